@@ -1,0 +1,47 @@
+// Time texts, cursor captions and small display helpers. The callers pass the record values the
+// texts depend on (sampling frequency, cursor positions, modes), so nothing here reaches into the
+// record store. Returned texts are CP932 bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/OscLayout.h"
+
+// Text textId followed by the ratio-side text: 1 "(Primary)  " for side 0, 2 for side 1, 3 for
+// side 2, text 0 for any other side.
+std::string FormatRatioSideCaption(int language, int textId, int side);
+
+// "Top" when timeMode is not 1, else "Cursor" followed by the cursor number.
+std::string FormatCursorLabel(int language, int timeMode, int cursor);
+
+// " <origin>- cursor<active>:", the origin being "Top" when timeMode is not 1, else "Cursor0".
+std::string FormatCursorRangeCaption(int language, int timeMode, int activeCursor);
+
+// The time of the active cursor: in msec (text 10) when secondCycle is 0, else in cycles
+// (text 11), with one decimal. With timeMode 1 the time counts from cursor 0. A zero sampling
+// frequency (or zero samples per cycle) shows 0.0.
+std::string FormatActiveCursorTime(int language, int activeCursorPos, int cursor0Pos,
+                                   int timeMode, int secondCycle, double samplingFrequency,
+                                   double samplesPerCycle);
+
+// Flags of FormatSampleTime.
+constexpr unsigned kTimeOnly = 1;          // "%H:%M:%S"
+constexpr unsigned kNoPreTrigger = 2;      // no pre-trigger correction
+constexpr unsigned kNoFraction = 4;        // no ".%04d" fraction
+constexpr unsigned kDateHyphens = 8;       // "%Y-%m-%d %H:%M:%S" (else slashes)
+constexpr unsigned kOffsetInSamples = 16;  // the offset counts samples, not seconds
+constexpr unsigned kEvenWithoutPreTime = 64;  // format even when PreTime is 0
+
+// The absolute time of a point of the record: the header's BCD date and time moved by the
+// trigger position, the offset and the pre-trigger time. Calendar arithmetic is in UTC, so the
+// result does not depend on the machine's time zone. Empty when the pre-trigger correction is
+// asked for and the header's PreTime is 0 (unless kEvenWithoutPreTime).
+std::string FormatSampleTime(const OscFileHeader& header, double offset, unsigned flags);
+
+// Keeps the display origin time within 0..length - visibleSamples (never negative) and returns
+// length - visibleSamples.
+int ClampScrollOrigin(int& time, int length, int visibleSamples);
+
+// The print loops ask this once per page or row; always 1.
+int PrintLoopContinue();

@@ -1,0 +1,26 @@
+// Channel unit codes: factors, display units and the recorder's own unit names.
+// Codes: 0 V, 1 A, 65 mA, 113 mA (scaled), 128 kV, 129 kA; 144-255 are recorder units.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The recorder's name of unitCode, from the unit-name list of the recorder software's registry
+// keys ("...\\UnitName" values "Unit0", "Unit1", ... naming values under "...\\UnitCode" that
+// hold the code in hex). Empty when no name carries the code.
+std::string GetUnitNameByCode(uint16_t unitCode);
+
+// The factor that turns a channel's physical value into base units: 113 gives 0.001; 128 and 129
+// give 1000.0; every other code 1.0. milliAmps65 set (the locus and impedance plug-ins' rule)
+// also gives 0.001 for code 65.
+double GetUnitFactor(uint16_t unitCode, bool milliAmps65 = false);
+
+// The value to show for x in a channel of unitCode, and its unit text (a row of the language
+// table in the given language, CP932). flagDispMa is the feature flag "Flag_Disp_mA" being 1,
+// settingDispMa the viewer's mA display option being 1; currents below 1 A show in mA only when
+// both are on.
+double FormatValueWithUnit(uint16_t unitCode, double x, std::string& unitText, int language,
+                           bool flagDispMa, bool settingDispMa);
+
+// False when the channel kind is 17 or the unit code is a recorder unit (144-255).
+bool IsPhaseUsableChannel(int channelKind, uint16_t unitCode);
