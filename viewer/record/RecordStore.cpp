@@ -1,0 +1,196 @@
+#include "viewer/record/RecordStore.h"
+
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+// The parameter block writes raw bytes into these blocks by element size; keep them plain data.
+static_assert(std::is_trivially_copyable_v<ViewerState>);
+static_assert(std::is_trivially_copyable_v<ViewerSettings>);
+static_assert(std::is_trivially_copyable_v<LocusSettings>);
+static_assert(sizeof(ViewerState::SouDat[0]) == 48);
+static_assert(sizeof(ViewerState::SouNameV[0]) == 36);
+static_assert(sizeof(ViewerState::SrcLine[0]) == 2);
+static_assert(sizeof(ViewerSettings::Vn_ch[0]) == 4);
+static_assert(sizeof(ViewerSettings::ModemIni1) == 64);
+static_assert(sizeof(ViewerSettings::FD_DRIVE) == 1);
+static_assert(sizeof(RecordStore::ViewBlock) == kViewBlockSize);
+
+RecordStore& Store() {
+    // Static storage: allocated zero-filled once, never moved or freed while the program runs.
+    static RecordStore store{};
+    return store;
+}
+
+bool GetDigital(int d, int n) {
+    if (d < 0 || d >= kDigitalChannels || n < 0 || n >= kMaxSamples) return false;
+    return GetDigitalSample(Store().Digital[d], n);
+}
+
+void SetDigital(int d, int n, bool on) {
+    if (d < 0 || d >= kDigitalChannels || n < 0 || n >= kMaxSamples) return;
+    SetDigitalSample(Store().Digital[d], n, on);
+}
+
+namespace {
+
+struct ClearHook {
+    int id;
+    std::function<void()> fn;
+};
+
+std::vector<ClearHook>& ClearHooks() {
+    static std::vector<ClearHook> hooks;
+    return hooks;
+}
+
+int g_nextHookId = 1;
+
+// Writes "%s%2d"-style names into a fixed field, cut to the field and NUL-terminated.
+void SetFixedText(char* field, size_t size, const char* text) {
+    std::memset(field, 0, size);
+    std::snprintf(field, size, "%s", text);
+}
+
+}  // namespace
+
+int RegisterPerRecordClear(std::function<void()> clear) {
+    const int id = g_nextHookId++;
+    ClearHooks().push_back({id, std::move(clear)});
+    return id;
+}
+
+void UnregisterPerRecordClear(int id) {
+    auto& hooks = ClearHooks();
+    for (auto it = hooks.begin(); it != hooks.end(); ++it) {
+        if (it->id == id) {
+            hooks.erase(it);
+            return;
+        }
+    }
+}
+
+void ClearPerRecordBlocks() {
+    RecordStore& s = Store();
+    s.Report.clear();
+    s.Report.shrink_to_fit();
+    s.LineConst.clear();
+    s.LineConst.shrink_to_fit();
+    std::memset(s.ViewBlock, 0, sizeof s.ViewBlock);
+    // Copy first: a hook may register or unregister others.
+    const std::vector<ClearHook> hooks = ClearHooks();
+    for (const ClearHook& h : hooks) {
+        if (h.fn) h.fn();
+    }
+}
+
+void ResetRecordForNewDocument() {
+    RecordStore& s = Store();
+    ViewerState& d = s.Disp;
+    OscFileHeader& h = s.Header;
+
+    d.JikoFirst = 0;
+
+    for (int i = 1; i <= kPhaseSets; ++i) {
+        char name[kSetNameSize + 8];
+        std::snprintf(name, sizeof name, "No entry%2d", i);
+        SetFixedText(d.SouNameV[i - 1], kSetNameSize, name);
+        SetFixedText(d.SouNameI1[i - 1], kSetNameSize, name);
+        SetFixedText(d.SouNameI2[i - 1], kSetNameSize, name);
+        // Va to I'0; the last three entries keep their values.
+        for (int e = 0; e <= kSouI0Other; ++e) d.SouDat[i - 1][e] = -1;
+    }
+
+    h.Cyc = 0;
+    h.ACch = kAnalogChannels;
+    h.DCch = kDigitalChannels;
+    h.Sample = 0;
+    h.Length = 0;
+    h.GouseiFlag = 1;
+    s.SamplesPerCycle = 0;
+    s.SamplingFrequency = 0.0;
+    std::memset(d.SrcLine, 0, sizeof d.SrcLine);
+
+    for (int c = 0; c < kStoredChannels; ++c) s.Channels[c].color = 0;
+
+    d.KisekiFirst = 1;
+
+    std::memset(s.Analog, 0, sizeof s.Analog);
+    std::memset(s.Digital, 0, sizeof s.Digital);
+
+    for (int c = 0; c < kStoredChannels; ++c) {
+        OscChannelRecord& r = s.Channels[c];
+        std::memset(r.Name, 0, sizeof r.Name);
+        std::memset(r.Element, 0, sizeof r.Element);
+        r.Elem = 0;
+        r.Line = 0;
+        r.Unit = 0;
+        r.Calib = 1.0;
+        r.Width = 1.0;
+        r.Hosei = 0.0;
+        std::memcpy(r.Date, h.Date, sizeof r.Date);
+        r.DataSample = h.DataSample;
+        r.type = 0x10;
+        r.DispOffset = 0;
+        r.RatioOsc = 1;
+        r.Sample = h.Sample;
+        r.Cyc = h.Cyc;
+        r.Length = h.Length;
+        r.Crc = 0;
+        s.StartIndex[c] = 0;
+        // Conv, RatioRy, Pole, Offset, GPSSync and Dummy keep their values.
+    }
+
+    for (int g = 0; g < kRelayRegistrations; ++g) {
+        char name[kRegistrationNameSize + 8];
+        std::snprintf(name, sizeof name, "Setting %d", g + 1);
+        SetFixedText(s.RelayName[g], kRegistrationNameSize, name);
+    }
+
+    d.FileExist = 0;
+    s.Setting.bModified = 0;
+    d.X_Width = 1.0;
+    d.Y_Width = 0.2;
+    d.Time = 0;
+
+    // Channel-start alignment of an empty record: every stored channel now has Length 0 (the
+    // header's), so no channel has data, every start index is 0 and the common axis is the
+    // header's Length, 0.
+    for (int c = 0; c < kStoredChannels; ++c) s.StartIndex[c] = 0;
+    s.CommonLength = h.Length;
+    d.Start = 0;
+    d.End = h.Length;
+
+    s.LineConstHead.total = sizeof(LineConstHeader);
+    s.Setting.LineConstCount = 0;
+
+    // What belonged to the previous record: report, line-constant records, view block and the
+    // registered blocks (report tables, memo and arrow lists, rich memo).
+    ClearPerRecordBlocks();
+}
+
+void RebuildPhaseSets(int keepZeroSeq) {
+    ViewerState& d = Store().Disp;
+    for (int side = 0; side < 2; ++side) {
+        for (int t = 0; t < kPhaseSets; ++t) {
+            const int16_t p[3] = {static_cast<int16_t>(d.SouDat[t][4 * side]),
+                                  static_cast<int16_t>(d.SouDat[t][4 * side + 1]),
+                                  static_cast<int16_t>(d.SouDat[t][4 * side + 2])};
+            if (keepZeroSeq == 0) d.ZeroSeqChannelTable[t][side] = kNoChannel16;
+            for (int j = 0; j < 3; ++j) {
+                const int16_t a = p[j];
+                const int16_t b = p[(j + 1) % 3];
+                d.LinePairTables[0][t][side][j] = kNoChannel16;
+                d.LinePairTables[1][t][side][j] = kNoChannel16;
+                if (a >= 0 && b >= 0) {
+                    d.LinePairTables[0][t][side][j] = static_cast<uint16_t>(a);
+                    d.LinePairTables[1][t][side][j] = static_cast<uint16_t>(b);
+                    if (keepZeroSeq == 0) d.ZeroSeqChannelTable[t][side] = static_cast<uint16_t>(a);
+                }
+            }
+            const int16_t zero = static_cast<int16_t>(d.SouDat[t][4 * side + 3]);
+            if (keepZeroSeq == 0 && zero >= 0) d.ZeroSeqChannelTable[t][side] = static_cast<uint16_t>(zero);
+        }
+    }
+}
