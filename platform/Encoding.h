@@ -1,0 +1,25 @@
+// Code page 932, the encoding of every text the system stores. Conversion uses glibc iconv with
+// "CP932" (the Windows code page with the NEC and IBM extensions; never the strict "SHIFT_JIS").
+// Conversion never stops at a bad byte: an undecodable CP932 byte becomes U+FFFD, a character
+// without a CP932 form (or a malformed UTF-8 byte) becomes '?'.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string Cp932ToUtf8(std::string_view cp932);
+std::string Utf8ToCp932(std::string_view utf8);
+
+// 0x81-0x9F and 0xE0-0xFC: the first byte of a double-byte character.
+bool IsCp932LeadByte(unsigned char c);
+
+// The byte offset of the start of the character that holds byte index i (scanning from the start,
+// since a trail byte can look like '\\'). i >= size gives size.
+size_t Cp932CharStart(std::string_view text, size_t i);
+
+// Cuts text to at most maxBytes without splitting a double-byte character.
+std::string Cp932Truncate(std::string_view text, size_t maxBytes);
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// INI files with the semantics of the Windows private-profile functions:
+// - sections ("[name]") and keys ("key=value") match ignoring ASCII case; the first match wins;
+// - the value is the text after the first '=', trimmed of blanks and tabs; a value wrapped in
+//   matching double (or single) quotes loses them;
+// - a missing file, section or key gives the default;
+// - lines starting with ';' are comments.
+// Files are read as bytes (CP932 text stays as it is); CR LF and LF line ends are both accepted.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+std::string IniGetString(const std::string& file, const std::string& section,
+                         const std::string& key, const std::string& def);
+
+// The value's leading decimal integer (optional sign after blanks); 0 when the value has none;
+// def when the key is missing.
+int IniGetInt(const std::string& file, const std::string& section, const std::string& key,
+              int def);
+
+// Replaces the first matching key's line, or adds the key at the end of the section (the section
+// at the end of the file); keeps every other line as it was. Creates the file. The write is
+// atomic (temporary file + rename). False when the file cannot be written.
+bool IniWriteString(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value);
+
+// The section names, and the key names of one section, in file order.
+std::vector<std::string> IniSectionNames(const std::string& file);
+std::vector<std::string> IniKeyNames(const std::string& file, const std::string& section);
+
+}  // namespace platform

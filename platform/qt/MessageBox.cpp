@@ -1,0 +1,112 @@
+#include "platform/qt/MessageBox.h"
+
+#include "platform/qt/Text.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::mutex& HookMutex() {
+    static std::mutex m;
+    return m;
+}
+MessageBoxHook& Hook() {
+    static MessageBoxHook h;
+    return h;
+}
+std::string& Caption() {
+    static std::string c;
+    return c;
+}
+
+}  // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook) {
+    std::lock_guard<std::mutex> lock(HookMutex());
+    Hook() = std::move(hook);
+}
+
+MessageBoxHook GetMessageBoxHook() {
+    std::lock_guard<std::mutex> lock(HookMutex());
+    return Hook();
+}
+
+void SetAppCaption(const std::string& captionCp932) { Caption() = captionCp932; }
+std::string AppCaption() { return Caption(); }
+
+int ShowMessageBox(QWidget* parent, const std::string& textCp932, const std::string& captionCp932,
+                   int buttons) {
+    if (MessageBoxHook hook = GetMessageBoxHook()) return hook(textCp932, captionCp932, buttons);
+
+    QMessageBox box(parent);
+    box.setText(FromCp932(textCp932));
+    box.setWindowTitle(FromCp932(captionCp932));
+    switch (buttons & MB_ICONMASK) {
+        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    struct B {
+        QMessageBox::StandardButton qt;
+        int id;
+    };
+    std::vector<B> list;
+    switch (buttons & MB_TYPEMASK) {
+        case MB_OKCANCEL: list = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_ABORTRETRYIGNORE:
+            list = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY},
+                    {QMessageBox::Ignore, IDIGNORE}};
+            break;
+        case MB_YESNOCANCEL:
+            list = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO},
+                    {QMessageBox::Cancel, IDCANCEL}};
+            break;
+        case MB_YESNO: list = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+        case MB_RETRYCANCEL: list = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        default: list = {{QMessageBox::Ok, IDOK}}; break;
+    }
+    QMessageBox::StandardButtons all;
+    for (const B& b : list) all |= b.qt;
+    box.setStandardButtons(all);
+    size_t def = static_cast<size_t>((buttons & MB_DEFMASK) >> 8);
+    if (def < list.size()) box.setDefaultButton(list[def].qt);
+    bool hasCancel = false;
+    for (const B& b : list) hasCancel = hasCancel || b.id == IDCANCEL;
+    if (hasCancel) box.setEscapeButton(QMessageBox::Cancel);
+    else if (list.size() == 1) box.setEscapeButton(list[0].qt);
+
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (const B& b : list)
+        if (clicked != nullptr && clicked == box.button(b.qt)) return b.id;
+    if (hasCancel) return IDCANCEL;
+    if ((buttons & MB_TYPEMASK) == MB_YESNO) return IDNO;
+    return list.front().id;
+}
+
+MessageBoxRecorder::MessageBoxRecorder() : previous_(GetMessageBoxHook()) {
+    SetMessageBoxHook([this](const std::string& text, const std::string& caption, int buttons) {
+        boxes_.push_back({text, caption, buttons});
+        if (answers_.empty()) return default_;
+        int a = answers_.front();
+        answers_.pop_front();
+        return a;
+    });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHook(previous_); }
+
+std::vector<std::string> MessageBoxRecorder::Texts() const {
+    std::vector<std::string> t;
+    for (const auto& b : boxes_) t.push_back(b.text);
+    return t;
+}
+
+}  // namespace platform

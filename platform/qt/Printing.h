@@ -1,0 +1,115 @@
+// Printing: one print-job runner over QPrinter, and a painter that maps the system's page units
+// to device pixels.
+//
+// Target: the default printer when there is one (QPrinterInfo::defaultPrinter() not null), else a
+// PDF file: $ONDRA_PRINT_PDF when set, else the file the caller names (its data folder's
+// "print.pdf"). Paper A4, full page, zero margins, high resolution.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QPrinter;
+class QWidget;
+
+namespace platform {
+
+struct PrintTarget {
+    bool toPdf = true;
+    std::string pdfPath;      // when toPdf
+    std::string printerName;  // when not
+};
+
+// Where a job would go now.
+PrintTarget ResolvePrintTarget(const std::string& defaultPdfPath);
+
+// A4, full page, zero margins, portrait.
+void ConfigurePrinter(QPrinter& printer);
+
+class PrintJob {
+public:
+    // docName is the job's name in the printer queue.
+    PrintJob(const std::string& defaultPdfPath, const QString& docName = QString());
+    ~PrintJob();
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+
+    QPrinter& Printer();
+    const PrintTarget& Target() const { return target_; }
+    // Starts the job; the painter is active afterwards. False when the printer cannot start
+    // (the PDF folder is created first).
+    bool Begin();
+    QPainter& Painter();
+    bool NewPage();
+    // Ends the job (the PDF is written); true when it was active and ended cleanly.
+    bool End();
+    double DpiX() const;
+    double DpiY() const;
+
+private:
+    PrintTarget target_;
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPainter> painter_;
+};
+
+// Print preview through QPrintPreviewDialog (A4, full page, zero margins); paint draws every page
+// on the printer it is given. Returns the dialog's result.
+int ShowPrintPreview(QWidget* parent, const std::function<void(QPrinter*)>& paint);
+
+// Maps logical page units to device pixels: unitMm millimetres per unit (0.01 for 0.01 mm, 0.1 for
+// 0.1 mm), origin at the page's top-left, y up, so the page lies at y <= 0 and a point drawn at
+// (x, -y) is x units right of and y units below the top-left corner. The mapping is done here on
+// every coordinate; the painter itself is never given a negative scale (which mirrors text).
+// Pen widths and font heights are in logical units too.
+class MappedPainter {
+public:
+    MappedPainter(QPainter& painter, double dpiX, double dpiY, double unitMm);
+
+    QPointF Map(double x, double y) const;       // logical -> device
+    QPointF Unmap(const QPointF& device) const;  // device -> logical
+    double MapDX(double dx) const;               // a length along x
+    double MapDY(double dy) const;               // a length along y (positive)
+    // The device rectangle of two logical corners (normalised from their min/max).
+    QRectF MapRect(double x1, double y1, double x2, double y2) const;
+
+    // Pen: colour and width in logical units (0 = one device pixel). style: Qt::PenStyle.
+    void SetPen(const QColor& color, double widthUnits = 0, Qt::PenStyle style = Qt::SolidLine);
+    void SetBrush(const QBrush& brush);
+    // Font: family (resolved through Fonts.h) and cell height in logical units.
+    void SetFont(const QString& family, double heightUnits, int weight = QFont::Normal,
+                 bool italic = false);
+    void SetFont(const QFont& font);  // point/pixel size as given, in device pixels
+
+    void MoveTo(double x, double y);
+    void LineTo(double x, double y);
+    void DrawLine(double x1, double y1, double x2, double y2);
+    void DrawRect(double x1, double y1, double x2, double y2);  // pen + brush
+    void FillRect(double x1, double y1, double x2, double y2, const QColor& color);
+    void DrawEllipse(double x1, double y1, double x2, double y2);
+    void DrawPolyline(const std::vector<QPointF>& logicalPoints);
+    void DrawPolygon(const std::vector<QPointF>& logicalPoints);
+    // Text placed by the top of its cell at logical (x, y) (GDI-like); align: Qt::AlignLeft,
+    // Qt::AlignHCenter or Qt::AlignRight about x.
+    void DrawText(double x, double yTop, const QString& text, int align = Qt::AlignLeft);
+    // The text's width and cell height in logical units with the current font.
+    double TextWidth(const QString& text) const;
+    double TextHeight() const;
+
+    QPainter& Painter() { return p_; }
+
+private:
+    QPainter& p_;
+    double sx_, sy_;  // device pixels per unit
+    QPointF cur_;
+};
+
+}  // namespace platform
