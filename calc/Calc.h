@@ -1,0 +1,189 @@
+// Calculation library: stateless numeric routines over windows of 16-bit samples, shared by the
+// viewer and every analysis plug-in (each compiles its own copy).
+//
+// Window convention: a sample routine takes a pointer to the LAST (newest) sample of its window and
+// the window length N; it reads that sample and the N-1 samples before it in memory. The caller
+// keeps the whole window inside its buffer. In the Fourier sums the newest sample is k = N and the
+// oldest k = 1. MakeDifferenceWave and MakeResidualWave instead work forwards over whole buffers.
+//
+// Angles are degrees, as the lag of a wave behind the reference. A scale converts counts into the
+// displayed unit and is applied once to a result.
+//
+// All routines are re-entrant and may run on any thread. The Fourier sums read per-N tables of
+// sines and cosines that are built once on first use from the very expressions a per-sample
+// evaluation uses, so their results are bit-identical to evaluating the trigonometry per sample.
+#pragma once
+
+#include <cstdint>
+
+// Constants of the library, used with exactly these values (never M_PI: results differ in the
+// last digits).
+inline constexpr double kCalcPi = 3.14159265359;
+inline constexpr double kCalcTwoPi = 6.28318530718;
+inline constexpr double kCalcSqrt2 = 1.41421356237;
+inline constexpr double kCalcSqrt3 = 1.73205080757;
+
+// ---------------------------------------------------------------------------------------------
+// Waveform primitives
+// ---------------------------------------------------------------------------------------------
+
+// True RMS of the window times scale (squares summed in 64 bits); -1.0 when n < 1.
+double CalcRms(const int16_t* last, int32_t n, double scale);
+
+// True RMS of the sample differences a - b times scale; -1.0 when n < 1.
+double CalcRmsOfDifference(const int16_t* lastA, const int16_t* lastB, int32_t n, double scale);
+
+// Raw one-cycle Fourier sums of the fundamental, rotated by the angle correction (degrees):
+// out[0] real, out[1] imaginary. For x = A*sin(2*pi*k/N + alpha) and no correction this gives
+// re = (N/2)*A*sin(alpha), im = (N/2)*A*cos(alpha). n < 1 gives (0, 0).
+void CalcDftPhasor(const int16_t* last, int32_t n, double correctionDeg, double out[2]);
+
+// CalcDftPhasor times sqrt(2)*scale/N: the magnitude is the fundamental's RMS in scaled units.
+// n < 1 gives (0, 0).
+void CalcDftPhasorScaled(const int16_t* last, int32_t n, double correctionDeg, double scale,
+                         double out[2]);
+
+// Lag of the signal behind the reference in degrees, in [1e-6, 360] (in phase gives 360); exactly
+// 0.0 when both pointers designate the same sample. The result is the lag plus the signal
+// correction minus the reference correction, folded into that range.
+double CalcPhaseAngle(const int16_t* reference, const int16_t* signal, int32_t n,
+                      double referenceCorrectionDeg, double signalCorrectionDeg);
+
+// RMS of harmonic `order` over a one-cycle window, times scale; 0.0 when n < 1.
+double CalcHarmonicRms(const int16_t* last, int32_t n, double scale, int32_t order);
+
+// RMS of `bin` over a sixteen-cycle window (16*n samples); bin 16 is the fundamental, bin 32 the
+// second harmonic. Evaluates the trigonometry per sample; 0.0 when n < 1.
+double CalcHarmonicRms16(const int16_t* last, int32_t n, double scale, int32_t bin);
+
+// Same value as CalcHarmonicRms16 from two caller-built tables of 16*n entries holding
+// cos(2*pi*j/M) and sin(2*pi*j/M) (either order); 0.0 when n < 1.
+double CalcHarmonicRmsTable(const int16_t* last, int32_t n, double scale, int32_t bin,
+                            const double* firstTable, const double* secondTable);
+
+// sqrt(sum h[1..count-1]^2) / sqrt(h[0]^2 + that sum): distortion as a ratio to the total.
+// 0.0 when count < 1 or the denominator is 0.
+double CalcDistortionRatio(const double* amplitudes, int32_t count);
+
+// dest[i] = a[i] - b[i] for count samples (first samples passed). When any difference leaves the
+// 16-bit range the whole wave is stored halved (rounded half up, capped at 32767) and 2 is
+// returned; otherwise 1. The caller multiplies the new channel's counts-to-unit scale by the
+// factor (equivalently divides a divisor such as Conv by it). count < 1 stores nothing.
+int32_t MakeDifferenceWave(int16_t* dest, const int16_t* a, const int16_t* b, int32_t count);
+
+// Residual wave dest[i] = a[i] + b[i] + c[i] (3 x zero sequence). When any sum leaves the 16-bit
+// range every sample becomes (d + 98304) / 3 + 0.5 - 32768 in f64, truncated toward zero and
+// capped at 32767, and 3 is returned; otherwise 1. Scale rule as MakeDifferenceWave.
+int32_t MakeResidualWave(int16_t* dest, const int16_t* a, const int16_t* b, const int16_t* c,
+                         int32_t count);
+
+// Phasor 1 + k * phasor 2 (angles in degrees, the same orientation in and out). A negative input
+// angle marks a missing value: magnitude and angle become -1.0, third and fourth 0.0. Otherwise
+// third and fourth are not written.
+void ComposePhasors(double magnitude1, double magnitude2, double angle1Deg, double angle2Deg,
+                    double k, double* outMagnitude, double* outAngleDeg, double* outThird,
+                    double* outFourth);
+
+// Rounds half away from zero at 10^-digits; a zero result of either sign gives +0.0.
+double RoundToDigits(double value, int32_t digits);
+
+// Transformer ratio by ratio mode: 1 the first ratio (a channel's RatioOsc), 2 the second
+// (RatioRy), any other mode 1.0; a ratio of 0 counts as 1.0. A channel value is divided by it.
+double GetRatioFactor(int32_t mode, uint16_t firstRatio, uint16_t secondRatio);
+
+// ---------------------------------------------------------------------------------------------
+// Calculation requests and impedance kinds
+// ---------------------------------------------------------------------------------------------
+
+// Kinds of CalcByKind.
+enum : uint8_t {
+    kCalcKindImpedance = 0,                  // CalcImpedance
+    kCalcKindMagnitudePair = 1,              // CalcMagnitudePair
+    kCalcKindPhasorDifference = 2,           // CalcPhasorDifference
+    kCalcKindImpedanceSwapped = 4,           // CalcImpedanceSwapped
+    kCalcKindImpedanceLineToLine = 16,       // CalcImpedanceLineToLine
+    kCalcKindPhasorSums = 17,                // CalcPhasorSums
+    kCalcKindImpedanceLineToLineSwapped = 20 // CalcImpedanceLineToLineSwapped
+};
+
+// In-memory request and result record (the caller owns it). Every wave pointer designates the
+// last sample of a one-cycle window of n samples; a null input is absent.
+struct CalcRequest {
+    const int16_t* reference = nullptr;  // phase reference of all angles
+    const int16_t* inputs[8] = {};       // input waves 0..7
+    int32_t n = 0;                       // samples per cycle
+    double referenceCorrection = 0.0;    // degrees added to the reference's lag
+    // Degrees added to each input's lag. Kind 0 reads entries 4..7 as compensation factors
+    // (input 2: entries 4 and 5, input 3: entries 6 and 7, each / 300); ratio kind 0 reads
+    // entries 4 and 6 as percentages.
+    double corrections[8] = {};
+    double scales[8] = {};               // counts to displayed unit, per input
+    double A = 0.0;                      // first result
+    double B = 0.0;                      // second result
+    uint8_t rectangular = 0;             // 0: magnitude and angle; 1: real and imaginary (R, X)
+    uint8_t trueRms = 0;                 // 0: magnitudes are the fundamental's RMS; 1: true RMS
+    uint8_t kind = 0;                    // kCalcKind...
+    double C = -1.0;                     // third result (-1.0: no value)
+    double D = -1.0;                     // fourth result (-1.0: no value)
+    double inputMagnitudes[4] = {};      // inputs 0..3 (kinds 0, 4, 16, 20; present inputs only)
+    double inputAngles[4] = {};          // lags of inputs 0..3 against the reference (same rule)
+};
+
+// Runs the routine the kind selects; an unknown kind gives A = B = 0.0, C = D = -1.0.
+void CalcByKind(CalcRequest& request);
+
+// Kind 0: phase-to-earth loop impedance with residual-current compensation (input 0 voltage,
+// 1 current, 2 and 3 compensated currents). A, B impedance; C voltage magnitude; D magnitude of
+// the compensated current. X > 0 when the current lags.
+void CalcImpedance(CalcRequest& request);
+// Kind 1: A = C = M0, B = D = M1.
+void CalcMagnitudePair(CalcRequest& request);
+// Kind 2: input 1 projected onto input 0's phase; C = D = -1.0.
+void CalcPhasorDifference(CalcRequest& request);
+// Kind 4: kind 0, then A and B exchanged.
+void CalcImpedanceSwapped(CalcRequest& request);
+// Kind 16: impedance of (V2 - V0) / (I3 - I1); C and D its voltage and current magnitudes.
+void CalcImpedanceLineToLine(CalcRequest& request);
+// Kind 17: A = C = |P2 - P0|, B = D = |P3 - P1|.
+void CalcPhasorSums(CalcRequest& request);
+// Kind 20: kind 16, then A and B exchanged.
+void CalcImpedanceLineToLineSwapped(CalcRequest& request);
+
+// Magnitude-ratio forms: kind 0 runs CalcRatioPhase, kind 16 CalcRatioPhaseLineToLine, any other
+// kind gives A = B = 0.0 (C and D untouched).
+void CalcRatioByKind(CalcRequest& request);
+// A = M0 / (M1 + p4*M2/100 + p6*M3/100) by true RMS (-1.0 when the divisor is 0), B = A1 - A0.
+void CalcRatioPhase(CalcRequest& request);
+// A = |V0 - V2| / |V1 - V3| by true RMS of difference waves (-1.0 when the divisor is 0),
+// B = phase of the second difference against the first. Re-entrant; any n.
+void CalcRatioPhaseLineToLine(CalcRequest& request);
+
+// ---------------------------------------------------------------------------------------------
+// Symmetrical components, sequence impedance and three-phase power
+// ---------------------------------------------------------------------------------------------
+
+// In-memory request and result record for the three-phase routines.
+struct SeqCalcRequest {
+    const int16_t* reference = nullptr;  // phase reference
+    const int16_t* inputs[6] = {};       // Va, Vb, Vc, Ia, Ib, Ic
+    int32_t n = 0;                       // samples per cycle
+    double referenceCorrection = 0.0;    // degrees
+    double corrections[6] = {};          // degrees, per input
+    double scales[6] = {};               // per input
+    double magnitudes[6] = {};           // results: V1, V2, V0, I1, I2, I0
+    double angles[6] = {};               // results: lags in degrees in [0, 360), same order
+    uint8_t computeVoltages = 0;         // inputs 0..2 are used only when set
+    uint8_t computeCurrents = 0;         // inputs 3..5 are used only when set
+};
+
+// Fills the six magnitudes and angles. A group whose flag is 0 (or a null input within a used
+// group) contributes zero components; a zero sequence result is 1e-5 at 180 degrees.
+void CalcSymmetricalComponents(SeqCalcRequest& request);
+
+// Positive-sequence three-phase power: P into magnitudes[0], Q into magnitudes[1] (Q > 0 for a
+// lagging current); flags not read, other fields untouched. A null input counts as zero.
+void CalcThreePhasePower(SeqCalcRequest& request);
+
+// Negative-sequence impedance V2 / I2 from request inputs 0..5 (Va, Vb, Vc, Ia, Ib, Ic) into A and
+// B (rectangular flag as kind 0). Any absent input gives A = B = 0.0.
+void CalcSequenceImpedance(CalcRequest& request);

@@ -1,0 +1,253 @@
+// Calculation requests: impedance loops, magnitude pairs, projections and ratio forms.
+#include "calc/Calc.h"
+#include "calc/CalcInternal.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kDegToRad = kCalcPi / 180.0;
+
+// Magnitude of one present input: true RMS, or the fundamental's RMS (no angle correction).
+double InputMagnitude(const CalcRequest& r, int i) {
+    double m = CalcRms(r.inputs[i], r.n, r.scales[i]);
+    if (!r.trueRms) {
+        double p[2];
+        CalcDftPhasorScaled(r.inputs[i], r.n, 0.0, r.scales[i], p);
+        m = std::sqrt(p[0] * p[0] + p[1] * p[1]);
+    }
+    return m;
+}
+
+double InputAngle(const CalcRequest& r, int i) {
+    return CalcPhaseAngle(r.reference, r.inputs[i], r.n, r.referenceCorrection, r.corrections[i]);
+}
+
+// Magnitudes and angles of inputs 0..3; absent inputs give 0 and 0. With writeSlots the values of
+// present inputs also go to the request's input slots.
+void PhaseInputs(CalcRequest& r, double m[4], double a[4], bool writeSlots) {
+    for (int i = 0; i < 4; ++i) {
+        m[i] = 0.0;
+        a[i] = 0.0;
+        if (!r.inputs[i]) continue;
+        a[i] = InputAngle(r, i);
+        m[i] = InputMagnitude(r, i);
+        if (writeSlots) {
+            r.inputMagnitudes[i] = m[i];
+            r.inputAngles[i] = a[i];
+        }
+    }
+}
+
+void Phasor(double m, double angleDeg, double& re, double& im) {
+    re = m * std::cos(angleDeg * kDegToRad);
+    im = m * std::sin(angleDeg * kDegToRad);
+}
+
+void SwapResults(CalcRequest& r) { std::swap(r.A, r.B); }
+
+}  // namespace
+
+namespace calc_detail {
+
+void ImpedanceOutput(double r, double x, bool rectangular, double& a, double& b) {
+    if (rectangular) {
+        a = r;
+        b = x;
+        return;
+    }
+    a = std::sqrt(r * r + x * x);
+    if (std::fabs(r) < 1e-6) r = r < 0 ? -1e-6 : 1e-6;
+    b = std::atan(x / r) * 180.0 / kCalcPi;
+    if (r < 0) b += 180.0;
+    if (b < 0) b += 360.0;
+}
+
+}  // namespace calc_detail
+
+void CalcImpedance(CalcRequest& r) {
+    double m[4];
+    double a[4];
+    PhaseInputs(r, m, a, true);
+    // Per-current weights of the real and the imaginary part: the loop current itself, then the
+    // two compensated currents with factors stored as percent x 3.
+    const double kr[4] = {0.0, 1.0, r.corrections[4] / 300.0, r.corrections[6] / 300.0};
+    const double ki[4] = {0.0, 1.0, r.corrections[5] / 300.0, r.corrections[7] / 300.0};
+    double sr = 0.0;
+    double si = 0.0;
+    for (int i = 1; i <= 3; ++i) {
+        const double phi = (a[i] - a[0]) * kDegToRad;
+        sr += std::cos(phi) * m[i] * kr[i];
+        si += std::sin(phi) * m[i] * ki[i];
+    }
+    const double v0r = m[0] * std::cos(a[0] * kDegToRad);
+    const double v0i = m[0] * std::sin(a[0] * kDegToRad);
+    r.C = std::sqrt(v0r * v0r + v0i * v0i);
+    r.D = std::sqrt(sr * sr + si * si);
+    double den = sr * sr + si * si;
+    if (den < 1e-6) {
+        den = 1e-6;
+        sr = 1.0;
+        si = 1.0;
+    }
+    const double resistance = m[0] * sr / den;
+    const double reactance = m[0] * si / den;
+    calc_detail::ImpedanceOutput(resistance, reactance, r.rectangular != 0, r.A, r.B);
+}
+
+void CalcMagnitudePair(CalcRequest& r) {
+    const double m0 = r.inputs[0] ? InputMagnitude(r, 0) : 0.0;
+    const double m1 = r.inputs[1] ? InputMagnitude(r, 1) : 0.0;
+    r.A = r.C = m0;
+    r.B = r.D = m1;
+}
+
+void CalcPhasorDifference(CalcRequest& r) {
+    const double a0 = r.inputs[0] ? InputAngle(r, 0) : 0.0;
+    double a1 = 0.0;
+    double m1 = 0.0;
+    if (r.inputs[1]) {
+        a1 = InputAngle(r, 1);
+        m1 = InputMagnitude(r, 1);
+    }
+    const double d = (a1 - a0) * kDegToRad;
+    r.A = m1 * std::cos(d);
+    r.B = m1 * std::sin(d);
+    r.C = -1.0;
+    r.D = -1.0;
+}
+
+void CalcImpedanceSwapped(CalcRequest& r) {
+    CalcImpedance(r);
+    SwapResults(r);
+}
+
+void CalcImpedanceLineToLine(CalcRequest& r) {
+    double m[4];
+    double a[4];
+    PhaseInputs(r, m, a, true);
+    double p[4][2];
+    for (int i = 0; i < 4; ++i) Phasor(m[i], a[i], p[i][0], p[i][1]);
+    const double vr = p[2][0] - p[0][0];
+    const double vi = p[2][1] - p[0][1];
+    double ir = p[3][0] - p[1][0];
+    double ii = p[3][1] - p[1][1];
+    r.C = std::sqrt(vr * vr + vi * vi);
+    r.D = std::sqrt(ir * ir + ii * ii);
+    double den = ir * ir + ii * ii;
+    if (den < 1e-6) {
+        den = 1e-6;
+        ir = 1.0;
+        ii = 1.0;
+    }
+    const double resistance = (vr * ir + vi * ii) / den;
+    const double reactance = (vr * ii - vi * ir) / den;
+    calc_detail::ImpedanceOutput(resistance, reactance, r.rectangular != 0, r.A, r.B);
+}
+
+void CalcPhasorSums(CalcRequest& r) {
+    double m[4];
+    double a[4];
+    PhaseInputs(r, m, a, false);
+    double p[4][2];
+    for (int i = 0; i < 4; ++i) Phasor(m[i], a[i], p[i][0], p[i][1]);
+    r.A = r.C = std::hypot(p[2][0] - p[0][0], p[2][1] - p[0][1]);
+    r.B = r.D = std::hypot(p[3][0] - p[1][0], p[3][1] - p[1][1]);
+}
+
+void CalcImpedanceLineToLineSwapped(CalcRequest& r) {
+    CalcImpedanceLineToLine(r);
+    SwapResults(r);
+}
+
+void CalcByKind(CalcRequest& r) {
+    switch (r.kind) {
+        case kCalcKindImpedance: CalcImpedance(r); break;
+        case kCalcKindMagnitudePair: CalcMagnitudePair(r); break;
+        case kCalcKindPhasorDifference: CalcPhasorDifference(r); break;
+        case kCalcKindImpedanceSwapped: CalcImpedanceSwapped(r); break;
+        case kCalcKindImpedanceLineToLine: CalcImpedanceLineToLine(r); break;
+        case kCalcKindPhasorSums: CalcPhasorSums(r); break;
+        case kCalcKindImpedanceLineToLineSwapped: CalcImpedanceLineToLineSwapped(r); break;
+        default:
+            r.A = 0.0;
+            r.B = 0.0;
+            r.C = -1.0;
+            r.D = -1.0;
+            break;
+    }
+}
+
+namespace {
+
+// With the rectangular flag the ratio and angle become A*cos B and A*sin B.
+void RatioOutput(CalcRequest& r, double ratio, double angleDeg) {
+    if (r.rectangular) {
+        r.A = ratio * std::cos(angleDeg * kDegToRad);
+        r.B = ratio * std::sin(angleDeg * kDegToRad);
+    } else {
+        r.A = ratio;
+        r.B = angleDeg;
+    }
+}
+
+}  // namespace
+
+void CalcRatioPhase(CalcRequest& r) {
+    double m[4] = {};
+    double a[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        if (!r.inputs[i]) continue;
+        a[i] = InputAngle(r, i);
+        m[i] = CalcRms(r.inputs[i], r.n, r.scales[i]);
+    }
+    const double div = m[1] + r.corrections[4] * m[2] / 100.0 + r.corrections[6] * m[3] / 100.0;
+    const double ratio = div == 0.0 ? -1.0 : m[0] / div;
+    double angle = a[1] - a[0];
+    if (angle < 0) angle += 360.0;
+    RatioOutput(r, ratio, angle);
+}
+
+void CalcRatioPhaseLineToLine(CalcRequest& r) {
+    // Per-call scratch for the two difference waves, zero for an absent pair. At least one sample,
+    // so the window pointer stays inside the buffer for any n (n < 1 yields no value below).
+    const int32_t n = r.n;
+    const size_t size = n > 0 ? static_cast<size_t>(n) : 1;
+    std::vector<int16_t> first(size, 0);
+    std::vector<int16_t> second(size, 0);
+    const int16_t* lastFirst = first.data() + (size - 1);
+    const int16_t* lastSecond = second.data() + (size - 1);
+
+    double m0 = 0.0;
+    double m1 = 0.0;
+    if (r.inputs[0] && r.inputs[2]) {
+        const int32_t f = n > 0
+            ? MakeDifferenceWave(first.data(), r.inputs[0] - (n - 1), r.inputs[2] - (n - 1), n)
+            : 1;
+        // Halved samples need their scale multiplied by the factor.
+        m0 = CalcRms(lastFirst, n, r.scales[0] * f);
+    }
+    if (r.inputs[1] && r.inputs[3]) {
+        const int32_t f = n > 0
+            ? MakeDifferenceWave(second.data(), r.inputs[1] - (n - 1), r.inputs[3] - (n - 1), n)
+            : 1;
+        m1 = CalcRms(lastSecond, n, r.scales[1] * f);
+    }
+    const double ratio = m1 == 0.0 ? -1.0 : m0 / m1;
+    double angle = CalcPhaseAngle(lastFirst, lastSecond, n, 0.0, 0.0);
+    if (angle < 0) angle += 360.0;
+    RatioOutput(r, ratio, angle);
+}
+
+void CalcRatioByKind(CalcRequest& r) {
+    switch (r.kind) {
+        case kCalcKindImpedance: CalcRatioPhase(r); break;
+        case kCalcKindImpedanceLineToLine: CalcRatioPhaseLineToLine(r); break;
+        default:
+            r.A = 0.0;
+            r.B = 0.0;
+            break;
+    }
+}

@@ -1,0 +1,269 @@
+// Waveform primitives over windows of 16-bit samples.
+#include "calc/Calc.h"
+#include "calc/TrigTables.h"
+
+#include <cmath>
+
+using calc_detail::HarmonicTable;
+using calc_detail::FundamentalTable;
+using calc_detail::KernelAngle;
+using calc_detail::TrigTable;
+using calc_detail::kCalcTableOrders;
+
+namespace {
+
+// Unrotated sums of x*cos and x*sin over the window for harmonic `order` (1 = fundamental), k
+// running from n (newest) down to 1 (oldest), the argument of sample k being 2*k*order*pi/n.
+void FourierSums(const int16_t* last, int32_t n, int32_t order, double& re, double& im) {
+    re = 0.0;
+    im = 0.0;
+    if (n < 1) return;
+    const int16_t* first = last - (n - 1);  // sample k sits at first[k - 1]
+    const TrigTable* table = nullptr;
+    if (order == 1) {
+        table = FundamentalTable(n);
+    } else if (order >= 0 && order <= kCalcTableOrders) {
+        table = HarmonicTable(n);
+    }
+    if (table) {
+        const double* c = table->cosines;
+        const double* s = table->sines;
+        for (int32_t k = n; k >= 1; --k) {
+            const double x = first[k - 1];
+            const int32_t j = k * order;
+            re += x * c[j];
+            im += x * s[j];
+        }
+        return;
+    }
+    for (int32_t k = n; k >= 1; --k) {
+        const double x = first[k - 1];
+        const double theta = KernelAngle(static_cast<int64_t>(k) * order, n);
+        re += x * std::cos(theta);
+        im += x * std::sin(theta);
+    }
+}
+
+// Keeps a denominator away from zero: |v| < 1e-5 becomes +1e-5 when v > 0, else -1e-5.
+double AwayFromZero(double v) {
+    if (std::fabs(v) < 1e-5) return v > 0 ? 1e-5 : -1e-5;
+    return v;
+}
+
+}  // namespace
+
+double CalcRms(const int16_t* last, int32_t n, double scale) {
+    if (n < 1) return -1.0;
+    const int16_t* first = last - (n - 1);
+    int64_t sum = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t x = first[i];
+        sum += x * x;
+    }
+    return std::sqrt(static_cast<double>(sum) / n) * scale;
+}
+
+double CalcRmsOfDifference(const int16_t* lastA, const int16_t* lastB, int32_t n, double scale) {
+    if (n < 1) return -1.0;
+    const int16_t* a = lastA - (n - 1);
+    const int16_t* b = lastB - (n - 1);
+    int64_t sum = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t d = static_cast<int64_t>(a[i]) - b[i];
+        sum += d * d;
+    }
+    return std::sqrt(static_cast<double>(sum) / n) * scale;
+}
+
+void CalcDftPhasor(const int16_t* last, int32_t n, double correctionDeg, double out[2]) {
+    double re = 0.0;
+    double im = 0.0;
+    FourierSums(last, n, 1, re, im);
+    const double a = correctionDeg * kCalcPi / 180.0;
+    const double ca = std::cos(a);
+    const double sa = std::sin(a);
+    out[0] = re * ca - im * sa;
+    out[1] = im * ca + re * sa;
+}
+
+void CalcDftPhasorScaled(const int16_t* last, int32_t n, double correctionDeg, double scale,
+                         double out[2]) {
+    if (n < 1) {
+        out[0] = 0.0;
+        out[1] = 0.0;
+        return;
+    }
+    CalcDftPhasor(last, n, correctionDeg, out);
+    const double factor = kCalcSqrt2 * scale / n;
+    out[0] *= factor;
+    out[1] *= factor;
+}
+
+double CalcPhaseAngle(const int16_t* reference, const int16_t* signal, int32_t n,
+                      double referenceCorrectionDeg, double signalCorrectionDeg) {
+    if (reference == signal) return 0.0;
+
+    double r[2];
+    CalcDftPhasor(reference, n, referenceCorrectionDeg, r);
+    const double y = AwayFromZero(r[1]);
+    double phi = std::atan(-r[0] / y);
+    if (y < 0) phi += kCalcPi;
+
+    double s[2];
+    CalcDftPhasor(signal, n, signalCorrectionDeg, s);
+    const double cp = std::cos(phi);
+    const double sp = std::sin(phi);
+    const double x2 = cp * -s[0] - sp * s[1];
+    const double y2 = AwayFromZero(cp * s[1] + sp * -s[0]);
+    double psi = std::atan(x2 / y2);
+    if (y2 < 0) psi += kCalcPi;
+    if (psi < 0) psi += kCalcTwoPi;
+
+    double d = psi * 180.0 / kCalcPi;
+    if (d >= 360.0) d -= 360.0;
+    if (d >= 360.0) d -= 360.0;
+    if (d < 1e-6) return 360.0 - d;
+    return d;
+}
+
+double CalcHarmonicRms(const int16_t* last, int32_t n, double scale, int32_t order) {
+    if (n < 1) return 0.0;
+    double re = 0.0;
+    double im = 0.0;
+    FourierSums(last, n, order, re, im);
+    return std::sqrt(re * re + im * im) * kCalcSqrt2 * scale / n;
+}
+
+double CalcHarmonicRms16(const int16_t* last, int32_t n, double scale, int32_t bin) {
+    if (n < 1) return 0.0;
+    const int64_t m = 16 * static_cast<int64_t>(n);
+    const int16_t* first = last - (m - 1);
+    double re = 0.0;
+    double im = 0.0;
+    for (int64_t k = m; k >= 1; --k) {
+        const double x = first[k - 1];
+        const double theta = 2.0 * static_cast<double>(k * bin) * kCalcPi / static_cast<double>(m);
+        re += x * std::cos(theta);
+        im += x * std::sin(theta);
+    }
+    return std::sqrt(re * re + im * im) * kCalcSqrt2 * scale / static_cast<double>(m);
+}
+
+double CalcHarmonicRmsTable(const int16_t* last, int32_t n, double scale, int32_t bin,
+                            const double* firstTable, const double* secondTable) {
+    if (n < 1) return 0.0;
+    const int64_t m = 16 * static_cast<int64_t>(n);
+    const int16_t* first = last - (m - 1);
+    // The index starts at m*bin for the newest sample and steps down by bin; only its residue
+    // modulo m matters, so it is kept reduced (and non-negative for any bin).
+    int64_t step = bin % m;
+    if (step < 0) step += m;
+    int64_t index = 0;  // m*bin mod m
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (int64_t k = m; k >= 1; --k) {
+        const double x = first[k - 1];
+        s1 += x * firstTable[index];
+        s2 += x * secondTable[index];
+        index -= step;
+        if (index < 0) index += m;
+    }
+    return std::sqrt(s1 * s1 + s2 * s2) * kCalcSqrt2 * scale / static_cast<double>(m);
+}
+
+double CalcDistortionRatio(const double* amplitudes, int32_t count) {
+    if (count < 1) return 0.0;
+    double s = 0.0;
+    for (int32_t i = 1; i < count; ++i) s += amplitudes[i] * amplitudes[i];
+    const double den = std::sqrt(amplitudes[0] * amplitudes[0] + s);
+    if (den == 0.0) return 0.0;
+    return std::sqrt(s) / den;
+}
+
+int32_t MakeDifferenceWave(int16_t* dest, const int16_t* a, const int16_t* b, int32_t count) {
+    if (count < 1) return 1;
+    bool overflow = false;
+    for (int32_t i = 0; i < count && !overflow; ++i) {
+        const int32_t d = int32_t{a[i]} - b[i];
+        overflow = d < -32768 || d > 32767;
+    }
+    if (!overflow) {
+        for (int32_t i = 0; i < count; ++i) dest[i] = static_cast<int16_t>(int32_t{a[i]} - b[i]);
+        return 1;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t d = int32_t{a[i]} - b[i];
+        int32_t v = (d + 65537) / 2 - 32768;  // dividend >= 2: d/2 rounded half up
+        if (v > 32767) v = 32767;
+        dest[i] = static_cast<int16_t>(v);
+    }
+    return 2;
+}
+
+int32_t MakeResidualWave(int16_t* dest, const int16_t* a, const int16_t* b, const int16_t* c,
+                         int32_t count) {
+    if (count < 1) return 1;
+    bool overflow = false;
+    for (int32_t i = 0; i < count && !overflow; ++i) {
+        const int32_t d = int32_t{a[i]} + b[i] + c[i];
+        overflow = d < -32768 || d > 32767;
+    }
+    if (!overflow) {
+        for (int32_t i = 0; i < count; ++i) {
+            dest[i] = static_cast<int16_t>(int32_t{a[i]} + b[i] + c[i]);
+        }
+        return 1;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t d = int32_t{a[i]} + b[i] + c[i];
+        // d lies in -98304 .. 98301, so v lies in -32767.5 .. 32767.5 before truncation.
+        double v = std::trunc(static_cast<double>(d + 98304) / 3.0 + 0.5 - 32768.0);
+        if (v > 32767.0) v = 32767.0;
+        dest[i] = static_cast<int16_t>(v);
+    }
+    return 3;
+}
+
+void ComposePhasors(double magnitude1, double magnitude2, double angle1Deg, double angle2Deg,
+                    double k, double* outMagnitude, double* outAngleDeg, double* outThird,
+                    double* outFourth) {
+    if (angle1Deg < 0 || angle2Deg < 0) {
+        *outMagnitude = -1.0;
+        *outAngleDeg = -1.0;
+        *outThird = 0.0;
+        *outFourth = 0.0;
+        return;
+    }
+    const double a1 = angle1Deg * kCalcPi / 180.0;
+    const double a2 = angle2Deg * kCalcPi / 180.0;
+    double y = magnitude1 * std::sin(a1) + k * magnitude2 * std::sin(a2);
+    const double x = magnitude1 * std::cos(a1) + k * magnitude2 * std::cos(a2);
+    *outMagnitude = std::sqrt(x * x + y * y);
+    if (std::fabs(y) < 1e-5) y = y >= 0 ? -1e-5 : 1e-5;
+    double angle = 90.0 - std::atan2(x, y) * 180.0 / kCalcPi;
+    if (angle < 0) {
+        angle += 360.0;
+    } else if (angle >= 360.0) {
+        angle -= 360.0;
+    }
+    *outAngleDeg = angle;
+}
+
+double RoundToDigits(double value, int32_t digits) {
+    const double p = std::pow(10.0, digits);
+    const double r = value > 0 ? std::floor(value * p + 0.5) : std::ceil(value * p - 0.5);
+    if (r == 0.0) return 0.0;
+    return r / p;
+}
+
+double GetRatioFactor(int32_t mode, uint16_t firstRatio, uint16_t secondRatio) {
+    uint16_t ratio = 0;
+    if (mode == 1) {
+        ratio = firstRatio;
+    } else if (mode == 2) {
+        ratio = secondRatio;
+    } else {
+        return 1.0;
+    }
+    return ratio == 0 ? 1.0 : static_cast<double>(ratio);
+}
