@@ -1,0 +1,164 @@
+#include "common/TimeText.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "common/LangText.h"
+
+namespace {
+
+// printf over a format text from the language table.
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+    char buf[512];
+    const int n = std::snprintf(buf, sizeof buf, format, args...);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), format, args...);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+int FromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
+
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1-12).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct Civil {
+    int64_t year;
+    int month, day, hour, minute, second;
+};
+
+Civil CivilFromSeconds(int64_t t) {
+    int64_t days = t / 86400;
+    int64_t rem = t % 86400;
+    if (rem < 0) {
+        rem += 86400;
+        --days;
+    }
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t doe = days - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const int64_t y = yoe + era * 400 + (m <= 2);
+    return {y, m, d, static_cast<int>(rem / 3600), static_cast<int>(rem / 60 % 60),
+            static_cast<int>(rem % 60)};
+}
+
+// Seconds since 1970 of the header's BCD date and time, read as UTC. Fields out of their range
+// carry over as the C library's calendar functions do (month 13 is January of the next year).
+int64_t HeaderSeconds(const OscFileHeader& h) {
+    int64_t year = FromBcd(h.Date[0]) * 100 + FromBcd(h.Date[1]);
+    int64_t month0 = FromBcd(h.Date[2]) - 1;
+    year += month0 >= 0 ? month0 / 12 : (month0 - 11) / 12;
+    month0 = ((month0 % 12) + 12) % 12;
+    const int64_t days = DaysFromCivil(year, month0 + 1, 1) + FromBcd(h.Date[3]) - 1;
+    return days * 86400 + FromBcd(h.Date[4]) * 3600 + FromBcd(h.Date[5]) * 60 + FromBcd(h.Date[6]);
+}
+
+}  // namespace
+
+std::string FormatRatioSideCaption(int language, int textId, int side) {
+    const int sideText = side >= 0 && side <= 2 ? side + 1 : 0;
+    return Format("%s%s", GetLangText(language, textId), GetLangText(language, sideText));
+}
+
+std::string FormatCursorLabel(int language, int timeMode, int cursor) {
+    if (timeMode != 1) return GetLangText(language, 14);
+    return Format("%s%d", GetLangText(language, 13), cursor);
+}
+
+std::string FormatCursorRangeCaption(int language, int timeMode, int activeCursor) {
+    return Format(" %s%s%d:", FormatCursorLabel(language, timeMode, 0).c_str(),
+                  GetLangText(language, 12), activeCursor);
+}
+
+std::string FormatActiveCursorTime(int language, int activeCursorPos, int cursor0Pos,
+                                   int timeMode, int secondCycle, double samplingFrequency,
+                                   double samplesPerCycle) {
+    // Positions become 0.1 ms or 0.1 cycle units; without a divisor there is no time to show.
+    auto units = [&](int pos) -> double {
+        double t = 0.0;
+        if (secondCycle == 0) {
+            if (samplingFrequency != 0.0) t = pos * 10000.0 / samplingFrequency;
+        } else {
+            if (samplesPerCycle != 0.0) t = pos * 10.0 / samplesPerCycle;
+        }
+        return std::isfinite(t) ? std::trunc(t + 0.5) : 0.0;
+    };
+    double n = units(activeCursorPos);
+    if (timeMode == 1) n -= units(cursor0Pos);
+    return Format(GetLangText(language, secondCycle == 0 ? 10 : 11), n / 10.0);
+}
+
+std::string FormatSampleTime(const OscFileHeader& header, double offset, unsigned flags) {
+    int64_t T = HeaderSeconds(header);
+
+    double s = std::isnan(offset) ? 0.0 : std::clamp(offset, -1000000.0, 1000000.0);
+    const int32_t sample = header.Sample;
+    const int32_t dataSample = header.DataSample;
+    double t = 0.0;
+    if (sample != 0) {
+        if ((flags & kOffsetInSamples) && !(flags & kNoPreTrigger))
+            t = (dataSample + s) / sample;
+        else
+            t = static_cast<double>(dataSample) / sample;
+    }
+
+    if (!(flags & kNoPreTrigger)) {
+        if (header.PreTime == 0 && !(flags & kEvenWithoutPreTime)) return {};
+        if (!(flags & kOffsetInSamples)) t += s;
+        t -= header.PreTime / 10.0;
+        if (t < 0.0) {
+            // Borrow whole seconds until t is in [0, 1).
+            const double borrow = std::ceil(-t);
+            t += borrow;
+            T -= static_cast<int64_t>(borrow);
+            if (t < 0.0) {  // rounding of a huge borrow
+                t += 1.0;
+                T -= 1;
+            }
+        }
+        T += static_cast<int64_t>(std::trunc(t));
+    }
+
+    std::string fraction;
+    if (!(flags & kNoFraction)) {
+        const int64_t ticks = static_cast<int64_t>(std::trunc(t * 10000.0));
+        fraction = Format(".%04d", static_cast<int>(ticks % 10000));
+    }
+
+    const Civil c = CivilFromSeconds(T);
+    std::string text;
+    if (flags & kTimeOnly)
+        text = Format("%02d:%02d:%02d", c.hour, c.minute, c.second);
+    else
+        text = Format((flags & kDateHyphens) ? "%04lld-%02d-%02d %02d:%02d:%02d"
+                                             : "%04lld/%02d/%02d %02d:%02d:%02d",
+                      static_cast<long long>(c.year), c.month, c.day, c.hour, c.minute,
+                      c.second);
+    return text + fraction;
+}
+
+int ClampScrollOrigin(int& time, int length, int visibleSamples) {
+    const int64_t limit = static_cast<int64_t>(length) - visibleSamples;
+    const int64_t clamped = std::max<int64_t>(0, std::min<int64_t>(time, limit));
+    time = static_cast<int>(clamped);
+    return static_cast<int>(std::clamp<int64_t>(limit, INT_MIN, INT_MAX));
+}
+
+int PrintLoopContinue() { return 1; }

@@ -1,0 +1,82 @@
+#include "common/Units.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/LangText.h"
+#include "common/RegAccess.h"
+
+namespace {
+const char kUnitNameKey[] = "Software\\VB and VBA Program Settings\\TalvorSystem\\ConRbq5\\UnitName";
+const char kUnitCodeKey[] = "Software\\VB and VBA Program Settings\\TalvorSystem\\ConRbq5\\UnitCode";
+constexpr size_t kUnitTextSize = 128;
+}  // namespace
+
+std::string GetUnitNameByCode(uint16_t unitCode) {
+    CRegAccess reg;
+    for (int i = 0;; ++i) {
+        char valueName[32];
+        std::snprintf(valueName, sizeof valueName, "Unit%d", i);
+        std::string name;
+        if (!reg.QueryText(kUnitNameKey, valueName, kUnitTextSize, name)) return {};
+        std::string codeText;
+        if (!reg.QueryText(kUnitCodeKey, name, kUnitTextSize, codeText)) continue;
+        unsigned short code = 0;
+        if (std::sscanf(codeText.c_str(), "%02hX", &code) != 1) continue;
+        if (code == unitCode) return name;
+    }
+}
+
+double GetUnitFactor(uint16_t unitCode, bool milliAmps65) {
+    switch (unitCode) {
+    case 113: return 0.001;
+    case 128:
+    case 129: return 1000.0;
+    case 65: return milliAmps65 ? 0.001 : 1.0;
+    default: return 1.0;
+    }
+}
+
+double FormatValueWithUnit(uint16_t unitCode, double x, std::string& unitText, int language,
+                           bool flagDispMa, bool settingDispMa) {
+    int text = 5;
+    double v = x;
+    switch (unitCode) {
+    case 0:
+    case 128:
+        if (std::fabs(x) >= 1000.0) {
+            v = x / 1000.0;
+            text = 9;
+        } else {
+            text = 7;
+        }
+        break;
+    case 1:
+    case 129:
+        text = 6;
+        if (flagDispMa && settingDispMa && std::fabs(x) < 1.0) {
+            v = x * 1000.0;
+            text = 229;
+        }
+        break;
+    case 65:
+        text = 229;
+        break;
+    case 113:
+        text = 6;
+        if (std::fabs(x) < 1.0) {
+            v = x * 1000.0;
+            text = 229;
+        }
+        break;
+    default:
+        break;
+    }
+    unitText = GetLangText(language, text);
+    return v;
+}
+
+bool IsPhaseUsableChannel(int channelKind, uint16_t unitCode) {
+    if (channelKind == 17) return false;
+    return !(unitCode >= 144 && unitCode <= 255);
+}
