@@ -1,0 +1,263 @@
+#include "viewer/record/Parameter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#define ONDRA_KEY(name, field) {name, static_cast<int32_t>(sizeof(field) / sizeof((field)[0])), &(field), static_cast<int32_t>(sizeof((field)[0]))}
+#define ONDRA_KEY1(name, field) {name, 1, &(field), static_cast<int32_t>(sizeof(field))}
+
+std::vector<ParameterKey> MakeParameterKeys(RecordStore& s) {
+    ViewerState& d = s.Disp;
+    ViewerSettings& g = s.Setting;
+    LocusSettings& k = s.k_para;
+    std::vector<ParameterKey> t = {
+        ONDRA_KEY1("Disp.Time", d.Time),
+        ONDRA_KEY("Disp.NewLine", d.NewLine),
+        ONDRA_KEY1("Disp.Active", d.Active),
+        ONDRA_KEY1("Disp.ZOOM", d.ZOOM),
+        ONDRA_KEY1("Disp.X_Width", d.X_Width),
+        ONDRA_KEY1("Disp.Y_Width", d.Y_Width),
+        ONDRA_KEY1("Disp.KisekiFirst", d.KisekiFirst),
+        ONDRA_KEY1("Disp.SpectorFirst", d.SpectorFirst),
+        ONDRA_KEY1("Disp.JikoFirst", d.JikoFirst),
+        ONDRA_KEY1("Disp.TimeMode", d.TimeMode),
+        ONDRA_KEY1("Disp.RelayDisp", d.RelayDisp),
+        ONDRA_KEY1("Disp.Kijun_ch", d.Kijun_ch),
+        ONDRA_KEY1("Disp.Kijun_ch2", d.Kijun_ch2),
+        ONDRA_KEY("Disp.SouDat", d.SouDat),
+        ONDRA_KEY("Disp.SouNameV", d.SouNameV),
+        ONDRA_KEY("Disp.SouNameI1", d.SouNameI1),
+        ONDRA_KEY("Disp.SouNameI2", d.SouNameI2),
+        ONDRA_KEY("Disp.SouIndex", d.SouIndex),
+        ONDRA_KEY("Disp.Select", d.Select),
+        ONDRA_KEY1("Disp.Selected", d.Selected),
+        ONDRA_KEY1("Disp.FileExist", d.FileExist),
+        ONDRA_KEY1("Disp.Start", d.Start),
+        ONDRA_KEY1("Disp.End", d.End),
+        ONDRA_KEY("Disp.SrcLine", d.SrcLine),
+        ONDRA_KEY("Disp.CursorOnOff", d.CursorOnOff),
+        ONDRA_KEY1("Setting.PrnMode", g.PrnMode),
+        ONDRA_KEY1("Setting.IsouMode", g.IsouMode),
+        ONDRA_KEY1("Setting.JikoTime", g.JikoTime),
+        ONDRA_KEY1("Setting.SecondCycle", g.SecondCycle),
+        ONDRA_KEY1("Setting.FD_DRIVE", g.FD_DRIVE),
+        ONDRA_KEY1("Setting.HD_DRIVE", g.HD_DRIVE),
+        ONDRA_KEY1("Setting.MO_DRIVE", g.MO_DRIVE),
+        ONDRA_KEY1("Setting.Com_No", g.Com_No),
+        ONDRA_KEY1("Setting.ModemMode", g.ModemMode),
+        ONDRA_KEY1("Setting.ModemIni1", g.ModemIni1),
+        ONDRA_KEY1("Setting.ModemIni2", g.ModemIni2),
+        ONDRA_KEY1("Setting.AutoTrans", g.AutoTrans),
+        ONDRA_KEY1("Setting.nAnalysis", g.nAnalysis),
+        ONDRA_KEY1("Setting.bModified", g.bModified),
+        ONDRA_KEY("Setting.Vn_ch", g.Vn_ch),
+        ONDRA_KEY1("k_para.StartTime", k.StartTime),
+        ONDRA_KEY1("k_para.EndTime", k.EndTime),
+        ONDRA_KEY1("k_para.ScaleO", k.ScaleO),
+        ONDRA_KEY1("k_para.ScaleV", k.ScaleV),
+        ONDRA_KEY1("k_para.ScaleI", k.ScaleI),
+        ONDRA_KEY1("k_para.ScaleT", k.ScaleT),
+        ONDRA_KEY1("k_para.Step", k.Step),
+        ONDRA_KEY1("k_para.Kiseki_YouSou", k.Kiseki_YouSou),
+        ONDRA_KEY1("k_para.Keisan", k.Keisan),
+        ONDRA_KEY1("k_para.TTime", k.TTime),
+        ONDRA_KEY1("k_para.TStep", k.TStep),
+        ONDRA_KEY1("k_para.TDist", k.TDist),
+        ONDRA_KEY1("k_para.TRelay", k.TRelay),
+        ONDRA_KEY1("k_para.VectPos", k.VectPos),
+        ONDRA_KEY1("k_para.VectSample", k.VectSample),
+        ONDRA_KEY1("k_para.Kdisp", k.Kdisp),
+    };
+    return t;
+}
+
+#undef ONDRA_KEY
+#undef ONDRA_KEY1
+
+std::span<const ParameterKey> ParameterKeys() {
+    static const std::vector<ParameterKey> table = MakeParameterKeys(::Store());
+    return table;
+}
+
+CParameter::CParameter() : m_buffer(kParameterBufferSize, 0) {}
+
+CParameter::~CParameter() = default;
+
+namespace {
+
+void Append(std::vector<uint8_t>& buf, int& pos, const char* text, size_t n) {
+    if (buf.size() < static_cast<size_t>(pos) + n) buf.resize(static_cast<size_t>(pos) + n, 0);
+    std::memcpy(buf.data() + pos, text, n);
+    pos += static_cast<int>(n);
+}
+
+void AppendLine(std::vector<uint8_t>& buf, int& pos, std::string_view prefix, const uint8_t* bytes,
+                int size) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string line(prefix);
+    line.reserve(prefix.size() + 2 * static_cast<size_t>(size) + 2);
+    for (int i = 0; i < size; ++i) {
+        line.push_back(kHex[bytes[i] >> 4]);
+        line.push_back(kHex[bytes[i] & 0x0F]);
+    }
+    line += "\r\n";
+    Append(buf, pos, line.data(), line.size());
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;  // every other character, lower-case letters included
+}
+
+// Decimal index text: digits only (a sign is not part of any valid index). Empty, non-numeric
+// or absurdly long text gives -1, which no entry accepts.
+int ParseIndex(std::string_view text) {
+    if (text.empty() || text.size() > 9) return -1;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+void RestoreLine(std::string_view line, std::span<const ParameterKey> table) {
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return;  // no value
+    const size_t bracket = line.find('[');
+    const size_t keyEnd = std::min(eq, bracket);
+    const std::string_view key = line.substr(0, keyEnd);
+    if (key == "Setting.nAnalysis" || key == "Setting.bModified") return;
+
+    const ParameterKey* entry = nullptr;
+    for (const ParameterKey& e : table) {
+        if (e.key != nullptr && key == e.key) {
+            entry = &e;
+            break;
+        }
+    }
+    if (entry == nullptr || entry->address == nullptr || entry->size <= 0) return;
+
+    int index = 0;
+    if (entry->count > 1) {
+        if (bracket == std::string_view::npos || bracket > eq) return;  // no index
+        std::string_view idx = line.substr(bracket + 1, eq - bracket - 1);
+        const size_t close = idx.find(']');
+        if (close != std::string_view::npos) idx = idx.substr(0, close);
+        index = ParseIndex(idx);
+        if (index < 0 || index >= entry->count) return;
+    }
+
+    const std::string_view value = line.substr(eq + 1);
+    uint8_t* out = static_cast<uint8_t*>(entry->address) + static_cast<size_t>(entry->size) * index;
+    for (int b = 0; b < entry->size; ++b) {
+        const size_t hi = 2 * static_cast<size_t>(b);
+        const int h = hi < value.size() ? HexDigit(value[hi]) : 0;
+        const int l = hi + 1 < value.size() ? HexDigit(value[hi + 1]) : 0;
+        out[b] = static_cast<uint8_t>(h * 16 + l);
+    }
+}
+
+}  // namespace
+
+int CParameter::Store(std::span<const ParameterKey> table) {
+    m_position = 4;
+    char prefix[160];
+    for (const ParameterKey& e : table) {
+        if (e.key == nullptr || e.address == nullptr || e.size <= 0 || e.count <= 0) continue;
+        const uint8_t* base = static_cast<const uint8_t*>(e.address);
+        if (e.count == 1) {
+            std::snprintf(prefix, sizeof prefix, "%s=", e.key);
+            AppendLine(m_buffer, m_position, prefix, base, e.size);
+        } else {
+            for (int i = 0; i < e.count; ++i) {
+                std::snprintf(prefix, sizeof prefix, "%s[%d]=", e.key, i);
+                AppendLine(m_buffer, m_position, prefix, base + static_cast<size_t>(e.size) * i, e.size);
+            }
+        }
+    }
+    const uint32_t length = static_cast<uint32_t>(m_position);
+    std::memcpy(m_buffer.data(), &length, sizeof length);
+    m_length = m_position;
+    return m_length;
+}
+
+int CParameter::Restore(const uint8_t* block, size_t size, std::span<const ParameterKey> table) {
+    if (block == nullptr || size < 4) return 1;
+    uint32_t declared = 0;
+    std::memcpy(&declared, block, sizeof declared);
+    if (declared == 0) return 1;
+    size_t length = declared;
+    if (length > size) length = size;
+    if (length > kParameterBufferSize) length = kParameterBufferSize;
+
+    if (m_buffer.size() < length) m_buffer.resize(length, 0);
+    std::memcpy(m_buffer.data(), block, length);
+    m_length = static_cast<int>(length);
+
+    const char* text = reinterpret_cast<const char*>(m_buffer.data());
+    size_t pos = 4;
+    while (pos < length) {
+        const std::string_view rest(text + pos, length - pos);
+        const size_t crlf = rest.find("\r\n");
+        const std::string_view line = crlf == std::string_view::npos ? rest : rest.substr(0, crlf);
+        RestoreLine(line, table);
+        pos += crlf == std::string_view::npos ? rest.size() : crlf + 2;
+    }
+    m_position = static_cast<int>(pos);
+    return 1;
+}
+
+namespace {
+
+bool InRange(double v, double lo, double hi) { return v >= lo && v <= hi; }  // false for NaN
+
+}  // namespace
+
+void SanitizeRestoredState() {
+    RecordStore& s = ::Store();
+    ViewerState& d = s.Disp;
+    const int length = ClampLength(s.Header.Length);
+
+    for (int32_t& v : d.SouIndex) {
+        if (v < 0 || v >= kPhaseSets) v = 0;
+    }
+    for (auto& set : d.SouDat) {
+        for (int32_t& v : set) {
+            if (v < -1 || v >= kAnalogChannels) v = -1;
+        }
+    }
+    if (d.Active < 0 || d.Active >= kCursors) d.Active = 0;
+
+    const int lastSample = length > 0 ? length - 1 : 0;
+    for (int32_t& v : d.NewLine) {
+        if (v < 0) v = 0;
+        if (v > lastSample) v = lastSample;
+    }
+    if (d.Start < 0 || d.Start > length) d.Start = 0;
+    if (d.End < 0 || d.End > length) d.End = length;
+
+    if (d.Kijun_ch < 0 || d.Kijun_ch >= kAnalogChannels) d.Kijun_ch = 0;
+    if (d.Kijun_ch2 < 0 || d.Kijun_ch2 > 7) d.Kijun_ch2 = 0;
+
+    for (int set = 0; set < 2; ++set) {
+        for (int i = 0; i < 4; ++i) {
+            int8_t& v = s.Setting.Vn_ch[set][i];
+            if (v < 0 || v >= kAnalogChannels) v = static_cast<int8_t>(4 * set + i);
+        }
+    }
+
+    {
+        const double x = d.X_Width;
+        if (!InRange(x, 0.01, 10.0)) d.X_Width = 1.0;
+        const double y = d.Y_Width;
+        if (!InRange(y, 0.01, 1.0)) d.Y_Width = 0.2;
+    }
+
+    const int32_t kd = s.k_para.Kdisp;
+    if (!(kd == -1 || (kd >= 1 && kd <= 7))) s.k_para.Kdisp = -1;
+}
