@@ -1,9 +1,248 @@
 #include "platform/Ini.h"
 
+#include "platform/Encoding.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
 namespace platform {
-std::string IniGetString(const std::string&, const std::string&, const std::string&, const std::string& def) { return def; }
-int IniGetInt(const std::string&, const std::string&, const std::string&, int def) { return def; }
-bool IniWriteString(const std::string&, const std::string&, const std::string&, const std::string&) { return false; }
-std::vector<std::string> IniSectionNames(const std::string&) { return {}; }
-std::vector<std::string> IniKeyNames(const std::string&, const std::string&) { return {}; }
+namespace {
+
+struct IniFile {
+    std::vector<std::string> lines;
+    bool crlf = false;
+    bool finalNewline = true;
+    std::string bom;
+};
+
+bool ReadLines(const std::string& path, IniFile& f) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    std::string data = ss.str();
+    if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        f.bom = data.substr(0, 3);
+        data.erase(0, 3);
+    }
+    f.finalNewline = data.empty() || data.back() == '\n';
+    size_t i = 0;
+    while (i < data.size()) {
+        size_t nl = data.find('\n', i);
+        if (nl == std::string::npos) nl = data.size();
+        std::string l = data.substr(i, nl - i);
+        if (!l.empty() && l.back() == '\r') {
+            l.pop_back();
+            f.crlf = true;
+        }
+        f.lines.push_back(std::move(l));
+        i = nl + 1;
+    }
+    return true;
+}
+
+std::string Trim(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+    return std::string(s.substr(a, b - a));
+}
+
+std::string Fold(std::string_view s) {
+    std::string out(s);
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (IsCp932LeadByte(c) && i + 1 < out.size()) {
+            ++i;
+            continue;
+        }
+        if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+bool Same(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && Fold(a) == Fold(b);
+}
+
+// The section name of a "[name]" line (trimmed), or false.
+bool SectionOf(const std::string& line, std::string& name) {
+    std::string t = Trim(line);
+    if (t.size() < 2 || t[0] != '[') return false;
+    size_t close = t.find(']');
+    if (close == std::string::npos) return false;
+    name = Trim(std::string_view(t).substr(1, close - 1));
+    return true;
+}
+
+// The key and value of a "key=value" line.
+bool KeyOf(const std::string& line, std::string& key, std::string& value) {
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    key = Trim(std::string_view(line).substr(0, eq));
+    if (key.empty() || key[0] == ';') return false;
+    value = Trim(std::string_view(line).substr(eq + 1));
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+        value = value.substr(1, value.size() - 2);
+    return true;
+}
+
+bool Lookup(const std::string& file, const std::string& section, const std::string& key,
+            std::string& value) {
+    IniFile f;
+    if (!ReadLines(file, f)) return false;
+    bool inSection = false;
+    bool seenSection = false;
+    for (const std::string& l : f.lines) {
+        std::string name;
+        if (SectionOf(l, name)) {
+            if (inSection) return false;  // only the first matching section counts
+            inSection = !seenSection && Same(name, Trim(section));
+            seenSection = seenSection || inSection;
+            continue;
+        }
+        if (!inSection) continue;
+        std::string k, v;
+        if (KeyOf(l, k, v) && Same(k, Trim(key))) {
+            value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WriteAtomically(const std::string& path, const std::string& text) {
+    std::string tmp = path + ".tmp." + std::to_string(getpid());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0) ok = false;
+    if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) unlink(tmp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::string IniGetString(const std::string& file, const std::string& section,
+                         const std::string& key, const std::string& def) {
+    std::string v;
+    return Lookup(file, section, key, v) ? v : def;
+}
+
+int IniGetInt(const std::string& file, const std::string& section, const std::string& key,
+              int def) {
+    std::string v;
+    if (!Lookup(file, section, key, v) || v.empty()) return def;
+    size_t i = 0;
+    while (i < v.size() && (v[i] == ' ' || v[i] == '\t')) ++i;
+    bool neg = false;
+    if (i < v.size() && (v[i] == '-' || v[i] == '+')) {
+        neg = v[i] == '-';
+        ++i;
+    }
+    uint32_t n = 0;  // wraps like the 32-bit original
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9') {
+        n = n * 10u + static_cast<uint32_t>(v[i] - '0');
+        ++i;
+    }
+    if (neg) n = 0u - n;
+    return static_cast<int>(n);
+}
+
+bool IniWriteString(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value) {
+    IniFile f;
+    bool existed = ReadLines(file, f);
+    std::string sec = Trim(section);
+    std::string k = Trim(key);
+    if (sec.empty() || k.empty()) return false;
+    std::string newLine = k + "=" + value;
+
+    // Find the first matching section and, in it, the first matching key.
+    long secStart = -1, lastContent = -1, keyLine = -1;
+    for (size_t i = 0; i < f.lines.size(); ++i) {
+        std::string name;
+        if (SectionOf(f.lines[i], name)) {
+            if (secStart >= 0) break;
+            if (Same(name, sec)) {
+                secStart = static_cast<long>(i);
+                lastContent = static_cast<long>(i);
+            }
+            continue;
+        }
+        if (secStart < 0) continue;
+        if (!Trim(f.lines[i]).empty()) lastContent = static_cast<long>(i);
+        std::string lk, lv;
+        if (KeyOf(f.lines[i], lk, lv) && Same(lk, k)) {
+            keyLine = static_cast<long>(i);
+            break;
+        }
+    }
+    if (keyLine >= 0) {
+        // Keep the key's spelling as the file has it.
+        const std::string& old = f.lines[static_cast<size_t>(keyLine)];
+        std::string oldKey = Trim(std::string_view(old).substr(0, old.find('=')));
+        f.lines[static_cast<size_t>(keyLine)] = oldKey + "=" + value;
+    } else if (secStart >= 0) {
+        f.lines.insert(f.lines.begin() + lastContent + 1, newLine);
+    } else {
+        if (!f.lines.empty() && !Trim(f.lines.back()).empty()) f.lines.push_back("");
+        f.lines.push_back("[" + sec + "]");
+        f.lines.push_back(newLine);
+    }
+    std::string eol = f.crlf ? "\r\n" : "\n";
+    std::string text = f.bom;
+    for (size_t i = 0; i < f.lines.size(); ++i) {
+        text += f.lines[i];
+        if (i + 1 < f.lines.size() || f.finalNewline || !existed) text += eol;
+    }
+    return WriteAtomically(file, text);
+}
+
+std::vector<std::string> IniSectionNames(const std::string& file) {
+    std::vector<std::string> out;
+    IniFile f;
+    if (!ReadLines(file, f)) return out;
+    for (const auto& l : f.lines) {
+        std::string name;
+        if (SectionOf(l, name)) out.push_back(name);
+    }
+    return out;
+}
+
+std::vector<std::string> IniKeyNames(const std::string& file, const std::string& section) {
+    std::vector<std::string> out;
+    IniFile f;
+    if (!ReadLines(file, f)) return out;
+    bool in = false, seen = false;
+    for (const auto& l : f.lines) {
+        std::string name;
+        if (SectionOf(l, name)) {
+            if (in) break;
+            in = !seen && Same(name, Trim(section));
+            seen = seen || in;
+            continue;
+        }
+        std::string k, v;
+        if (in && KeyOf(l, k, v)) out.push_back(k);
+    }
+    return out;
+}
+
 }  // namespace platform

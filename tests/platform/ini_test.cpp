@@ -1,0 +1,95 @@
+#include "platform/Ini.h"
+
+#include "TestTmp.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+class IniTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int n = 0;
+        file_ = TestTmpDir("ini") + "t" + std::to_string(++n) + ".ini";
+        unlink(file_.c_str());
+    }
+    std::string file_;
+};
+
+}  // namespace
+
+TEST_F(IniTest, ReadSemanticsTable) {
+    WriteFileBytes(file_,
+                   "\xEF\xBB\xBF"
+                   "; comment\r\n"
+                   "top=outside any section\r\n"
+                   "[Setting]\r\n"
+                   "Name = Ondra  \r\n"
+                   "name=second\r\n"
+                   "Quoted=\"  padded  \"\r\n"
+                   "Half=\"open\r\n"
+                   "Single='x'\r\n"
+                   "Empty=\r\n"
+                   "Num= 42abc\r\n"
+                   "Neg=-7\r\n"
+                   "Word=abc\r\n"
+                   "Hex=0x10\r\n"
+                   "Eq=a=b\r\n"
+                   "  [ Other ]  \r\n"
+                   "Name=other\r\n"
+                   "[setting]\r\n"
+                   "Late=from the second section of that name\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* want;
+    } cases[] = {
+        {"Setting", "Name", "Ondra"},      // trimmed
+        {"SETTING", "NAME", "Ondra"},      // case-insensitive, first match wins
+        {"Setting", "Quoted", "  padded  "},  // matching quotes removed, inside kept
+        {"Setting", "Half", "\"open"},     // a lone quote stays
+        {"Setting", "Single", "x"},
+        {"Setting", "Empty", ""},          // present but empty is not the default
+        {"Setting", "Eq", "a=b"},
+        {"Other", "Name", "other"},        // blanks around the brackets
+        {"Setting", "Late", "DEF"},        // only the first section of a name is read
+        {"Setting", "Missing", "DEF"},
+        {"Nowhere", "Name", "DEF"},
+        {"Setting", "top", "DEF"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IniGetString(file_, c.section, c.key, "DEF"), c.want) << c.section << "/" << c.key;
+
+    struct IntCase {
+        const char* key;
+        int want;
+    } ints[] = {{"Num", 42}, {"Neg", -7}, {"Word", 0}, {"Hex", 0}, {"Empty", 99}, {"Missing", 99}};
+    for (const auto& c : ints) EXPECT_EQ(IniGetInt(file_, "Setting", c.key, 99), c.want) << c.key;
+
+    EXPECT_EQ(IniGetString(file_ + ".missing", "Setting", "Name", "DEF"), "DEF");
+    EXPECT_EQ(IniGetInt(file_ + ".missing", "Setting", "Num", 3), 3);
+    EXPECT_EQ(IniSectionNames(file_), (std::vector<std::string>{"Setting", "Other", "setting"}));
+}
+
+TEST_F(IniTest, WriteKeepsOtherLinesAndCreatesWhatIsMissing) {
+    const std::string original =
+        "; settings\r\n[A]\r\nKey=1\r\n; keep me\r\nOther=2\r\n\r\n[B]\r\nX=y\r\n";
+    WriteFileBytes(file_, original);
+    ASSERT_TRUE(IniWriteString(file_, "a", "KEY", "10"));
+    ASSERT_TRUE(IniWriteString(file_, "A", "New", "n"));
+    ASSERT_TRUE(IniWriteString(file_, "C", "Z", "z"));
+    EXPECT_EQ(ReadFileBytes(file_),
+              "; settings\r\n[A]\r\nKey=10\r\n; keep me\r\nOther=2\r\nNew=n\r\n\r\n[B]\r\nX=y\r\n"
+              "\r\n[C]\r\nZ=z\r\n");
+    EXPECT_EQ(IniGetString(file_, "C", "Z", ""), "z");
+
+    std::string fresh = file_ + ".new";
+    unlink(fresh.c_str());
+    ASSERT_TRUE(IniWriteString(fresh, "Path", "DataPath", "C:\\OscData\\"));
+    EXPECT_EQ(IniGetString(fresh, "path", "datapath", ""), "C:\\OscData\\");
+    EXPECT_EQ(ReadFileBytes(fresh), "[Path]\nDataPath=C:\\OscData\\\n");
+
+    EXPECT_FALSE(IniWriteString(TestTmpDir("ini") + "no/such/folder/x.ini", "A", "B", "C"));
+}

@@ -1,0 +1,332 @@
+#include "platform/Encoding.h"
+#include "platform/Registry.h"
+
+#include "TestTmp.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+
+using namespace platform;
+
+namespace {
+
+const std::string kFlagKey = "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra";
+
+// Each test gets its own registry file through ONDRA_REGISTRY.
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int n = 0;
+        dir_ = TestTmpDir("registry");
+        file_ = dir_ + "reg" + std::to_string(++n) + ".reg";
+        unlink(file_.c_str());
+        setenv("ONDRA_REGISTRY", file_.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("ONDRA_REGISTRY"); }
+    std::string dir_, file_;
+};
+
+// UTF-8 (BMP only) to UTF-16LE with a byte-order mark, as a Windows export file is written.
+std::string Utf16LeFile(const std::string& utf8) {
+    std::string out = "\xFF\xFE";
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        uint32_t cp;
+        if (c < 0x80) {
+            cp = c;
+            i += 1;
+        } else if (c < 0xE0) {
+            cp = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+            i += 2;
+        } else {
+            cp = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+            i += 3;
+        }
+        out += static_cast<char>(cp & 0xFF);
+        out += static_cast<char>(cp >> 8);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(RegistryTest, ValuesRoundTripThroughTheFileInExportSyntax) {
+    EXPECT_EQ(RegistryFilePath(), file_);
+    ASSERT_TRUE(RegSetString(kFlagKey, "Flag_Language", "1"));
+    ASSERT_TRUE(RegSetDword(kFlagKey, "HCopy", 30));
+    ASSERT_TRUE(RegSetBinary(kFlagKey, "Block", {0x01, 0x02, 0xFF}));
+    ASSERT_TRUE(RegSetString(kFlagKey, "@", "default"));
+    ASSERT_TRUE(RegSetString(kFlagKey, "Quote", "a\"b\\c"));
+
+    std::string text = ReadFileBytes(file_);
+    EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\n", 0), 0u) << text;
+    EXPECT_NE(text.find("[" + kFlagKey + "]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Flag_Language\"=\"1\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"HCopy\"=dword:0000001e\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Block\"=hex:01,02,ff\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("@=\"default\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Quote\"=\"a\\\"b\\\\c\"\n"), std::string::npos) << text;
+
+    // Read back through a fresh parse: another file and back forces a re-read.
+    setenv("ONDRA_REGISTRY", (dir_ + "other.reg").c_str(), 1);
+    EXPECT_FALSE(RegKeyExists(kFlagKey));
+    setenv("ONDRA_REGISTRY", file_.c_str(), 1);
+
+    std::string s;
+    uint32_t d = 0;
+    RegType t;
+    std::vector<uint8_t> data;
+    EXPECT_TRUE(RegQueryString(kFlagKey, "Flag_Language", s));
+    EXPECT_EQ(s, "1");
+    EXPECT_TRUE(RegQueryDword(kFlagKey, "HCopy", d));
+    EXPECT_EQ(d, 30u);
+    ASSERT_TRUE(RegQueryValue(kFlagKey, "Block", t, data));
+    EXPECT_EQ(t, RegType::Binary);
+    EXPECT_EQ(data, (std::vector<uint8_t>{0x01, 0x02, 0xFF}));
+    ASSERT_TRUE(RegQueryValue(kFlagKey, "Flag_Language", t, data));
+    EXPECT_EQ(t, RegType::String);
+    EXPECT_EQ(data, (std::vector<uint8_t>{'1', 0})) << "string data carries its NUL";
+    ASSERT_TRUE(RegQueryValue(kFlagKey, "HCopy", t, data));
+    EXPECT_EQ(t, RegType::Dword);
+    EXPECT_EQ(data, (std::vector<uint8_t>{30, 0, 0, 0}));
+    EXPECT_TRUE(RegQueryString(kFlagKey, "", s));
+    EXPECT_EQ(s, "default");
+    EXPECT_TRUE(RegQueryString(kFlagKey, "Quote", s));
+    EXPECT_EQ(s, "a\"b\\c");
+
+    // Types are kept: a number is not a string, a string is not a number.
+    EXPECT_FALSE(RegQueryString(kFlagKey, "HCopy", s));
+    EXPECT_FALSE(RegQueryDword(kFlagKey, "Flag_Language", d));
+    EXPECT_FALSE(RegQueryString(kFlagKey, "Missing", s));
+
+    // Replacing a value changes its type; deleting removes it and only it.
+    ASSERT_TRUE(RegSetString(kFlagKey, "HCopy", "thirty"));
+    EXPECT_TRUE(RegQueryString(kFlagKey, "HCopy", s));
+    EXPECT_EQ(s, "thirty");
+    EXPECT_TRUE(RegDeleteValue(kFlagKey, "HCopy"));
+    EXPECT_FALSE(RegDeleteValue(kFlagKey, "HCopy"));
+    EXPECT_FALSE(RegQueryString(kFlagKey, "HCopy", s));
+    EXPECT_TRUE(RegQueryString(kFlagKey, "Flag_Language", s));
+}
+
+TEST_F(RegistryTest, ReadsAHandWrittenUtf16ExportAndKeepsWhatItDoesNotUnderstand) {
+    const std::string key = "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
+    std::string text =
+        "Windows Registry Editor Version 5.00\r\n"
+        "\r\n"
+        "; exported on the old machine\r\n"
+        "[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings]\r\n"
+        "\"HenseiType\"=\"変電所A\"\r\n"
+        "\"HCopy\"=dword:00000002\r\n"
+        "\"Block\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,\\\r\n"
+        "  16,17,18,19\r\n"
+        "\"Expand\"=hex(2):25,00,41,00,25,00,00,00\r\n"
+        "\"NoNul\"=hex(1):41,00,42,00\r\n"
+        "\"Broken\"=dword:xyz\r\n"
+        "@=\"top\"\r\n"
+        "\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kestrel.exe]\r\n"
+        "@=\"c:\\\\fl\\\\bin\\\\Kestrel.exe\"\r\n"
+        "\"Path\"=\"c:\\\\fl\\\\bin\"\r\n";
+    WriteFileBytes(file_, Utf16LeFile(text));
+
+    std::string s;
+    uint32_t d = 0;
+    RegType t;
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(RegQueryString(key, "HenseiType", s));
+    EXPECT_EQ(s, Utf8ToCp932("変電所A")) << "strings come back as CP932 bytes";
+    EXPECT_EQ(s.size(), 7u);
+    EXPECT_TRUE(RegQueryDword(key, "HCopy", d));
+    EXPECT_EQ(d, 2u);
+    ASSERT_TRUE(RegQueryValue(key, "Block", t, data));
+    ASSERT_EQ(data.size(), 26u) << "the continued hex line is joined";
+    EXPECT_EQ(data[25], 0x19);
+    ASSERT_TRUE(RegQueryValue(key, "Expand", t, data));
+    EXPECT_EQ(t, RegType::Binary) << "hex(2) reads as binary";
+    EXPECT_EQ(data.size(), 8u);
+    EXPECT_TRUE(RegQueryString(key, "Expand", s));
+    EXPECT_EQ(s, "%A%");
+    // A string stored without its terminator comes back terminated.
+    ASSERT_TRUE(RegQueryValue(key, "NoNul", t, data));
+    EXPECT_EQ(t, RegType::String);
+    EXPECT_EQ(data, (std::vector<uint8_t>{'A', 'B', 0}));
+    EXPECT_FALSE(RegQueryDword(key, "Broken", d));
+    EXPECT_TRUE(RegQueryString(key, "@", s));
+    EXPECT_EQ(s, "top");
+    EXPECT_TRUE(RegQueryString(
+        "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kestrel.exe", "", s));
+    EXPECT_EQ(s, "c:\\fl\\bin\\Kestrel.exe");
+
+    // A write rewrites the file as UTF-8 and keeps every value, the comment and the line it could
+    // not read, and the hex(2) kind.
+    ASSERT_TRUE(RegSetDword(key, "HCopy", 3));
+    std::string out = ReadFileBytes(file_);
+    EXPECT_EQ(out.rfind("Windows Registry Editor Version 5.00\n", 0), 0u);
+    EXPECT_NE(out.find("\"HenseiType\"=\"変電所A\""), std::string::npos) << out;
+    EXPECT_NE(out.find("; exported on the old machine"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"Broken\"=dword:xyz"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"Expand\"=hex(2):25,00,41,00,25,00,00,00"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"HCopy\"=dword:00000003"), std::string::npos) << out;
+    EXPECT_TRUE(RegQueryValue(key, "Block", t, data));
+    EXPECT_EQ(data.size(), 26u);
+}
+
+TEST_F(RegistryTest, KeysAndNamesMatchIgnoringCaseAndRootSpelling) {
+    ASSERT_TRUE(RegSetString("HKCU\\Software\\VB and VBA Program Settings\\Flag\\Ondra",
+                             "Flag_Fl", "2"));
+    std::string s;
+    EXPECT_TRUE(RegQueryString("hkey_current_user\\SOFTWARE\\vb and vba program settings\\FLAG\\ondra",
+                               "FLAG_FL", s));
+    EXPECT_EQ(s, "2");
+    EXPECT_TRUE(RegQueryString(kFlagKey + "\\", "flag_fl", s)) << "a trailing separator is ignored";
+    // Writing under another spelling replaces the same value rather than adding one.
+    ASSERT_TRUE(RegSetString("HKEY_CURRENT_USER\\software\\VB AND VBA Program Settings\\flag\\ONDRA",
+                             "flag_FL", "1"));
+    EXPECT_EQ(RegValueNames(kFlagKey).size(), 1u);
+    EXPECT_TRUE(RegQueryString(kFlagKey, "Flag_Fl", s));
+    EXPECT_EQ(s, "1");
+    // Parents of a stored key exist; unrelated keys and prefixes that are not whole names don't.
+    EXPECT_TRUE(RegKeyExists("HKCU\\Software\\VB and VBA Program Settings"));
+    EXPECT_FALSE(RegKeyExists("HKCU\\Software\\VB and VBA Program Set"));
+    EXPECT_FALSE(RegKeyExists("HKLM\\Software\\VB and VBA Program Settings"));
+    EXPECT_FALSE(RegSetString("NOROOT\\Software", "x", "y")) << "a key needs a known root";
+    // Double-byte names whose trail byte is an ASCII capital are not folded.
+    std::string a = Utf8ToCp932("Ａ");  // 82 60
+    std::string b = Utf8ToCp932("ａ");  // 82 81
+    ASSERT_TRUE(RegSetString(kFlagKey, a, "wide A"));
+    EXPECT_FALSE(RegQueryString(kFlagKey, b, s));
+    EXPECT_TRUE(RegQueryString(kFlagKey, a, s));
+    EXPECT_EQ(s, "wide A");
+}
+
+TEST_F(RegistryTest, CreateKeyAndSubkeysAndDeleteKey) {
+    const std::string base = "HKCU\\Software\\VB and VBA Program Settings\\TalvorSystem\\ConRbq5";
+    EXPECT_FALSE(RegKeyExists(base + "\\UnitName"));
+    EXPECT_TRUE(RegCreateKey(base + "\\UnitName"));
+    EXPECT_TRUE(RegKeyExists(base + "\\UnitName"));
+    EXPECT_TRUE(RegValueNames(base + "\\UnitName").empty());
+    EXPECT_TRUE(RegSetString(base + "\\UnitCode", "kV", "80"));
+    auto subs = RegSubKeyNames(base);
+    EXPECT_EQ(subs, (std::vector<std::string>{"UnitName", "UnitCode"}));
+    EXPECT_TRUE(RegDeleteKey(base));
+    EXPECT_FALSE(RegKeyExists(base + "\\UnitCode"));
+    EXPECT_FALSE(RegDeleteKey(base));
+}
+
+TEST_F(RegistryTest, OverrideVariableSelectsTheFileAndChangesAreSeenWithoutRestart) {
+    std::string second = dir_ + "second.reg";
+    unlink(second.c_str());
+    ASSERT_TRUE(RegSetString(kFlagKey, "Which", "first"));
+    setenv("ONDRA_REGISTRY", second.c_str(), 1);
+    EXPECT_EQ(RegistryFilePath(), second);
+    std::string s;
+    EXPECT_FALSE(RegQueryString(kFlagKey, "Which", s));
+    ASSERT_TRUE(RegSetString(kFlagKey, "Which", "second"));
+    setenv("ONDRA_REGISTRY", file_.c_str(), 1);
+    EXPECT_TRUE(RegQueryString(kFlagKey, "Which", s));
+    EXPECT_EQ(s, "first");
+
+    // Another program replaces the file: the next read sees it.
+    WriteFileBytes(file_ + ".new",
+                   "Windows Registry Editor Version 5.00\n\n[" + kFlagKey + "]\n\"Which\"=\"edited\"\n");
+    ASSERT_EQ(rename((file_ + ".new").c_str(), file_.c_str()), 0);
+    EXPECT_TRUE(RegQueryString(kFlagKey, "Which", s));
+    EXPECT_EQ(s, "edited");
+
+    // Without the variable the file lives in the configuration folder.
+    unsetenv("ONDRA_REGISTRY");
+    std::string oldXdg = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+    setenv("XDG_CONFIG_HOME", (dir_ + "xdg").c_str(), 1);
+    EXPECT_EQ(RegistryFilePath(), dir_ + "xdg/ondra/registry.reg");
+    if (oldXdg.empty()) unsetenv("XDG_CONFIG_HOME");
+    else setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
+}
+
+TEST_F(RegistryTest, BoundedReadsAndTextsWithLineBreaks) {
+    std::string longValue(40, 'x');
+    ASSERT_TRUE(RegSetString(kFlagKey, "Long", longValue));
+    std::string s;
+    ASSERT_TRUE(RegQueryStringBounded(kFlagKey, "Long", 32, s));
+    EXPECT_EQ(s, std::string(31, 'x'));
+    ASSERT_TRUE(RegQueryStringBounded(kFlagKey, "Long", 0, s));
+    EXPECT_EQ(s, "");
+
+    // A text with line breaks survives the file (it is stored as hex(1)).
+    const std::string memo = "line 1\r\nline 2\n[not a key]\n\"x\"=\"y\"";
+    ASSERT_TRUE(RegSetString(kFlagKey, "Memo", memo));
+    setenv("ONDRA_REGISTRY", (dir_ + "none.reg").c_str(), 1);
+    RegKeyExists(kFlagKey);
+    setenv("ONDRA_REGISTRY", file_.c_str(), 1);
+    ASSERT_TRUE(RegQueryString(kFlagKey, "Memo", s));
+    EXPECT_EQ(s, memo);
+    EXPECT_EQ(RegValueNames(kFlagKey).size(), 2u);
+    EXPECT_FALSE(RegKeyExists("HKEY_CURRENT_USER\\not a key"));
+
+    // An embedded NUL ends a string value.
+    ASSERT_TRUE(RegSetString(kFlagKey, "Nul", std::string("ab\0cd", 5)));
+    ASSERT_TRUE(RegQueryString(kFlagKey, "Nul", s));
+    EXPECT_EQ(s, "ab");
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
+    const int perChild = 60;
+    pid_t kids[2];
+    for (int c = 0; c < 2; ++c) {
+        kids[c] = fork();
+        ASSERT_GE(kids[c], 0);
+        if (kids[c] == 0) {
+            bool ok = true;
+            for (int i = 0; i < perChild; ++i)
+                ok = RegSetDword(kFlagKey, "P" + std::to_string(c) + "_" + std::to_string(i),
+                                 static_cast<uint32_t>(i)) && ok;
+            _exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t k : kids) {
+        int st = 0;
+        ASSERT_EQ(waitpid(k, &st, 0), k);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    auto names = RegValueNames(kFlagKey);
+    std::set<std::string> unique(names.begin(), names.end());
+    EXPECT_EQ(unique.size(), static_cast<size_t>(2 * perChild));
+    uint32_t d = 0;
+    EXPECT_TRUE(RegQueryDword(kFlagKey, "P1_59", d));
+    EXPECT_EQ(d, 59u);
+    // No temporary file is left behind.
+    EXPECT_NE(access(file_.c_str(), F_OK), -1);
+    for (pid_t k : kids)
+        EXPECT_EQ(access((file_ + ".tmp." + std::to_string(k)).c_str(), F_OK), -1);
+}
+
+TEST_F(RegistryTest, ProfileFunctionsUseTheProgramsKey) {
+    SetProfileRoot("VB and VBA Program Settings", "Ondra");
+    const std::string key = "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
+    EXPECT_EQ(ProfileKey("Settings"), key);
+    EXPECT_EQ(GetProfileInt("Settings", "HCopy", 5), 5);
+    EXPECT_EQ(GetProfileString("Path", "DataPath", "C:\\OscData\\"), "C:\\OscData\\");
+    ASSERT_TRUE(WriteProfileInt("Settings", "HCopy", -2));
+    ASSERT_TRUE(WriteProfileString("Settings", "HenseiType", "7"));
+    uint32_t d = 0;
+    ASSERT_TRUE(RegQueryDword(key, "HCopy", d));
+    EXPECT_EQ(d, 0xFFFFFFFEu);
+    EXPECT_EQ(GetProfileInt("Settings", "HCopy", 5), -2);
+    EXPECT_EQ(GetProfileString("Settings", "HenseiType", ""), "7");
+    EXPECT_EQ(GetProfileInt("Settings", "HenseiType", 5), 7) << "a decimal text reads as a number";
+    ASSERT_TRUE(WriteProfileString("Settings", "Garbage", "12x"));
+    EXPECT_EQ(GetProfileInt("Settings", "Garbage", 5), 5);
+    EXPECT_EQ(GetProfileString("Settings", "HCopy", "def"), "def") << "a number is not a string";
+
+    std::vector<uint8_t> blob{0, 1, 2, 3, 0};
+    ASSERT_TRUE(WriteProfileBinary("Settings", "WindowPos", blob));
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(GetProfileBinary("Settings", "WindowPos", back));
+    EXPECT_EQ(back, blob);
+    EXPECT_FALSE(GetProfileBinary("Settings", "HenseiType", back));
+}
