@@ -1,0 +1,214 @@
+#include "viewer/record/Csv.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/Crc.h"
+#include "common/MessageSink.h"
+#include "platform/FixedStr.h"
+#include "viewer/record/RecordStore.h"
+#include "viewer/record/TextNumbers.h"
+
+namespace {
+constexpr size_t kLinePiece = 1023;
+constexpr size_t kFieldMax = 255;
+}  // namespace
+
+bool CsvLineReader::ReadLine(std::string& line) {
+    line.clear();
+    if (m_pos >= m_size) return false;
+    const size_t limit = std::min(m_size, m_pos + kLinePiece);
+    size_t end = m_pos;
+    while (end < limit && m_data[end] != '\n') ++end;
+    line.assign(reinterpret_cast<const char*>(m_data + m_pos), end - m_pos);
+    m_pos = end;
+    if (m_pos < m_size && m_data[m_pos] == '\n') ++m_pos;  // the LF ends this line
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+std::string_view CsvFieldReader::Next() {
+    const size_t comma = m_rest.find(',');
+    if (comma == std::string_view::npos) return {};
+    std::string_view field = m_rest.substr(0, std::min(comma, kFieldMax));
+    m_rest.remove_prefix(comma + 1);
+    return field;
+}
+
+int32_t CsvFieldReader::NextInt() { return record_text::ToInt32(Next()); }
+double CsvFieldReader::NextDouble() { return record_text::ToDouble(Next()); }
+
+bool CsvFrequencyInfo(int32_t hz, int32_t& samplesPerCycle, int32_t& multiplier) {
+    struct Row { int32_t hz, cyc, mult; };
+    static const Row kRows[] = {
+        {1600, 32, 256}, {1920, 32, 256}, {3200, 64, 1},     {3840, 64, 1},
+        {5000, 100, 256}, {6400, 128, 256}, {7680, 128, 256}, {15360, 256, 256},
+    };
+    for (const Row& r : kRows) {
+        if (r.hz == hz) {
+            samplesPerCycle = r.cyc;
+            multiplier = r.mult;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+struct ElementRule {
+    const char* name;
+    uint16_t elem;
+    uint8_t color;
+    double convAt3200;
+};
+
+const ElementRule kElements[] = {
+    {"Va", 1, 10, 1270.0}, {"Vb", 2, 8, 1270.0}, {"Vc", 3, 0, 1270.0}, {"Vo", 13, 12, 2200.0},
+    {"Ia", 4, 10, 160.0},  {"Ib", 5, 8, 160.0},  {"Ic", 6, 0, 160.0},  {"Io", 14, 12, 160.0},
+};
+
+// Two digit characters as one BCD byte; a character the field lacks counts as '0'.
+uint8_t BcdFrom(std::string_view text, size_t at) {
+    const uint8_t hi = static_cast<uint8_t>(at < text.size() ? text[at] : '0');
+    const uint8_t lo = static_cast<uint8_t>(at + 1 < text.size() ? text[at + 1] : '0');
+    return static_cast<uint8_t>(((hi - '0') << 4) + (lo - '0'));
+}
+
+int16_t SaturateSample(int64_t v) {
+    return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
+}
+
+}  // namespace
+
+bool ReadCsvRecord(const uint8_t* data, size_t size, MessageSink& sink) {
+    CsvLineReader lines(data, size);
+    std::string line;
+    lines.ReadLine(line);  // line 1: identification and text not used
+
+    // Line 2 is checked whole before anything in the store changes.
+    lines.ReadLine(line);
+    CsvFieldReader f2(line);
+    const std::string ssName(f2.Next());
+    const int32_t hz = f2.NextInt();
+    const int32_t length = f2.NextInt();
+    const std::string date(f2.Next());
+    const int32_t trigger = f2.NextInt();
+    const int32_t sync = f2.NextInt();
+
+    int32_t cyc = 0, multiplier = 1;
+    if (!CsvFrequencyInfo(hz, cyc, multiplier)) {
+        sink.Show("Irregular sample freq.");
+        return false;
+    }
+    if (length <= 0 || length > kMaxSamples) {
+        sink.Show("Irregular data length");
+        return false;
+    }
+
+    RecordStore& s = Store();
+    OscFileHeader& h = s.Header;
+    if (ssName.size() < sizeof h.SSName) platform::FixedStrCopy(h.SSName, sizeof h.SSName, ssName);
+    s.SamplingFrequency = hz;
+    h.Sample = hz;
+    s.SamplesPerCycle = cyc;
+    h.Cyc = static_cast<int16_t>(cyc);
+    h.Length = length;
+    h.Date[0] = BcdFrom(date, 0);
+    h.Date[1] = BcdFrom(date, 2);
+    h.Date[2] = BcdFrom(date, 5);
+    h.Date[3] = BcdFrom(date, 8);
+    h.Date[4] = h.Date[5] = h.Date[6] = 0;
+    h.DataSample = trigger;
+    std::memcpy(h.GMENo, "1234", 4);
+    h.ACch = kAnalogChannels;
+    h.DCch = 30;
+
+    lines.ReadLine(line);  // line 3
+    lines.ReadLine(line);  // line 4
+    {
+        CsvFieldReader f4(line);
+        platform::FixedStrCopy(h.GroupName, sizeof h.GroupName, f4.Next());
+    }
+    lines.ReadLine(line);  // line 5
+
+    const uint16_t crc = CalcHeaderCrc(h);
+    for (int c = 0; c < kStoredChannels; ++c) {
+        OscChannelRecord& r = s.Channels[c];
+        r.Sample = hz;
+        r.Cyc = static_cast<int16_t>(cyc);
+        r.Length = length;
+        std::memcpy(r.Date, h.Date, sizeof r.Date);
+        r.Width = 1.0;
+        r.GPSSync = static_cast<uint8_t>(sync);
+        r.RatioOsc = 1;
+        r.type = 0x10;
+        r.DataSample = 0;
+        r.Hosei = 0.0;
+        r.DispOffset = 0;
+        r.color = 14;
+        r.Pole = 0;
+        r.Crc = crc;
+    }
+
+    const bool fastRate = hz == 3200 || hz == 3840;
+    for (int c = 0; c < kAnalogChannels; ++c) {  // lines 6-21
+        lines.ReadLine(line);
+        CsvFieldReader f(line);
+        OscChannelRecord& r = s.Channels[c];
+        platform::FixedStrCopy(r.Name, sizeof r.Name, f.Next());
+        const std::string element(f.Next());
+        platform::FixedStrCopy(r.Element, sizeof r.Element, element);
+        r.color = 11;
+        r.Conv = 1024.0;
+        for (const ElementRule& e : kElements) {
+            if (element == e.name) {
+                r.Elem = e.elem;
+                r.color = e.color;
+                r.Conv = fastRate ? e.convAt3200 : 1024.0;
+                break;
+            }
+        }
+        r.Calib = f.NextDouble();
+        const int32_t lineNo = f.NextInt();
+        r.Line = static_cast<uint16_t>(lineNo);
+        s.Disp.SrcLine[c] = static_cast<uint16_t>(lineNo);
+        const std::string_view unit = f.Next();
+        if (!unit.empty()) {
+            if (unit[0] == 'k' || unit[0] == 'K') r.Unit = 128;
+            else if (unit[0] == 'A') r.Unit = 1;
+        }
+        r.Hosei = f.NextInt() / 100.0;
+    }
+    for (int c = kAnalogChannels; c < kAnalogChannels + 30; ++c) {  // lines 22-51
+        lines.ReadLine(line);
+        CsvFieldReader f(line);
+        OscChannelRecord& r = s.Channels[c];
+        platform::FixedStrCopy(r.Name, sizeof r.Name, f.Next());
+        platform::FixedStrCopy(r.Element, sizeof r.Element, f.Next());
+    }
+    lines.ReadLine(line);  // line 52
+    lines.ReadLine(line);  // line 53
+
+    std::memset(s.Analog, 0, sizeof s.Analog);
+    std::memset(s.Digital, 0, sizeof s.Digital);
+    for (int n = 0; n < length; ++n) {
+        if (!lines.ReadLine(line)) break;  // missing lines read as zeros
+        CsvFieldReader f(line);
+        f.Next();
+        f.Next();
+        for (int c = 0; c < kAnalogChannels; ++c)
+            s.Analog[c][n] = SaturateSample(int64_t{f.NextInt()} * multiplier);
+        const uint32_t b0 = static_cast<uint32_t>(f.NextInt());
+        const uint32_t b1 = static_cast<uint32_t>(f.NextInt());
+        const uint32_t b2 = static_cast<uint32_t>(f.NextInt());
+        const uint32_t b3 = static_cast<uint32_t>(f.NextInt());
+        const uint32_t v = b0 + 256u * b1 + 65536u * b2 + 16777216u * b3;
+        if (v == 0) continue;
+        for (int k = 0; k < kDigitalChannels; ++k) {
+            const int bit = 8 * (k / 8) + 7 - (k % 8);
+            if ((v >> bit) & 1u) SetDigitalSample(s.Digital[k], n, true);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,420 @@
+#include "viewer/record/OscFile.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "common/MessageSink.h"
+#include "platform/Encoding.h"
+#include "platform/FixedStr.h"
+#include "platform/Paths.h"
+#include "viewer/record/ByteStream.h"
+#include "viewer/record/ComputedChannels.h"
+#include "viewer/record/Csv.h"
+#include "viewer/record/DocPaths.h"
+#include "viewer/record/Memo.h"
+#include "viewer/record/Parameter.h"
+#include "viewer/record/RecordStore.h"
+#include "viewer/record/Report.h"
+#include "viewer/record/RichMemo.h"
+
+const std::string& OldMemoNotice() {
+    static const std::string text = platform::Utf8ToCp932(
+        "古いメモが入っています。上書き保存を実行すると、\n"
+        "古いバージョンのソフトでメモが表示できなくなります。");
+    return text;
+}
+
+namespace {
+
+constexpr size_t kDumpLineMax = 255;
+constexpr int kClearAnalogOnLoad = 4000;
+constexpr int kClearDigitalOnLoad = 250;
+
+std::string Line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Line(const char* fmt, ...) {
+    char buf[kDumpLineMax + 1];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+std::string DateText(const uint8_t* d, int sub, int dateFormat) {
+    if (dateFormat == 1)
+        return Line("%02X%02X/%02X/%02X %02X:%02X:%02X.%04d", d[0], d[1], d[2], d[3], d[4], d[5],
+                    d[6], sub);
+    return Line("%02X/%02X/%02X%02X %02X:%02X:%02X.%04d", d[3], d[2], d[0], d[1], d[4], d[5], d[6],
+                sub);
+}
+
+}  // namespace
+
+size_t ChannelBlockBytes(int channel, int32_t length) {
+    const size_t n = static_cast<size_t>(ClampLength(length));
+    return channel < kAnalogChannels ? 2 * n : 2 * ((n + 15) / 16);
+}
+
+std::vector<std::string> BuildTraceDump(const OscFileHeader& h, const OscChannelRecord* records,
+                                        double frequency, int dateFormat) {
+    using platform::FixedStr;
+    std::vector<std::string> out;
+    out.reserve(21 + 5 * kStoredChannels);
+    out.push_back(Line("Identification information:Dist=[%04X]", h.Dist));
+    out.push_back(Line("Version=[%04X]", h.Version));
+    out.push_back(Line("Comment=[%s]", FixedStr(h.Comment).c_str()));
+    out.push_back("Triggering time=[" +
+                  DateText(h.Date, SubSecondOf(h.DataSample, frequency), dateFormat) + "]");
+    out.push_back(Line("Triggering time sample:DataSample=[%d]", h.DataSample));
+    out.push_back(Line("Substation No.:GMENo[%02X %02X %02X %02X]", h.GMENo[0], h.GMENo[1],
+                       h.GMENo[2], h.GMENo[3]));
+    out.push_back(Line("ATCName=[%s]", FixedStr(h.ATCName).c_str()));
+    out.push_back(Line("SSName=[%s]", FixedStr(h.SSName).c_str()));
+    out.push_back(Line("GroupName=[%s]", FixedStr(h.GroupName).c_str()));
+    out.push_back(Line("Dumy=[%02X]", h.Dumy));
+    out.push_back(Line("Data Length:Length=[%d]", h.Length));
+    out.push_back(Line("Sample frequency:Sample=[%d]", h.Sample));
+    out.push_back(Line("Cycle:Cyc=[%d]", h.Cyc));
+    out.push_back(Line("Trigger factor:Factor=[%02X %02X %02X %02X]", h.Factor[0], h.Factor[1],
+                       h.Factor[2], h.Factor[3]));
+    out.push_back(Line("ACch.=[%d] DCch=[%d]", h.ACch, h.DCch));
+    out.push_back(Line("Group number:GroupNo=[%02X]", h.GroupNo));
+    out.push_back(Line("Priority:Pri=[%02X]", h.Pri));
+    out.push_back(Line("Pre-trigger time:PreTime=[%d]", h.PreTime));
+    out.push_back(Line("Merged flag:GouseiFlag=[%d]", h.GouseiFlag));
+    out.push_back(Line("Pre-trigger sample:PreSample=[%d]", h.PreSample));
+    out.push_back(Line("Dumy=[%02X %02X %02X %02X %02X %02X]", h.Dumy2[0], h.Dumy2[1], h.Dumy2[2],
+                       h.Dumy2[3], h.Dumy2[4], h.Dumy2[5]));
+    for (int c = 0; c < kStoredChannels; ++c) {
+        const OscChannelRecord& r = records[c];
+        std::string first = Line("type=[%x],GPSSync=[%x],Date=[", r.type, r.GPSSync);
+        first += DateText(r.Date, SubSecondOf(r.DataSample, r.Sample), dateFormat) + "]";
+        if (first.size() > kDumpLineMax) first.resize(kDumpLineMax);
+        out.push_back(std::move(first));
+        out.push_back(Line("DataSample=[%d],Name=[%s],Element=[%s]", r.DataSample,
+                           FixedStr(r.Name).c_str(), FixedStr(r.Element).c_str()));
+        const double width = r.Width, calib = r.Calib, hosei = r.Hosei, conv = r.Conv;
+        const double offset = r.Offset;
+        out.push_back(Line("Elem=[%d],Line=[%d],Unit=[%d],Width=[%lf],Calib=[%lf],RatioOsc=[%d]",
+                           r.Elem, r.Line, r.Unit, width, calib, r.RatioOsc));
+        out.push_back(Line("Hosei=[%lf],Sample=[%d],Cyc=[%d],Length=[%d],DispOffset=[%d],"
+                           "color=[%d],Pole=[%d],Conv=[%lf],Crc=[%d]",
+                           hosei, r.Sample, r.Cyc, r.Length, r.DispOffset, r.color, r.Pole, conv,
+                           r.Crc));
+        out.push_back(Line("Offset=[%lf] Dummy[%02X %02X %02X %02X]", offset, r.Dummy[0],
+                           r.Dummy[1], r.Dummy[2], r.Dummy[3]));
+    }
+    return out;
+}
+
+bool& ViewRestoreRequested() {
+    static bool requested = false;
+    return requested;
+}
+
+OscFileReader::OscFileReader(MessageSink& sink, std::function<void(const std::string&)> trace)
+    : m_sink(sink), m_trace(std::move(trace)) {}
+
+bool ReadWholeFile(const std::string& nativePath, std::vector<uint8_t>& out) {
+    out.clear();
+    std::FILE* f = std::fopen(nativePath.c_str(), "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        out.resize(static_cast<size_t>(size));
+        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    }
+    std::fclose(f);
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool OscFileReader::LoadFile(const std::string& nativePath) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(nativePath, bytes)) {
+        m_sink.Show("Cannot open the file");
+        return false;
+    }
+    return Load(bytes.data(), bytes.size());
+}
+
+bool OscFileReader::Load(const uint8_t* data, size_t size) {
+    m_wasCsv = false;
+    uint16_t words[2] = {0, 0};
+    if (size >= 4) std::memcpy(words, data, sizeof words);
+    if (size >= 4 && words[0] == kCsvWord0 && words[1] == kCsvWord1) {
+        m_wasCsv = true;
+        return LoadCsv(data, size);
+    }
+    if (size < 4 || words[0] != kDist || words[1] != kVersion) {
+        m_sink.Show("Irregular file");
+        return false;
+    }
+    return LoadOsc(data, size);
+}
+
+bool OscFileReader::LoadCsv(const uint8_t* data, size_t size) {
+    if (!ReadCsvRecord(data, size, m_sink)) return false;
+    RecordStore& s = Store();
+    // A new record: nothing of the previous one's optional blocks stays.
+    ClearPerRecordBlocks();
+    std::memset(&s.LineConstHead, 0, sizeof s.LineConstHead);
+    s.LineConstHead.total = sizeof(LineConstHeader);
+    s.Setting.LineConstCount = 0;
+    for (int k = 0; k < kComputedChannels; ++k) s.Channels[kStoredChannels + k].Length = 0;
+    s.Disp.KisekiFirst = 1;
+    BuildPhaseSetsFromChannels();
+    RebuildPhaseSets(0);
+    AlignChannelStarts();
+    s.Setting.bModified = 0;
+    s.Disp.FileExist = 1;
+    return true;
+}
+
+bool OscFileReader::LoadOsc(const uint8_t* data, size_t size) {
+    // Everything that refuses the file is checked before the store changes.
+    if (size < kOscHeaderAndDirectory) {
+        m_sink.Show("Irregular file");
+        return false;
+    }
+    OscFileHeader header;
+    std::memcpy(&header, data, sizeof header);
+    if (header.Length < 0 || header.Length > kMaxSamples) {
+        m_sink.Show("Irregular file");
+        return false;
+    }
+    OscDirectory dir;
+    std::memcpy(&dir, data + sizeof header, sizeof dir);
+    // A block is present when its entry is set and it starts inside the file.
+    auto present = [&](int entry) {
+        return dir.Offset[entry] != kBlockAbsent && dir.Offset[entry] < size;
+    };
+
+    RecordStore& s = Store();
+    ByteReader in(data, size);
+
+    for (int c = 0; c < kAnalogChannels; ++c)
+        std::memset(s.Analog[c], 0, kClearAnalogOnLoad * sizeof(int16_t));
+    for (int d = 0; d < kDigitalChannels; ++d)
+        std::memset(s.Digital[d], 0, kClearDigitalOnLoad * sizeof(uint16_t));
+    ClearPerRecordBlocks();
+
+    s.Header = header;
+    s.Directory = dir;
+    const int length = ClampLength(header.Length);
+
+    if (present(kBlockChannels)) {
+        in.Seek(dir.Offset[kBlockChannels]);
+        for (int c = 0; c < kStoredChannels; ++c) {
+            OscChannelRecord& r = s.Channels[c];
+            in.Read(&r, sizeof r);
+            if (c < kAnalogChannels) {
+                int16_t* buf = s.Analog[c];
+                in.Read(buf, ChannelBlockBytes(c, length));
+                std::memset(buf + length, 0, (kMaxSamples - length) * sizeof(int16_t));
+                s.Disp.SrcLine[c] = r.Line;
+            } else {
+                uint16_t* buf = s.Digital[c - kAnalogChannels];
+                const size_t bytes = ChannelBlockBytes(c, length);
+                in.Read(buf, bytes);
+                std::memset(reinterpret_cast<uint8_t*>(buf) + bytes, 0,
+                            sizeof s.Digital[0] - bytes);
+            }
+        }
+        s.SamplesPerCycle = header.Cyc;
+        s.SamplingFrequency = header.Sample;
+        s.Disp.KisekiFirst = 1;
+        if (s.Setting.Flag_DataDump == 1 && m_trace) {
+            for (const std::string& line :
+                 BuildTraceDump(s.Header, s.Channels, s.SamplingFrequency, s.DateFormat))
+                m_trace(line);
+        }
+        for (int c = 0; c < kStoredChannels; ++c) {
+            if (!std::isfinite(static_cast<double>(s.Channels[c].Conv))) s.Channels[c].Conv = 1.0;
+        }
+        BuildPhaseSetsFromChannels();
+    }
+
+    if (present(kBlockRelays)) {
+        in.Seek(dir.Offset[kBlockRelays]);
+        in.Read(s.Relay, sizeof s.Relay);
+        in.Read(s.RelayName, sizeof s.RelayName);
+    }
+
+    AlignChannelStarts();
+
+    s.k_para.Kdisp = -1;
+    s.k_para.KdispValid = 0;
+    if (present(kBlockParameters)) {
+        const size_t at = dir.Offset[kBlockParameters];
+        CParameter parameter;
+        parameter.Restore(data + at, size - at, ParameterKeys());
+        SanitizeRestoredState();
+        if (s.k_para.Kdisp != -1) s.k_para.KdispValid = 1;
+        ViewRestoreRequested() = true;
+    }
+
+    CMemo& memos = GetMemoList();
+    CBothArrow& arrows = GetArrowList();
+    memos.SetScale(&s.Disp.X_Width, &s.Disp.Y_Width);
+    arrows.SetScale(&s.Disp.X_Width, &s.Disp.Y_Width);
+    if (present(kBlockMemo)) {
+        in.Seek(dir.Offset[kBlockMemo]);
+        if (memos.LoadSection(in) == 1) arrows.LoadSection(in);
+    } else if (present(kBlockOldMemo)) {
+        in.Seek(dir.Offset[kBlockOldMemo]);
+        OldMemoBlock old;
+        in.Read(&old, sizeof old);
+        MemoSection section;
+        ConvertOldMemoBlock(section, old);
+        memos.ApplySection(section);
+        m_sink.Show(OldMemoNotice());
+    }
+
+    std::memset(&s.LineConstHead, 0, sizeof s.LineConstHead);
+    s.LineConstHead.total = sizeof(LineConstHeader);
+    s.Setting.LineConstCount = 0;
+    if (present(kBlockLineConst)) {
+        const size_t at = dir.Offset[kBlockLineConst];
+        LineConstHeader head;
+        in.Seek(at);
+        in.Read(&head, sizeof head);
+        // The head's total must cover itself and lie inside the file; otherwise the block is
+        // taken as absent.
+        if (head.total >= sizeof(LineConstHeader) && head.total <= size - at) {
+            const size_t bytes = head.total - sizeof(LineConstHeader);
+            const size_t count = head.recordSize != 0 ? bytes / head.recordSize : 0;
+            s.LineConstHead = head;
+            s.Setting.LineConstCount = static_cast<int32_t>(count);
+            s.LineConst.assign(std::max(count * kLineConstRecordSize, bytes), 0);
+            in.Read(s.LineConst.data(), bytes);
+        }
+    }
+
+    if (present(kBlockPhaseTables)) {
+        in.Seek(dir.Offset[kBlockPhaseTables]);
+        in.Read(s.Disp.ZeroSeqChannelTable, kZeroSeqTableSize);
+        RebuildPhaseSets(1);
+    } else {
+        RebuildPhaseSets(0);
+    }
+
+    if (present(kBlockView)) {
+        in.Seek(dir.Offset[kBlockView]);
+        in.Read(s.ViewBlock, sizeof s.ViewBlock);
+    }
+
+    if (present(kBlockRichMemo)) {
+        in.Seek(dir.Offset[kBlockRichMemo]);
+        GetRichMemo().SerializeMemo(in);
+    }
+
+    if (present(kBlockReport)) {
+        const size_t at = dir.Offset[kBlockReport];
+        s.Report.assign(data + at, data + size);
+        CReportInfo(0).Parse(s.Report.data(), s.Report.size());
+    }
+
+    BuildLineToLineChannels();
+    BuildResidualChannel();
+
+    s.Setting.bModified = 1;
+    s.Disp.FileExist = 1;
+    return true;
+}
+
+void OscFileWriter::Build(std::vector<uint8_t>& out) {
+    RecordStore& s = Store();
+    CParameter parameter;
+    const int parameterLength = parameter.Store(ParameterKeys());
+
+    s.Header.Dist = kDist;
+    s.Header.Version = kVersion;
+    const int length = ClampLength(s.Header.Length);
+    const size_t lineConstBytes =
+        s.LineConstHead.total > sizeof(LineConstHeader) ? s.LineConstHead.total - sizeof(LineConstHeader) : 0;
+    const CRichMemo& rich = GetRichMemo();
+
+    OscDirectory dir;
+    for (uint32_t& e : dir.Offset) e = kBlockAbsent;
+    dir.Offset[kBlockParameters] = kOscHeaderAndDirectory;
+    dir.Offset[kBlockMemo] = dir.Offset[kBlockParameters] + static_cast<uint32_t>(parameterLength);
+    dir.Offset[kBlockRelays] = dir.Offset[kBlockMemo] + static_cast<uint32_t>(kMemoBlockSize);
+    dir.Offset[kBlockPhaseTables] = dir.Offset[kBlockRelays] + kRelayBlockSize;
+    dir.Offset[kBlockLineConst] = dir.Offset[kBlockPhaseTables] + kPhaseTableBlockSize;
+    dir.Offset[kBlockView] =
+        dir.Offset[kBlockLineConst] + static_cast<uint32_t>(sizeof(LineConstHeader) + lineConstBytes);
+    dir.Offset[kBlockRichMemo] = dir.Offset[kBlockView] + kViewBlockSize;
+    dir.Offset[kBlockChannels] =
+        dir.Offset[kBlockRichMemo] + static_cast<uint32_t>(rich.GetBlockSize());
+
+    size_t channelBytes = 0;
+    for (int c = 0; c < kStoredChannels; ++c)
+        channelBytes += sizeof(OscChannelRecord) + ChannelBlockBytes(c, length);
+    out.clear();
+    out.reserve(dir.Offset[kBlockChannels] + channelBytes + s.Report.size());
+
+    ByteWriter w(out);
+    w.Write(&s.Header, sizeof s.Header);
+    w.WriteZeros(sizeof dir);  // the directory is written once the report's place is known
+    w.Write(parameter.GetBuffer(), static_cast<size_t>(parameterLength));
+    GetMemoList().SaveSection(w);
+    GetArrowList().SaveSection(w);
+    w.Write(s.Relay, sizeof s.Relay);
+    w.Write(s.RelayName, sizeof s.RelayName);
+    w.Write(s.Disp.ZeroSeqChannelTable, sizeof s.Disp.ZeroSeqChannelTable);
+    w.Write(s.Disp.LinePairTables, sizeof s.Disp.LinePairTables);
+    w.Write(&s.LineConstHead, sizeof s.LineConstHead);
+    const size_t held = std::min(lineConstBytes, s.LineConst.size());
+    w.Write(s.LineConst.data(), held);
+    w.WriteZeros(lineConstBytes - held);
+    w.Write(s.ViewBlock, sizeof s.ViewBlock);
+    rich.SerializeMemo(w);
+    for (int c = 0; c < kStoredChannels; ++c) {
+        w.Write(&s.Channels[c], sizeof(OscChannelRecord));
+        if (c < kAnalogChannels) w.Write(s.Analog[c], ChannelBlockBytes(c, length));
+        else w.Write(s.Digital[c - kAnalogChannels], ChannelBlockBytes(c, length));
+    }
+    if (!s.Report.empty()) {
+        dir.Offset[kBlockReport] = static_cast<uint32_t>(w.Position());
+        w.Write(s.Report.data(), s.Report.size());
+    }
+    w.Patch(sizeof(OscFileHeader), &dir, sizeof dir);
+    s.Directory = dir;
+    s.Setting.bModified = 1;
+}
+
+bool WriteFileAtomically(const std::string& nativePath, const uint8_t* data, size_t size) {
+    const std::string temp = nativePath + ".tmp" + std::to_string(::getpid());
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    ok = std::fflush(f) == 0 && ok;
+    ok = ::fsync(::fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = std::rename(temp.c_str(), nativePath.c_str()) == 0;
+    if (!ok) std::remove(temp.c_str());
+    return ok;
+}
+
+bool OscFileWriter::SaveFile(const std::string& nativePath) {
+    std::vector<uint8_t> bytes;
+    Build(bytes);
+    const std::string folder = FolderOfPath(nativePath);
+    if (!folder.empty() && !platform::EnsureDirectory(folder)) {
+        m_sink.Show("Cannot save the file: " + nativePath);
+        return false;
+    }
+    if (!WriteFileAtomically(nativePath, bytes.data(), bytes.size())) {
+        m_sink.Show("Cannot save the file: " + nativePath);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,100 @@
+// The waveform data file (".osc"): a 192-byte header, a 64-byte directory of absolute block
+// offsets (0xFFFFFFFF = absent) and the blocks. OscFileReader fills the record store from a file
+// (and hands a CSV text record to its reader); OscFileWriter writes the store back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/OscLayout.h"
+
+class MessageSink;
+
+// Directory entries.
+enum OscBlock : int {
+    kBlockChannels = 0,
+    kBlockRelays = 1,
+    kBlockParameters = 2,
+    kBlockOldMemo = 3,
+    kBlockPhaseTables = 5,
+    kBlockMemo = 6,
+    kBlockLineConst = 7,
+    kBlockReport = 8,
+    kBlockView = 9,
+    kBlockRichMemo = 10,
+};
+
+constexpr size_t kOscHeaderAndDirectory = 0x100;
+constexpr size_t kPhaseTableBlockSize = 280;
+constexpr size_t kZeroSeqTableSize = 40;
+
+// Bytes one stored channel takes in the channel block for a header Length.
+size_t ChannelBlockBytes(int channel, int32_t length);
+
+// The notice (CP932) shown when a file's memos come from the old memo block: saving makes them
+// unreadable for older versions.
+const std::string& OldMemoNotice();
+
+// The trace dump of a loaded file: 21 header lines, then five lines per stored record. Each line
+// is at most 255 characters. dateFormat 1 orders dates year/month/day, else day/month/year.
+std::vector<std::string> BuildTraceDump(const OscFileHeader& header,
+                                        const OscChannelRecord* records, double frequency,
+                                        int dateFormat);
+
+class OscFileReader {
+public:
+    // Lines of the trace dump go to trace (when set and Setting.Flag_DataDump is 1).
+    explicit OscFileReader(MessageSink& sink,
+                           std::function<void(const std::string&)> trace = nullptr);
+
+    // Reads the file's bytes and loads them; false when the file cannot be read or is refused.
+    bool LoadFile(const std::string& nativePath);
+
+    // The load of a whole file held in memory: a waveform data file or a CSV text record, told
+    // apart by the first two words. A file that is refused ("Irregular file", or the CSV reader's
+    // messages) returns false and leaves the store as it was. Every count and offset inside the
+    // file is bounded by the bytes that are there; a block that runs past the end is read short,
+    // its missing bytes as zero.
+    bool Load(const uint8_t* data, size_t size);
+
+    // True when the load was a CSV text record.
+    bool WasCsv() const { return m_wasCsv; }
+
+private:
+    bool LoadCsv(const uint8_t* data, size_t size);
+    bool LoadOsc(const uint8_t* data, size_t size);
+
+    MessageSink& m_sink;
+    std::function<void(const std::string&)> m_trace;
+    bool m_wasCsv = false;
+};
+
+// Set by a load that restored a parameter block: the waveform pane then restores scroll
+// position and scales from Disp. The pane clears it once consumed.
+bool& ViewRestoreRequested();
+
+class OscFileWriter {
+public:
+    explicit OscFileWriter(MessageSink& sink) : m_sink(sink) {}
+
+    // The bytes of the store as a waveform data file; also puts the directory into the store and
+    // sets Setting.bModified := 1.
+    static void Build(std::vector<uint8_t>& out);
+
+    // Writes the file through a temporary file in the same folder and renames it over the
+    // target, creating the folder when missing. A failed save leaves an old file whole, reports
+    // through the sink and returns false.
+    bool SaveFile(const std::string& nativePath);
+
+private:
+    MessageSink& m_sink;
+};
+
+// Writes bytes to path through a temporary file and a rename; false on any failure (the
+// temporary file is removed then).
+bool WriteFileAtomically(const std::string& nativePath, const uint8_t* data, size_t size);
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& nativePath, std::vector<uint8_t>& out);
