@@ -208,6 +208,25 @@ TEST(RecordStore, ResetDropsThePreviousRecordsBlocks) {
     EXPECT_EQ(cleared, 1);
 }
 
+TEST(RecordStore, PerRecordClearAloneKeepsTheRecord) {
+    RecordStore& s = Store();
+    FillAsLoadedRecord(s);
+    int cleared = 0;
+    const int id = RegisterPerRecordClear([&] { ++cleared; });
+    ClearPerRecordBlocks();
+    UnregisterPerRecordClear(id);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(s.ReportLength(), 0);
+    EXPECT_TRUE(s.LineConst.empty());
+    EXPECT_EQ(s.Setting.LineConstCount, 0);  // no count left over for records that are gone
+    EXPECT_EQ(s.LineConstHead.total, 12u);
+    EXPECT_TRUE(AllZero(s.ViewBlock, sizeof s.ViewBlock));
+    // The record itself is not reset.
+    EXPECT_EQ(+s.Header.Length, 9000);
+    EXPECT_EQ(s.Disp.FileExist, 1);
+    EXPECT_EQ(s.Analog[1][100], 1000);
+}
+
 struct PhaseCase {
     const char* name;
     int side;                 // 0 voltage, 1 current

@@ -77,6 +77,8 @@ void ClearPerRecordBlocks() {
     s.Report.shrink_to_fit();
     s.LineConst.clear();
     s.LineConst.shrink_to_fit();
+    s.LineConstHead.total = sizeof(LineConstHeader);  // head only: no records
+    s.Setting.LineConstCount = 0;
     std::memset(s.ViewBlock, 0, sizeof s.ViewBlock);
     // Copy first: a hook may register or unregister others.
     const std::vector<ClearHook> hooks = ClearHooks();
@@ -162,9 +164,7 @@ void ResetRecordForNewDocument() {
     d.Start = 0;
     d.End = h.Length;
 
-    s.LineConstHead.total = sizeof(LineConstHeader);
-    s.Setting.LineConstCount = 0;
-
+    // Line-constant head total 12 and no records: part of the per-record clear below.
     // What belonged to the previous record: report, line-constant records, view block and the
     // registered blocks (report tables, memo and arrow lists, rich memo).
     ClearPerRecordBlocks();

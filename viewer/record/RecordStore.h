@@ -219,7 +219,8 @@ int RegisterPerRecordClear(std::function<void()> clear);
 void UnregisterPerRecordClear(int id);
 
 // Releases what belongs to the previous record: the report text (length 0), the line-constant
-// records, a zeroed view block, then every registered clear function.
+// records (head total 12, LineConstCount 0), a zeroed view block, then every registered clear
+// function.
 void ClearPerRecordBlocks();
 
 // New, empty document: resets header, stored channel records, buffers, phase-set names and the
