@@ -1,0 +1,480 @@
+#include "RecImport/Convert.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "common/Crc.h"
+#include "platform/Encoding.h"
+#include "platform/FixedStr.h"
+
+namespace recimport {
+namespace {
+
+// Double-byte forms of 0x21-0x7E. '"' and '\'' become the closing quotation marks, '\\' the
+// full-width yen sign and '~' the full-width overline, as code page 932 text shows those bytes.
+constexpr uint16_t kWideAscii[0x7F - 0x21] = {
+    0x8149, 0x8168, 0x8194, 0x8190, 0x8193, 0x8195, 0x8166, 0x8169, 0x816A, 0x8196, 0x817B, 0x8143,
+    0x817C, 0x8144, 0x815E, 0x824F, 0x8250, 0x8251, 0x8252, 0x8253, 0x8254, 0x8255, 0x8256, 0x8257,
+    0x8258, 0x8146, 0x8147, 0x8183, 0x8181, 0x8184, 0x8148, 0x8197, 0x8260, 0x8261, 0x8262, 0x8263,
+    0x8264, 0x8265, 0x8266, 0x8267, 0x8268, 0x8269, 0x826A, 0x826B, 0x826C, 0x826D, 0x826E, 0x826F,
+    0x8270, 0x8271, 0x8272, 0x8273, 0x8274, 0x8275, 0x8276, 0x8277, 0x8278, 0x8279, 0x816D, 0x818F,
+    0x816E, 0x814F, 0x8151, 0x814D, 0x8281, 0x8282, 0x8283, 0x8284, 0x8285, 0x8286, 0x8287, 0x8288,
+    0x8289, 0x828A, 0x828B, 0x828C, 0x828D, 0x828E, 0x828F, 0x8290, 0x8291, 0x8292, 0x8293, 0x8294,
+    0x8295, 0x8296, 0x8297, 0x8298, 0x8299, 0x829A, 0x816F, 0x8162, 0x8170, 0x8150};
+
+// Double-byte forms of the half-width katakana 0xA1-0xDF (voicing marks stay separate).
+constexpr uint16_t kWideKana[0xE0 - 0xA1] = {
+    0x8142, 0x8175, 0x8176, 0x8141, 0x8145, 0x8392, 0x8340, 0x8342, 0x8344, 0x8346, 0x8348, 0x8383,
+    0x8385, 0x8387, 0x8362, 0x815B, 0x8341, 0x8343, 0x8345, 0x8347, 0x8349, 0x834A, 0x834C, 0x834E,
+    0x8350, 0x8352, 0x8354, 0x8356, 0x8358, 0x835A, 0x835C, 0x835E, 0x8360, 0x8363, 0x8365, 0x8367,
+    0x8369, 0x836A, 0x836B, 0x836C, 0x836D, 0x836E, 0x8371, 0x8374, 0x8377, 0x837A, 0x837D, 0x837E,
+    0x8380, 0x8381, 0x8382, 0x8384, 0x8386, 0x8388, 0x8389, 0x838A, 0x838B, 0x838C, 0x838D, 0x838F,
+    0x8393, 0x814A, 0x814B};
+
+// First matching input among the set bits of the mask words (word 0 first, bit 0 first), as a
+// channel number + 1; lowestOnly tries only the lowest set bit of each word.
+template <size_t Words, size_t Channels>
+uint8_t FirstTriggeredChannel(const std::array<uint32_t, Words>& masks,
+                              const std::array<uint8_t, Channels>& inputs, bool lowestOnly) {
+    for (size_t w = 0; w < Words; ++w) {
+        for (int bit = 0; bit < 32; ++bit) {
+            if (!(masks[w] >> bit & 1u)) continue;
+            const uint32_t input = static_cast<uint32_t>(32 * w) + static_cast<uint32_t>(bit);
+            for (size_t c = 0; c < Channels; ++c)
+                if (inputs[c] == input) return static_cast<uint8_t>(c + 1);
+            if (lowestOnly) break;
+        }
+    }
+    return 0;
+}
+
+void CopyName(char* dst, size_t dstSize, const char* src, size_t srcSize, size_t maxBytes) {
+    platform::FixedStrCopy(dst, dstSize, Cp932Cut(platform::FixedStr(src, srcSize), maxBytes));
+}
+
+void ConvertNamesToFullWidth(OscChannelRecord& r) {
+    const std::string name = ToFullWidth(platform::FixedStr(r.Name));
+    const std::string element = ToFullWidth(platform::FixedStr(r.Element));
+    platform::FixedStrCopy(r.Name, Cp932Cut(name, 32));
+    platform::FixedStrCopy(r.Element, Cp932Cut(element, 12));
+}
+
+void CommonRecordFields(OscChannelRecord& r, const OscFileHeader& h) {
+    std::memcpy(r.Date, h.Date, sizeof r.Date);
+    r.DataSample = h.DataSample;
+    r.Sample = h.Sample;
+    r.Cyc = h.Cyc;
+    r.Length = h.Length;
+    r.Crc = CalcHeaderCrc(h);
+}
+
+std::string Hex2(unsigned v) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02X", v & 0xFFu);
+    return buf;
+}
+
+std::string SafeName(const char* field, size_t size) {
+    return SafePathComponent(platform::Cp932ToUtf8(platform::FixedStr(field, size)));
+}
+
+}  // namespace
+
+uint8_t ToBcd(unsigned value) { return static_cast<uint8_t>(value % 10 + (value / 10) * 16); }
+
+uint8_t TriggerKindFactor(uint16_t kind) {
+    switch (kind & 0x7F) {
+        case 1: return 5;
+        case 2: case 3: case 4: return 6;
+        case 5: return 8;
+        case 6: return 18;
+        case 7: return 10;
+        case 8: return 11;
+        case 9: return 19;
+        case 10: return 20;
+        case 11: return 13;
+        case 121: return 21;
+        case 122: return 22;
+        case 123: return 3;
+        case 124: case 125: return 4;
+        case 126: return 1;
+        case 127: return 2;
+        default: return 0;
+    }
+}
+
+uint8_t PriorityClass(uint32_t bits) {
+    bits &= 0xFFFFFFu;
+    if (bits == 0) return 0;
+    const int b = 31 - std::countl_zero(bits);
+    if (b == 0) return 0;
+    if (b <= 8) return 1;
+    if (b <= 16) return 2;
+    return 3;
+}
+
+int16_t CyclesFor(uint16_t fs) {
+    return static_cast<int16_t>(fs % 1920 == 0 ? fs / 60 : fs / 50);
+}
+
+double FoldHosei(int16_t correction) {
+    double h = correction * 0.05 * -1;
+    while (h > 180.0) h -= 360.0;
+    while (h <= -180.0) h += 360.0;
+    return h;
+}
+
+uint16_t MapElemCode(uint8_t c) {
+    if (c < 15) return c;
+    switch (c) {
+        case 15: case 16: return 14;
+        case 17: return 18;
+        case 18: return 19;
+        case 19: return 0;
+        default: return c;
+    }
+}
+
+UnitMapping MapUnit(const std::string& unitText, const UnitCodeLookup& lookup) {
+    UnitMapping u;
+    uint32_t code = 0;
+    if (lookup && lookup(unitText, code)) {
+        u.unit = static_cast<uint16_t>(code & 0xFFu);
+        if (unitText.size() >= 2) {
+            switch (unitText[0]) {
+                case 'G': u.factor = 1e9; break;
+                case 'M': u.factor = 1e6; break;
+                case 'k': u.factor = 1000.0; break;
+                case 'm': u.factor = 0.001; break;
+                default: break;
+            }
+        }
+    } else if (unitText == "A") {
+        u.unit = 1;
+    } else if (unitText == "kA") {
+        u.unit = 129;
+        u.factor = 1000.0;
+    } else if (unitText == "kV") {
+        u.unit = 128;
+        u.factor = 1000.0;
+    }
+    if (unitText == "mA") {
+        u.unit = 113;
+        u.factor = 0.001;
+    }
+    return u;
+}
+
+double ConvFactor(double calib, double factor, uint16_t secondary, float fullScale) {
+    if (secondary == 0 || fullScale == 0.0f) return 1.0;
+    const double conv = calib * 1.414213562 * factor / (secondary * static_cast<double>(fullScale));
+    if (!std::isfinite(conv) || std::fabs(conv) < 0.000001) return 1.0;
+    return conv;
+}
+
+std::string Cp932Cut(std::string_view text, size_t maxBytes) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t len = platform::IsCp932LeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+        if (pos + len > maxBytes || pos + len > text.size()) break;
+        pos += len;
+    }
+    return std::string(text.substr(0, pos));
+}
+
+std::string ToFullWidth(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        uint16_t wide = 0;
+        if (c >= 0x21 && c <= 0x7E) wide = kWideAscii[c - 0x21];
+        else if (c >= 0xA1 && c <= 0xDF) wide = kWideKana[c - 0xA1];
+        if (wide) {
+            out += static_cast<char>(wide >> 8);
+            out += static_cast<char>(wide & 0xFF);
+        } else if (platform::IsCp932LeadByte(c) && i + 1 < text.size()) {
+            out += text[i];
+            out += text[++i];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string SafePathComponent(std::string_view utf8) {
+    std::string out(utf8);
+    for (char& ch : out) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7F) ch = '_';
+    }
+    if (out == "." || out == "..") out = "_";
+    return out;
+}
+
+OscFileHeader BuildHeader(const RecorderFile& f, const ConvOptions& opt) {
+    OscFileHeader h;
+    std::memset(&h, 0, sizeof h);
+    h.Dist = kDist;
+    h.Version = kVersion;
+    const uint8_t year = ToBcd(f.year % 100);
+    h.Date[0] = year >= 0x80 ? 0x19 : 0x20;
+    h.Date[1] = year;
+    h.Date[2] = ToBcd(f.month);
+    h.Date[3] = ToBcd(f.day);
+    h.Date[4] = ToBcd(f.hour);
+    h.Date[5] = ToBcd(f.minute);
+    h.Date[6] = ToBcd(f.second);
+    std::memcpy(h.SSName, f.ssName, sizeof h.SSName);
+    std::memcpy(h.GroupName, f.groupName, sizeof h.GroupName);
+    if (opt.useSoutiNo == 1) {
+        const uint32_t no = f.deviceNo;
+        for (int i = 0; i < 4; ++i) h.GMENo[i] = static_cast<uint8_t>(no >> (8 * i));
+        h.GroupNo = static_cast<uint8_t>((f.groupNo & 0x3F) | 0x80);
+    } else {
+        h.GroupNo = 0xFF;
+    }
+    h.Dumy = 0xFF;
+    h.Length = static_cast<int32_t>(f.n);
+    h.Sample = f.fs;
+    h.DataSample = f.triggerSample;
+    h.PreSample = static_cast<int32_t>(f.preSample);
+    h.Cyc = CyclesFor(f.fs);
+
+    h.Factor[0] = TriggerKindFactor(f.triggerKind);
+    h.Factor[1] = FirstTriggeredChannel(f.analogMask, f.analogInput, false);
+    h.Factor[3] = FirstTriggeredChannel(f.digitalMask, f.digitalInput, false);
+    if (h.Factor[0] == 5) {
+        h.Factor[3] = FirstTriggeredChannel(f.digitalMask2, f.digitalInput, true);
+    } else if (h.Factor[0] == 6) {
+        h.Factor[1] = FirstTriggeredChannel(f.analogMask2, f.analogInput, true);
+    } else if (h.Factor[0] == 8) {
+        h.Factor[1] = FirstTriggeredChannel(f.analogMask2, f.analogInput, true);
+        h.Factor[2] = 0;
+    }
+    h.Pri = PriorityClass(f.priority);
+    h.PreTime = 0;
+    h.GouseiFlag = 0;
+    h.ACch = kAnalogChannels;
+    h.DCch = kDigitalChannels;
+    return h;
+}
+
+OscChannelRecord BuildAnalogRecord(const RecorderFile& f, const OscFileHeader& h, int i,
+                                   const ConvOptions& opt, const UnitCodeLookup& lookup) {
+    OscChannelRecord r;
+    std::memset(&r, 0, sizeof r);
+    CommonRecordFields(r, h);
+    r.type = static_cast<uint16_t>(0x210 + ((f.analogTypeMask >> i) & 1u));
+    StoreF64(&r.Hosei, FoldHosei(f.phaseCorr[i]));
+    CopyName(r.Name, sizeof r.Name, f.analogName[i], 32, 32);
+    CopyName(r.Element, sizeof r.Element, f.analogElement[i], 16, 12);
+    r.Elem = MapElemCode(f.elemCode[i]);
+    const UnitMapping u = MapUnit(platform::FixedStr(f.unit[i], 8), lookup);
+    r.Unit = u.unit;
+    r.Offset = f.zeroOffset[i];
+    r.color = f.analogColor[i];
+    const double calib = f.ratio[i] / 1000.0;
+    StoreF64(&r.Calib, calib);
+    const uint8_t input = f.analogInput[i];
+    if (input < 64) {
+        for (int g = 0; g < 4; ++g) {
+            const RecorderLineGroup& line = f.lines[g];
+            if (line.id == 0 || line.id == 0xFF) continue;
+            bool listed = false;
+            for (uint8_t in : line.input) listed = listed || in == input;
+            if (listed) {
+                r.Line = static_cast<uint16_t>(g + 1);
+                break;
+            }
+        }
+    }
+    StoreF64(&r.Conv, ConvFactor(calib, u.factor, f.secondary[i], f.fullScale[i]));
+    r.RatioOsc = f.secondary[i];
+    r.RatioRy = f.secondary[i];
+    if (opt.useConvZen == 1) ConvertNamesToFullWidth(r);
+    return r;
+}
+
+OscChannelRecord BuildDigitalRecord(const RecorderFile& f, const OscFileHeader& h, int k,
+                                    const ConvOptions& opt) {
+    OscChannelRecord r;
+    std::memset(&r, 0, sizeof r);
+    CommonRecordFields(r, h);
+    r.type = 0x220;
+    r.RatioOsc = 1;
+    r.color = opt.useDcColor != 0 ? f.digitalColor[k] : static_cast<uint8_t>(opt.dcColor);
+    CopyName(r.Name, sizeof r.Name, f.digitalName[k], 32, 32);
+    CopyName(r.Element, sizeof r.Element, f.digitalElement[k], 16, 12);
+    if (opt.useConvZen == 1) ConvertNamesToFullWidth(r);
+    return r;
+}
+
+uint64_t OutputFileSize(uint32_t n) {
+    const uint64_t words = (static_cast<uint64_t>(n) + 15) / 16;
+    return 3008 + 16 * (128 + 2 * static_cast<uint64_t>(n)) + 32 * (128 + 2 * words);
+}
+
+std::vector<uint8_t> BuildWaveformFile(const RecorderFile& f, const ConvOptions& opt,
+                                       const UnitCodeLookup& lookup) {
+    const uint32_t n = f.n;
+    const size_t words = (static_cast<size_t>(n) + 15) / 16;
+    std::vector<uint8_t> out(OutputFileSize(n), 0);
+    uint8_t* p = out.data();
+
+    const OscFileHeader h = BuildHeader(f, opt);
+    std::memcpy(p, &h, sizeof h);
+    OscDirectory dir;
+    for (uint32_t& e : dir.Offset) e = kBlockAbsent;
+    dir.Offset[0] = 3008;
+    dir.Offset[1] = 0x100;
+    std::memcpy(p + 0xC0, &dir, sizeof dir);
+
+    // Relay block: 32 empty slots, then the registration names "設定0".."設定3".
+    for (int i = 0; i < kRelayRecords; ++i) p[0x100 + 82 * i] = 0xFF;
+    for (int i = 0; i < kRelayRegistrations; ++i) {
+        uint8_t* name = p + 0x100 + 82 * kRelayRecords + kRegistrationNameSize * i;
+        const uint8_t text[5] = {0x90, 0xDD, 0x92, 0xE8, static_cast<uint8_t>('0' + i)};
+        std::memcpy(name, text, sizeof text);
+    }
+
+    size_t pos = 3008;
+    for (int c = 0; c < kAnalogChannels; ++c) {
+        const OscChannelRecord r = BuildAnalogRecord(f, h, c, opt, lookup);
+        std::memcpy(p + pos, &r, sizeof r);
+        pos += sizeof r;
+        const uint8_t* s = f.samples + 2 * static_cast<size_t>(c) * n;
+        uint8_t* d = p + pos;
+        for (size_t m = 0; m < n; ++m) {
+            d[2 * m] = s[2 * m + 1];
+            d[2 * m + 1] = s[2 * m];
+        }
+        pos += 2 * static_cast<size_t>(n);
+    }
+    for (int k = 0; k < kDigitalChannels; ++k) {
+        const OscChannelRecord r = BuildDigitalRecord(f, h, k, opt);
+        std::memcpy(p + pos, &r, sizeof r);
+        pos += sizeof r;
+        // Source word m (big-endian) of this channel's array; the channel is bit k % 16.
+        const uint8_t* s = f.samples + 32 * static_cast<size_t>(n) + 2 * static_cast<size_t>(k / 16) * n;
+        const int bit = k % 16;
+        const uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
+        const size_t byteInWord = bit >= 8 ? 0 : 1;
+        for (size_t w = 0; w < words; ++w) {
+            uint16_t word = 0;
+            const size_t first = w * 16;
+            const size_t last = std::min<size_t>(first + 16, n);
+            for (size_t m = first; m < last; ++m)
+                if (s[2 * m + byteInWord] & mask) word |= static_cast<uint16_t>(0x8000u >> (m - first));
+            p[pos + 2 * w] = static_cast<uint8_t>(word);
+            p[pos + 2 * w + 1] = static_cast<uint8_t>(word >> 8);
+        }
+        pos += 2 * words;
+    }
+    return out;
+}
+
+std::string OutputPathFor(const std::string& root, const RecorderFile& f, const OscFileHeader& h,
+                          int dataName) {
+    namespace fs = std::filesystem;
+    const std::string device = SafeName(f.deviceName, sizeof f.deviceName);
+    fs::path folder = fs::path(root);
+    if (!device.empty()) folder /= device;
+    folder /= "osc";
+    std::string date;
+    for (uint8_t b : h.Date) date += Hex2(b);
+    std::string name;
+    if (dataName == 0) {
+        name = date + Hex2(h.Dumy) + "_" + SafeName(h.GroupName, sizeof h.GroupName) + ".osc";
+    } else if (dataName == 1) {
+        name = date + Hex2(h.Dumy) + Hex2(h.GroupNo) + ".osc";
+    } else {
+        const int sub = h.Sample != 0 ? h.DataSample * 10000 / h.Sample : 0;
+        char num[16];
+        std::snprintf(num, sizeof num, "%04d", sub);
+        name = date.substr(0, 8) + "_" + date.substr(8) + "_" + num + "_dev" + device + ".osc";
+    }
+    return (folder / name).string();
+}
+
+int ConvertRecorderFile(const std::string& src, const std::string& root, std::string& outPath,
+                        std::string& msg, int deleteSource, const ConvOptions& opt,
+                        const UnitCodeLookup& lookup) {
+    namespace fs = std::filesystem;
+    const std::string readFailure = opt.text2 + "\n(" + platform::Utf8ToCp932(src) + ")";
+
+    // Read the header, then exactly the sample area it announces (never more than the largest
+    // record the viewer holds).
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(src, std::ios::binary);
+        if (!in) {
+            msg = readFailure;
+            return 0;
+        }
+        bytes.resize(kRecorderHeaderSize);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (in.gcount() != static_cast<std::streamsize>(kRecorderHeaderSize)) {
+            msg = readFailure;
+            return 0;
+        }
+        const uint32_t n = (static_cast<uint32_t>(bytes[24]) << 24) | (static_cast<uint32_t>(bytes[25]) << 16) |
+                           (static_cast<uint32_t>(bytes[26]) << 8) | bytes[27];
+        if (n > kRecorderMaxSamples) {
+            msg = readFailure;
+            return 0;
+        }
+        const size_t need = static_cast<size_t>(RecorderFileSizeFor(n));
+        bytes.resize(need);
+        in.read(reinterpret_cast<char*>(bytes.data() + kRecorderHeaderSize),
+                static_cast<std::streamsize>(need - kRecorderHeaderSize));
+        if (static_cast<size_t>(in.gcount()) != need - kRecorderHeaderSize) {
+            msg = readFailure;
+            return 0;
+        }
+    }
+    RecorderFile f;
+    if (DecodeRecorderFile(bytes, f) != DecodeResult::Ok) {
+        msg = readFailure;
+        return 0;
+    }
+
+    const std::vector<uint8_t> out = BuildWaveformFile(f, opt, lookup);
+    OscFileHeader h;
+    std::memcpy(&h, out.data(), sizeof h);
+    outPath = OutputPathFor(root, f, h, opt.dataName);
+    const fs::path target(outPath);
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+
+    std::FILE* file = std::fopen(outPath.c_str(), "wb");
+    if (!file) {
+        fs::create_directories(target.parent_path(), ec);
+        file = std::fopen(outPath.c_str(), "wb");
+    }
+    const std::string writeFailure = opt.text4 + "(output file: " + platform::Utf8ToCp932(outPath) + ")";
+    if (!file) {
+        msg = writeFailure;
+        return 0;
+    }
+    bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) {
+        fs::remove(target, ec);
+        msg = writeFailure;
+        return 0;
+    }
+    if (deleteSource != 0) fs::remove(src, ec);
+    return 1;
+}
+
+}  // namespace recimport

@@ -1,0 +1,69 @@
+// A fresh scratch folder per test under $ONDRA_TEST_TMP (or the system temp folder), and small
+// file helpers shared by the converter and launcher tests.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace testdir {
+
+inline std::filesystem::path Make(const std::string& tag) {
+    const char* base = std::getenv("ONDRA_TEST_TMP");
+    std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = tag + "_" + std::to_string(::getpid());
+    if (info) name += std::string("_") + info->test_suite_name() + "_" + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    std::filesystem::path dir = root / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string ReadText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteText(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+// Every regular file below dir, as paths relative to it.
+inline std::vector<std::string> FilesBelow(const std::filesystem::path& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         it != std::filesystem::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) out.push_back(std::filesystem::relative(it->path(), dir).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Waits for a file another process writes (it is renamed into place when complete).
+inline bool WaitForFile(const std::filesystem::path& p) {
+    for (int i = 0; i < 2000; ++i) {
+        if (std::filesystem::exists(p)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace testdir

@@ -1,0 +1,265 @@
+// The converter program's steps with a temporary INI file, a temporary registry, a fake clock
+// and a fake (or a real, recording) viewer.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "RecImport/RecImportApp.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "tests/RecImport/TestDir.h"
+#include "tools/recgen/RecorderFileBuilder.h"
+
+using namespace recimport;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testdir::Make("prog");
+        driveRoot = dir / "drive";
+        fs::create_directories(driveRoot);
+        setenv("ONDRA_DRIVE_ROOT", driveRoot.c_str(), 1);
+        setenv("ONDRA_REGISTRY", (dir / "registry.reg").c_str(), 1);
+        ini = (dir / "RecImport.INI").string();
+        src = (dir / "in.bin").string();
+        root = dir / "data";
+        recgen::RecorderSpec spec = recgen::DefaultSpec();
+        spec.n = 64;
+        recgen::Synthesize(spec, recgen::FaultModel{});
+        ASSERT_TRUE(recgen::WriteFileBytes(src, recgen::BuildRecorderFile(spec)));
+        expectedOut = (root / "DEV01" / "osc" / "20160824100946FF_G1.osc").string();
+    }
+    void TearDown() override {
+        unsetenv("ONDRA_DRIVE_ROOT");
+        unsetenv("ONDRA_REGISTRY");
+    }
+
+    void WriteIni(const std::string& extra) {
+        testdir::WriteText(ini, "[Set]\r\nVylDataDir=" + root.string() +
+                                    "\r\nPreSleep=250\r\nSleep=300\r\nAppFullPath=/opt/viewer/Ondra\r\n"
+                                    "AppDir=/opt/viewer\r\n" + extra);
+    }
+
+    // A fake environment that writes what happens into events.
+    RecImportEnv Env() {
+        RecImportEnv env;
+        env.iniPath = ini;
+        env.sleepMs = [this](int ms) {
+            events.push_back("sleep " + std::to_string(ms) + (fs::exists(expectedOut) ? " after" : " before"));
+        };
+        env.message = [this](const std::string& t) { events.push_back("message " + t); };
+        env.spawn = [this](const std::string& p, const std::vector<std::string>& a, const std::string& d) {
+            std::string e = "spawn " + p;
+            for (const auto& s : a) e += " [" + s + "]";
+            events.push_back(e + " in " + d);
+            return spawnOk;
+        };
+        env.setHdListNew = [this] {
+            events.push_back("HdListNew");
+            return platform::RegSetString(kViewerSettingsKey, "HdListNew", "1");
+        };
+        return env;
+    }
+
+    std::string HdListNew() {
+        std::string v;
+        return platform::RegQueryString(kViewerSettingsKey, "HdListNew", v) ? v : "<none>";
+    }
+
+    fs::path dir, driveRoot, root;
+    std::string ini, src, expectedOut;
+    std::vector<std::string> events;
+    bool spawnOk = true;
+};
+
+}  // namespace
+
+TEST(ProgramNames, IniBesideTheProgram) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/opt/bin/RecImport", "/opt/bin/RecImport.INI"},
+        {"/home/u/.local/bin/RecImport", "/home/u/.local/bin/RecImport.INI"},
+        {"/opt/bin/RecImport.exe", "/opt/bin/RecImport.INI"},
+        {"/opt/v1.2/RecImport", "/opt/v1.2/RecImport.INI"},
+        {"RecImport", "RecImport.INI"},
+    };
+    for (const auto& [exe, ini] : cases) EXPECT_EQ(IniPathForProgram(exe), ini);
+}
+
+TEST_F(ProgramTest, StepsInOrderAndTheViewerStarted) {
+    WriteIni("");
+    EXPECT_EQ(RunRecImport({"RecImport", src}, Env()), 0);
+    const std::vector<std::string> expected = {
+        "sleep 250 before", "sleep 300 after", "HdListNew",
+        "spawn /opt/viewer/Ondra [" + expectedOut + "] in /opt/viewer"};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(HdListNew(), "1");
+    EXPECT_TRUE(fs::is_regular_file(expectedOut));
+    EXPECT_TRUE(fs::exists(src));
+}
+
+TEST_F(ProgramTest, MissingIniGivesAllDefaults) {
+    EXPECT_EQ(RunRecImport({"RecImport", src}, Env()), 0);
+    const std::string out = (driveRoot / "talvor/vyldata/DEV01/osc/20160824100946FF_G1.osc").string();
+    EXPECT_TRUE(fs::is_regular_file(out));
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0], "sleep 1000 before");
+    EXPECT_EQ(events[1].rfind("sleep 1000", 0), 0u);
+    EXPECT_EQ(events[3], "spawn " + (driveRoot / "Quenara/Ondra").string() + " [" + out + "] in " +
+                             (driveRoot / "Quenara").string());
+}
+
+TEST_F(ProgramTest, NoSourceShowsText1) {
+    EXPECT_EQ(RunRecImport({"RecImport"}, Env()), 1);
+    EXPECT_EQ(events, std::vector<std::string>{"message No file specified."});
+    events.clear();
+    WriteIni("[Message]\r\nText1=Give me a file\r\n");
+    EXPECT_EQ(RunRecImport({"RecImport"}, Env()), 1);
+    EXPECT_EQ(events, std::vector<std::string>{"message Give me a file"});
+    EXPECT_EQ(HdListNew(), "<none>");
+}
+
+TEST_F(ProgramTest, ConversionFailureShowsItsMessage) {
+    WriteIni("[Message]\r\nText2=Bad source\r\n");
+    testdir::WriteText(src, "short");
+    EXPECT_EQ(RunRecImport({"RecImport", src, "/Del"}, Env()), 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"sleep 250 before", "message Bad source\n(" + src + ")"}));
+    EXPECT_TRUE(fs::exists(src));  // "/Del" removes only a converted source
+    EXPECT_EQ(HdListNew(), "<none>");
+}
+
+TEST_F(ProgramTest, DeleteSwitch) {
+    WriteIni("");
+    EXPECT_EQ(RunRecImport({"RecImport", src, "/Del"}, Env()), 0);
+    EXPECT_FALSE(fs::exists(src));
+    EXPECT_TRUE(fs::exists(expectedOut));
+
+    // A source path that contains "/Del" is no switch.
+    const fs::path delivered = dir / "Delivered";
+    fs::create_directories(delivered);
+    const std::string src2 = (delivered / "x.bin").string();
+    recgen::RecorderSpec spec = recgen::DefaultSpec();
+    spec.n = 16;
+    recgen::Synthesize(spec, recgen::FaultModel{});
+    ASSERT_TRUE(recgen::WriteFileBytes(src2, recgen::BuildRecorderFile(spec)));
+    EXPECT_EQ(RunRecImport({"RecImport", src2}, Env()), 0);
+    EXPECT_TRUE(fs::exists(src2));
+    // Switches glued to other text still count.
+    EXPECT_EQ(RunRecImport({"RecImport", src2, "/NoDisp/Del"}, Env()), 0);
+    EXPECT_FALSE(fs::exists(src2));
+}
+
+TEST_F(ProgramTest, AutoPrintAndNoDispAppendAndStartNothing) {
+    const fs::path list = dir / "com" / "autoprint.txt";  // its folder does not exist yet
+    WriteIni("[RecvAfterManage]\r\nAutoPFile=" + list.string() + "\r\n");
+    EXPECT_EQ(RunRecImport({"RecImport", src, "/AutoPrint", "/NoDisp"}, Env()), 0);
+    EXPECT_EQ(RunRecImport({"RecImport", src, "/AutoPrint"}, Env()), 0);
+    EXPECT_EQ(testdir::ReadText(list), expectedOut + "\r\n" + expectedOut + "\r\n");
+    for (const auto& e : events) EXPECT_EQ(e.rfind("spawn", 0), std::string::npos) << e;
+    // HdListNew comes before the list is written.
+    EXPECT_EQ(events[2], "HdListNew");
+    EXPECT_EQ(HdListNew(), "1");
+}
+
+TEST_F(ProgramTest, PrintListGivesUpSilentlyAfter600Tries) {
+    const fs::path blocker = dir / "blocker";
+    testdir::WriteText(blocker, "a file, not a folder");
+    WriteIni("[RecvAfterManage]\r\nAutoPFile=" + (blocker / "autoprint.txt").string() + "\r\n");
+    EXPECT_EQ(RunRecImport({"RecImport", src, "/AutoPrint"}, Env()), 1);
+    int retries = 0;
+    for (const auto& e : events) {
+        EXPECT_EQ(e.rfind("message", 0), std::string::npos) << e;
+        EXPECT_EQ(e.rfind("spawn", 0), std::string::npos) << e;
+        if (e == "sleep 1000 after") ++retries;
+    }
+    EXPECT_EQ(retries, 599);  // 600 tries, one second apart
+}
+
+TEST(PrintList, AppendKeepsWhatIsThere) {
+    const fs::path dir = testdir::Make("plist");
+    const fs::path list = dir / "list.txt";
+    testdir::WriteText(list, "first\r\n");
+    ASSERT_TRUE(AppendPrintListLine(list.string(), "second"));
+    EXPECT_EQ(testdir::ReadText(list), "first\r\nsecond\r\n");
+    EXPECT_FALSE(AppendPrintListLine((dir / "list.txt" / "x").string(), "y"));
+}
+
+TEST_F(ProgramTest, NoDispAlone) {
+    WriteIni("");
+    EXPECT_EQ(RunRecImport({"RecImport", src, "/NoDisp"}, Env()), 0);
+    EXPECT_EQ(events.back(), "HdListNew");
+}
+
+TEST_F(ProgramTest, StartFailureShowsText3) {
+    WriteIni("[Message]\r\nText3=Cannot start\r\n");
+    spawnOk = false;
+    EXPECT_EQ(RunRecImport({"RecImport", src}, Env()), 1);
+    EXPECT_EQ(events.back(), "message Cannot start\n(/opt/viewer/Ondra " + expectedOut + ")");
+}
+
+TEST_F(ProgramTest, OptionsFromTheIni) {
+    WriteIni("QuenaraDataName=2\r\nUseConvZen=1\r\n[Message]\r\nText4=No output\r\n");
+    EXPECT_EQ(RunRecImport({"RecImport", src, "/NoDisp"}, Env()), 0);
+    const fs::path out = root / "DEV01" / "osc" / "20160824_100946_1000_devDEV01.osc";
+    ASSERT_TRUE(fs::is_regular_file(out));
+    const auto bytes = testdir::ReadBytes(out);
+    EXPECT_EQ(bytes[3008 + 0x0E], 0x82);  // "Va" in full width
+    EXPECT_EQ(bytes[3008 + 0x0F], 0x75);
+
+    fs::remove_all(root);
+    testdir::WriteText(root, "blocks the output folder");
+    events.clear();
+    EXPECT_EQ(RunRecImport({"RecImport", src}, Env()), 1);
+    EXPECT_EQ(events.back().rfind("message No output(output file: ", 0), 0u) << events.back();
+}
+
+// The real process start: a recording stand-in for the viewer gets exactly [program, output].
+TEST_F(ProgramTest, StartsTheViewerWithAnArgumentVector) {
+    const fs::path appDir = dir / "app dir";
+    fs::create_directories(appDir);
+    const fs::path log = dir / "viewer.log";
+    setenv("FAKE_VIEWER_LOG", log.c_str(), 1);
+    testdir::WriteText(ini, "[Set]\nVylDataDir=" + (dir / "data with blank").string() +
+                                "\nPreSleep=0\nSleep=0\nAppFullPath=" FAKE_VIEWER_PATH "\nAppDir=" +
+                                appDir.string() + "\n");
+    RecImportEnv env = PlatformRecImportEnv(ini);
+    std::vector<std::string> messages;
+    env.message = [&](const std::string& t) { messages.push_back(t); };
+    EXPECT_EQ(RunRecImport({"RecImport", src}, env), 0);
+    EXPECT_TRUE(messages.empty());
+    ASSERT_TRUE(testdir::WaitForFile(log));
+    const std::string out = (dir / "data with blank/DEV01/osc/20160824100946FF_G1.osc").string();
+    EXPECT_EQ(testdir::ReadText(log),
+              "cwd=" + appDir.string() + "\nargv=" FAKE_VIEWER_PATH "\nargv=" + out + "\n");
+    EXPECT_EQ(HdListNew(), "1");
+    unsetenv("FAKE_VIEWER_LOG");
+}
+
+// The program itself, copied with its library beside a temporary INI file.
+TEST_F(ProgramTest, ProgramExitStatus) {
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    const fs::path program = bin / "RecImport";
+    fs::copy_file(RECIMPORT_PATH, program);
+    fs::copy_file(PLATFORM_LIB_PATH, bin / fs::path(PLATFORM_LIB_PATH).filename());
+    const fs::path log = dir / "viewer.log";
+    testdir::WriteText(bin / "RecImport.INI", "[Set]\nVylDataDir=" + root.string() +
+                                                  "\nPreSleep=0\nSleep=0\nAppFullPath=" FAKE_VIEWER_PATH
+                                                  "\nAppDir=" + dir.string() + "\n");
+    setenv("FAKE_VIEWER_LOG", log.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto run = [&](std::vector<std::string> args) {
+        const platform::SpawnResult r = platform::SpawnProcess(program.string(), args, "");
+        EXPECT_TRUE(r.ok);
+        return r.ok ? platform::WaitProcess(r.pid, -1) : -1;
+    };
+    EXPECT_EQ(run({src}), 0);
+    ASSERT_TRUE(testdir::WaitForFile(log));
+    EXPECT_EQ(testdir::ReadText(log), "cwd=" + dir.string() + "\nargv=" FAKE_VIEWER_PATH "\nargv=" + expectedOut + "\n");
+    EXPECT_EQ(run({}), 1);                                 // no source
+    EXPECT_EQ(run({(dir / "missing.bin").string()}), 1);   // unreadable source
+    unsetenv("FAKE_VIEWER_LOG");
+}

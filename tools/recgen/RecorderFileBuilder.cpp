@@ -1,0 +1,289 @@
+#include "tools/recgen/RecorderFileBuilder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <numbers>
+
+namespace recgen {
+namespace {
+
+void put8(std::vector<uint8_t>& b, size_t off, uint8_t v) { b[off] = v; }
+void put16(std::vector<uint8_t>& b, size_t off, uint16_t v) {
+    b[off] = static_cast<uint8_t>(v >> 8);
+    b[off + 1] = static_cast<uint8_t>(v);
+}
+void put32(std::vector<uint8_t>& b, size_t off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+void putF32(std::vector<uint8_t>& b, size_t off, float v) { put32(b, off, std::bit_cast<uint32_t>(v)); }
+void putText(std::vector<uint8_t>& b, size_t off, size_t size, const std::string& s) {
+    std::memset(&b[off], 0, size);
+    std::memcpy(&b[off], s.data(), std::min(size, s.size()));
+}
+
+// The areas the converter reads: [offset, offset + size).
+struct Area { size_t off, size; };
+constexpr Area kReadAreas[] = {
+    {6, 9}, {16, 2}, {20, 60}, {80, 2}, {88, 4}, {96, 32},
+    {130, 36},  // line groups (their three trailing bytes are written as filler below)
+    {166, 512 + 1024}, {2470, 256 + 512 + 16 + 64 + 64}, {3446, 128}, {3798, 16 + 32 + 64},
+    {3974, 32}, {4182, 48}, {4232, 33}, {4266, 33}, {4300, 2 + 8}, {4312, 2},
+};
+
+class XorShift {
+public:
+    explicit XorShift(uint32_t seed) : s_(seed ? seed : 1) {}
+    uint32_t Next() {
+        s_ ^= s_ << 13;
+        s_ ^= s_ >> 17;
+        s_ ^= s_ << 5;
+        return s_;
+    }
+    int Noise(int amplitude) {
+        if (amplitude <= 0) return 0;
+        return static_cast<int>(Next() % static_cast<uint32_t>(2 * amplitude + 1)) - amplitude;
+    }
+
+private:
+    uint32_t s_;
+};
+
+int16_t Clamp16(long v) {
+    return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
+}
+
+}  // namespace
+
+RecorderSpec DefaultSpec(const FaultModel& model, FaultEvents* events) {
+    RecorderSpec s;
+    static const char* const kAnalog[8] = {"Va", "Vb", "Vc", "Vo", "Ia", "Ib", "Ic", "Io"};
+    static const uint8_t kElem[8] = {1, 2, 3, 13, 4, 5, 6, 14};
+    for (int c = 0; c < 16; ++c) {
+        s.analogInput[c] = static_cast<uint8_t>(c + 2);
+        s.fullScale[c] = 2.0f;
+        s.ratio[c] = 1000;
+        s.secondary[c] = 100;
+        s.analogColor[c] = static_cast<uint8_t>(c % 7 + 1);
+        s.unit[c] = "V";
+    }
+    for (int c = 0; c < 8; ++c) {
+        s.analogName[c] = kAnalog[c];
+        s.analogElement[c] = kAnalog[c];
+        s.elemCode[c] = kElem[c];
+        s.unit[c] = c < 4 ? "V" : "A";
+        if (c >= 4) { s.fullScale[c] = 0.5f; s.secondary[c] = 40; }
+    }
+    if (model.secondFeeder) {
+        static const char* const kSecond[4] = {"I'a", "I'b", "I'c", "I'o"};
+        static const uint8_t kElem2[4] = {7, 8, 9, 14};
+        for (int c = 8; c < 12; ++c) {
+            s.analogName[c] = kSecond[c - 8];
+            s.analogElement[c] = kSecond[c - 8];
+            s.elemCode[c] = kElem2[c - 8];
+            s.unit[c] = "A";
+            s.fullScale[c] = 0.5f;
+            s.secondary[c] = 40;
+        }
+        s.lines[1].id = 2;
+        s.lines[1].input = {s.analogInput[8], s.analogInput[9], s.analogInput[10], s.analogInput[11]};
+    }
+    if (model.dcChannel) {
+        s.analogName[12] = "Vdc";
+        s.analogElement[12] = "Battery";
+        s.elemCode[12] = 20;
+        s.unit[12] = "V";
+        s.analogTypeMask = static_cast<uint16_t>(1u << 12);
+    }
+    s.lines[0].id = 1;
+    s.lines[0].input = {s.analogInput[4], s.analogInput[5], s.analogInput[6], s.analogInput[7]};
+
+    static const char* const kDigital[32] = {"Trip A", "CB 52a", "CB 52b", "Pickup"};
+    for (int k = 0; k < 32; ++k) {
+        s.digitalInput[k] = static_cast<uint8_t>(40 + k);
+        s.digitalColor[k] = static_cast<uint8_t>(k % 5 + 2);
+        if (k < 4) { s.digitalName[k] = kDigital[k]; s.digitalElement[k] = kDigital[k]; }
+    }
+    s.digitalName[17] = "Reclose";
+    s.digitalElement[17] = "79";
+
+    // The record starts on the residual current and the trip contact.
+    s.analogMask[0] = 1u << s.analogInput[7];
+    s.digitalMask[s.digitalInput[0] / 32] = 1u << (s.digitalInput[0] % 32);
+    s.triggerSample = static_cast<uint16_t>(std::lround(model.faultSeconds * s.fs));
+    s.preSample = s.triggerSample;
+    Synthesize(s, model, events);
+    return s;
+}
+
+void Synthesize(RecorderSpec& s, const FaultModel& model, FaultEvents* events) {
+    const uint32_t n = s.n;
+    for (auto& a : s.analog) a.assign(n, 0);
+    for (auto& d : s.digitalWords) d.assign(n, 0);
+    const double fs = s.fs ? s.fs : 4800.0;
+    const double w = 2.0 * std::numbers::pi * model.frequency;
+    const double cycle = fs / model.frequency;  // samples per cycle
+    const double deg = std::numbers::pi / 180.0;
+    FaultEvents ev;
+    ev.fault = static_cast<uint32_t>(std::lround(model.faultSeconds * fs));
+    ev.pickup = ev.fault + static_cast<uint32_t>(std::lround(0.25 * cycle));
+    ev.trip = ev.fault + static_cast<uint32_t>(std::lround(1.25 * cycle));
+    ev.open = ev.trip + static_cast<uint32_t>(std::lround(3 * cycle));
+    ev.tripReset = ev.open + static_cast<uint32_t>(std::lround(cycle));
+    ev.recloseStart = ev.open + static_cast<uint32_t>(std::lround(10 * cycle));
+    ev.recloseEnd = ev.recloseStart + static_cast<uint32_t>(std::lround(2 * cycle));
+    ev.phaseOpen = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
+    XorShift rng(model.seed);
+
+    std::array<double, 3> prevI{};
+    std::array<bool, 3> opened{};
+    for (uint32_t m = 0; m < n; ++m) {
+        const double t = m / fs;
+        const bool faulted = m >= ev.fault;
+        const double tf = (static_cast<double>(m) - ev.fault) / fs;
+        std::array<double, 3> v{}, i{};
+        for (int k = 0; k < 3; ++k) {
+            const double ph = w * t - k * 120.0 * deg;
+            double vk = model.Vp * (std::sin(ph) + model.harmonic5 * std::sin(5 * ph));
+            double ik = model.Ip * std::sin(ph - model.loadAngleDeg * deg);
+            if (faulted) {
+                if (k == 0) {
+                    vk *= model.sagFactor;
+                    const double phiF = model.faultAngleDeg * deg;
+                    const double phF = w * tf + w * ev.fault / fs - phiF;
+                    const double ph0 = w * ev.fault / fs - phiF;
+                    ik = model.If * (std::sin(phF) - std::sin(ph0) * std::exp(-tf / model.tauSeconds));
+                } else {
+                    vk *= model.swellFactor;
+                }
+            }
+            // Each phase opens at its first current zero after the breaker is commanded open.
+            if (!opened[k] && m > ev.open && ((prevI[k] <= 0) != (ik <= 0))) {
+                opened[k] = true;
+                ev.phaseOpen[k] = m;
+            }
+            prevI[k] = ik;
+            if (opened[k]) {
+                ik = 0;
+                vk *= std::exp(-(static_cast<double>(m) - ev.phaseOpen[k]) / (0.02 * fs));
+            }
+            if (k == 0 && model.clipIa > 0) ik = std::clamp(ik, -model.clipIa, model.clipIa);
+            v[k] = vk;
+            i[k] = ik;
+        }
+        long sumV = 0, sumI = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int16_t vs = Clamp16(std::lround(v[k]) + rng.Noise(model.noise));
+            const int16_t is = Clamp16(std::lround(i[k]) + rng.Noise(model.noise));
+            s.analog[k][m] = vs;
+            s.analog[4 + k][m] = is;
+            sumV += vs;
+            sumI += is;
+        }
+        s.analog[3][m] = Clamp16(sumV);
+        s.analog[7][m] = Clamp16(sumI);
+        if (model.secondFeeder) {
+            long sum2 = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double ik = model.Ip * 0.8 * std::sin(w * t - k * 120.0 * deg - model.loadAngleDeg * deg);
+                const int16_t is = Clamp16(std::lround(ik) + rng.Noise(model.noise));
+                s.analog[8 + k][m] = is;
+                sum2 += is;
+            }
+            s.analog[11][m] = Clamp16(sum2);
+        }
+        if (model.dcChannel) s.analog[12][m] = Clamp16(11000 + rng.Noise(model.noise));
+
+        uint16_t lo = 0, hi = 0;
+        const bool tripOn = m >= ev.trip && m < ev.tripReset;
+        const bool closed = m < ev.open;
+        if (tripOn) lo |= 1u << 0;
+        if (closed) lo |= 1u << 1; else lo |= 1u << 2;
+        if (m >= ev.pickup) lo |= 1u << 3;
+        if (m >= ev.recloseStart && m < ev.recloseEnd) hi |= 1u << (17 - 16);
+        s.digitalWords[0][m] = lo;
+        s.digitalWords[1][m] = hi;
+    }
+    if (events) *events = ev;
+}
+
+std::vector<uint8_t> BuildRecorderFile(const RecorderSpec& s) {
+    const uint64_t size = RecorderFileSize(s.n);
+    std::vector<uint8_t> b(size, 0);
+    if (s.fillUnread) {
+        std::fill(b.begin(), b.begin() + kSampleAreaOffset, 0xA5);
+        for (const Area& a : kReadAreas) std::fill_n(b.begin() + a.off, a.size, 0);
+        // The three trailing bytes of each line group are not read either.
+        for (int g = 0; g < 4; ++g) std::fill_n(b.begin() + 130 + 9 * g + 6, 3, 0xA5);
+    }
+    put16(b, 6, s.deviceNo);
+    put16(b, 8, s.year);
+    put8(b, 10, s.month);
+    put8(b, 11, s.day);
+    put8(b, 12, s.hour);
+    put8(b, 13, s.minute);
+    put8(b, 14, s.second);
+    put16(b, 16, s.triggerSample);
+    put32(b, 20, s.priority);
+    put32(b, 24, s.n);
+    for (int w = 0; w < 2; ++w) put32(b, 28 + 4 * w, s.analogMask[w]);
+    for (int w = 0; w < 4; ++w) put32(b, 36 + 4 * w, s.digitalMask[w]);
+    for (int w = 0; w < 2; ++w) put32(b, 52 + 4 * w, s.analogMask2[w]);
+    for (int w = 0; w < 4; ++w) put32(b, 60 + 4 * w, s.digitalMask2[w]);
+    put16(b, 76, s.triggerKind);
+    put16(b, 80, s.fs);
+    put32(b, 88, s.preSample);
+    for (int c = 0; c < 16; ++c) put16(b, 96 + 2 * c, static_cast<uint16_t>(s.phaseCorr[c]));
+    for (int g = 0; g < 4; ++g) {
+        put16(b, 130 + 9 * g, s.lines[g].id);
+        for (int j = 0; j < 4; ++j) put8(b, 130 + 9 * g + 2 + j, s.lines[g].input[j]);
+    }
+    for (int c = 0; c < 16; ++c) {
+        putText(b, 166 + 32 * c, 32, s.analogName[c]);
+        putText(b, 2470 + 16 * c, 16, s.analogElement[c]);
+        put8(b, 3238 + c, s.elemCode[c]);
+        putF32(b, 3254 + 4 * c, s.fullScale[c]);
+        putF32(b, 3318 + 4 * c, s.zeroOffset[c]);
+        putText(b, 3446 + 8 * c, 8, s.unit[c]);
+        put8(b, 3798 + c, s.analogColor[c]);
+        put32(b, 3846 + 4 * c, s.ratio[c]);
+        put16(b, 3974 + 2 * c, s.secondary[c]);
+        put8(b, 4182 + c, s.analogInput[c]);
+    }
+    for (int k = 0; k < 32; ++k) {
+        putText(b, 678 + 32 * k, 32, s.digitalName[k]);
+        putText(b, 2726 + 16 * k, 16, s.digitalElement[k]);
+        put8(b, 3814 + k, s.digitalColor[k]);
+        put8(b, 4198 + k, s.digitalInput[k]);
+    }
+    putText(b, 4232, 33, s.groupName);
+    putText(b, 4266, 33, s.ssName);
+    put16(b, 4300, s.groupNo);
+    putText(b, 4302, 8, s.deviceName);
+    put16(b, 4312, s.analogTypeMask);
+
+    const size_t n = s.n;
+    for (int c = 0; c < 16; ++c) {
+        const auto& a = s.analog[c];
+        for (size_t m = 0; m < n && m < a.size(); ++m)
+            put16(b, kSampleAreaOffset + 2 * (c * n + m), static_cast<uint16_t>(a[m]));
+    }
+    for (int h = 0; h < 2; ++h) {
+        const auto& d = s.digitalWords[h];
+        for (size_t m = 0; m < n && m < d.size(); ++m)
+            put16(b, kSampleAreaOffset + 32 * n + 2 * (h * n + m), d[m]);
+    }
+    return b;
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace recgen

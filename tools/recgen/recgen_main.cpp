@@ -1,0 +1,59 @@
+// recgen: writes one synthetic recorder record file.
+//   recgen OUTPUT [--n N] [--fs HZ] [--freq HZ] [--group NAME] [--device NAME] [--kind K]
+//                 [--second-feeder] [--fill]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/recgen/RecorderFileBuilder.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: recgen OUTPUT [--n N] [--fs HZ] [--freq HZ] [--group NAME] "
+                     "[--device NAME] [--kind K] [--second-feeder] [--fill]\n");
+        return 2;
+    }
+    recgen::FaultModel model;
+    uint32_t n = 4800;
+    long fs = 4800;
+    std::string group = "G1", device = "DEV01";
+    long kind = 7;
+    bool fill = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--n" && hasValue) n = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        else if (a == "--fs" && hasValue) fs = std::strtol(argv[++i], nullptr, 10);
+        else if (a == "--freq" && hasValue) model.frequency = std::strtod(argv[++i], nullptr);
+        else if (a == "--group" && hasValue) group = argv[++i];
+        else if (a == "--device" && hasValue) device = argv[++i];
+        else if (a == "--kind" && hasValue) kind = std::strtol(argv[++i], nullptr, 10);
+        else if (a == "--second-feeder") model.secondFeeder = true;
+        else if (a == "--fill") fill = true;
+        else {
+            std::fprintf(stderr, "recgen: unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (fs <= 0 || fs > 65535 || n > 200000) {
+        std::fprintf(stderr, "recgen: --fs must be 1-65535 and --n at most 200000\n");
+        return 2;
+    }
+    recgen::RecorderSpec spec = recgen::DefaultSpec(model);
+    spec.n = n;
+    spec.fs = static_cast<uint16_t>(fs);
+    spec.triggerSample = static_cast<uint16_t>(model.faultSeconds * fs);
+    spec.preSample = spec.triggerSample;
+    spec.groupName = group;
+    spec.deviceName = device;
+    spec.triggerKind = static_cast<uint16_t>(kind);
+    spec.fillUnread = fill;
+    recgen::Synthesize(spec, model);
+    if (!recgen::WriteFileBytes(argv[1], recgen::BuildRecorderFile(spec))) {
+        std::fprintf(stderr, "recgen: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
