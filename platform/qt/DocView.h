@@ -60,6 +60,7 @@ public:
 
 private:
     friend class DocTemplate;
+    friend class DocFrame;
     std::string path_;
     std::string title_;
     bool modified_ = false;
@@ -103,6 +104,7 @@ protected:
 
 private:
     friend class DocTemplate;
+    friend class Document;
     void BuildCentral();
     Document* doc_ = nullptr;
     DocTemplate* template_ = nullptr;

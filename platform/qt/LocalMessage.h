@@ -4,10 +4,12 @@
 // and the server answers with an i32 result. Blocks are limited to kMaxLocalMessage bytes.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@ private:
     void OnNewConnection();
     void OnReadyRead(QLocalSocket* socket);
     QLocalServer* server_ = nullptr;
+    std::map<QLocalSocket*, QByteArray> pending_;
     Handler handler_;
 };
 

@@ -1,40 +1,193 @@
 #include "platform/qt/Printing.h"
 
+#include "platform/Paths.h"
+#include "platform/qt/Draw.h"
+#include "platform/qt/Fonts.h"
+
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace platform {
-PrintTarget ResolvePrintTarget(const std::string& d) { PrintTarget t; t.pdfPath = d; return t; }
-void ConfigurePrinter(QPrinter&) {}
-PrintJob::PrintJob(const std::string& d, const QString&) : target_(ResolvePrintTarget(d)) {}
-PrintJob::~PrintJob() = default;
+
+PrintTarget ResolvePrintTarget(const std::string& defaultPdfPath) {
+    PrintTarget t;
+    const char* env = std::getenv("ONDRA_PRINT_PDF");
+    if (env != nullptr && *env != '\0') {
+        t.toPdf = true;
+        t.pdfPath = env;
+        return t;
+    }
+    QPrinterInfo def = QPrinterInfo::defaultPrinter();
+    if (!def.isNull()) {
+        t.toPdf = false;
+        t.printerName = def.printerName().toStdString();
+        return t;
+    }
+    t.toPdf = true;
+    t.pdfPath = defaultPdfPath;
+    return t;
+}
+
+void ConfigurePrinter(QPrinter& printer) {
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+PrintJob::PrintJob(const std::string& defaultPdfPath, const QString& docName)
+    : target_(ResolvePrintTarget(defaultPdfPath)),
+      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    if (target_.toPdf) {
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(QString::fromStdString(target_.pdfPath));
+    } else {
+        printer_->setPrinterName(QString::fromStdString(target_.printerName));
+    }
+    ConfigurePrinter(*printer_);
+    if (!docName.isEmpty()) printer_->setDocName(docName);
+}
+
+PrintJob::~PrintJob() { End(); }
+
 QPrinter& PrintJob::Printer() { return *printer_; }
-bool PrintJob::Begin() { return false; }
+
+bool PrintJob::Begin() {
+    if (painter_) return painter_->isActive();
+    if (target_.toPdf) {
+        if (target_.pdfPath.empty()) return false;
+        size_t slash = target_.pdfPath.rfind('/');
+        if (slash != std::string::npos && slash > 0) EnsureDirectory(target_.pdfPath.substr(0, slash));
+    }
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(printer_.get())) {
+        painter_.reset();
+        return false;
+    }
+    return true;
+}
+
 QPainter& PrintJob::Painter() { return *painter_; }
-bool PrintJob::NewPage() { return false; }
-bool PrintJob::End() { return false; }
-double PrintJob::DpiX() const { return 1200; }
-double PrintJob::DpiY() const { return 1200; }
-int ShowPrintPreview(QWidget*, const std::function<void(QPrinter*)>&) { return 0; }
-MappedPainter::MappedPainter(QPainter& p, double dx, double dy, double mm)
-    : p_(p), sx_(dx * mm / 25.4), sy_(dy * mm / 25.4) {}
+
+bool PrintJob::NewPage() { return painter_ && printer_->newPage(); }
+
+bool PrintJob::End() {
+    if (!painter_) return false;
+    bool ok = painter_->end();
+    painter_.reset();
+    return ok;
+}
+
+double PrintJob::DpiX() const { return printer_->logicalDpiX(); }
+double PrintJob::DpiY() const { return printer_->logicalDpiY(); }
+
+int ShowPrintPreview(QWidget* parent, const std::function<void(QPrinter*)>& paint) {
+    QPrinter printer(QPrinter::HighResolution);
+    ConfigurePrinter(printer);
+    QPrintPreviewDialog dlg(&printer, parent);
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&paint](QPrinter* p) { if (paint) paint(p); });
+    return dlg.exec();
+}
+
+// ---- MappedPainter ------------------------------------------------------------------------
+
+MappedPainter::MappedPainter(QPainter& painter, double dpiX, double dpiY, double unitMm)
+    : p_(painter), sx_(dpiX * unitMm / 25.4), sy_(dpiY * unitMm / 25.4) {}
+
 QPointF MappedPainter::Map(double x, double y) const { return QPointF(x * sx_, -y * sy_); }
-QPointF MappedPainter::Unmap(const QPointF& d) const { return QPointF(d.x() / sx_, -d.y() / sy_); }
+
+QPointF MappedPainter::Unmap(const QPointF& d) const {
+    return QPointF(d.x() / sx_, -d.y() / sy_);
+}
+
 double MappedPainter::MapDX(double dx) const { return dx * sx_; }
 double MappedPainter::MapDY(double dy) const { return dy * sy_; }
-QRectF MappedPainter::MapRect(double, double, double, double) const { return {}; }
-void MappedPainter::SetPen(const QColor&, double, Qt::PenStyle) {}
-void MappedPainter::SetBrush(const QBrush&) {}
-void MappedPainter::SetFont(const QString&, double, int, bool) {}
-void MappedPainter::SetFont(const QFont&) {}
-void MappedPainter::MoveTo(double, double) {}
-void MappedPainter::LineTo(double, double) {}
-void MappedPainter::DrawLine(double, double, double, double) {}
-void MappedPainter::DrawRect(double, double, double, double) {}
-void MappedPainter::FillRect(double, double, double, double, const QColor&) {}
-void MappedPainter::DrawEllipse(double, double, double, double) {}
-void MappedPainter::DrawPolyline(const std::vector<QPointF>&) {}
-void MappedPainter::DrawPolygon(const std::vector<QPointF>&) {}
-void MappedPainter::DrawText(double, double, const QString&, int) {}
-double MappedPainter::TextWidth(const QString&) const { return 0; }
-double MappedPainter::TextHeight() const { return 0; }
+
+QRectF MappedPainter::MapRect(double x1, double y1, double x2, double y2) const {
+    QPointF a = Map(x1, y1), b = Map(x2, y2);
+    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                  QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+void MappedPainter::SetPen(const QColor& color, double widthUnits, Qt::PenStyle style) {
+    QPen pen(color);
+    pen.setStyle(style);
+    pen.setWidthF(widthUnits > 0 ? widthUnits * sx_ : 0.0);
+    pen.setCosmetic(widthUnits <= 0);
+    p_.setPen(pen);
+}
+
+void MappedPainter::SetBrush(const QBrush& brush) { p_.setBrush(brush); }
+
+void MappedPainter::SetFont(const QString& family, double heightUnits, int weight, bool italic) {
+    int px = static_cast<int>(std::lround(std::fabs(heightUnits) * sy_));
+    p_.setFont(MakeFont(family, px > 0 ? px : 1, weight, italic));
+}
+
+void MappedPainter::SetFont(const QFont& font) { p_.setFont(font); }
+
+void MappedPainter::MoveTo(double x, double y) { cur_ = QPointF(x, y); }
+
+void MappedPainter::LineTo(double x, double y) {
+    p_.drawLine(Map(cur_.x(), cur_.y()), Map(x, y));
+    cur_ = QPointF(x, y);
+}
+
+void MappedPainter::DrawLine(double x1, double y1, double x2, double y2) {
+    p_.drawLine(Map(x1, y1), Map(x2, y2));
+    cur_ = QPointF(x2, y2);
+}
+
+void MappedPainter::DrawRect(double x1, double y1, double x2, double y2) {
+    p_.drawRect(MapRect(x1, y1, x2, y2));
+}
+
+void MappedPainter::FillRect(double x1, double y1, double x2, double y2, const QColor& color) {
+    p_.fillRect(MapRect(x1, y1, x2, y2), color);
+}
+
+void MappedPainter::DrawEllipse(double x1, double y1, double x2, double y2) {
+    p_.drawEllipse(MapRect(x1, y1, x2, y2));
+}
+
+void MappedPainter::DrawPolyline(const std::vector<QPointF>& logicalPoints) {
+    if (logicalPoints.size() < 2) return;
+    std::vector<QPointF> d;
+    d.reserve(logicalPoints.size());
+    for (const QPointF& q : logicalPoints) d.push_back(Map(q.x(), q.y()));
+    p_.drawPolyline(d.data(), static_cast<int>(d.size()));
+}
+
+void MappedPainter::DrawPolygon(const std::vector<QPointF>& logicalPoints) {
+    if (logicalPoints.size() < 3) return;
+    std::vector<QPointF> d;
+    d.reserve(logicalPoints.size());
+    for (const QPointF& q : logicalPoints) d.push_back(Map(q.x(), q.y()));
+    p_.drawPolygon(d.data(), static_cast<int>(d.size()));
+}
+
+void MappedPainter::DrawText(double x, double yTop, const QString& text, int align) {
+    QPointF d = Map(x, yTop);
+    DrawTextTop(p_, d.x(), d.y(), text, align);
+}
+
+double MappedPainter::TextWidth(const QString& text) const {
+    QFontMetricsF fm(p_.font(), p_.device());
+    return fm.horizontalAdvance(text) / sx_;
+}
+
+double MappedPainter::TextHeight() const {
+    QFontMetricsF fm(p_.font(), p_.device());
+    return fm.height() / sy_;
+}
+
 }  // namespace platform

@@ -1,9 +1,10 @@
 // Printing: one print-job runner over QPrinter, and a painter that maps the system's page units
 // to device pixels.
 //
-// Target: the default printer when there is one (QPrinterInfo::defaultPrinter() not null), else a
-// PDF file: $ONDRA_PRINT_PDF when set, else the file the caller names (its data folder's
-// "print.pdf"). Paper A4, full page, zero margins, high resolution.
+// Target: a PDF file named by $ONDRA_PRINT_PDF when that is set (tests and headless runs never
+// reach a real printer); else the default printer when there is one
+// (QPrinterInfo::defaultPrinter() not null); else a PDF file the caller names (its data folder's
+// "print.pdf"). Paper A4, full page, zero margins, high resolution (1200 dpi).
 #pragma once
 
 #include <QColor>

@@ -1,0 +1,143 @@
+// Window messages, message boxes and CP932 text at the Qt boundary.
+#include "platform/Encoding.h"
+#include "platform/qt/MessageBox.h"
+#include "platform/qt/Text.h"
+#include "platform/qt/WindowMessage.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace platform;
+
+namespace {
+
+class Receiver : public QObject {
+public:
+    std::vector<std::pair<uint32_t, intptr_t>> seen;
+    int otherEvents = 0;
+
+    intptr_t OnUserFive(uintptr_t w, intptr_t l) {
+        seen.emplace_back(WM_USER + 5, l);
+        return static_cast<intptr_t>(w) * 10 + l;
+    }
+    void OnCommand(uintptr_t w, intptr_t) { seen.emplace_back(WM_COMMAND, LoWord(w)); }
+
+    bool event(QEvent* e) override {
+        static const MessageMap<Receiver> map = MessageMap<Receiver>()
+                                                    .On(WM_USER + 5, &Receiver::OnUserFive)
+                                                    .On(WM_COMMAND, &Receiver::OnCommand)
+                                                    .On(WM_USER + 6, [](Receiver* r, uintptr_t, intptr_t) {
+                                                        r->seen.emplace_back(WM_USER + 6, 0);
+                                                        return intptr_t{-1};
+                                                    });
+        if (map.Dispatch(this, e)) return true;
+        if (AsWindowMessage(e) != nullptr) ++otherEvents;
+        return QObject::event(e);
+    }
+};
+
+}  // namespace
+
+class MessagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sendReturnsTheHandlersResult() {
+        Receiver r;
+        QCOMPARE(SendMessage(&r, WM_USER + 5, 4, 2), intptr_t{42});
+        QCOMPARE(SendMessage(&r, WM_USER + 6, 0, 0), intptr_t{-1});
+        QCOMPARE(SendMessage(&r, WM_USER + 99, 1, 1), intptr_t{0});  // nobody handles it
+        QCOMPARE(r.otherEvents, 1);
+        QCOMPARE(SendMessage(nullptr, WM_USER + 5, 1, 1), intptr_t{0});
+        QCOMPARE(r.seen.size(), size_t{2});
+    }
+
+    void postArrivesLaterInOrder() {
+        Receiver r;
+        PostMessage(&r, WM_USER + 5, 1, 1);
+        PostMessage(&r, WM_COMMAND, MakeWParam(32771, 1), 0);
+        PostMessage(&r, WM_USER + 5, 2, 2);
+        QVERIFY(r.seen.empty());
+        QCoreApplication::sendPostedEvents(&r);
+        QCOMPARE(r.seen.size(), size_t{3});
+        QCOMPARE(r.seen[0].second, intptr_t{1});
+        QCOMPARE(r.seen[1], (std::pair<uint32_t, intptr_t>(WM_COMMAND, 32771)));
+        QCOMPARE(r.seen[2].second, intptr_t{2});
+        PostMessage(nullptr, WM_USER, 0, 0);  // ignored
+    }
+
+    void theEventTypeIsOneAndFixed() {
+        QCOMPARE(WindowMessageEvent::EventType(), WindowMessageEvent::EventType());
+        QVERIFY(WindowMessageEvent::EventType() >= QEvent::User);
+        QEvent other(QEvent::User);
+        QVERIFY(AsWindowMessage(&other) == nullptr);
+        QCOMPARE(WM_USER, 0x400u);
+        QCOMPARE(WM_COMMAND, 0x111u);
+        QCOMPARE(HiWord(MakeWParam(7, 9)), 9u);
+    }
+
+    void hookAnswersWithoutShowingABox() {
+        std::vector<std::string> texts;
+        SetMessageBoxHook([&](const std::string& text, const std::string& caption, int buttons) {
+            texts.push_back(caption + "|" + text + "|" + std::to_string(buttons));
+            return IDNO;
+        });
+        QCOMPARE(ShowMessageBox(nullptr, "Cannot open the file", "Waveform Analysis",
+                                MB_YESNO | MB_ICONQUESTION),
+                 IDNO);
+        SetMessageBoxHook(nullptr);
+        QCOMPARE(texts.size(), size_t{1});
+        QCOMPARE(texts[0], std::string("Waveform Analysis|Cannot open the file|36"));
+        QVERIFY(!GetMessageBoxHook());
+    }
+
+    void recorderKeepsEveryBoxAndAnswersFromItsQueue() {
+        const std::string jp = Utf8ToCp932("ファイルを開けません");
+        {
+            MessageBoxRecorder outer;
+            outer.Answer(IDYES);
+            outer.Answer(IDCANCEL);
+            QCOMPARE(ShowMessageBox(nullptr, "first", "cap", MB_YESNOCANCEL), IDYES);
+            QCOMPARE(ShowMessageBox(nullptr, jp, "cap", MB_YESNOCANCEL), IDCANCEL);
+            QCOMPARE(ShowMessageBox(nullptr, "third", "cap", MB_OK), IDOK);  // queue empty
+            {
+                MessageBoxRecorder inner;
+                inner.SetDefaultAnswer(IDNO);
+                QCOMPARE(ShowMessageBox(nullptr, "inner", "c2", MB_YESNO), IDNO);
+                QCOMPARE(inner.Count(), size_t{1});
+            }
+            QCOMPARE(ShowMessageBox(nullptr, "fourth", "cap", MB_OK), IDOK);
+            QCOMPARE(outer.Count(), size_t{4});
+            QCOMPARE(outer.Boxes()[1].text, jp);  // the CP932 bytes as given
+            QCOMPARE(outer.Boxes()[0].buttons, MB_YESNOCANCEL);
+            QCOMPARE(outer.Last().text, std::string("fourth"));
+            QCOMPARE(outer.Texts(), (std::vector<std::string>{"first", jp, "third", "fourth"}));
+        }
+        QVERIFY(!GetMessageBoxHook());
+    }
+
+    void realBoxReturnsTheButtonPressed() {
+        // Without a hook a real box is shown; press its button from a timer.
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    QCOMPARE(box->text(), QString::fromUtf8("日本語"));
+                    box->button(QMessageBox::No)->click();
+                }
+            }
+        });
+        QCOMPARE(ShowMessageBox(nullptr, Utf8ToCp932("日本語"), "cap", MB_YESNOCANCEL), IDNO);
+    }
+
+    void cp932AtTheQtBoundary() {
+        const std::string cp = Utf8ToCp932("(1次側)ｱ表");
+        QString q = FromCp932(cp);
+        QCOMPARE(q, QString::fromUtf8("(1次側)ｱ表"));
+        QCOMPARE(ToCp932(q), cp);
+        QCOMPARE(FromCp932(std::string("a\x80")), QString::fromUtf8("a\xEF\xBF\xBD"));
+    }
+};
+
+QTEST_MAIN(MessagesTest)
+#include "messages_test.moc"
