@@ -1,0 +1,149 @@
+// The launcher with a temporary INI file, a fake clock and a fake or a recording viewer.
+#include <gtest/gtest.h>
+
+#include "Launcher/LauncherApp.h"
+#include "platform/Process.h"
+#include "tests/RecImport/TestDir.h"
+
+using namespace launcher;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testdir::Make("launch");
+        driveRoot = dir / "drive";
+        setenv("ONDRA_DRIVE_ROOT", driveRoot.c_str(), 1);
+        ini = (dir / "Launcher.INI").string();
+    }
+    void TearDown() override { unsetenv("ONDRA_DRIVE_ROOT"); }
+
+    LauncherEnv Env() {
+        LauncherEnv env;
+        env.iniPath = ini;
+        env.sleepMs = [this](int ms) { events.push_back("sleep " + std::to_string(ms)); };
+        env.spawn = [this](const std::string& p, const std::vector<std::string>& a, const std::string& d) {
+            std::string e = "spawn " + p;
+            for (const auto& s : a) e += " [" + s + "]";
+            events.push_back(e + " in " + d);
+            return spawnOk;
+        };
+        env.message = [this](const std::string& t, const std::string& c) {
+            events.push_back("message " + t + " / " + c);
+        };
+        return env;
+    }
+
+    fs::path dir, driveRoot;
+    std::string ini;
+    std::vector<std::string> events;
+    bool spawnOk = true;
+};
+
+}  // namespace
+
+TEST_F(LauncherTest, MissingIniWaitsOneSecondAndStartsTheDefault) {
+    EXPECT_EQ(RunLauncher({"Launcher"}, Env()), 0);
+    const std::vector<std::string> expected = {
+        "sleep 1000", "spawn " + (driveRoot / "Quenara/Ondra").string() + " in " + (driveRoot / "Quenara").string()};
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(LauncherTest, ArgumentsPassedOnUnchanged) {
+    testdir::WriteText(ini, "[set]\r\nsleep=25\r\nAppDir=/opt/v\r\nAppFullPath=/opt/v/Ondra\r\n");
+    struct Case { std::vector<std::string> args; std::string spawned; };
+    const Case cases[] = {
+        {{"Launcher"}, "spawn /opt/v/Ondra in /opt/v"},
+        {{"Launcher", "/p", "/data/a b.osc"}, "spawn /opt/v/Ondra [/p] [/data/a b.osc] in /opt/v"},
+        {{"Launcher", "$HOME;rm -rf x", "\"q\""}, "spawn /opt/v/Ondra [$HOME;rm -rf x] [\"q\"] in /opt/v"},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        EXPECT_EQ(RunLauncher(c.args, Env()), 0);
+        EXPECT_EQ(events, (std::vector<std::string>{"sleep 25", c.spawned}));
+    }
+}
+
+TEST_F(LauncherTest, NegativeSleepWaitsZero) {
+    testdir::WriteText(ini, "[Set]\nSleep=-5\n");
+    EXPECT_EQ(RunLauncher({"Launcher"}, Env()), 0);
+    EXPECT_EQ(events.front(), "sleep 0");
+}
+
+TEST_F(LauncherTest, FailureMessageInTheConfiguredLanguage) {
+    spawnOk = false;
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "message 起動出来ませんでした / エラー"},
+        {"Language=1\n", "message Could not start. / Error"},
+        {"Language=0\n", "message 起動出来ませんでした / エラー"},
+        {"Language=2\n", "message 起動出来ませんでした / エラー"},
+    };
+    for (const auto& [line, message] : cases) {
+        testdir::WriteText(ini, "[Set]\nSleep=0\n" + line);
+        events.clear();
+        EXPECT_EQ(RunLauncher({"Launcher", "x.osc"}, Env()), 1);
+        ASSERT_EQ(events.size(), 3u);
+        EXPECT_EQ(events[2], message);
+    }
+}
+
+TEST(LauncherNames, IniBesideTheProgram) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/opt/bin/Launcher", "/opt/bin/Launcher.INI"},
+        {"/home/u/.local/bin/Launcher", "/home/u/.local/bin/Launcher.INI"},
+        {"/opt/\xE3\x81\x82/\xE3\x81\x82.bin", "/opt/\xE3\x81\x82/\xE3\x81\x82.INI"},  // "あ.bin"
+        {"/opt/bin/Launcher.exe", "/opt/bin/Launcher.INI"},
+    };
+    for (const auto& [exe, ini] : cases) EXPECT_EQ(IniPathForProgram(exe), ini);
+}
+
+// The real process start, with a recording stand-in for the viewer.
+TEST_F(LauncherTest, RealStartGetsExactlyTheArguments) {
+    const fs::path log = dir / "viewer.log";
+    setenv("FAKE_VIEWER_LOG", log.c_str(), 1);
+    testdir::WriteText(ini, "[Set]\nSleep=0\nAppDir=" + dir.string() + "\nAppFullPath=" FAKE_VIEWER_PATH "\n");
+    LauncherEnv env = PlatformLauncherEnv(ini);
+    std::vector<std::string> messages;
+    env.message = [&](const std::string& t, const std::string&) { messages.push_back(t); };
+
+    EXPECT_EQ(RunLauncher({"Launcher"}, env), 0);
+    ASSERT_TRUE(testdir::WaitForFile(log));
+    EXPECT_EQ(testdir::ReadText(log), "cwd=" + dir.string() + "\nargv=" FAKE_VIEWER_PATH "\n");
+
+    fs::remove(log);
+    EXPECT_EQ(RunLauncher({"Launcher", "/r", "a b.osc"}, env), 0);
+    ASSERT_TRUE(testdir::WaitForFile(log));
+    EXPECT_EQ(testdir::ReadText(log),
+              "cwd=" + dir.string() + "\nargv=" FAKE_VIEWER_PATH "\nargv=/r\nargv=a b.osc\n");
+    EXPECT_TRUE(messages.empty());
+
+    testdir::WriteText(ini, "[Set]\nSleep=0\nLanguage=1\nAppFullPath=" + (dir / "nothing").string() + "\n");
+    EXPECT_EQ(RunLauncher({"Launcher"}, PlatformLauncherEnv(ini)), 1);
+    unsetenv("FAKE_VIEWER_LOG");
+}
+
+// The program itself, copied with its library beside a temporary INI file.
+TEST_F(LauncherTest, ProgramExitStatus) {
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    const fs::path program = bin / "Launcher";
+    fs::copy_file(LAUNCHER_PATH, program);
+    fs::copy_file(PLATFORM_LIB_PATH, bin / fs::path(PLATFORM_LIB_PATH).filename());
+    const fs::path log = dir / "viewer.log";
+    setenv("FAKE_VIEWER_LOG", log.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto run = [&](std::vector<std::string> args) {
+        const platform::SpawnResult r = platform::SpawnProcess(program.string(), args, "");
+        EXPECT_TRUE(r.ok);
+        return r.ok ? platform::WaitProcess(r.pid, -1) : -1;
+    };
+    testdir::WriteText(bin / "Launcher.INI", "[Set]\nSleep=0\nAppDir=" + dir.string() + "\nAppFullPath=" FAKE_VIEWER_PATH "\n");
+    EXPECT_EQ(run({"x.osc"}), 0);
+    ASSERT_TRUE(testdir::WaitForFile(log));
+    EXPECT_EQ(testdir::ReadText(log), "cwd=" + dir.string() + "\nargv=" FAKE_VIEWER_PATH "\nargv=x.osc\n");
+    testdir::WriteText(bin / "Launcher.INI", "[Set]\nSleep=0\nAppFullPath=" + (dir / "nothing").string() + "\n");
+    EXPECT_EQ(run({}), 1);
+    unsetenv("FAKE_VIEWER_LOG");
+}
