@@ -34,10 +34,21 @@ SpawnResult SpawnProcess(const std::string& program, const std::vector<std::stri
         posix_spawn_file_actions_addchdir_np(&fa, workDir.c_str());
 #endif
     }
+    // The child starts with default signal handling and an empty mask, whatever this process
+    // ignores or blocks (a GUI ignores SIGPIPE, worker threads block signals).
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
     bool path = program.find('/') == std::string::npos;
-    int e = path ? posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), environ)
-                 : posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    int e = path ? posix_spawnp(&pid, program.c_str(), &fa, &attr, argv.data(), environ)
+                 : posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     if (e != 0) {
         r.error = e;

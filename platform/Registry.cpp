@@ -34,10 +34,14 @@ struct Entry {
     RegType type = RegType::String;
     uint32_t rawType = kRawSz;
     std::vector<uint8_t> data;  // String: CP932 bytes without NUL; others: the bytes
+    // The value's line as the file had it (UTF-8), written back as it was while the value is
+    // unchanged: a text with characters outside CP932 is not narrowed by someone else's write.
+    std::string fileLine;
 };
 
 struct Key {
     std::string path;  // CP932, canonical root, no trailing backslash
+    std::string fileHeader;  // the "[...]" line as the file had it (UTF-8); empty for new keys
     std::vector<Entry> entries;
 };
 
@@ -333,7 +337,9 @@ Key* FindKey(Store& s, const std::string& canonical) {
 
 Key& AddKey(Store& s, const std::string& canonical) {
     if (Key* k = FindKey(s, canonical)) return *k;
-    s.keys.push_back(Key{canonical, {}});
+    Key k;
+    k.path = canonical;
+    s.keys.push_back(std::move(k));
     return s.keys.back();
 }
 
@@ -407,6 +413,7 @@ Store Parse(const std::string& fileBytes) {
                 continue;
             }
             current = &AddKey(s, canonical);
+            if (current->fileHeader.empty()) current->fileHeader = t;
             continue;
         }
         if (current == nullptr) {
@@ -424,7 +431,10 @@ Store Parse(const std::string& fileBytes) {
                     break;
                 }
             }
-            if (!deleted) es.push_back(std::move(e));
+            if (!deleted) {
+                e.fileLine = t;
+                es.push_back(std::move(e));
+            }
             continue;
         }
         Entry r;
@@ -478,10 +488,14 @@ std::string Serialize(const Store& s) {
     for (const std::string& l : s.leading) out += l + "\n";
     if (!s.leading.empty()) out += "\n";
     for (const Key& k : s.keys) {
-        out += "[" + Cp932ToUtf8(k.path) + "]\n";
+        out += (k.fileHeader.empty() ? "[" + Cp932ToUtf8(k.path) + "]" : k.fileHeader) + "\n";
         for (const Entry& e : k.entries) {
             if (e.raw) {
                 out += e.rawLine + "\n";
+                continue;
+            }
+            if (!e.fileLine.empty()) {
+                out += e.fileLine + "\n";
                 continue;
             }
             std::string name = e.name.empty() ? "@" : Quote(Cp932ToUtf8(e.name));
@@ -584,9 +598,13 @@ std::string CurrentPath() {
     return ConfigDir() + "/ondra/registry.reg";
 }
 
-Store LoadFrom(const std::string& path) {
+Store LoadFrom(const std::string& path, bool* unreadable = nullptr) {
     std::string bytes;
-    if (!ReadWhole(path, bytes)) return Store{};
+    if (!ReadWhole(path, bytes)) {
+        if (unreadable != nullptr) *unreadable = errno != ENOENT;
+        return Store{};
+    }
+    if (unreadable != nullptr) *unreadable = false;
     return Parse(bytes);
 }
 
@@ -622,8 +640,10 @@ bool Modify(F change) {
             return false;
         }
     }
-    Store s = LoadFrom(path);
-    bool ok = change(s);
+    // A file that exists but cannot be read is never replaced by one without its contents.
+    bool unreadable = false;
+    Store s = LoadFrom(path, &unreadable);
+    bool ok = !unreadable && change(s);
     if (ok) {
         std::string text = Serialize(s);
         std::string tmp = path + ".tmp." + std::to_string(getpid());
@@ -678,6 +698,7 @@ bool SetValue(const std::string& key, const std::string& name, RegType type, uin
                 e.type = type;
                 e.rawType = rawType;
                 e.data = std::move(data);
+                e.fileLine.clear();
                 return true;
             }
         }

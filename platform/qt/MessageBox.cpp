@@ -1,11 +1,13 @@
 #include "platform/qt/MessageBox.h"
 
+#include "platform/Encoding.h"
 #include "platform/qt/Text.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdio>
 #include <mutex>
 
 namespace platform {
@@ -22,6 +24,18 @@ MessageBoxHook& Hook() {
 std::string& Caption() {
     static std::string c;
     return c;
+}
+
+// The answers of a box's buttons, left to right.
+std::vector<int> ButtonIds(int buttons) {
+    switch (buttons & MB_TYPEMASK) {
+        case MB_OKCANCEL: return {IDOK, IDCANCEL};
+        case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+        case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+        case MB_YESNO: return {IDYES, IDNO};
+        case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+        default: return {IDOK};
+    }
 }
 
 }  // namespace
@@ -42,6 +56,15 @@ std::string AppCaption() { return Caption(); }
 int ShowMessageBox(QWidget* parent, const std::string& textCp932, const std::string& captionCp932,
                    int buttons) {
     if (MessageBoxHook hook = GetMessageBoxHook()) return hook(textCp932, captionCp932, buttons);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        // No windows in this process (a batch run): the text goes to the error output and the
+        // box counts as answered with its default button.
+        std::fprintf(stderr, "%s: %s\n", Cp932ToUtf8(captionCp932).c_str(),
+                     Cp932ToUtf8(textCp932).c_str());
+        std::vector<int> ids = ButtonIds(buttons);
+        size_t def = static_cast<size_t>((buttons & MB_DEFMASK) >> 8);
+        return ids[def < ids.size() ? def : 0];
+    }
 
     QMessageBox box(parent);
     box.setText(FromCp932(textCp932));

@@ -48,7 +48,8 @@ using MessageBoxHook =
     std::function<int(const std::string& text, const std::string& caption, int buttons)>;
 
 // Shows a modal box (or asks the hook) and returns the button pressed. Closing the box without a
-// button gives IDCANCEL where there is a Cancel button, else IDNO for Yes/No, else IDOK.
+// button gives IDCANCEL where there is a Cancel button, else IDNO for Yes/No, else IDOK. In a
+// process without a QApplication the text goes to stderr and the default button is the answer.
 int ShowMessageBox(QWidget* parent, const std::string& textCp932, const std::string& captionCp932,
                    int buttons);
 

@@ -89,7 +89,19 @@ bool PrintJob::End() {
 double PrintJob::DpiX() const { return printer_->logicalDpiX(); }
 double PrintJob::DpiY() const { return printer_->logicalDpiY(); }
 
-int ShowPrintPreview(QWidget* parent, const std::function<void(QPrinter*)>& paint) {
+namespace {
+std::function<int(const PrintPreviewPaint&)>& PreviewHook() {
+    static std::function<int(const PrintPreviewPaint&)> hook;
+    return hook;
+}
+}  // namespace
+
+void SetPrintPreviewHook(std::function<int(const PrintPreviewPaint& paint)> hook) {
+    PreviewHook() = std::move(hook);
+}
+
+int ShowPrintPreview(QWidget* parent, const PrintPreviewPaint& paint) {
+    if (PreviewHook()) return PreviewHook()(paint);
     QPrinter printer(QPrinter::HighResolution);
     ConfigurePrinter(printer);
     QPrintPreviewDialog dlg(&printer, parent);

@@ -63,8 +63,12 @@ private:
 };
 
 // Print preview through QPrintPreviewDialog (A4, full page, zero margins); paint draws every page
-// on the printer it is given. Returns the dialog's result.
-int ShowPrintPreview(QWidget* parent, const std::function<void(QPrinter*)>& paint);
+// on the printer it is given. Returns the dialog's result. While a preview hook is set no dialog
+// is shown: the hook gets paint (so a test can render the pages into a PDF) and its value is
+// returned.
+using PrintPreviewPaint = std::function<void(QPrinter*)>;
+int ShowPrintPreview(QWidget* parent, const PrintPreviewPaint& paint);
+void SetPrintPreviewHook(std::function<int(const PrintPreviewPaint& paint)> hook);
 
 // Maps logical page units to device pixels: unitMm millimetres per unit (0.01 for 0.01 mm, 0.1 for
 // 0.1 mm), origin at the page's top-left, y up, so the page lies at y <= 0 and a point drawn at

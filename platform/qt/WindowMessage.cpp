@@ -1,5 +1,8 @@
 #include "platform/qt/WindowMessage.h"
 
+#include <QMetaObject>
+#include <QThread>
+
 namespace platform {
 
 QEvent::Type WindowMessageEvent::EventType() {
@@ -22,9 +25,17 @@ void PostMessage(QObject* to, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
 
 intptr_t SendMessage(QObject* to, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     if (to == nullptr) return 0;
-    WindowMessageEvent e(msg, wParam, lParam);
-    QCoreApplication::sendEvent(to, &e);
-    return e.result;
+    auto deliver = [to, msg, wParam, lParam] {
+        WindowMessageEvent e(msg, wParam, lParam);
+        QCoreApplication::sendEvent(to, &e);
+        return e.result;
+    };
+    if (to->thread() == QThread::currentThread()) return deliver();
+    // From another thread: run it in the receiver's thread and wait for the result.
+    intptr_t result = 0;
+    QMetaObject::invokeMethod(
+        to, [&result, &deliver] { result = deliver(); }, Qt::BlockingQueuedConnection);
+    return result;
 }
 
 }  // namespace platform

@@ -66,7 +66,8 @@ WindowMessageEvent* AsWindowMessage(QEvent* e);
 // Queues the message for the receiver's thread (QCoreApplication::postEvent). Ignored for nullptr.
 void PostMessage(QObject* to, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 // Delivers it now (QCoreApplication::sendEvent) and returns the handler's result (0 when none
-// handled it, or for nullptr).
+// handled it, or for nullptr). From another thread it runs in the receiver's thread and waits
+// for it (that thread's event loop must be running).
 intptr_t SendMessage(QObject* to, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
 // Table of message id -> member function (or any callable) of the receiver class T.

@@ -129,6 +129,7 @@ TEST_F(RegistryTest, ReadsAHandWrittenUtf16ExportAndKeepsWhatItDoesNotUnderstand
         "\"NoNul\"=hex(1):41,00,42,00\r\n"
         "\"Broken\"=dword:xyz\r\n"
         "@=\"top\"\r\n"
+        "\"Emoji\"=\"sun \xE2\x98\x80\xEF\xB8\x8F\"\r\n"
         "\r\n"
         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kestrel.exe]\r\n"
         "@=\"c:\\\\fl\\\\bin\\\\Kestrel.exe\"\r\n"
@@ -173,6 +174,10 @@ TEST_F(RegistryTest, ReadsAHandWrittenUtf16ExportAndKeepsWhatItDoesNotUnderstand
     EXPECT_NE(out.find("\"Broken\"=dword:xyz"), std::string::npos) << out;
     EXPECT_NE(out.find("\"Expand\"=hex(2):25,00,41,00,25,00,00,00"), std::string::npos) << out;
     EXPECT_NE(out.find("\"HCopy\"=dword:00000003"), std::string::npos) << out;
+    // A text CP932 cannot hold is read as '?' but written back untouched while nobody changes it.
+    EXPECT_NE(out.find("\"Emoji\"=\"sun \xE2\x98\x80\xEF\xB8\x8F\""), std::string::npos) << out;
+    EXPECT_TRUE(RegQueryString(key, "Emoji", s));
+    EXPECT_EQ(s.substr(0, 4), "sun ");
     EXPECT_TRUE(RegQueryValue(key, "Block", t, data));
     EXPECT_EQ(data.size(), 26u);
 }

@@ -178,6 +178,22 @@ private slots:
         QVERIFY(all.find("/Count 2") != std::string::npos);
         unsetenv("ONDRA_PRINT_PDF");
     }
+
+    void previewHookGetsThePagePainter() {
+        int pages = 0;
+        SetPrintPreviewHook([&](const PrintPreviewPaint& paint) {
+            PrintJob job(TmpDir() + "preview.pdf");
+            if (!job.Begin()) return -1;
+            paint(&job.Printer());
+            ++pages;
+            return 1;
+        });
+        bool painted = false;
+        QCOMPARE(ShowPrintPreview(nullptr, [&](QPrinter* p) { painted = p != nullptr; }), 1);
+        QVERIFY(painted);
+        QCOMPARE(pages, 1);
+        SetPrintPreviewHook(nullptr);
+    }
 };
 
 QTEST_MAIN(DrawingTest)

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace platform;
 
 namespace {
@@ -65,6 +68,20 @@ private slots:
         QCOMPARE(r.seen[1], (std::pair<uint32_t, intptr_t>(WM_COMMAND, 32771)));
         QCOMPARE(r.seen[2].second, intptr_t{2});
         PostMessage(nullptr, WM_USER, 0, 0);  // ignored
+    }
+
+    void sendFromAnotherThreadRunsInTheReceiversThread() {
+        Receiver r;
+        std::atomic<intptr_t> result{0};
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            result = SendMessage(&r, WM_USER + 5, 3, 4);
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 5000);
+        worker.join();
+        QCOMPARE(result.load(), intptr_t{34});
+        QCOMPARE(r.seen.size(), size_t{1});
     }
 
     void theEventTypeIsOneAndFixed() {
