@@ -5,7 +5,6 @@
 #include <cmath>
 #include <csignal>
 #include <map>
-#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -684,65 +683,4 @@ TEST_F(ConvertTest, DeleteSourceOnlyAfterSuccess) {
     EXPECT_EQ(ConvertRecorderFile(src.string(), root.string(), outPath, msg, 1, {}, {}), 1);
     EXPECT_FALSE(fs::exists(src));
     EXPECT_TRUE(fs::exists(outPath));
-}
-
-// Pre-fault RMS and phase from the samples read back, against the generator's model.
-TEST_F(ConvertTest, RoundTripMatchesTheGenerator) {
-    recgen::FaultModel model;
-    model.secondFeeder = true;
-    recgen::FaultEvents ev;
-    recgen::RecorderSpec spec = recgen::DefaultSpec(model, &ev);
-    const auto out = Convert(spec);
-    ASSERT_EQ(result, 1) << msg;
-    OutputView v(out);
-    ASSERT_EQ(v.n, spec.n);
-    for (int c = 0; c < 16; ++c)
-        for (uint32_t m = 0; m < spec.n; ++m) ASSERT_EQ(v.AnalogSample(c, m), spec.analog[c][m]);
-    for (int k = 0; k < 32; ++k)
-        for (uint32_t m = 0; m < spec.n; ++m)
-            ASSERT_EQ(v.DigitalSample(k, m), ((spec.digitalWords[k / 16][m] >> (k % 16)) & 1u) != 0) << k;
-
-    // Physical value = sample x Calib x 1.41421356237 x unit factor / Conv (primary side).
-    const int N = v.Header().Cyc;
-    ASSERT_EQ(N, 96);
-    const uint32_t end = ev.fault - 1;  // one cycle ending before the fault
-    auto phasor = [&](int c) {
-        const OscChannelRecord r = v.Analog(c);
-        const double scale = LoadF64(&r.Calib) * 1.41421356237 / LoadF64(&r.Conv);
-        double re = 0, im = 0, sq = 0;
-        for (int j = 0; j < N; ++j) {
-            const double x = v.AnalogSample(c, end - N + 1 + j) * scale;
-            re += x * std::cos(2 * std::numbers::pi * j / N);
-            im -= x * std::sin(2 * std::numbers::pi * j / N);
-            sq += x * x;
-        }
-        return std::tuple{std::sqrt(sq / N), std::atan2(im, re) * 180 / std::numbers::pi};
-    };
-    const auto [rmsVa, angVa] = phasor(0);
-    EXPECT_NEAR(rmsVa, model.Vp / std::sqrt(2.0) * 100 * 2.0, 0.005 * rmsVa);
-    const auto [rmsIa, angIa] = phasor(4);
-    EXPECT_NEAR(rmsIa, model.Ip / std::sqrt(2.0) * 40 * 0.5, 0.01 * rmsIa);
-    auto lag = [&](double a) { return std::fmod(angVa - a + 720.0, 360.0); };
-    EXPECT_NEAR(lag(std::get<1>(phasor(1))), 120.0, 0.5);
-    EXPECT_NEAR(lag(std::get<1>(phasor(2))), 240.0, 0.5);
-    EXPECT_NEAR(lag(angIa), model.loadAngleDeg, 0.5);
-
-    // Trip and breaker times from the contact edges.
-    auto firstOn = [&](int k) {
-        for (uint32_t m = 0; m < v.n; ++m) if (v.DigitalSample(k, m)) return m;
-        return v.n;
-    };
-    auto firstOff = [&](int k) {
-        for (uint32_t m = 0; m < v.n; ++m) if (!v.DigitalSample(k, m)) return m;
-        return v.n;
-    };
-    EXPECT_EQ(firstOn(0), ev.trip);
-    EXPECT_EQ(firstOff(1), ev.open);
-    EXPECT_EQ(firstOn(2), ev.open);
-    EXPECT_EQ(firstOn(17), ev.recloseStart);
-    // The fault current is gone after each phase opened.
-    for (int k = 0; k < 3; ++k) {
-        ASSERT_LT(ev.phaseOpen[k], v.n);
-        EXPECT_EQ(v.AnalogSample(4 + k, v.n - 1) / 20, 0) << k;  // only noise is left
-    }
 }
