@@ -1,7 +1,7 @@
 #include "viewer/PluginHost.h"
 
 namespace PluginHost {
-void SetDiscovered(std::vector<PluginSlot> slots) { (void)slots; }
+void SetDiscovered(std::vector<PluginSlot> discovered) { (void)discovered; }
 void FillHostData() {}
 void OnFrameCreated(QWidget* frame, QMenu* analyzeMenu) {
   (void)frame;

@@ -19,7 +19,7 @@ struct PluginSlot {
 
 namespace PluginHost {
 // Takes the slots that discovery filled, in discovery order.
-void SetDiscovered(std::vector<PluginSlot> slots);
+void SetDiscovered(std::vector<PluginSlot> discovered);
 // Fills the table of pointers and command ids handed to every plug-in; once, after the record
 // store exists.
 void FillHostData();
