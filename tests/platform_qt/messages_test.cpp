@@ -1,10 +1,13 @@
 // Window messages, message boxes and CP932 text at the Qt boundary.
 #include "platform/Encoding.h"
+#include "platform/qt/Dialog.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/Text.h"
 #include "platform/qt/WindowMessage.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -145,6 +148,29 @@ private slots:
             }
         });
         QCOMPARE(ShowMessageBox(nullptr, Utf8ToCp932("日本語"), "cap", MB_YESNOCANCEL), IDNO);
+    }
+
+    void dialogsRunThroughTheHook() {
+        QDialog dlg;
+        auto* edit = new QLineEdit(&dlg);
+        edit->setObjectName("1158");
+        QObject::connect(&dlg, &QDialog::accepted, [] {});
+        {
+            DialogHookScope scope([](QDialog& d) {
+                auto* e = d.findChild<QLineEdit*>("1158");
+                if (e == nullptr) return int(QDialog::Rejected);
+                e->setText("typed");
+                d.accept();
+                return d.result();
+            });
+            QCOMPARE(ExecDialog(dlg), int(QDialog::Accepted));
+            QCOMPARE(edit->text(), QString("typed"));
+            QVERIFY(!dlg.isVisible());
+        }
+        QVERIFY(!GetDialogHook());
+        // Without a hook the dialog runs modally.
+        QTimer::singleShot(0, &dlg, &QDialog::reject);
+        QCOMPARE(ExecDialog(dlg), int(QDialog::Rejected));
     }
 
     void cp932AtTheQtBoundary() {
