@@ -1,0 +1,790 @@
+#include "viewer/CMainFrame.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Encoding.h"
+#include "platform/FixedStr.h"
+#include "platform/Registry.h"
+#include "platform/qt/Clipboard.h"
+#include "platform/qt/Text.h"
+#include "viewer/COndraApp.h"
+#include "viewer/COndraDoc.h"
+#include "viewer/Panes.h"
+#include "viewer/PluginHost.h"
+#include "viewer/ViewerMessages.h"
+#include "viewer/record/ComputedChannels.h"
+#include "viewer/record/OscFile.h"
+
+using namespace viewer;
+
+namespace {
+
+struct ResultWindowInfo {
+  int templateId;
+  int commandId;
+};
+// In construction order.
+const ResultWindowInfo kResults[CMainFrame::kResultWindows] = {
+    {131, cmd::Frequency},  {132, cmd::Harmonics},    {185, cmd::Rms},
+    {141, cmd::Phase},      {140, cmd::Instantaneous}, {172, cmd::CursorTime},
+    {162, cmd::AdjustTime}, {194, 0},                  {195, cmd::SelectCursor},
+    {199, cmd::DiffVoltValue}};
+
+CMainFrame::ResultFactory& Factory() {
+  static CMainFrame::ResultFactory f;
+  return f;
+}
+std::map<int, std::function<void(CMainFrame&)>>& Handlers() {
+  static std::map<int, std::function<void(CMainFrame&)>> h;
+  return h;
+}
+std::map<uint32_t, std::function<void(CMainFrame&, uintptr_t)>>& MessageHandlers() {
+  static std::map<uint32_t, std::function<void(CMainFrame&, uintptr_t)>> h;
+  return h;
+}
+std::function<bool(CMainFrame&, CMainFrame::OptionValues&)>& OptionsDialog() {
+  static std::function<bool(CMainFrame&, CMainFrame::OptionValues&)> f;
+  return f;
+}
+std::function<bool(CMainFrame&, std::string&)>& PropertyDialog() {
+  static std::function<bool(CMainFrame&, std::string&)> f;
+  return f;
+}
+std::function<bool(CMainFrame&, bool)>& FaultSearch() {
+  static std::function<bool(CMainFrame&, bool)> f;
+  return f;
+}
+
+const char* kClipFormat = "OSCWAVEDATA2";
+
+}  // namespace
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() {
+  for (auto& w : results_) delete w.data();
+  PluginHost::Shutdown();
+}
+
+int CMainFrame::ResultTemplateId(int index) {
+  return (index >= 0 && index < kResultWindows) ? kResults[index].templateId : 0;
+}
+QWidget* CMainFrame::ResultWindow(int index) const {
+  return (index >= 0 && index < kResultWindows) ? results_[index].data() : nullptr;
+}
+void CMainFrame::SetResultFactory(ResultFactory f) { Factory() = std::move(f); }
+void CMainFrame::SetCommandHandler(int id, std::function<void(CMainFrame&)> h) {
+  Handlers()[id] = std::move(h);
+}
+void CMainFrame::SetMessageHandler(uint32_t msg, std::function<void(CMainFrame&, uintptr_t)> h) {
+  MessageHandlers()[msg] = std::move(h);
+}
+void CMainFrame::SetOptionsDialog(std::function<bool(CMainFrame&, OptionValues&)> d) {
+  OptionsDialog() = std::move(d);
+}
+void CMainFrame::SetPropertyDialog(std::function<bool(CMainFrame&, std::string&)> d) {
+  PropertyDialog() = std::move(d);
+}
+void CMainFrame::SetFaultSearch(std::function<bool(CMainFrame&, bool)> s) {
+  FaultSearch() = std::move(s);
+}
+
+QAction* CMainFrame::Action(int id) const {
+  auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QAction* CMainFrame::MakeAction(int id, const QString& text, QMenu* menu) {
+  QAction* a = Action(id);
+  if (a == nullptr) {
+    a = new QAction(text, this);
+    a->setData(id);
+    a->setObjectName(QString::number(id));
+    connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    actions_[id] = a;
+  }
+  if (menu) menu->addAction(a);
+  return a;
+}
+
+bool CMainFrame::OnCreate() {
+  if (!DocFrame::OnCreate()) return false;
+  RecordStore& st = Store();
+  RestoreWindowPos();
+  BuildMenus();
+  BuildToolbars();
+  BuildStatusBar();
+  BuildAccelerators();
+
+  // Client area: channel numbers, channel names, waveforms.
+  numberView_ = new COndraView(this);
+  nameView_ = new CYousoView(this);
+  waveView_ = new CWaveView(this);
+  SetPanes(numberView_, nameView_, waveView_);
+  if (QSplitter* sp = Splitter()) sp->setSizes({32, 280, 100});
+
+  ViewerState& d = st.Disp;
+  d.Active = 1;
+  d.TimeMode = 0;
+  d.RelayDisp = 0;
+  for (int& c : d.CursorOnOff) c = 0;
+  st.Header.Length = 3200;
+
+  PluginHost::OnFrameCreated(this, analyzeMenu_);
+  if (!analyzeMenu_->actions().isEmpty()) {
+    QAction* help = nullptr;
+    for (QAction* m : menuBar()->actions())
+      if (m->text() == QStringLiteral("&Help")) help = m;
+    menuBar()->insertMenu(help, analyzeMenu_);
+  }
+  // Plug-in items go through the same command route as every other command.
+  connect(analyzeMenu_, &QMenu::triggered, this, [this](QAction* a) {
+    bool ok = false;
+    int id = a->data().toInt(&ok);
+    if (ok && id >= cmd::PluginFirst && id <= cmd::PluginLast) RunCommand(id);
+  });
+  connect(analyzeMenu_, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+
+  UpdateCommandUI();
+  return true;
+}
+
+void CMainFrame::BuildMenus() {
+  const MenuPlan plan = MakeMenuPlan(Store().Setting);
+  QMenuBar* bar = menuBar();
+  auto menu = [&](const char* title) {
+    QMenu* m = bar->addMenu(QString::fromLatin1(title));
+    connect(m, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+    return m;
+  };
+  QMenu* file = menu("&File");
+  MakeAction(cmd::NewProcess, "&New\tCtrl+N", file);
+  if (plan.open) MakeAction(cmd::Open, "&Open...\tCtrl+O", file);
+  MakeAction(cmd::SaveMenu, "&Save\tCtrl+S", file);
+  MakeAction(cmd::SaveAsMenu, "Save &As...", file);
+  if (plan.comtrade) MakeAction(cmd::Comtrade, "&COMTRADE", file);
+  file->addSeparator();
+  MakeAction(cmd::Property, "Property", file);
+  file->addSeparator();
+  if (plan.printSetup) MakeAction(cmd::PrintSetup, "P&rint Setup...", file);
+  MakeAction(cmd::PrintPreview, "Print Pre&view", file);
+  QMenu* print = file->addMenu("&Print");
+  MakeAction(cmd::HardCopy, "&Hard Copy", print);
+  MakeAction(cmd::PrintWave, "Print Waveform Data", print);
+  if (plan.printNumeric) MakeAction(cmd::PrintNumeric, "Print Numerical Data", print);
+  file->addSeparator();
+  MakeAction(cmd::Exit, "E&xit", file);
+
+  QMenu* edit = menu("&Edit");
+  MakeAction(cmd::Cut, "Cu&t", edit)->setShortcuts({QKeySequence("Ctrl+X"), QKeySequence("Shift+Del")});
+  MakeAction(cmd::Copy, "&Copy", edit)->setShortcuts({QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")});
+  MakeAction(cmd::CopyElements, "Copy All of E&lements", edit);
+  MakeAction(cmd::Paste, "&Paste", edit)->setShortcuts({QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")});
+  edit->addSeparator();
+  MakeAction(cmd::SelectAll, "Select &All", edit);
+  edit->addSeparator();
+  MakeAction(cmd::AdjustTime, "Adjust Time Axis", edit);
+  if (plan.adjustCt) MakeAction(cmd::AdjustCt, "Adjust CT", edit);
+
+  QMenu* view = menu("&View");
+  MakeAction(cmd::ExpandArea, "Expand the &Area", view)->setCheckable(true);
+  view->addSeparator();
+  MakeAction(cmd::TotalView, "Tot&al View", view);
+  MakeAction(cmd::ExpandTime, "E&xpand Time Axis", view);
+  MakeAction(cmd::ShortenTime, "Shorten Time Axis", view);
+  view->addSeparator();
+  MakeAction(cmd::ExpandAmp, "Expand Amplitude", view);
+  MakeAction(cmd::ShortenAmp, "Shorten Amplitude", view);
+  view->addSeparator();
+  MakeAction(cmd::Standard, "Standard", view);
+  view->addSeparator();
+  MakeAction(cmd::Toolbars, "&Toolbar...", view);
+  MakeAction(cmd::StatusBar, "&Status Bar", view)->setCheckable(true);
+
+  QMenu* settings = menu("&Settings");
+  QMenu* unit = settings->addMenu("Unit for &Time Display");
+  MakeAction(cmd::UnitMsec, "&msec", unit)->setCheckable(true);
+  MakeAction(cmd::UnitCycle, "&cycle", unit)->setCheckable(true);
+  MakeAction(cmd::RefPhase, "Set Ref. Phase...", settings);
+  MakeAction(cmd::PhaseSeq, "Set Phase &Sequence...", settings);
+  if (plan.diffVolt) MakeAction(cmd::DiffVoltSetting, "Difference Voltage Setting", settings);
+  settings->addSeparator();
+  MakeAction(cmd::SelectCursor, "Select &Cursor...", settings);
+  settings->addSeparator();
+  MakeAction(cmd::Options, "&Options...", settings);
+
+  QMenu* measure = menu("&Measure");
+  MakeAction(cmd::Instantaneous, "In&stantaneous Value", measure);
+  MakeAction(cmd::Rms, "RMS &Value", measure);
+  MakeAction(cmd::Phase, "Phase", measure);
+  MakeAction(cmd::Frequency, "&Frequency", measure);
+  MakeAction(cmd::Harmonics, "&Harmonics", measure);
+  measure->addSeparator();
+  MakeAction(cmd::CursorTime, "Time between &Cursors", measure);
+  MakeAction(cmd::TimeFromCursor0, "&Time from Cursor0", measure)->setCheckable(true);
+  MakeAction(cmd::RelayTime, "&Relay operating time", measure)->setCheckable(true);
+  measure->addSeparator();
+  MakeAction(cmd::FaultTime, "Fault-time Calculation", measure);
+  MakeAction(cmd::RmsList, "&List RMS Value...", measure);
+  if (plan.faultEstimation) MakeAction(cmd::FaultEstimation, "Fault estimation", measure);
+  if (plan.fl) {
+    QAction* sep = measure->addSeparator();
+    sep->setEnabled(!plan.flGreyed);
+    MakeAction(cmd::Fl, "FL", measure);
+  }
+  if (plan.loadCharacteristics) {
+    measure->addSeparator();
+    QMenu* load = measure->addMenu("Load Characteristics");
+    static const char* kLoad[6] = {"Voltage Dynamic Chacteristics", "Y-method model No.8",
+                                   "Y-method model No.9", "Y-method model No.9(Beta s=0)",
+                                   "Dentyuken new model", "Dentyuken new model(condier omission)"};
+    for (int i = 0; i < 6; ++i) MakeAction(cmd::LoadChar1 + i, kLoad[i], load);
+  }
+  if (plan.diffVolt) {
+    measure->addSeparator();
+    MakeAction(cmd::DiffVoltValue, "Difference Voltage Value", measure);
+  }
+
+  analyzeMenu_ = new QMenu(QStringLiteral("&Analyze"), this);
+  QMenu* help = menu("&Help");
+  MakeAction(cmd::About, "&About...", help);
+}
+
+void CMainFrame::BuildToolbars() {
+  struct Button {
+    int id;  // 0 = gap
+    const char* label;
+  };
+  auto make = [&](int index, const char* title, std::initializer_list<Button> buttons) {
+    QToolBar* tb = new QToolBar(QString::fromLatin1(title), this);
+    tb->setObjectName(QString::fromLatin1(title));
+    tb->setMovable(true);
+    tb->setAllowedAreas(Qt::AllToolBarAreas);
+    addToolBar(Qt::TopToolBarArea, tb);
+    for (const Button& b : buttons) {
+      if (b.id == 0) {
+        tb->addSeparator();
+        continue;
+      }
+      QAction* a = MakeAction(b.id, QString::fromLatin1(b.label), nullptr);
+      if (a->iconText().isEmpty() || a->iconText().contains('&') || b.label[0] != '\0')
+        a->setIconText(QString::fromLatin1(b.label));
+      tb->addAction(a);
+    }
+    toolbars_[index] = tb;
+  };
+  make(0, "File", {{cmd::NewProcess, "New"}, {cmd::SaveMenu, "Save"}, {0, ""},
+                   {cmd::PrintWave, "Print"}, {cmd::HardCopy, "Hard Copy"}});
+  make(1, "Cursor",
+       {{cmd::BackCycle, "<<"}, {cmd::BackSample, "<"}, {0, ""}, {cmd::Cursor[0], "0"},
+        {cmd::Cursor[1], "1"}, {cmd::Cursor[2], "2"}, {cmd::Cursor[3], "3"},
+        {cmd::Cursor[4], "4"}, {cmd::Cursor[5], "5"}, {cmd::Cursor[6], "6"},
+        {cmd::Cursor[7], "7"}, {cmd::Cursor[8], "8"}, {cmd::ExpandArea, "Zoom"}, {0, ""},
+        {cmd::ForwardSample, ">"}, {cmd::ForwardCycle, ">>"}});
+  make(2, "Measure", {{cmd::Instantaneous, "Inst"}, {cmd::Rms, "RMS"}, {cmd::Phase, "Phase"},
+                      {0, ""}, {cmd::Frequency, "Freq"}, {cmd::Harmonics, "Harm"}});
+  for (int k = 0; k < kCursors; ++k) {
+    QAction* a = Action(cmd::Cursor[k]);
+    a->setText(QStringLiteral("Cursor %1").arg(k));
+    a->setCheckable(true);
+  }
+  Action(cmd::BackCycle)->setStatusTip("Return 1 cyc.");
+  Action(cmd::BackSample)->setStatusTip("Return 1 sample");
+  Action(cmd::ForwardSample)->setStatusTip("Advance 1 sample");
+  Action(cmd::ForwardCycle)->setStatusTip("Advance 1 cyc.");
+}
+
+void CMainFrame::BuildStatusBar() {
+  QStatusBar* sb = statusBar();
+  for (int i = 0; i < 10; ++i) {
+    QLabel* l = new QLabel(sb);
+    l->setObjectName(QStringLiteral("pane%1").arg(i + 1));
+    l->setFixedWidth(i == 0 ? 120 : 80);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    sb->addPermanentWidget(l);
+    statusPanes_[i] = l;
+  }
+}
+
+void CMainFrame::BuildAccelerators() {
+  auto accel = [&](int id, std::initializer_list<QKeySequence> keys) {
+    QAction* a = MakeAction(id, QString(), nullptr);
+    QList<QKeySequence> list = a->shortcuts();
+    for (const QKeySequence& k : keys) list.append(k);
+    a->setShortcuts(list);
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+  };
+  accel(cmd::New, {QKeySequence("Ctrl+N")});
+  accel(cmd::Save, {QKeySequence("Ctrl+S")});
+  accel(cmd::BackCycle, {QKeySequence(Qt::SHIFT | Qt::Key_Left)});
+  accel(cmd::BackSample, {QKeySequence(Qt::Key_Left)});
+  accel(cmd::ForwardSample, {QKeySequence(Qt::Key_Right)});
+  accel(cmd::ForwardCycle, {QKeySequence(Qt::SHIFT | Qt::Key_Right)});
+  for (int k = 0; k < 4; ++k)
+    accel(cmd::Cursor[k],
+          {QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + k))),
+           QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier,
+                                        Qt::Key(Qt::Key_0 + k)))});
+  for (int id : {cmd::Cut, cmd::Copy, cmd::Paste}) addAction(Action(id));
+}
+
+bool CMainFrame::IsEnabled(int id) const {
+  if (id >= cmd::PluginFirst && id <= cmd::PluginLast)
+    return Store().Disp.FileExist != 0 && PluginHost::IsPluginCommandEnabled(id);
+  CommandContext c{&Store(), false};
+  if (id == cmd::Paste) c.clipboardHasChannels = platform::ClipboardHasFormat(kClipFormat);
+  return CommandEnabled(id, c) == 1;
+}
+
+void CMainFrame::UpdateCommandUI() {
+  CommandContext c{&Store(), false};
+  for (auto& [id, a] : actions_) {
+    if (id == cmd::Paste) {
+      a->setEnabled(IsEnabled(id));
+      continue;
+    }
+    int e = CommandEnabled(id, c);
+    if (e >= 0) a->setEnabled(e == 1);
+    int k = CommandChecked(id, c);
+    if (k >= 0) a->setChecked(k == 1);
+  }
+  if (QAction* sb = Action(cmd::StatusBar)) sb->setChecked(statusBar()->isVisible());
+  for (QAction* a : analyzeMenu_->actions()) {
+    bool ok = false;
+    int id = a->data().toInt(&ok);
+    if (ok && id >= cmd::PluginFirst && id <= cmd::PluginLast) a->setEnabled(IsEnabled(id));
+  }
+}
+
+void CMainFrame::OpenResultWindow(int index) {
+  QWidget* w = results_[index].data();
+  if (w == nullptr) {
+    if (!Factory()) return;
+    w = Factory()(index, this);
+    if (w == nullptr) return;
+    results_[index] = w;
+    w->show();
+  } else {
+    w->show();
+    w->raise();
+    w->activateWindow();
+  }
+}
+
+void CMainFrame::RepaintFrame() {
+  if (numberView_) numberView_->update();
+  if (nameView_) nameView_->update();
+  if (waveView_) waveView_->FullRepaint();
+  UpdateCommandUI();
+}
+
+bool CMainFrame::RunCommand(int id) {
+  if (!IsEnabled(id)) return false;
+  RecordStore& st = Store();
+  ViewerState& d = st.Disp;
+  if (id >= cmd::PluginFirst && id <= cmd::PluginLast) {
+    PluginHost::RunPluginCommand(id);
+    return true;
+  }
+  const int cursor = CursorOfCommand(id);
+  if (cursor >= 0) {
+    d.Active = cursor;
+    d.ZOOM = 0;
+    UpdateStatusTimes();
+    RefreshCursorState();
+    UpdateCommandUI();
+    return true;
+  }
+  for (int i = 0; i < kResultWindows; ++i)
+    if (kResults[i].commandId == id) {
+      OpenResultWindow(i);
+      return true;
+    }
+  auto handler = Handlers().find(id);
+  switch (id) {
+    case cmd::New:
+      if (auto* t = GetTemplate(); t && t->New()) InitialUpdate();
+      return true;
+    case cmd::SaveMenu:
+      if (GetDocument()) GetDocument()->SetPathName(st.DocPath);
+      platform::PostMessage(this, platform::WM_COMMAND, cmd::Save, 0);
+      return true;
+    case cmd::Save:
+      if (auto* t = GetTemplate()) t->Save();
+      return true;
+    case cmd::SaveAsMenu:
+      if (GetDocument()) GetDocument()->SetPathName(st.SavePath);
+      platform::PostMessage(this, platform::WM_COMMAND, cmd::SaveAs, 0);
+      return true;
+    case cmd::SaveAs:
+      if (handler != Handlers().end()) {
+        handler->second(*this);
+      } else if (auto* t = GetTemplate()) {
+        QString path = QFileDialog::getSaveFileName(
+            this, QString(), QString::fromStdString(GetDocument()->GetPathName()),
+            QStringLiteral("Waveform data(*.osc)"));
+        if (!path.isEmpty()) t->SaveAs(path.toStdString());
+      }
+      return true;
+    case cmd::PrintPreview: {
+      NumberView()->m_nPrintKind = cmd::PrintWave;
+      NumberView()->Preview();
+      return true;
+    }
+    case cmd::PrintWave: {
+      // The range dialog belongs to the printing code; without it the current range prints.
+      if (handler != Handlers().end()) handler->second(*this);
+      else DoPrint(cmd::PrintWave);
+      return true;
+    }
+    case cmd::PrintNumeric:
+      layoutDigit = 1;
+      ratioDigit = st.Setting.HenseiType;
+      DoPrint(32842);
+      return true;
+    case cmd::PrintRmsList:
+      DoPrint(cmd::PrintRmsList);
+      return true;
+    case cmd::Exit:
+      close();
+      return true;
+    case cmd::SelectAll:
+      ToggleSelectAll(d, d.DcChannelsShown);
+      RepaintFrame();
+      return true;
+    case cmd::ExpandArea:
+      RepaintFrame();
+      d.ZOOM = 1;
+      UpdateCommandUI();
+      return true;
+    case cmd::TotalView: case cmd::ExpandTime: case cmd::ShortenTime: case cmd::ExpandAmp:
+    case cmd::ShortenAmp: case cmd::Standard:
+      platform::PostMessage(waveView_, platform::WM_COMMAND, static_cast<uintptr_t>(id), 0);
+      return true;
+    case cmd::StatusBar:
+      statusBar()->setVisible(!statusBar()->isVisible());
+      UpdateCommandUI();
+      return true;
+    case cmd::UnitMsec: case cmd::UnitCycle:
+      st.Setting.SecondCycle = id == cmd::UnitCycle ? 1 : 0;
+      UpdateStatusTimes();
+      RefreshCursorState();
+      RepaintFrame();
+      return true;
+    case cmd::TimeFromCursor0:
+      d.TimeMode = d.TimeMode != 1 ? 1 : 0;
+      RefreshCursorState();
+      RepaintFrame();
+      return true;
+    case cmd::RelayTime:
+      d.RelayDisp = d.RelayDisp != 1 ? 1 : 0;
+      RepaintFrame();
+      return true;
+    case cmd::FaultTime:
+      FaultTimeCommand();
+      return true;
+    case cmd::Options:
+      Options();
+      return true;
+    case cmd::Property:
+      Property();
+      return true;
+    case cmd::HardCopy:
+      // Wait for the menu to vanish, then print (or capture) the frame.
+      QTimer::singleShot(1000, this, [this] {
+        if (auto h = Handlers().find(cmd::HardCopy); h != Handlers().end()) h->second(*this);
+        else DoPrint(cmd::HardCopy);
+      });
+      return true;
+    case cmd::BackCycle: CursorStep(-std::max(st.SamplesPerCycle, 1)); return true;
+    case cmd::BackSample: CursorStep(-1); return true;
+    case cmd::ForwardSample: CursorStep(1); return true;
+    case cmd::ForwardCycle: CursorStep(std::max(st.SamplesPerCycle, 1)); return true;
+    case cmd::About:
+      if (handler != Handlers().end()) handler->second(*this);
+      else ShowAboutBox(this);
+      return true;
+    default:
+      if (handler != Handlers().end()) handler->second(*this);
+      return true;
+  }
+}
+
+void CMainFrame::DoPrint(int kind) {
+  NumberView()->m_nPrintKind = kind;
+  NumberView()->Print();
+}
+
+void CMainFrame::CursorStep(int step) {
+  RecordStore& st = Store();
+  StepResult r = StepCursor(st.Disp, st.CommonLength, st.SamplesPerCycle,
+                            waveView_->ClientWidth(), step);
+  if (r.scrolled) waveView_->SetHScroll(r.scrollX);
+  UpdateStatusTimes();
+  RefreshCursorState();
+  if (r.cursorOnly && st.Disp.RelayDisp == 0) waveView_->CursorOnlyRepaint();
+  else waveView_->FullRepaint();
+}
+
+bool CMainFrame::ClampCurrentCursor() {
+  return viewer::ClampCurrentCursor(Store().Disp, Store().CommonLength);
+}
+
+void CMainFrame::UpdateStatusTimes() {
+  const RecordStore& st = Store();
+  auto texts = StatusTimeTexts(st.Setting.SecondCycle, st.SamplingFrequency, st.SamplesPerCycle,
+                               st.Disp.Time, st.Disp.NewLine);
+  for (int i = 0; i < 10; ++i) {
+    QLabel* l = statusPanes_[i];
+    if (!l) continue;
+    l->setText(QString());
+    l->repaint();
+    l->setText(QString::fromLatin1(texts[i].c_str()));
+    l->repaint();
+  }
+}
+
+void CMainFrame::RefreshCursorState() {
+  for (int i : {0, 1, 4, 3, 2, 5, 7})
+    if (QWidget* w = results_[i].data()) w->update();
+  if (QWidget* w = results_[8].data()) {
+    static const int kShow[kCursors] = {1167, 1169, 1171, 1172, 1173, 1174, 1175, 1176, 1177};
+    static const int kHidden[kCursors] = {1168, 1170, 1179, 1180, 1181, 1182, 1183, 1184, 1178};
+    const ViewerState& d = Store().Disp;
+    auto set = [&](int id, bool on) {
+      if (auto* b = w->findChild<QAbstractButton*>(QString::number(id))) b->setChecked(on);
+    };
+    for (int k = 0; k < kCursors; ++k) {
+      set(1158 + k, k == d.Active);
+      set(kShow[k], d.CursorOnOff[k] == 0);
+      set(kHidden[k], d.CursorOnOff[k] == 1);
+    }
+    w->update();
+  }
+  if (QWidget* w = results_[9].data()) w->update();
+  PluginHost::NotifyCursorMoved();
+}
+
+void CMainFrame::CloseResultWindows() {
+  for (int i = 0; i < 9; ++i)
+    if (QWidget* w = results_[i].data()) {
+      delete w;
+      results_[i] = nullptr;
+    }
+  PluginHost::CloseResultWindows();
+  if (QWidget* w = results_[9].data()) {
+    delete w;
+    results_[9] = nullptr;
+  }
+}
+
+void CMainFrame::FaultTimeCommand() {
+  if (!FaultSearch() || !FaultSearch()(*this, false)) return;
+  RecordStore& st = Store();
+  FaultOrigin o = FaultTimeOrigin(st.Disp.NewLine[0], st.SamplesPerCycle, EffectiveX(st.Disp));
+  waveView_->SetHScroll(o.scrollX);
+  int scroll = waveView_->HScroll();
+  if (scroll < 2) scroll = 0;
+  st.Disp.Time = static_cast<int>(scroll / EffectiveX(st.Disp));
+  UpdateStatusTimes();
+  RepaintFrame();
+  RefreshCursorState();
+}
+
+void CMainFrame::Options() {
+  RecordStore& st = Store();
+  int sec = platform::GetProfileInt("Settings", "SecCyc", 0);
+  if (sec != 0 && sec != 1) platform::WriteProfileInt("Settings", "SecCyc", 0);
+  OptionValues v{st.Setting.PrnMode, st.Setting.IsouMode, st.Setting.JikoTime,
+                 st.Setting.SecondCycle, st.Setting.HenseiType};
+  if (!OptionsDialog() || !OptionsDialog()(*this, v)) return;
+  st.Setting.PrnMode = v.prnMode;
+  st.Setting.IsouMode = v.isouMode;
+  st.Setting.JikoTime = v.jikoTime;
+  st.Setting.SecondCycle = v.secondCycle;
+  st.Setting.HenseiType = v.henseiType;
+  platform::WriteProfileInt("Settings", "HCopy", v.prnMode);
+  platform::WriteProfileInt("Settings", "Isou", v.isouMode);
+  platform::WriteProfileInt("Settings", "JTime", v.jikoTime);
+  platform::WriteProfileInt("Settings", "SecCyc", v.secondCycle);
+  platform::RegSetString(kSettingsKey, "HenseiType", std::to_string(v.henseiType));
+  UpdateStatusTimes();
+  RefreshCursorState();
+  RepaintFrame();
+}
+
+void CMainFrame::Property() {
+  RecordStore& st = Store();
+  std::string comment = platform::FixedStr(st.Header.Comment);
+  uint8_t pole[kAnalogChannels];
+  uint16_t elem[kAnalogChannels], line[kAnalogChannels];
+  for (int i = 0; i < kAnalogChannels; ++i) {
+    pole[i] = st.Channels[i].Pole;
+    elem[i] = st.Channels[i].Elem;
+    line[i] = st.Channels[i].Line;
+  }
+  if (!PropertyDialog() || !PropertyDialog()(*this, comment)) return;
+  st.Setting.bModified = 1;
+  platform::FixedStrCopy(st.Header.Comment, platform::Cp932Truncate(comment, 40));
+  bool rebuild = false;
+  for (int i = 0; i < kAnalogChannels; ++i) {
+    if (st.Channels[i].Pole != pole[i]) InvertChannel(st.Analog[i], st.Channels[i].Length);
+    if (st.Channels[i].Elem != elem[i] || st.Channels[i].Line != line[i]) rebuild = true;
+  }
+  if (rebuild) {
+    BuildPhaseSetsFromChannels();
+    BuildLineToLineChannels();
+    BuildResidualChannel();
+  }
+  RepaintFrame();
+  RefreshCursorState();
+}
+
+void CMainFrame::InitialUpdate() {
+  numberView_->OnInitialUpdate();
+  nameView_->OnInitialUpdate();
+  waveView_->OnInitialUpdate();
+  UpdateCommandUI();
+}
+
+void CMainFrame::RestoreWindowPos() {
+  std::string text = platform::GetProfileString("Settings", "WindowPos", "");
+  unsigned flags = 0, show = 0;
+  int v[8];
+  char tail = 0;
+  int n = std::sscanf(text.c_str(), "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d%c", &flags, &show, &v[0],
+                      &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &tail);
+  if (n != 10) return;
+  const int w = v[6] - v[4], h = v[7] - v[5];
+  if (w <= 0 || h <= 0) return;
+  setGeometry(v[4], v[5], w, h);
+  maximizeOnShow_ = show == 3 || (flags & 2) != 0;
+  if (maximizeOnShow_) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CMainFrame::SaveWindowPos() {
+  if (isMinimized()) return;
+  const bool max = isMaximized();
+  QRect r = max ? normalGeometry() : geometry();
+  if (!r.isValid()) r = geometry();
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", max ? 2u : 0u, max ? 3u : 1u, -1,
+                -1, -1, -1, r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+  platform::WriteProfileString("Settings", "WindowPos", buf);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  SaveWindowPos();
+  DocFrame::closeEvent(e);
+}
+
+bool CMainFrame::event(QEvent* e) {
+  static const platform::MessageMap<CMainFrame> map =
+      platform::MessageMap<CMainFrame>()
+          .On(WM_PLUGIN_CLOSED, &CMainFrame::OnPluginClosed)
+          .On(WM_CURSOR_CHANGED, &CMainFrame::OnCursorChanged)
+          .On(WM_RESCALE_WAVE, &CMainFrame::OnRescaleWave)
+          .On(WM_REFRESH_CURSORS, &CMainFrame::OnRefreshCursors)
+          .On(WM_SCROLL_TO_ORIGIN, &CMainFrame::OnScrollToOrigin)
+          .On(WM_PRINT_CURSOR_RANGE, &CMainFrame::OnPrintCursorRange)
+          .On(WM_UPDATE_STATUS, &CMainFrame::OnUpdateStatus)
+          .On(WM_AUTO_PRINT_NUMERIC,
+              platform::MessageMap<CMainFrame>::Fn([](CMainFrame* f, uintptr_t w, intptr_t) {
+                return f->OnAutoPrint(WM_AUTO_PRINT_NUMERIC, w);
+              }))
+          .On(WM_AUTO_PRINT_WAVE,
+              platform::MessageMap<CMainFrame>::Fn([](CMainFrame* f, uintptr_t w, intptr_t) {
+                return f->OnAutoPrint(WM_AUTO_PRINT_WAVE, w);
+              }))
+          .On(platform::WM_COMMAND, &CMainFrame::OnCommandMessage);
+  if (map.Dispatch(this, e)) return true;
+  if (platform::WindowMessageEvent* m = platform::AsWindowMessage(e)) {
+    auto it = MessageHandlers().find(m->msg);
+    if (it != MessageHandlers().end()) {
+      it->second(*this, m->wParam);
+      m->handled = true;
+      return true;
+    }
+  }
+  return DocFrame::event(e);
+}
+
+intptr_t CMainFrame::OnPluginClosed(uintptr_t w, intptr_t) {
+  if (PluginHost::OnPluginClosed(w)) return 0;
+  for (int i = 0; i < kResultWindows; ++i)
+    if (static_cast<uintptr_t>(kResults[i].templateId) == w) {
+      if (QWidget* win = results_[i].data()) {
+        win->hide();
+        win->deleteLater();
+        results_[i] = nullptr;
+      }
+      return 0;
+    }
+  return 0;
+}
+intptr_t CMainFrame::OnCursorChanged(uintptr_t, intptr_t) {
+  RefreshCursorState();
+  return 0;
+}
+intptr_t CMainFrame::OnRescaleWave(uintptr_t, intptr_t) {
+  waveView_->Rescale();
+  RepaintFrame();
+  return 0;
+}
+intptr_t CMainFrame::OnRefreshCursors(uintptr_t, intptr_t) {
+  UpdateStatusTimes();
+  RepaintFrame();
+  RefreshCursorState();
+  return 0;
+}
+intptr_t CMainFrame::OnScrollToOrigin(uintptr_t, intptr_t) {
+  ViewRestoreRequested() = false;
+  const ViewerState& d = Store().Disp;
+  waveView_->SetHScroll(static_cast<int>(d.Time * EffectiveX(d)));
+  UpdateStatusTimes();
+  RepaintFrame();
+  RefreshCursorState();
+  return 0;
+}
+intptr_t CMainFrame::OnPrintCursorRange(uintptr_t, intptr_t) {
+  const RecordStore& st = Store();
+  PrintRange r = CursorPrintRange(st.Disp.NewLine[0], st.Disp.NewLine[2], st.CommonLength,
+                                  st.SamplingFrequency);
+  numberView_->m_nPrintStart = r.start;
+  numberView_->m_nPrintCount = r.count();
+  DoPrint(cmd::PrintWave);
+  return 0;
+}
+intptr_t CMainFrame::OnUpdateStatus(uintptr_t, intptr_t) {
+  UpdateStatusTimes();
+  return 0;
+}
+intptr_t CMainFrame::OnAutoPrint(uint32_t msg, uintptr_t w) {
+  RecordStore& st = Store();
+  const int b = RecordBlocks(st.CommonLength, st.SamplingFrequency);
+  numberView_->m_nPrintStart = 0;
+  numberView_->m_nPrintCount = b;
+  DoPrint(msg == WM_AUTO_PRINT_WAVE ? 32853 : 32842);
+  if (w == 1) {
+    st.Setting.bModified = 0;
+    platform::PostMessage(this, platform::WM_COMMAND, cmd::Exit, 0);
+  }
+  return 0;
+}
+intptr_t CMainFrame::OnCommandMessage(uintptr_t w, intptr_t) {
+  RunCommand(static_cast<int>(platform::LoWord(w)));
+  return 0;
+}

@@ -1,0 +1,116 @@
+// The viewer's main window: menus, toolbars, status bar, the three-pane splitter, the modeless
+// result windows, the command table and the viewer's window messages.
+#pragma once
+
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QToolBar>
+
+#include <array>
+#include <functional>
+#include <map>
+
+#include "platform/qt/DocView.h"
+#include "viewer/core/FrameCore.h"
+
+class COndraView;
+class CYousoView;
+class CWaveView;
+class QAction;
+
+class CMainFrame : public platform::DocFrame {
+  Q_OBJECT
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  bool OnCreate() override;
+
+  // The whole command route: menus, toolbars, accelerators and WM_COMMAND. A disabled command
+  // does not run; false then.
+  bool RunCommand(int id);
+  bool IsEnabled(int id) const;
+  // Enabled and checked states of every action, from the command table.
+  void UpdateCommandUI();
+
+  void RefreshCursorState();
+  void UpdateStatusTimes();
+  bool ClampCurrentCursor();
+  void CloseResultWindows();
+  // Repaints the three panes (erase = full repaint of the waveform pane).
+  void RepaintFrame();
+  // The framework's initial update of the panes, after a record or a new document is shown.
+  void InitialUpdate();
+
+  COndraView* NumberView() const { return numberView_; }
+  CYousoView* NameView() const { return nameView_; }
+  CWaveView* WaveView() const { return waveView_; }
+  QAction* Action(int id) const;
+  QLabel* StatusPane(int i) const { return statusPanes_[i - 1]; }  // panes 1 to 10
+  QToolBar* ToolBar(int i) const { return toolbars_[i]; }
+  QMenu* AnalyzeMenu() const { return analyzeMenu_; }
+
+  // Result windows 0 to 9 (created on demand by the factory that the measuring code sets).
+  static constexpr int kResultWindows = 10;
+  static int ResultTemplateId(int index);
+  QWidget* ResultWindow(int index) const;
+  void OpenResultWindow(int index);
+  using ResultFactory = std::function<QWidget*(int index, CMainFrame* frame)>;
+  static void SetResultFactory(ResultFactory f);
+
+  // Actions that later parts of the viewer provide (dialogs, printing, clipboard, outside
+  // programs). Until one is set the command does nothing visible.
+  static void SetCommandHandler(int id, std::function<void(CMainFrame&)> handler);
+  static void SetMessageHandler(uint32_t msg, std::function<void(CMainFrame&, uintptr_t)> h);
+  // Options and Property dialogs: fill/take the values, true on OK.
+  struct OptionValues {
+    int prnMode, isouMode, jikoTime, secondCycle, henseiType;
+  };
+  static void SetOptionsDialog(std::function<bool(CMainFrame&, OptionValues&)> dlg);
+  static void SetPropertyDialog(std::function<bool(CMainFrame&, std::string& comment)> dlg);
+  // Fault-time search (menu and start of record): true when it found a fault (cursor 0 set).
+  static void SetFaultSearch(std::function<bool(CMainFrame&, bool automatic)> search);
+
+  // The "/r" digits of the command line (ratio side and print layout) used by the prints.
+  int ratioDigit = 0;
+  int layoutDigit = 0;
+
+ protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  QAction* MakeAction(int id, const QString& text, QMenu* menu);
+  void BuildMenus();
+  void BuildToolbars();
+  void BuildStatusBar();
+  void BuildAccelerators();
+  void RestoreWindowPos();
+  void SaveWindowPos();
+  void CursorStep(int step);
+  void DoPrint(int kind);
+  void Options();
+  void Property();
+  void FaultTimeCommand();
+
+  intptr_t OnPluginClosed(uintptr_t w, intptr_t);
+  intptr_t OnCursorChanged(uintptr_t, intptr_t);
+  intptr_t OnRescaleWave(uintptr_t, intptr_t);
+  intptr_t OnRefreshCursors(uintptr_t, intptr_t);
+  intptr_t OnScrollToOrigin(uintptr_t, intptr_t);
+  intptr_t OnPrintCursorRange(uintptr_t, intptr_t);
+  intptr_t OnUpdateStatus(uintptr_t, intptr_t);
+  intptr_t OnAutoPrint(uint32_t msg, uintptr_t w);
+  intptr_t OnCommandMessage(uintptr_t w, intptr_t);
+
+  COndraView* numberView_ = nullptr;
+  CYousoView* nameView_ = nullptr;
+  CWaveView* waveView_ = nullptr;
+  std::array<QLabel*, 10> statusPanes_{};
+  std::array<QToolBar*, 3> toolbars_{};
+  std::map<int, QAction*> actions_;
+  QMenu* analyzeMenu_ = nullptr;
+  std::array<QPointer<QWidget>, kResultWindows> results_{};
+  bool maximizeOnShow_ = false;
+};

@@ -1,0 +1,63 @@
+#include "viewer/COndraDoc.h"
+
+#include "common/MessageSink.h"
+#include "common/TraceLog.h"
+#include "platform/qt/MessageBox.h"
+#include "viewer/record/ComputedChannels.h"
+#include "viewer/record/DocPaths.h"
+#include "viewer/record/OscFile.h"
+#include "viewer/record/RecordStore.h"
+
+namespace {
+// Texts of the record readers and writers go to a message box of the viewer.
+class BoxSink : public MessageSink {
+ public:
+  void Show(std::string_view text) override {
+    platform::ShowMessageBox(nullptr, std::string(text), platform::AppCaption(), platform::MB_OK);
+  }
+};
+}  // namespace
+
+bool COndraDoc::OnNewDocument() {
+  if (!Document::OnNewDocument()) return false;
+  DocPathsOnNewDocument();
+  ResetRecordForNewDocument();
+  return true;
+}
+
+bool COndraDoc::OnOpenDocument(const std::string& path) {
+  DocPathsBeforeOpen(path);
+  BoxSink sink;
+  static CTraceLog trace;
+  OscFileReader reader(sink, [](const std::string& line) { trace.WriteLine(line); });
+  if (!reader.LoadFile(path)) return false;
+  DocPathsAfterOpen(path);
+  return true;
+}
+
+bool COndraDoc::OnSaveDocument(const std::string& path) {
+  DocPathsBeforeSave(path);
+  BoxSink sink;
+  OscFileWriter writer(sink);
+  if (!writer.SaveFile(path)) return false;
+  SetModified(false);
+  return true;
+}
+
+bool COndraDoc::SaveModified() {
+  if (Store().Setting.bModified == 1) {
+    SetModified(true);
+    SetPathName(Store().DocPath);
+  }
+  return Document::SaveModified();
+}
+
+void COndraDoc::SetPathName(const std::string& path) {
+  Document::SetPathName(DocPathsSetPathName(path));
+}
+
+void COndraDoc::SetTitle(const std::string& title) {
+  Document::SetTitle(FormatDocumentTitle(title));
+}
+
+void COndraDoc::RebuildPhaseSetsFromChannels() { BuildPhaseSetsFromChannels(); }

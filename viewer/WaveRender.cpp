@@ -1,0 +1,193 @@
+#include "viewer/WaveRender.h"
+
+#include <QPainter>
+#include <QPen>
+#include <QPolygon>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/qt/Draw.h"
+#include "platform/qt/Fonts.h"
+#include "viewer/core/FrameCore.h"
+#include "viewer/core/PaneCore.h"
+
+namespace viewer {
+namespace {
+
+constexpr int kLineExtent = 8180;  // cursor and grid lines: four segments of 2045
+constexpr int kSegment = 2045;
+
+// A vertical line over the document rows 0 to 8179, drawn as four segments of 2045 rows that do
+// not share a pixel (so an XOR pen changes every pixel exactly once), clipped to the image.
+void VerticalSegments(QPainter& p, int x, int scrollY, int height) {
+  for (int i = 0; i < kLineExtent / kSegment; ++i) {
+    int y0 = std::max(i * kSegment - scrollY, 0);
+    int y1 = std::min((i + 1) * kSegment - 1 - scrollY, height - 1);
+    if (y0 <= y1) p.drawLine(x, y0, x, y1);
+  }
+}
+
+QPen CosmeticPen(uint32_t bgr, Qt::PenStyle style = Qt::SolidLine) {
+  QPen pen(platform::ColorFromRgbRef(bgr));
+  pen.setWidth(1);
+  pen.setCosmetic(true);
+  pen.setStyle(style);
+  pen.setCapStyle(Qt::SquareCap);
+  return pen;
+}
+
+}  // namespace
+
+void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
+                     const QRect* zoomRect) {
+  img.fill(Qt::white);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setFont(platform::MakeFont(QStringLiteral("Courier New"), 9));
+  const ViewerState& d = st.Disp;
+  const ViewerSettings& s = st.Setting;
+  const double X = EffectiveX(d), Y = EffectiveY(d);
+  const int w = img.width(), h = img.height();
+  const int left = vp.scrollX, right = vp.scrollX + w;
+  const int top = vp.scrollY, bottom = vp.scrollY + h;
+
+  if (zoomRect) {
+    QPen pen(Qt::black);
+    pen.setStyle(Qt::DotLine);
+    p.setPen(pen);
+    p.setBrush(QBrush(Qt::black, Qt::BDiagPattern));
+    p.drawRect(zoomRect->normalized());
+    p.setBrush(Qt::NoBrush);
+  }
+
+  const int length = std::clamp(st.CommonLength, 0, kMaxSamples);
+  const SampleSpan span = VisibleSamples(left, right, X, length);
+  auto xOf = [&](int sample) { return static_cast<int>(sample * X) - vp.scrollX; };
+  const int xFirst = span.last > span.first ? xOf(span.first) : 0;
+  const int xLast = span.last > span.first ? xOf(span.last - 1) : 0;
+
+  static const Qt::PenStyle kStyles[4] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
+                                          Qt::DashDotLine};
+  const QPen gridPen = CosmeticPen(GridColour(d.GridColor), kStyles[std::min(d.GridKind, 3)]);
+  const int band = static_cast<int>(256 * Y);
+  auto analogVisible = [&](int centre) { return centre >= top - band && centre <= bottom + band; };
+
+  // Amplitude grid.
+  if (s.Flag_Grid_Y_Enable != 0 && d.GridColor != 0 && span.last > span.first) {
+    p.setPen(gridPen);
+    for (int k = 0; k < kAnalogChannels; ++k) {
+      const int c = AnalogCentre(k, Y);
+      if (!analogVisible(c)) continue;
+      const int hh = static_cast<int>(
+          GridHalfHeight(st.Channels[k], Y, d.GridPosition, s.Flag_Ondra_Adjust));
+      const int cy = c - vp.scrollY;
+      p.drawLine(xFirst, cy - hh, xLast, cy - hh);
+      p.drawLine(xFirst, cy + hh, xLast, cy + hh);
+      if (d.GridCenterLine != 0) p.drawLine(xFirst, cy, xLast, cy);
+    }
+  }
+  // Time grid at every 0.1 s.
+  const double fs = st.SamplingFrequency;
+  if (s.Flag_Grid_X_Enable == 1 && fs >= 1 && fs < 2147483647.0) {
+    const int64_t f = static_cast<int64_t>(fs);
+    p.setPen(gridPen);
+    int lastX = INT32_MIN;
+    for (int sm = std::max(span.first, 1); sm < span.last; ++sm) {
+      if ((static_cast<int64_t>(sm) * 10) / f == (static_cast<int64_t>(sm - 1) * 10) / f) continue;
+      const int x = xOf(sm);
+      if (x == lastX) continue;
+      lastX = x;
+      VerticalSegments(p, x, vp.scrollY, img.height());
+    }
+  }
+
+  // Analog traces.
+  std::vector<Pt> pts;
+  QPolygon poly;
+  for (int k = 0; k < kAnalogChannels; ++k) {
+    const int c = AnalogCentre(k, Y);
+    if (!analogVisible(c) || span.last <= span.first) continue;
+    const OscChannelRecord& rec = st.Channels[k];
+    p.setPen(CosmeticPen(AnalogColour(rec.color)));
+    BuildTracePoints(st.Analog[k], st.StartIndex[k], span, X, vp.scrollX, c - vp.scrollY,
+                     AnalogScale(rec, Y, s.Flag_Ondra_Adjust), pts);
+    poly.resize(static_cast<int>(pts.size()));
+    for (size_t i = 0; i < pts.size(); ++i) poly[static_cast<int>(i)] = QPoint(pts[i].x, pts[i].y);
+    if (poly.size() == 1) p.drawPoint(poly[0]);
+    else if (poly.size() > 1) p.drawPolyline(poly);
+  }
+
+  // Digital pairs.
+  const int pairs = DigitalPairsShown(d.DcChannelsShown);
+  std::vector<QLine> lines;
+  for (int j = 0; j < pairs; ++j) {
+    const int yDoc = DigitalPairLine(j, Y);
+    if (yDoc < top - 4 || yDoc > bottom + 4 || span.last <= span.first) continue;
+    const int yy = yDoc - vp.scrollY;
+    for (int half = 0; half < 2; ++half) {
+      const int dch = 2 * j + half;
+      const int sign = half == 0 ? -1 : 1;
+      const OscChannelRecord& rec = st.Channels[16 + dch];
+      p.setPen(CosmeticPen(DigitalColour(rec.color)));
+      p.drawLine(xFirst, yy + sign * 2, xLast, yy + sign * 2);
+      lines.clear();
+      const int start = st.StartIndex[16 + dch];
+      const uint16_t* words = st.Digital[dch];
+      int lastStroke = INT32_MIN;
+      for (int sm = span.first; sm < span.last; ++sm) {
+        const int i = start + sm;
+        if (i < 0 || i >= kMaxSamples) continue;
+        if (((words[i / 16] >> (15 - i % 16)) & 1) == 0) continue;
+        const int x0 = xOf(sm), x1 = xOf(sm + 1);
+        if (x0 < x1 - 1) {
+          lines.emplace_back(x0, yy + sign * 3, x1, yy + sign * 3);
+          lines.emplace_back(x0, yy + sign * 4, x1, yy + sign * 4);
+        } else if (x0 != lastStroke) {  // strokes on one column are one stroke
+          lastStroke = x0;
+          lines.emplace_back(x0, yy + sign * 3, x0, yy + sign * 5);
+        }
+      }
+      if (!lines.empty()) p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    }
+  }
+
+  // Times of the first change of each shown digital channel.
+  if (d.RelayDisp == 1 && span.last > span.first) {
+    for (int j = 0; j < pairs; ++j) {
+      const int yy = DigitalPairLine(j, Y) - vp.scrollY;
+      for (int half = 0; half < 2; ++half) {
+        const int dch = 2 * j + half;
+        const int sm = FirstChange(st, dch);
+        if (sm < span.first || sm >= span.last) continue;
+        const bool toOne = GetDigital(dch, st.StartIndex[16 + dch] + sm);
+        const int yTop = half == 0 ? yy - (toOne ? 14 : 13) : yy + (toOne ? 4 : 3);
+        p.setPen(platform::ColorFromRgbRef(DigitalColour(st.Channels[16 + dch].color)));
+        platform::DrawTextTop(
+            p, xOf(sm), yTop,
+            QString::fromLatin1(ChangeTimeLabel(sm, s.SecondCycle, st.SamplesPerCycle, fs,
+                                                d.TimeMode, d.NewLine[0])
+                                    .c_str()));
+      }
+    }
+  }
+}
+
+void DrawCursorsXor(QImage& img, const RecordStore& st, const WaveViewport& vp,
+                    int (&lastDrawn)[kCursors]) {
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  const double X = EffectiveX(st.Disp);
+  for (int i = 0; i < kCursors; ++i) {
+    lastDrawn[i] = -1;
+    if (st.Disp.CursorOnOff[i] == 1) continue;
+    const int x = static_cast<int>(st.Disp.NewLine[i] * X) - vp.scrollX;
+    if (x < 0 || x >= img.width()) continue;
+    p.setPen(CosmeticPen(CursorColour(i)));
+    VerticalSegments(p, x, vp.scrollY, img.height());
+    lastDrawn[i] = st.Disp.NewLine[i];
+  }
+}
+
+}  // namespace viewer

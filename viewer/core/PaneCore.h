@@ -1,0 +1,83 @@
+// Layout, colours and mouse rules of the three waveform panes, without windows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "viewer/record/RecordStore.h"
+
+namespace viewer {
+
+// Vertical layout in pixels (layout units x Y, truncated).
+int AnalogCentre(int k, double y);     // (k+1) x 256 units
+int DigitalPairLine(int j, double y);  // j x 256 + 384 units
+int DigitalPairsShown(int dcChannelsShown);  // 16 for 32, else 15
+int WaveDocHeight(double y);           // (int)(4400 x Y)
+int WaveDocWidth(int commonLength, double x);  // (int)(CommonLength x X)
+
+// Colours are 0x00BBGGRR.
+uint32_t AnalogColour(int code);
+uint32_t NumberBoxColour(int code);
+uint32_t DigitalColour(int code);
+uint32_t CursorColour(int cursor);
+inline constexpr uint32_t kSelectBand = 0x00FFFF;
+uint32_t GridColour(int gridColorFlag);  // 0xFFFFFF for 0, else 0xBFBFBF
+
+// The samples [first, last) that a pane showing document columns [left, right) draws.
+struct SampleSpan {
+  int first = 0;
+  int last = 0;
+};
+SampleSpan VisibleSamples(int left, int right, double x, int commonLength);
+
+// Polyline points of one analog trace: sample s at column (int)(s x X) - scrollX and row
+// centre - (int)(v x scale). Where more than two samples fall on one column only the first,
+// lowest, highest and last points of that column are kept, which draws the same pixels.
+struct Pt {
+  int x;
+  int y;
+};
+void BuildTracePoints(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,
+                      int centre, double scale, std::vector<Pt>& out);
+
+// The vertical scale of an analog channel (pixels per sample value): Y / 256, or with the
+// calibrated amplitude option the record's factor (0 when Conv is not above 0).
+double AnalogScale(const OscChannelRecord& rec, double y, int ondraAdjust);
+// Half height of the amplitude grid of a channel in pixels.
+double GridHalfHeight(const OscChannelRecord& rec, double y, double gridPosition,
+                      int ondraAdjust);
+
+// Picks the cursor nearest to a press at pane x pressX (scroll position scrollX): within +-5
+// pixels, hidden cursors included, ties to the lower number. -1 when none.
+int PickCursor(int pressX, int scrollX, double x, const int32_t (&cursors)[kCursors]);
+
+// A position for a cursor from a document x, clamped to [0, commonLength - 1].
+int CursorAtDocX(double docX, double x, int commonLength);
+
+// The change-time label of a digital change at sample s.
+std::string ChangeTimeLabel(int s, int secondCycle, int samplesPerCycle, double samplingFrequency,
+                            int timeMode, int cursor0);
+
+// The first sample at which digital channel d differs from its state at sample 0 (-1: never).
+int FirstChange(const RecordStore& st, int d);
+
+// Name-pane selection by a press at document y. anchor is updated.
+void SelectByName(ViewerState& d, int& anchor, int docY, bool shift, double y,
+                  int dcChannelsShown);
+
+// Selects the analog channels with the same Line and Unit as channel k; digital flags stay.
+void SelectElementGroup(RecordStore& st, int k);
+
+// Select All: all of the first 16 + shown digital channels selected -> clear them, else set.
+void ToggleSelectAll(ViewerState& d, int dcChannelsShown);
+
+// Zoom by a rubber band of device size w x h in a client of cw x ch.
+struct ZoomResult {
+  double x, y;
+  int hScroll, vScroll;
+};
+ZoomResult ZoomToRect(double oldX, double oldY, int clientW, int clientH, int rectW, int rectH,
+                      int pressDocX, int pressDocY);
+
+}  // namespace viewer
