@@ -1,0 +1,140 @@
+#include <string>
+
+#include "Fixture.h"
+#include "viewer/record/DocPaths.h"
+
+namespace {
+
+void FreshDocument() {
+    ResetStoreForTest();
+    Store().DataFolder = "/home/u/OscData/";
+    GetDocPathFlags() = DocPathFlags{};
+}
+
+// The framework's open: OnOpenDocument, then on success SetPathName with P.
+std::string Open(const std::string& path) {
+    DocPathsBeforeOpen(path);
+    DocPathsAfterOpen(path);
+    return DocPathsSetPathName(path);
+}
+
+}  // namespace
+
+TEST(DocPaths, NewDocumentPaths) {
+    FreshDocument();
+    DocPathsOnNewDocument();
+    EXPECT_EQ("/home/u/OscData/Merged_data/NewData.osc", Store().DocPath);
+    EXPECT_EQ("/home/u/OscData/Merged_data/NewData.osc", Store().SavePath);
+    EXPECT_EQ(0, GetDocPathFlags().hasFileName);
+    Store().DataFolder = "/data";  // a folder without its final slash
+    DocPathsOnNewDocument();
+    EXPECT_EQ("/data/Merged_data/NewData.osc", Store().SavePath);
+}
+
+TEST(DocPaths, AcrossTheOpenSequence) {
+    FreshDocument();
+    RecordStore& s = Store();
+    DocPathsBeforeOpen("/mnt/records/rec.osc");
+    EXPECT_EQ(1, GetDocPathFlags().hasFileName);
+    EXPECT_EQ("/mnt/records/rec.osc", s.DocPath);
+    EXPECT_EQ("/home/u/OscData/Merged_data/rec.osc", s.SavePath);
+    EXPECT_EQ("/mnt/records/", s.OpenedFolder);
+    EXPECT_EQ(0, GetDocPathFlags().pathGiven);
+    DocPathsAfterOpen("/mnt/records/rec.osc");
+    EXPECT_EQ(1, GetDocPathFlags().pathGiven);
+    EXPECT_EQ("/mnt/records/rec.osc", s.OpenedPath);
+    const std::string kept = DocPathsSetPathName("/mnt/records/rec.osc");
+    EXPECT_EQ("/home/u/OscData/Merged_data/rec.osc", kept);
+    EXPECT_EQ(kept, s.DocPath);
+    EXPECT_EQ(kept, s.SavePath);
+    EXPECT_EQ(0, GetDocPathFlags().pathGiven);
+    // A later SetPathName without a preceding open or save changes nothing.
+    EXPECT_EQ("/elsewhere/x.osc", DocPathsSetPathName("/elsewhere/x.osc"));
+    EXPECT_EQ(kept, s.DocPath);
+
+    // The extension is compared without case.
+    FreshDocument();
+    EXPECT_EQ("/home/u/OscData/Merged_data/REC.OSC", Open("/r/REC.OSC"));
+}
+
+TEST(DocPaths, ACsvRecordIsNeverSavedOverItsText) {
+    FreshDocument();
+    const std::string kept = Open("/mnt/csv/rec.csv");
+    EXPECT_EQ("/home/u/OscData/Merged_data/rec.osc", kept);
+    EXPECT_EQ(kept, Store().SavePath);
+    FreshDocument();
+    EXPECT_EQ("/home/u/OscData/Merged_data/noext.osc", Open("/mnt/noext"));
+    EXPECT_EQ("/home/u/OscData/Merged_data/a.b.osc", Open("/mnt/a.b.csv"));
+}
+
+TEST(DocPaths, LengthRules) {
+    FreshDocument();
+    RecordStore& s = Store();
+    const std::string longPath = "/" + std::string(260, 'p') + "/r.osc";  // 256 or longer
+    DocPathsBeforeOpen(longPath);
+    DocPathsAfterOpen(longPath);
+    EXPECT_EQ(longPath, DocPathsSetPathName(longPath));
+    EXPECT_EQ("", s.DocPath);
+    EXPECT_EQ("", s.SavePath);
+
+    // A candidate of 261 characters or more keeps the path itself.
+    FreshDocument();
+    s.DataFolder = "/" + std::string(240, 'd') + "/";
+    const std::string path = "/r/" + std::string(20, 'n') + ".osc";
+    DocPathsBeforeOpen(path);
+    EXPECT_EQ(path, s.SavePath);
+    DocPathsAfterOpen(path);
+    EXPECT_EQ(path, DocPathsSetPathName(path));
+    EXPECT_EQ(path, s.DocPath);
+}
+
+TEST(DocPaths, SaveSequence) {
+    FreshDocument();
+    DocPathsBeforeSave("/home/u/OscData/Merged_data/rec.osc");
+    EXPECT_EQ(1, GetDocPathFlags().hasFileName);
+    EXPECT_EQ(1, GetDocPathFlags().pathGiven);
+    EXPECT_EQ("/home/u/OscData/Merged_data/rec.osc",
+              DocPathsSetPathName("/home/u/OscData/Merged_data/rec.osc"));
+}
+
+TEST(DocPaths, OpenRequestsTheFaultTimeSearchWhenSet) {
+    FreshDocument();
+    RecordStore& s = Store();
+    s.Setting.JikoTime = 1;
+    s.Setting.Vn_ch[1][2] = 9;
+    DocPathsBeforeOpen("/r/a.osc");
+    EXPECT_EQ(1, s.Disp.JikoFirst);
+    EXPECT_EQ(6, s.Setting.Vn_ch[1][2]);
+    s.Setting.JikoTime = 0;
+    DocPathsBeforeOpen("/r/a.osc");
+    EXPECT_EQ(0, s.Disp.JikoFirst);
+}
+
+TEST(DocPaths, Title) {
+    FreshDocument();
+    RecordStore& s = Store();
+    EXPECT_EQ("Untitled", FormatDocumentTitle("Untitled"));  // no record loaded
+    const uint8_t date[7] = {0x20, 0x16, 0x08, 0x24, 0x10, 0x09, 0x46};
+    std::memcpy(s.Header.Date, date, 7);
+    s.Header.DataSample = 0;
+    s.SamplingFrequency = 3200;
+    std::snprintf(s.Header.GroupName, sizeof s.Header.GroupName, "G1");
+    s.DocPath = "/home/u/OscData/Merged_data/rec.osc";
+    GetDocPathFlags().hasFileName = 1;
+    s.DateFormat = 1;
+    EXPECT_EQ("2016/08/24 10:09:46.0000 G1 [/home/u/OscData/Merged_data/rec.osc]",
+              FormatDocumentTitle("x"));
+    s.DateFormat = 0;
+    EXPECT_EQ("24/08/2016 10:09:46.0000 G1 [/home/u/OscData/Merged_data/rec.osc]",
+              FormatDocumentTitle("x"));
+    GetDocPathFlags().hasFileName = 0;
+    s.Header.DataSample = 800;
+    EXPECT_EQ("24/08/2016 10:09:46.2500 G1", FormatDocumentTitle("x"));
+    // A group name without NUL and a huge trigger index stay bounded.
+    std::memset(s.Header.GroupName, 'g', sizeof s.Header.GroupName);
+    s.Header.DataSample = INT32_MAX;
+    s.SamplingFrequency = 1e-300;
+    const std::string t = FormatDocumentTitle("x");
+    EXPECT_NE(std::string::npos, t.find(std::string(33, 'g')));
+    EXPECT_NE(std::string::npos, t.find(".2147483647 "));
+}
