@@ -172,6 +172,10 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
     std::string sec = Trim(section);
     std::string k = Trim(key);
     if (sec.empty() || k.empty()) return false;
+    // A line break would write lines of its own into the file.
+    for (const std::string* t : std::initializer_list<const std::string*>{&sec, &k, &value})
+        if (t->find_first_of("\r\n") != std::string::npos) return false;
+    if (k.find('=') != std::string::npos || sec.find(']') != std::string::npos) return false;
     std::string newLine = k + "=" + value;
 
     // Find the first matching section and, in it, the first matching key.

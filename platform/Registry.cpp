@@ -371,8 +371,8 @@ Store Parse(const std::string& fileBytes) {
                 cur = line;
             }
             std::string t = Trim(cur);
-            if (!t.empty() && t.back() == '\\' && t.find('=') != std::string::npos &&
-                t.find('"', t.find('=')) == std::string::npos) {
+            // Export files break long hex lists after a comma with a final backslash.
+            if (t.size() >= 2 && t.compare(t.size() - 2, 2, ",\\") == 0) {
                 cur = t.substr(0, t.size() - 1);
                 cont = true;
             } else {

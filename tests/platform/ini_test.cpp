@@ -92,4 +92,8 @@ TEST_F(IniTest, WriteKeepsOtherLinesAndCreatesWhatIsMissing) {
     EXPECT_EQ(ReadFileBytes(fresh), "[Path]\nDataPath=C:\\OscData\\\n");
 
     EXPECT_FALSE(IniWriteString(TestTmpDir("ini") + "no/such/folder/x.ini", "A", "B", "C"));
+    // Nothing can smuggle lines of its own into the file.
+    EXPECT_FALSE(IniWriteString(fresh, "Path", "DataPath", "x\n[Evil]\nk=v"));
+    EXPECT_FALSE(IniWriteString(fresh, "Path", "a=b", "v"));
+    EXPECT_EQ(IniSectionNames(fresh), (std::vector<std::string>{"Path"}));
 }

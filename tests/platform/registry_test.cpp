@@ -128,6 +128,8 @@ TEST_F(RegistryTest, ReadsAHandWrittenUtf16ExportAndKeepsWhatItDoesNotUnderstand
         "\"Expand\"=hex(2):25,00,41,00,25,00,00,00\r\n"
         "\"NoNul\"=hex(1):41,00,42,00\r\n"
         "\"Broken\"=dword:xyz\r\n"
+        "\"a=b\"=hex:01,\\\r\n"
+        "  02\r\n"
         "@=\"top\"\r\n"
         "\"Emoji\"=\"sun \xE2\x98\x80\xEF\xB8\x8F\"\r\n"
         "\r\n"
@@ -158,6 +160,8 @@ TEST_F(RegistryTest, ReadsAHandWrittenUtf16ExportAndKeepsWhatItDoesNotUnderstand
     EXPECT_EQ(t, RegType::String);
     EXPECT_EQ(data, (std::vector<uint8_t>{'A', 'B', 0}));
     EXPECT_FALSE(RegQueryDword(key, "Broken", d));
+    ASSERT_TRUE(RegQueryValue(key, "a=b", t, data));
+    EXPECT_EQ(data, (std::vector<uint8_t>{1, 2}));
     EXPECT_TRUE(RegQueryString(key, "@", s));
     EXPECT_EQ(s, "top");
     EXPECT_TRUE(RegQueryString(
