@@ -151,7 +151,9 @@ private slots:
         };
         const Shot shots[] = {
             {"elemconf_reg_distance", {{0, 1}, {3, 2}, {11, 4}, {14, 5}}, 0},
-            {"elemconf_reg_quad", {{23, 1}, {21, 2}, {30, 4}, {43, 6}}, 0},
+            {"elemconf_reg_quad", {{23, 1}, {28, 2}, {30, 4}, {43, 6}}, 0},
+            {"elemconf_reg_capsule", {{21, 2}, {32, 4}, {37, 1}}, 0},
+            {"elemconf_reg_curves", {{45, 1}, {48, 4}}, 0},
             {"elemconf_reg_blinder", {{67, 1}}, 0},
             {"elemconf_reg_mho_s1", {{2, 4}}, 0},
         };
