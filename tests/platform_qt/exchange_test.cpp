@@ -3,6 +3,7 @@
 #include "platform/qt/LocalMessage.h"
 
 #include <QClipboard>
+#include <QLocalSocket>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QtTest>
@@ -72,6 +73,27 @@ private slots:
         QCOMPARE(got[0].second, (std::vector<uint8_t>{1, 2, 3}));
         QCOMPARE(got[1].second, big);
         QCOMPARE(spy.count(), 3);
+
+        // A header announcing more than any sender writes drops that connection only.
+        {
+            QLocalSocket raw;
+            raw.connectToServer(QString::fromStdString(name));
+            QVERIFY(raw.waitForConnected(2000));
+            const char header[8] = {1, 0, 0, 0, char(0xFF), char(0xFF), char(0xFF), char(0x7F)};
+            raw.write(header, 8);
+            raw.flush();
+            QTRY_VERIFY_WITH_TIMEOUT(raw.state() == QLocalSocket::UnconnectedState, 5000);
+        }
+        QCOMPARE(got.size(), size_t{3});
+        done = 0;
+        std::thread again1([&] {
+            ok1 = SendLocalMessage(name, 10, {9}, 5000, &r1);
+            done = 1;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load() == 1, 10000);
+        again1.join();
+        QVERIFY(ok1);
+        QCOMPARE(got.back().first, 10u);
 
         server.Close();
         QVERIFY(!SendLocalMessage(name, 1, {1}, 200));
