@@ -10,6 +10,10 @@
 #include <fstream>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/Crc.h"
 #include "platform/Encoding.h"
 #include "platform/FixedStr.h"
@@ -53,6 +57,35 @@ uint8_t FirstTriggeredChannel(const std::array<uint32_t, Words>& masks,
         }
     }
     return 0;
+}
+
+// One block of up to 16 big-endian state words (sample j at src + 2 j): out[b] gets bit b of
+// sample j at bit 15 - j.
+void TransposeBlock(const uint8_t* src, size_t count, uint16_t out[16]) {
+#if defined(__SSE2__)
+    // Bytes in reverse sample order, so the byte-sign mask holds sample j at bit 15 - j.
+    alignas(16) uint8_t hi[16] = {}, lo[16] = {};
+    for (size_t j = 0; j < count; ++j) {
+        hi[15 - j] = src[2 * j];
+        lo[15 - j] = src[2 * j + 1];
+    }
+    __m128i h = _mm_load_si128(reinterpret_cast<const __m128i*>(hi));
+    __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(lo));
+    for (int b = 7; b >= 0; --b) {
+        out[8 + b] = static_cast<uint16_t>(_mm_movemask_epi8(h));
+        out[b] = static_cast<uint16_t>(_mm_movemask_epi8(l));
+        h = _mm_add_epi8(h, h);
+        l = _mm_add_epi8(l, l);
+    }
+#else
+    uint16_t block[16] = {};
+    for (size_t j = 0; j < count; ++j) block[j] = static_cast<uint16_t>((src[2 * j] << 8) | src[2 * j + 1]);
+    for (int bit = 0; bit < 16; ++bit) {
+        uint32_t word = 0;
+        for (int j = 0; j < 16; ++j) word |= ((block[j] >> bit) & 1u) << (15 - j);
+        out[bit] = static_cast<uint16_t>(word);
+    }
+#endif
 }
 
 void CopyName(char* dst, size_t dstSize, const char* src, size_t srcSize, size_t maxBytes) {
@@ -354,30 +387,34 @@ std::vector<uint8_t> BuildWaveformFile(const RecorderFile& f, const ConvOptions&
         const uint8_t* s = f.samples + 2 * static_cast<size_t>(c) * n;
         uint8_t* d = p + pos;
         for (size_t m = 0; m < n; ++m) {
-            d[2 * m] = s[2 * m + 1];
-            d[2 * m + 1] = s[2 * m];
+            uint16_t v;
+            std::memcpy(&v, s + 2 * m, 2);
+            v = static_cast<uint16_t>((v >> 8) | (v << 8));
+            std::memcpy(d + 2 * m, &v, 2);
         }
         pos += 2 * static_cast<size_t>(n);
     }
+    // Digital channels: bit k % 16 of source word m of array k / 16 becomes bit 15 - m % 16 of
+    // output word m / 16. Each block of 16 source words is turned into 16 output words at once.
+    const size_t digitalStart = pos;
+    const size_t channelBytes = sizeof(OscChannelRecord) + 2 * words;
     for (int k = 0; k < kDigitalChannels; ++k) {
         const OscChannelRecord r = BuildDigitalRecord(f, h, k, opt);
-        std::memcpy(p + pos, &r, sizeof r);
-        pos += sizeof r;
-        // Source word m (big-endian) of this channel's array; the channel is bit k % 16.
-        const uint8_t* s = f.samples + 32 * static_cast<size_t>(n) + 2 * static_cast<size_t>(k / 16) * n;
-        const int bit = k % 16;
-        const uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
-        const size_t byteInWord = bit >= 8 ? 0 : 1;
+        std::memcpy(p + digitalStart + k * channelBytes, &r, sizeof r);
+    }
+    for (int half = 0; half < 2; ++half) {
+        const uint8_t* s = f.samples + 32 * static_cast<size_t>(n) + 2 * static_cast<size_t>(half) * n;
         for (size_t w = 0; w < words; ++w) {
-            uint16_t word = 0;
             const size_t first = w * 16;
-            const size_t last = std::min<size_t>(first + 16, n);
-            for (size_t m = first; m < last; ++m)
-                if (s[2 * m + byteInWord] & mask) word |= static_cast<uint16_t>(0x8000u >> (m - first));
-            p[pos + 2 * w] = static_cast<uint8_t>(word);
-            p[pos + 2 * w + 1] = static_cast<uint8_t>(word >> 8);
+            const size_t count = std::min<size_t>(16, n - first);
+            uint16_t outWord[16];
+            TransposeBlock(s + 2 * first, count, outWord);
+            for (int bit = 0; bit < 16; ++bit) {
+                uint8_t* d = p + digitalStart + (16 * half + bit) * channelBytes + sizeof(OscChannelRecord) + 2 * w;
+                d[0] = static_cast<uint8_t>(outWord[bit]);
+                d[1] = static_cast<uint8_t>(outWord[bit] >> 8);
+            }
         }
-        pos += 2 * words;
     }
     return out;
 }
