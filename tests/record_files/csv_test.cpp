@@ -55,8 +55,8 @@ TEST(CsvRecord, FieldsAndLinesFollowTheTextRules) {
     EXPECT_EQ("", f.Next());
     EXPECT_EQ("", f.Next());  // no comma follows "b": empty, and the line stays
     EXPECT_EQ("", f.Next());
-    std::string longField(300, 'x');
-    CsvFieldReader g(longField + ",y,");
+    const std::string longLine = std::string(300, 'x') + ",y,";
+    CsvFieldReader g(longLine);
     EXPECT_EQ(255u, g.Next().size());
     EXPECT_EQ("y", g.Next());
 
