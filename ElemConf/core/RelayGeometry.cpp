@@ -102,6 +102,12 @@ void AddDiameterCircle(PlaneFigure& f, PlanePoint p, PlanePoint q) {
     f.Circle(c, std::hypot(q.r - p.r, q.x - p.x) / 2);
 }
 
+void AddBlinder(PlaneFigure& f, double dist, double deg, double halfLength) {
+    const PlanePoint p = Polar(dist, deg);
+    const PlanePoint u = Polar(halfLength, deg + 90);
+    f.Line({p.r - u.r, p.x - u.x}, {p.r + u.r, p.x + u.x});
+}
+
 bool LineCircle(PlanePoint p, double dirDeg, PlanePoint c, double radius, PlanePoint& first,
                 PlanePoint& second) {
     const double ur = Cos(dirDeg), ux = Sin(dirDeg);
@@ -755,11 +761,8 @@ PlaneFigure SeparateFigure(int t, const double* v, const PlotContext& ctx) {
         case 67: {  // S8, in pixels: ctx.k is 1 here
             const double dr = P("DeltaR"), th = P("Theta");
             const double L = dr >= 10 ? ctx.H : ctx.H * dr / 10;
-            // The pixel point (cx + L cos Θ, cy + L sin Θ) is the plane direction -Θ; the
-            // perpendicular comes from Θ itself, so L = 0 still has a direction.
-            const PlanePoint p = Polar(L, -th);
-            const PlanePoint u = Polar(0.75 * ctx.H, -th + 90);
-            f.Line({p.r - u.r, p.x - u.x}, {p.r + u.r, p.x + u.x});
+            // The pixel point (cx + L cos Θ, cy + L sin Θ) is the plane direction -Θ.
+            AddBlinder(f, L, -th, 0.75 * ctx.H);
             f.transparent = true;
             break;
         }

@@ -60,6 +60,9 @@ struct PlaneFigure {
 // C(P, Q) has the segment P-Q as its diameter.
 void AddMho(PlaneFigure& f, double d, double deg);
 void AddDiameterCircle(PlaneFigure& f, PlanePoint p, PlanePoint q);
+// A blinder: the line through dist∠deg perpendicular to that direction, halfLength to each side
+// of the point. The direction comes from deg itself, so dist 0 still has one.
+void AddBlinder(PlaneFigure& f, double dist, double deg, double halfLength);
 
 // The intersections of the line through p with direction dirDeg and the circle (c, radius),
 // ordered along the direction. False when the line misses the circle (or touches nothing finite).

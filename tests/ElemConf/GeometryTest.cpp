@@ -214,6 +214,41 @@ TEST(Figures, PolygonsOfTypes25And40) {
     ExpectNear(f.prims[2].pts[1], -2 - 1 / t75, -1);
 }
 
+TEST(Figures, CirclesByType) {
+    struct Case {
+        int type;
+        double cr, cx, radius;  // centre and radius in plane units, from the defaults
+    };
+    const double s75 = std::sin(DegToRad(75)), c75 = std::cos(DegToRad(75));
+    const double r41 = 6 / (2 * std::cos(DegToRad(30)));
+    const Case cases[] = {
+        {35, 10 * c75, 10 * s75, 10},                // M(20, 75°)
+        {36, -9.5 * c75, -9.5 * s75, 10.5},          // C(20∠255°, 1∠75°)
+        {32, 10 * c75, 10 * s75, 30},                // centre 10∠75°, radius V
+        {37, 10 * c75, 10 * s75, 20},
+        {41, r41 * std::cos(DegToRad(30)), r41 * std::sin(DegToRad(30)), r41},
+        {42, r41 * std::cos(DegToRad(45)), r41 * std::sin(DegToRad(45)), r41},
+        {50, 0, 0, 1},
+        {54, 0.7, 0.7, 0.7},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> v = Defaults(c.type);
+        const PlaneFigure f = CommonFigure(c.type, v.data(), {}, MakePlotContext(kRect, 30));
+        ASSERT_EQ(f.prims.size(), 1u) << c.type;
+        ASSERT_EQ(f.prims[0].kind, PrimKind::Circle);
+        ExpectNear(f.prims[0].centre, c.cr, c.cx);
+        EXPECT_NEAR(f.prims[0].radius, c.radius, 1e-9) << c.type;
+    }
+    // Types 41 and 42: through the origin, with a chord of length Zs in direction 60° / 75°.
+    for (auto [t, dir] : {std::pair{41, 60.0}, {42, 75.0}}) {
+        const std::vector<double> v = Defaults(t);
+        const PlanePrim c = CommonFigure(t, v.data(), {}, MakePlotContext(kRect, 30)).prims[0];
+        const PlanePoint q = Polar(6, dir);
+        EXPECT_NEAR(std::hypot(c.centre.r, c.centre.x), c.radius, 1e-9);
+        EXPECT_NEAR(std::hypot(q.r - c.centre.r, q.x - c.centre.x), c.radius, 1e-9) << t;
+    }
+}
+
 TEST(Figures, ChordsEndOnTheirCircle) {
     for (double rf : {1.0, 4.0, 4.9}) {
         std::vector<double> v = Defaults(43);  // Zs-d 10
