@@ -294,3 +294,20 @@ TEST(RangeCheck, EveryTwoDecimalLegalValueIsAccepted) {
         }
     }
 }
+
+TEST(LibraryStateTest, PrintTitleAndSheetReferences) {
+    LibraryState st;
+    st.SetPrintTitle(std::string(200, 'a'));
+    EXPECT_EQ(st.printTitle.size(), 127u);
+    // A double-byte character across the limit is left out whole.
+    st.SetPrintTitle(std::string(126, 'a') + "\x93\xfa");
+    EXPECT_EQ(st.printTitle, std::string(126, 'a'));
+    int a = 0, b = 0;
+    st.last.owner = &a;
+    st.last.catalogue = &BuiltInCatalogue();
+    st.ForgetSheet(&b);  // not the sheet that holds them
+    EXPECT_NE(st.last.catalogue, nullptr);
+    st.ForgetSheet(&a);
+    EXPECT_EQ(st.last.catalogue, nullptr);
+    EXPECT_EQ(st.last.owner, nullptr);
+}
