@@ -12,27 +12,42 @@ constexpr double kDegToRad = kCalcPi / 180.0;
 
 // Magnitude of one present input: true RMS, or the fundamental's RMS (no angle correction).
 double InputMagnitude(const CalcRequest& r, int i) {
-    double m = CalcRms(r.inputs[i], r.n, r.scales[i]);
-    if (!r.trueRms) {
-        double p[2];
-        CalcDftPhasorScaled(r.inputs[i], r.n, 0.0, r.scales[i], p);
-        m = std::sqrt(p[0] * p[0] + p[1] * p[1]);
-    }
-    return m;
+    if (r.trueRms) return CalcRms(r.inputs[i], r.n, r.scales[i]);
+    double p[2];
+    CalcDftPhasorScaled(r.inputs[i], r.n, 0.0, r.scales[i], p);
+    return std::sqrt(p[0] * p[0] + p[1] * p[1]);
 }
 
-double InputAngle(const CalcRequest& r, int i) {
-    return CalcPhaseAngle(r.reference, r.inputs[i], r.n, r.referenceCorrection, r.corrections[i]);
-}
+// Phase angle of one present input against the request's reference (CalcPhaseAngle, with the
+// reference phase computed once per request).
+class Angles {
+public:
+    explicit Angles(const CalcRequest& r) : r_(r) {}
+    double operator()(int i) {
+        if (r_.inputs[i] == r_.reference) return 0.0;
+        if (!havePhi_) {
+            phi_ = calc_detail::ReferencePhase(r_.reference, r_.n, r_.referenceCorrection);
+            havePhi_ = true;
+        }
+        return calc_detail::PhaseAngleFrom(phi_, r_.reference, r_.inputs[i], r_.n,
+                                           r_.corrections[i]);
+    }
+
+private:
+    const CalcRequest& r_;
+    double phi_ = 0.0;
+    bool havePhi_ = false;
+};
 
 // Magnitudes and angles of inputs 0..3; absent inputs give 0 and 0. With writeSlots the values of
 // present inputs also go to the request's input slots.
 void PhaseInputs(CalcRequest& r, double m[4], double a[4], bool writeSlots) {
+    Angles angle(r);
     for (int i = 0; i < 4; ++i) {
         m[i] = 0.0;
         a[i] = 0.0;
         if (!r.inputs[i]) continue;
-        a[i] = InputAngle(r, i);
+        a[i] = angle(i);
         m[i] = InputMagnitude(r, i);
         if (writeSlots) {
             r.inputMagnitudes[i] = m[i];
@@ -105,11 +120,12 @@ void CalcMagnitudePair(CalcRequest& r) {
 }
 
 void CalcPhasorDifference(CalcRequest& r) {
-    const double a0 = r.inputs[0] ? InputAngle(r, 0) : 0.0;
+    Angles angle(r);
+    const double a0 = r.inputs[0] ? angle(0) : 0.0;
     double a1 = 0.0;
     double m1 = 0.0;
     if (r.inputs[1]) {
-        a1 = InputAngle(r, 1);
+        a1 = angle(1);
         m1 = InputMagnitude(r, 1);
     }
     const double d = (a1 - a0) * kDegToRad;
@@ -198,16 +214,17 @@ void RatioOutput(CalcRequest& r, double ratio, double angleDeg) {
 void CalcRatioPhase(CalcRequest& r) {
     double m[4] = {};
     double a[4] = {};
+    Angles angle(r);
     for (int i = 0; i < 4; ++i) {
         if (!r.inputs[i]) continue;
-        a[i] = InputAngle(r, i);
+        a[i] = angle(i);
         m[i] = CalcRms(r.inputs[i], r.n, r.scales[i]);
     }
     const double div = m[1] + r.corrections[4] * m[2] / 100.0 + r.corrections[6] * m[3] / 100.0;
     const double ratio = div == 0.0 ? -1.0 : m[0] / div;
-    double angle = a[1] - a[0];
-    if (angle < 0) angle += 360.0;
-    RatioOutput(r, ratio, angle);
+    double difference = a[1] - a[0];
+    if (difference < 0) difference += 360.0;
+    RatioOutput(r, ratio, difference);
 }
 
 void CalcRatioPhaseLineToLine(CalcRequest& r) {

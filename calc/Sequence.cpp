@@ -11,16 +11,7 @@ struct Component {
     double im = 0.0;
 };
 
-// Phase of the reference, as CalcPhaseAngle takes it.
-double ReferencePhase(const int16_t* reference, int32_t n, double correctionDeg) {
-    double r[2];
-    CalcDftPhasor(reference, n, correctionDeg, r);
-    double y = r[1];
-    if (std::fabs(y) < 1e-5) y = y > 0 ? 1e-5 : -1e-5;
-    double phi = std::atan(-r[0] / y);
-    if (y < 0) phi += kCalcPi;
-    return phi;
-}
+using calc_detail::ReferencePhase;
 
 // Components of one input: the true RMS magnitude with the Fourier phase, im positive for a wave
 // lagging the reference. A null input or a silent window gives (0, 0).
@@ -31,10 +22,9 @@ Component InputComponent(double phi, const int16_t* input, int32_t n, double cor
     const double m = CalcRms(input, n, scale);
     double p[2];
     CalcDftPhasor(input, n, correctionDeg, p);
-    const double cp = std::cos(phi);
-    const double sp = std::sin(phi);
-    const double x = cp * -p[0] - sp * p[1];
-    const double y = cp * p[1] + sp * -p[0];
+    double x = 0.0;
+    double y = 0.0;
+    calc_detail::RotateToReference(phi, p, x, y);
     const double u = std::sqrt(x * x + y * y);
     if (u < 1e-7) return c;
     c.re = m * y / u;

@@ -35,6 +35,10 @@ void Discard(const TrigTable* table) {
 }
 
 const TrigTable* Lookup(TableSlots& slots, int32_t n, int32_t entries) {
+#ifdef CALC_EVALUATE_PER_SAMPLE
+    // Benchmark build: every sum evaluates its trigonometry per sample.
+    return nullptr;
+#endif
     if (n < 1 || n > kCalcTableMaxN) return nullptr;
     std::atomic<const TrigTable*>& slot = slots.slots[n];
     const TrigTable* table = slot.load(std::memory_order_acquire);

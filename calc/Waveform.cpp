@@ -1,5 +1,6 @@
 // Waveform primitives over windows of 16-bit samples.
 #include "calc/Calc.h"
+#include "calc/CalcInternal.h"
 #include "calc/TrigTables.h"
 
 #include <cmath>
@@ -14,9 +15,9 @@ namespace {
 
 // Unrotated sums of x*cos and x*sin over the window for harmonic `order` (1 = fundamental), k
 // running from n (newest) down to 1 (oldest), the argument of sample k being 2*k*order*pi/n.
-void FourierSums(const int16_t* last, int32_t n, int32_t order, double& re, double& im) {
-    re = 0.0;
-    im = 0.0;
+void FourierSums(const int16_t* last, int32_t n, int32_t order, double& outRe, double& outIm) {
+    outRe = 0.0;
+    outIm = 0.0;
     if (n < 1) return;
     const int16_t* first = last - (n - 1);  // sample k sits at first[k - 1]
     const TrigTable* table = nullptr;
@@ -25,23 +26,27 @@ void FourierSums(const int16_t* last, int32_t n, int32_t order, double& re, doub
     } else if (order >= 0 && order <= kCalcTableOrders) {
         table = HarmonicTable(n);
     }
+    // Local accumulators keep the sums in registers; the order of the additions is the formula's.
+    double re = 0.0;
+    double im = 0.0;
     if (table) {
         const double* c = table->cosines;
         const double* s = table->sines;
-        for (int32_t k = n; k >= 1; --k) {
+        for (int32_t k = n, j = n * order; k >= 1; --k, j -= order) {
             const double x = first[k - 1];
-            const int32_t j = k * order;
             re += x * c[j];
             im += x * s[j];
         }
-        return;
+    } else {
+        for (int32_t k = n; k >= 1; --k) {
+            const double x = first[k - 1];
+            const double theta = KernelAngle(static_cast<int64_t>(k) * order, n);
+            re += x * std::cos(theta);
+            im += x * std::sin(theta);
+        }
     }
-    for (int32_t k = n; k >= 1; --k) {
-        const double x = first[k - 1];
-        const double theta = KernelAngle(static_cast<int64_t>(k) * order, n);
-        re += x * std::cos(theta);
-        im += x * std::sin(theta);
-    }
+    outRe = re;
+    outIm = im;
 }
 
 // Keeps a denominator away from zero: |v| < 1e-5 becomes +1e-5 when v > 0, else -1e-5.
@@ -80,8 +85,9 @@ void CalcDftPhasor(const int16_t* last, int32_t n, double correctionDeg, double 
     double im = 0.0;
     FourierSums(last, n, 1, re, im);
     const double a = correctionDeg * kCalcPi / 180.0;
-    const double ca = std::cos(a);
-    const double sa = std::sin(a);
+    // No correction is the common case; cos(+-0) = 1 and sin(+-0) = +-0 exactly.
+    const double ca = a == 0.0 ? 1.0 : std::cos(a);
+    const double sa = a == 0.0 ? a : std::sin(a);
     out[0] = re * ca - im * sa;
     out[1] = im * ca + re * sa;
 }
@@ -99,24 +105,35 @@ void CalcDftPhasorScaled(const int16_t* last, int32_t n, double correctionDeg, d
     out[1] *= factor;
 }
 
-double CalcPhaseAngle(const int16_t* reference, const int16_t* signal, int32_t n,
-                      double referenceCorrectionDeg, double signalCorrectionDeg) {
-    if (reference == signal) return 0.0;
+namespace calc_detail {
 
+double ReferencePhase(const int16_t* reference, int32_t n, double referenceCorrectionDeg) {
     double r[2];
     CalcDftPhasor(reference, n, referenceCorrectionDeg, r);
     const double y = AwayFromZero(r[1]);
     double phi = std::atan(-r[0] / y);
     if (y < 0) phi += kCalcPi;
+    return phi;
+}
 
-    double s[2];
-    CalcDftPhasor(signal, n, signalCorrectionDeg, s);
+void RotateToReference(double phi, const double p[2], double& x, double& y) {
     const double cp = std::cos(phi);
     const double sp = std::sin(phi);
-    const double x2 = cp * -s[0] - sp * s[1];
-    const double y2 = AwayFromZero(cp * s[1] + sp * -s[0]);
-    double psi = std::atan(x2 / y2);
-    if (y2 < 0) psi += kCalcPi;
+    x = cp * -p[0] - sp * p[1];
+    y = cp * p[1] + sp * -p[0];
+}
+
+double PhaseAngleFrom(double phi, const int16_t* reference, const int16_t* signal, int32_t n,
+                      double signalCorrectionDeg) {
+    if (reference == signal) return 0.0;
+    double s[2];
+    CalcDftPhasor(signal, n, signalCorrectionDeg, s);
+    double x = 0.0;
+    double y = 0.0;
+    RotateToReference(phi, s, x, y);
+    y = AwayFromZero(y);
+    double psi = std::atan(x / y);
+    if (y < 0) psi += kCalcPi;
     if (psi < 0) psi += kCalcTwoPi;
 
     double d = psi * 180.0 / kCalcPi;
@@ -124,6 +141,15 @@ double CalcPhaseAngle(const int16_t* reference, const int16_t* signal, int32_t n
     if (d >= 360.0) d -= 360.0;
     if (d < 1e-6) return 360.0 - d;
     return d;
+}
+
+}  // namespace calc_detail
+
+double CalcPhaseAngle(const int16_t* reference, const int16_t* signal, int32_t n,
+                      double referenceCorrectionDeg, double signalCorrectionDeg) {
+    if (reference == signal) return 0.0;
+    const double phi = calc_detail::ReferencePhase(reference, n, referenceCorrectionDeg);
+    return calc_detail::PhaseAngleFrom(phi, reference, signal, n, signalCorrectionDeg);
 }
 
 double CalcHarmonicRms(const int16_t* last, int32_t n, double scale, int32_t order) {

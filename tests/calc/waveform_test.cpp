@@ -127,7 +127,7 @@ TEST(FourierTables, BitIdenticalToPerSampleEvaluationForEveryWindowLength) {
 
     int mismatches = 0;
     for (int32_t n = 1; n <= 256; ++n) {
-        for (double correction : {0.0, 30.0, -117.25}) {
+        for (double correction : {0.0, -0.0, 30.0, -117.25}) {
             double lib[2];
             double ref[2];
             CalcDftPhasor(last, n, correction, lib);
