@@ -3,6 +3,7 @@
 #include "platform/qt/Draw.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/Printing.h"
+#include "platform/qt/WindowRect.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QtTest>
+#include <QWidget>
 
 #include <cstdlib>
 #include <fstream>
@@ -193,6 +195,20 @@ private slots:
         QVERIFY(painted);
         QCOMPARE(pages, 1);
         SetPrintPreviewHook(nullptr);
+    }
+    void windowRectangleIsTheFrameWithUnitScale() {
+        QWidget w;
+        w.setGeometry(40, 30, 300, 200);
+        w.show();
+        double sx = 0, sy = 0;
+        const QRect r = GetWindowRectDwm(&w, &sx, &sy);
+        QCOMPARE(r, w.frameGeometry());
+        QCOMPARE(sx, 1.0);
+        QCOMPARE(sy, 1.0);
+        sx = sy = 0;
+        QCOMPARE(GetWindowRectDwm(nullptr, &sx, &sy), QRect());
+        QCOMPARE(sx, 1.0);
+        QCOMPARE(sy, 1.0);
     }
 };
 
