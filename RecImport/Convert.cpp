@@ -114,8 +114,10 @@ std::string Hex2(unsigned v) {
     return buf;
 }
 
+// A name field of the record as one path component: read bounded, cut on a character boundary,
+// decoded, made safe.
 std::string SafeName(const char* field, size_t size) {
-    return SafePathComponent(platform::Cp932ToUtf8(platform::FixedStr(field, size)));
+    return SafePathComponent(platform::Cp932ToUtf8(Cp932Cut(platform::FixedStr(field, size), size)));
 }
 
 }  // namespace

@@ -87,38 +87,38 @@ TEST_F(ConvertTest, HeaderDirectoryAndRelayBlock) {
     EXPECT_EQ(out.size(), OutputFileSize(96));
     OutputView v(out);
     const OscFileHeader h = v.Header();
-    EXPECT_EQ(h.Dist, 0x7341);
-    EXPECT_EQ(h.Version, 0x0400);
+    EXPECT_EQ(+h.Dist, 0x7341);
+    EXPECT_EQ(+h.Version, 0x0400);
     EXPECT_EQ(std::string(h.Comment, 41), std::string(41, '\0'));
     const uint8_t date[7] = {0x20, 0x16, 0x08, 0x24, 0x10, 0x09, 0x46};
     EXPECT_EQ(0, std::memcmp(h.Date, date, 7));
-    EXPECT_EQ(h.DataSample, spec.triggerSample);
-    EXPECT_EQ(h.PreSample, static_cast<int32_t>(spec.preSample));
+    EXPECT_EQ(+h.DataSample, spec.triggerSample);
+    EXPECT_EQ(+h.PreSample, static_cast<int32_t>(spec.preSample));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.GMENo), 4), std::string(4, '\0'));
     EXPECT_EQ(std::string(h.ATCName, 33), std::string(33, '\0'));
     EXPECT_STREQ(h.SSName, "Minato SS");
     EXPECT_STREQ(h.GroupName, "G1");
-    EXPECT_EQ(h.Dumy, 0xFF);
-    EXPECT_EQ(h.Length, 96);
-    EXPECT_EQ(h.Sample, 4800);
-    EXPECT_EQ(h.Cyc, 96);
+    EXPECT_EQ(+h.Dumy, 0xFF);
+    EXPECT_EQ(+h.Length, 96);
+    EXPECT_EQ(+h.Sample, 4800);
+    EXPECT_EQ(+h.Cyc, 96);
     // Kind 7, the residual current's input in the analog mask, "Trip A" in the digital mask.
     EXPECT_EQ(h.Factor[0], 10);
     EXPECT_EQ(h.Factor[1], 8);
     EXPECT_EQ(h.Factor[2], 0);
     EXPECT_EQ(h.Factor[3], 1);
-    EXPECT_EQ(h.ACch, 16);
-    EXPECT_EQ(h.DCch, 32);
-    EXPECT_EQ(h.GroupNo, 0xFF);
-    EXPECT_EQ(h.Pri, 1);
-    EXPECT_EQ(h.PreTime, 0);
-    EXPECT_EQ(h.GouseiFlag, 0);
+    EXPECT_EQ(+h.ACch, 16);
+    EXPECT_EQ(+h.DCch, 32);
+    EXPECT_EQ(+h.GroupNo, 0xFF);
+    EXPECT_EQ(+h.Pri, 1);
+    EXPECT_EQ(+h.PreTime, 0);
+    EXPECT_EQ(+h.GouseiFlag, 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.Dumy2), 6), std::string(6, '\0'));
 
     const OscDirectory d = v.Directory();
-    EXPECT_EQ(d.Offset[0], 3008u);
-    EXPECT_EQ(d.Offset[1], 256u);
-    for (int e = 2; e < 16; ++e) EXPECT_EQ(d.Offset[e], 0xFFFFFFFFu) << e;
+    EXPECT_EQ(+d.Offset[0], 3008u);
+    EXPECT_EQ(+d.Offset[1], 256u);
+    for (int e = 2; e < 16; ++e) EXPECT_EQ(+d.Offset[e], 0xFFFFFFFFu) << e;
 
     for (int i = 0; i < 32; ++i) {
         EXPECT_EQ(out[256 + 82 * i], 0xFF);
@@ -142,7 +142,7 @@ TEST_F(ConvertTest, DeviceAndGroupNumbersWithTheOption) {
     EXPECT_EQ(h.GMENo[1], 0xBE);
     EXPECT_EQ(h.GMENo[2], 0);
     EXPECT_EQ(h.GMENo[3], 0);
-    EXPECT_EQ(h.GroupNo, (0x1C5 & 0x3F) | 0x80);
+    EXPECT_EQ(+h.GroupNo, (0x1C5 & 0x3F) | 0x80);
 }
 
 TEST_F(ConvertTest, AnalogAndDigitalRecords) {
@@ -159,48 +159,48 @@ TEST_F(ConvertTest, AnalogAndDigitalRecords) {
     const uint16_t crc = CalcHeaderCrc(h);
 
     const OscChannelRecord ia = v.Analog(4);
-    EXPECT_EQ(ia.type, 0x210);
-    EXPECT_EQ(ia.GPSSync, 0);
+    EXPECT_EQ(+ia.type, 0x210);
+    EXPECT_EQ(+ia.GPSSync, 0);
     EXPECT_EQ(0, std::memcmp(ia.Date, h.Date, 7));
-    EXPECT_EQ(ia.DataSample, h.DataSample);
-    EXPECT_EQ(ia.Sample, 4800);
-    EXPECT_EQ(ia.Cyc, 96);
-    EXPECT_EQ(ia.Length, 96);
+    EXPECT_EQ(+ia.DataSample, +h.DataSample);
+    EXPECT_EQ(+ia.Sample, 4800);
+    EXPECT_EQ(+ia.Cyc, 96);
+    EXPECT_EQ(+ia.Length, 96);
     EXPECT_STREQ(ia.Name, "Ia");
     EXPECT_STREQ(ia.Element, "Ia");
-    EXPECT_EQ(ia.Elem, 4);
-    EXPECT_EQ(ia.Line, 1);
-    EXPECT_EQ(ia.Unit, 1);
+    EXPECT_EQ(+ia.Elem, 4);
+    EXPECT_EQ(+ia.Line, 1);
+    EXPECT_EQ(+ia.Unit, 1);
     EXPECT_EQ(LoadF64(&ia.Width), 0.0);
     EXPECT_DOUBLE_EQ(LoadF64(&ia.Calib), 2.5);
     EXPECT_DOUBLE_EQ(LoadF64(&ia.Hosei), 175.0);
-    EXPECT_EQ(ia.RatioOsc, 40);
-    EXPECT_EQ(ia.RatioRy, 40);
-    EXPECT_EQ(ia.DispOffset, 0);
-    EXPECT_EQ(ia.color, 9);
-    EXPECT_EQ(ia.Pole, 0);
+    EXPECT_EQ(+ia.RatioOsc, 40);
+    EXPECT_EQ(+ia.RatioRy, 40);
+    EXPECT_EQ(+ia.DispOffset, 0);
+    EXPECT_EQ(+ia.color, 9);
+    EXPECT_EQ(+ia.Pole, 0);
     EXPECT_NEAR(LoadF64(&ia.Conv), 2.5 * 1.414213562 / (40 * 0.5), 1e-12);
-    EXPECT_EQ(ia.Crc, crc);
-    EXPECT_FLOAT_EQ(ia.Offset, -1.5f);
+    EXPECT_EQ(+ia.Crc, crc);
+    EXPECT_FLOAT_EQ(+ia.Offset, -1.5f);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ia.Dummy), 4), std::string(4, '\0'));
 
-    EXPECT_EQ(v.Analog(0).Line, 0);             // voltages are in no line group
-    EXPECT_EQ(v.Analog(12).type, 0x211);        // the DC channel is masked
-    EXPECT_EQ(v.Analog(0).Unit, 0);             // "V" without a registry code
+    EXPECT_EQ(+v.Analog(0).Line, 0);             // voltages are in no line group
+    EXPECT_EQ(+v.Analog(12).type, 0x211);        // the DC channel is masked
+    EXPECT_EQ(+v.Analog(0).Unit, 0);             // "V" without a registry code
 
     const OscChannelRecord pickup = v.Digital(3);
-    EXPECT_EQ(pickup.type, 0x220);
+    EXPECT_EQ(+pickup.type, 0x220);
     EXPECT_STREQ(pickup.Name, "Pickup");
     EXPECT_STREQ(pickup.Element, "Pickup");
-    EXPECT_EQ(pickup.RatioOsc, 1);
-    EXPECT_EQ(pickup.RatioRy, 0);
-    EXPECT_EQ(pickup.color, 0);  // "DcColor" default
+    EXPECT_EQ(+pickup.RatioOsc, 1);
+    EXPECT_EQ(+pickup.RatioRy, 0);
+    EXPECT_EQ(+pickup.color, 0);  // "DcColor" default
     EXPECT_EQ(LoadF64(&pickup.Calib), 0.0);
     EXPECT_EQ(LoadF64(&pickup.Conv), 0.0);
-    EXPECT_EQ(pickup.Length, 96);
-    EXPECT_EQ(pickup.Crc, crc);
-    for (int k = 0; k < 32; ++k) EXPECT_EQ(v.Digital(k).Crc, crc) << k;
-    for (int c = 0; c < 16; ++c) EXPECT_EQ(v.Analog(c).Crc, crc) << c;
+    EXPECT_EQ(+pickup.Length, 96);
+    EXPECT_EQ(+pickup.Crc, crc);
+    for (int k = 0; k < 32; ++k) EXPECT_EQ(+v.Digital(k).Crc, crc) << k;
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(+v.Analog(c).Crc, crc) << c;
 
     ConvOptions dc;
     dc.dcColor = 4;
@@ -427,7 +427,7 @@ TEST_F(ConvertTest, LineGroups) {
         spec.analogInput[5] = c.input;
         const auto out = Convert(spec);
         ASSERT_EQ(result, 1) << msg;
-        EXPECT_EQ(OutputView(out).Analog(5).Line, c.line) << c.what;
+        EXPECT_EQ(+OutputView(out).Analog(5).Line, c.line) << c.what;
     }
 }
 
@@ -466,11 +466,11 @@ TEST_F(ConvertTest, UnitsThroughTheRegistry) {
     const auto out = Convert(spec, {}, registry);
     ASSERT_EQ(result, 1) << msg;
     OutputView v(out);
-    EXPECT_EQ(v.Analog(0).Unit, 0x22);
-    EXPECT_EQ(v.Analog(1).Unit, 0x90);
+    EXPECT_EQ(+v.Analog(0).Unit, 0x22);
+    EXPECT_EQ(+v.Analog(1).Unit, 0x90);
     const OscChannelRecord a1 = v.Analog(1), a2 = v.Analog(2);
     EXPECT_NEAR(LoadF64(&a1.Conv), 1.414213562 * 0.001 / 200, 1e-15);
-    EXPECT_EQ(v.Analog(2).Unit, 128);
+    EXPECT_EQ(+v.Analog(2).Unit, 128);
     EXPECT_NEAR(LoadF64(&a2.Conv), 1.414213562 * 1000 / 200, 1e-9);
     unsetenv("ONDRA_REGISTRY");
 }
@@ -528,7 +528,7 @@ TEST_F(ConvertTest, NamesOfFullFieldSizeHaveNoTerminator) {
     OutputView v(out);
     EXPECT_EQ(std::string(v.Header().GroupName, 33), std::string(33, 'g'));
     EXPECT_EQ(std::string(v.Header().SSName, 33), std::string(33, 's'));
-    EXPECT_EQ(v.Header().Dumy, 0xFF);
+    EXPECT_EQ(+v.Header().Dumy, 0xFF);
     EXPECT_STREQ(v.Analog(0).Name, std::string(32, 'n').c_str());
     EXPECT_EQ(fs::path(outPath), root / "ABCDEFGH" / "osc" / ("20160824100946FF_" + std::string(33, 'g') + ".osc"));
 }

@@ -35,26 +35,26 @@ TEST(ReaderRoundTrip, ViewerReaderGetsTheGeneratorsRecord) {
     ASSERT_TRUE(reader.LoadFile(outPath));
     EXPECT_TRUE(sink.texts.empty());
     const RecordStore& s = Store();
-    EXPECT_EQ(s.Header.Length, static_cast<int32_t>(spec.n));
-    EXPECT_EQ(s.Header.Cyc, 64);
-    EXPECT_EQ(s.Header.Sample, 3840);
+    EXPECT_EQ(+s.Header.Length, static_cast<int32_t>(spec.n));
+    EXPECT_EQ(+s.Header.Cyc, 64);
+    EXPECT_EQ(+s.Header.Sample, 3840);
     EXPECT_STREQ(s.Header.GroupName, "G1");
-    EXPECT_EQ(s.Directory.Offset[0], 3008u);
-    EXPECT_EQ(s.Directory.Offset[1], 256u);
-    EXPECT_EQ(s.Relay[0].type, -1);
+    EXPECT_EQ(+s.Directory.Offset[0], 3008u);
+    EXPECT_EQ(+s.Directory.Offset[1], 256u);
+    EXPECT_EQ(+s.Relay[0].type, -1);
     EXPECT_EQ(s.RelayName[2][4], '2');
     for (int c = 0; c < 16; ++c) {
         EXPECT_STREQ(s.Channels[c].Name, spec.analogName[c].c_str()) << c;
         for (uint32_t m = 0; m < spec.n; ++m) ASSERT_EQ(s.Analog[c][m], spec.analog[c][m]) << c << "," << m;
     }
     for (int k = 0; k < 32; ++k) {
-        EXPECT_EQ(s.Channels[16 + k].type, 0x220);
+        EXPECT_EQ(+s.Channels[16 + k].type, 0x220);
         for (uint32_t m = 0; m < spec.n; ++m)
             ASSERT_EQ(GetDigital(k, static_cast<int>(m)), ((spec.digitalWords[k / 16][m] >> (k % 16)) & 1u) != 0)
                 << k << "," << m;
     }
-    EXPECT_EQ(s.Channels[4].Line, 1);
-    EXPECT_EQ(s.Channels[8].Line, 2);
+    EXPECT_EQ(+s.Channels[4].Line, 1);
+    EXPECT_EQ(+s.Channels[8].Line, 2);
 
     // Pre-fault RMS (primary side) and lags against Va over one cycle.
     const int N = s.Header.Cyc;
