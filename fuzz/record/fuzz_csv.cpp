@@ -1,0 +1,21 @@
+// The CSV text record reader: every input is read as a CSV text record.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "FuzzInput.h"
+#include "common/MessageSink.h"
+#include "viewer/record/OscFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    SilentSink sink;
+    std::vector<uint8_t> file;
+    if (size > 0 && (data[0] & 1)) {
+        file = PatchedRecord(data, size, true);
+    } else {
+        file = {0x95, 0xCF, 0x93, 0x64};
+        file.insert(file.end(), data, data + size);
+    }
+    OscFileReader(sink).Load(file.data(), file.size());
+    return 0;
+}
