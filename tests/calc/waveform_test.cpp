@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace calc_test;
@@ -149,6 +150,38 @@ TEST(FourierTables, BitIdenticalToPerSampleEvaluationForEveryWindowLength) {
         if (mismatches > 10) break;
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+TEST(FourierTables, ThreadsBuildingTheSameTablesAgree) {
+    // Window lengths no other test uses, so the threads race to build their tables.
+    constexpr int kThreads = 6;
+    constexpr int32_t kFirstN = 300;
+    constexpr int32_t kCount = 60;
+    std::vector<int16_t> buffer(kFirstN + kCount);
+    for (size_t i = 0; i < buffer.size(); ++i) {
+        buffer[i] = static_cast<int16_t>(static_cast<int>((i * 7919) % 60001) - 30000);
+    }
+    const int16_t* last = buffer.data() + buffer.size() - 1;
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int32_t n = kFirstN; n < kFirstN + kCount; ++n) {
+                double lib[2];
+                double ref[2];
+                CalcDftPhasor(last, n, 0.0, lib);
+                calc_reference::DftPhasor(last, n, 0.0, ref);
+                const int32_t order = 2 + (n + t) % 9;
+                if (!SameBits(lib[0], ref[0]) || !SameBits(lib[1], ref[1]) ||
+                    !SameBits(CalcHarmonicRms(last, n, 1.0, order),
+                              calc_reference::HarmonicRms(last, n, 1.0, order))) {
+                    ++mismatches[t];
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 TEST(FourierTables, WindowLengthsBeyondTheTablesAgreeToo) {
