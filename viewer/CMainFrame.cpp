@@ -122,6 +122,7 @@ QAction* CMainFrame::MakeAction(int id, const QString& text, QMenu* menu) {
 bool CMainFrame::OnCreate() {
   if (!DocFrame::OnCreate()) return false;
   RecordStore& st = Store();
+  resize(1200, 740);  // until a stored placement says otherwise
   RestoreWindowPos();
   BuildMenus();
   BuildToolbars();
@@ -133,7 +134,12 @@ bool CMainFrame::OnCreate() {
   nameView_ = new CYousoView(this);
   waveView_ = new CWaveView(this);
   SetPanes(numberView_, nameView_, waveView_);
-  if (QSplitter* sp = Splitter()) sp->setSizes({32, 280, 100});
+  if (QSplitter* sp = Splitter()) {
+    sp->setStretchFactor(0, 0);
+    sp->setStretchFactor(1, 0);
+    sp->setStretchFactor(2, 1);
+    sp->setSizes({32, 280, std::max(width() - 330, 100)});
+  }
 
   ViewerState& d = st.Disp;
   d.Active = 1;

@@ -8,6 +8,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "platform/qt/Dialog.h"
 #include "platform/qt/DocView.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/Text.h"
@@ -107,6 +108,6 @@ QWidget* CreateAboutDialog(QWidget* parent) {
 
 void ShowAboutBox(QWidget* parent) {
   auto* dlg = static_cast<QDialog*>(CreateAboutDialog(parent));
-  dlg->exec();
+  platform::ExecDialog(*dlg);
   delete dlg;
 }

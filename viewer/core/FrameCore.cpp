@@ -44,6 +44,8 @@ StepResult StepCursor(ViewerState& d, int commonLength, int samplesPerCycle, int
   auto settle = [&] {
     d.Time = std::max(d.Time, d.Start);
     if (static_cast<int64_t>(d.Time) + visible >= d.End) d.Time = d.End - visible;
+    // A record shorter than the pane keeps its origin at the start, never before it.
+    d.Time = std::max(d.Time, d.Start);
   };
   const int32_t timeBefore = d.Time;
   int64_t x = xOf();

@@ -1,0 +1,591 @@
+// The viewer's windows on the offscreen platform: the application started on generated records,
+// its menus, toolbars, status bar, cursor keys, mouse, zoom, selection, messages and pixels.
+#include <QAbstractButton>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QtTest/QtTest>
+
+#include <clocale>
+#include <cstdlib>
+#include <map>
+
+#include "TestTmp.h"
+#include "platform/Registry.h"
+#include "platform/qt/Draw.h"
+#include "platform/qt/MessageBox.h"
+#include "tools/recordgen/RecordGen.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/COndraApp.h"
+#include "viewer/Panes.h"
+#include "viewer/ViewerMessages.h"
+#include "viewer/WaveRender.h"
+#include "viewer/core/StartupCore.h"
+#include "viewer/record/ComputedChannels.h"
+#include "viewer/record/OscFile.h"
+
+using namespace viewer;
+
+namespace {
+
+std::string g_dir;
+
+std::string WriteRecord(const std::string& name, int frequency = 4800, int length = 9600) {
+  SyntheticRecordOptions o;
+  o.frequency = frequency;
+  o.length = length;
+  o.trigger = length / 4;
+  FillSyntheticRecord(o);
+  AlignChannelStarts();
+  // The file carries the display state of the store: write it as a fresh viewer would hold it.
+  RecordStore& st = Store();
+  st.Setting.SecondCycle = 0;
+  ViewerState& d = st.Disp;
+  d.Time = 0;
+  d.Active = 1;
+  d.ZOOM = 0;
+  d.TimeMode = 0;
+  d.RelayDisp = 0;
+  d.JikoFirst = 1;
+  d.X_Width = 1.0;
+  d.Y_Width = 0.2;
+  for (int k = 0; k < kCursors; ++k) d.NewLine[k] = 0, d.CursorOnOff[k] = 0;
+  for (int& v : d.Select) v = 0;
+  std::vector<uint8_t> bytes;
+  OscFileWriter::Build(bytes);
+  std::string path = g_dir + name;
+  WriteFileAtomically(path, bytes.data(), bytes.size());
+  return path;
+}
+
+void SetFlags(const std::map<std::string, std::string>& flags) {
+  platform::RegDeleteKey(kFlagKey);
+  for (const auto& [k, v] : flags) platform::RegSetString(kFlagKey, k, v);
+}
+
+// Records every window message the frame receives, in order.
+class MessageSpy : public QObject {
+ public:
+  std::vector<std::pair<uint32_t, uintptr_t>> seen;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (auto* m = platform::AsWindowMessage(e)) seen.emplace_back(m->msg, m->wParam);
+    return false;
+  }
+};
+
+// One started viewer.
+struct Viewer {
+  std::unique_ptr<COndraApp> app = std::make_unique<COndraApp>();
+  bool ok = false;
+  explicit Viewer(std::vector<std::string> args, QObject* spy = nullptr) {
+    std::vector<char*> argv;
+    static char name[] = "Ondra";
+    argv.push_back(name);
+    for (std::string& a : args) argv.push_back(a.data());
+    ok = app->InitInstance(static_cast<int>(argv.size()), argv.data());
+    if (ok) {
+      if (spy) frame()->installEventFilter(spy);
+      frame()->show();
+      QVERIFY(QTest::qWaitForWindowExposed(frame()));
+      QCoreApplication::processEvents();
+    }
+  }
+  ~Viewer() {
+    if (ok && frame()) {
+      Store().Setting.bModified = 0;
+      platform::MessageBoxRecorder quiet;
+      quiet.SetDefaultAnswer(platform::IDNO);
+      frame()->close();
+      QCoreApplication::processEvents();
+    }
+  }
+  CMainFrame* frame() const { return app->Frame(); }
+  CWaveView* wave() const { return frame()->WaveView(); }
+};
+
+QStringList MenuTexts(QMenu* m) {
+  QStringList out;
+  for (QAction* a : m->actions()) {
+    if (a->isSeparator()) continue;
+    out << a->text().section('\t', 0, 0);
+    if (a->menu()) out << MenuTexts(a->menu());
+  }
+  return out;
+}
+QStringList AllMenuTexts(CMainFrame* f) {
+  QStringList out;
+  for (QAction* a : f->menuBar()->actions())
+    if (a->menu()) out << MenuTexts(a->menu());
+  return out;
+}
+
+QColor Bgr(uint32_t c) { return platform::ColorFromRgbRef(c); }
+
+}  // namespace
+
+class ViewerWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void init();
+  void precheckMessagesEndTheStart();
+  void menusFollowTheFlags();
+  void statusTimesAndCursorKeys();
+  void cursorStepMovesOriginByWholeCycles();
+  void dragAndDoubleClickClampTheCursor();
+  void zoomCommandsAndLimits();
+  void selectAllAndNamePane();
+  void windowPosRoundTrip();
+  void startOfRecordNoticesInOrder();
+  void autoPrintNotices();
+  void pluginClosedDispatch();
+  void panesDrawTracesGridCursorsAndBoxes();
+  void minMaxColumnsDrawTheSamePicture();
+};
+
+void ViewerWindowTest::initTestCase() {
+  std::setlocale(LC_NUMERIC, "C");
+  g_dir = FreshTestDir("qtest");
+  setenv("ONDRA_REGISTRY", (g_dir + "registry.reg").c_str(), 1);
+  setenv("ONDRA_DRIVE_ROOT", g_dir.c_str(), 1);
+}
+
+void ViewerWindowTest::init() {
+  platform::RegDeleteKey("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra");
+  SetFlags({});
+  COndraView::PrintLog().clear();
+}
+
+void ViewerWindowTest::precheckMessagesEndTheStart() {
+  const std::string good = WriteRecord("good.osc");
+  std::string bad = g_dir + "bad.osc";
+  const uint8_t junk[4] = {0x12, 0x34, 0x56, 0x78};
+  WriteFileAtomically(bad, junk, 4);
+  struct Case {
+    std::vector<std::string> args;
+    QString text;
+  };
+  const Case cases[] = {
+      {{g_dir + "x.txt"}, "Irregular file (Error: extension)"},
+      {{"/p"}, "Irregular file (Error: extension)"},
+      {{"\"" + good + "\""}, "Irregular file (Error: extension)"},
+      {{g_dir + "missing.osc"}, "Cannot open the file"},
+      {{bad}, "Irregular file (Error: ID Information)\n\nword1: 3412h, word2: 7856h"},
+  };
+  for (const Case& c : cases) {
+    platform::MessageBoxRecorder rec;
+    COndraApp app;
+    std::vector<char*> argv;
+    static char name[] = "Ondra";
+    argv.push_back(name);
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args) argv.push_back(a.data());
+    QVERIFY(!app.InitInstance(static_cast<int>(argv.size()), argv.data()));
+    QCOMPARE(rec.Count(), size_t(1));
+    QCOMPARE(QString::fromStdString(rec.Last().text), c.text);
+    QCOMPARE(QString::fromStdString(rec.Last().caption), QString("Waveform Analysis"));
+    QVERIFY(app.Frame() == nullptr);
+  }
+}
+
+void ViewerWindowTest::menusFollowTheFlags() {
+  const std::string path = WriteRecord("menus.osc");
+  {
+    SetFlags({{"Flag_Fl", "0"}, {"Flag_PrintSetup", "word"}});
+    Viewer v({path});
+    QVERIFY(v.ok);
+    QStringList t = AllMenuTexts(v.frame());
+    QVERIFY(t.contains("FL"));
+    QVERIFY(!v.frame()->Action(cmd::Fl)->isEnabled());
+    QVERIFY(!v.frame()->RunCommand(cmd::Fl));
+    QVERIFY(!t.contains("P&rint Setup..."));
+    QVERIFY(!t.contains("&Open..."));
+    QVERIFY(!t.contains("&COMTRADE"));
+    QVERIFY(!t.contains("Adjust CT"));
+    QVERIFY(!t.contains("Difference Voltage Value"));
+    QVERIFY(!t.contains("Difference Voltage Setting"));
+    QVERIFY(!t.contains("Load Characteristics"));
+    QVERIFY(!t.contains("Print Numerical Data"));
+    QVERIFY(t.contains("Fault estimation"));
+    QVERIFY(t.contains("Tot&al View"));
+    QVERIFY(v.frame()->Action(cmd::UnitMsec)->isChecked());
+    QVERIFY(!v.frame()->Action(cmd::UnitCycle)->isChecked());
+    QVERIFY(v.frame()->Action(cmd::TotalView)->isEnabled());
+    QVERIFY(!v.frame()->Action(cmd::Harmonics) || v.frame()->Action(cmd::Harmonics)->isEnabled());
+    QCOMPARE(v.frame()->ToolBar(0)->windowTitle(), QString("File"));
+    QCOMPARE(v.frame()->ToolBar(1)->windowTitle(), QString("Cursor"));
+    QCOMPARE(v.frame()->ToolBar(2)->windowTitle(), QString("Measure"));
+  }
+  {
+    SetFlags({{"Flag_Fl", "2"}, {"Flag_Ondra_Comtrade", "1"}, {"Flag_CTHosei", "1"},
+              {"Flag_DiffVolt", "1"}, {"Flag_Vesktoku", "1"}, {"Flag_No_JikoSuitei", "1"},
+              {"Flag_PrintPSNumeric", "1"}, {"Flag_No_Harmonics", "1"}});
+    Viewer v({path});
+    QVERIFY(v.ok);
+    QStringList t = AllMenuTexts(v.frame());
+    QVERIFY(!t.contains("FL"));
+    QVERIFY(t.contains("P&rint Setup..."));
+    QVERIFY(t.contains("&COMTRADE"));
+    QVERIFY(t.contains("Adjust CT"));
+    QVERIFY(!v.frame()->Action(cmd::AdjustCt)->isEnabled());  // only 7 enables it
+    QVERIFY(t.contains("Difference Voltage Value"));
+    QVERIFY(t.contains("Load Characteristics"));
+    QVERIFY(t.contains("Dentyuken new model(condier omission)"));
+    QVERIFY(!t.contains("Fault estimation"));
+    QVERIFY(t.contains("Print Numerical Data"));
+    QVERIFY(!v.frame()->Action(cmd::Harmonics)->isEnabled());
+    v.frame()->RunCommand(cmd::UnitCycle);
+    QVERIFY(v.frame()->Action(cmd::UnitCycle)->isChecked());
+    QVERIFY(!v.frame()->Action(cmd::UnitMsec)->isChecked());
+  }
+}
+
+void ViewerWindowTest::statusTimesAndCursorKeys() {
+  Viewer v({WriteRecord("status.osc")});
+  QVERIFY(v.ok);
+  RecordStore& st = Store();
+  QCOMPARE(st.SamplingFrequency, 4800.0);
+  st.Disp.NewLine[0] = 480;
+  st.Disp.NewLine[1] = 960;
+  v.frame()->UpdateStatusTimes();
+  QCOMPARE(v.frame()->StatusPane(2)->text(), QString("0:100.0msec"));
+  QCOMPARE(v.frame()->StatusPane(3)->text(), QString("1:100.0msec"));
+  // Ctrl+0 selects cursor 0 (checked on the toolbar), Right moves it one sample.
+  QTest::keyClick(v.frame(), Qt::Key_0, Qt::ControlModifier);
+  QCOMPARE(st.Disp.Active, 0);
+  QVERIFY(v.frame()->Action(cmd::Cursor[0])->isChecked());
+  QVERIFY(!v.frame()->Action(cmd::Cursor[1])->isChecked());
+  QTest::keyClick(v.frame(), Qt::Key_Right);
+  QCOMPARE(st.Disp.NewLine[0], 481);
+  QTest::keyClick(v.frame(), Qt::Key_Right, Qt::ShiftModifier);
+  QCOMPARE(st.Disp.NewLine[0], 481 + 96);
+  QTest::keyClick(v.frame(), Qt::Key_Left);
+  QCOMPARE(st.Disp.NewLine[0], 480 + 96);
+  QCOMPARE(v.frame()->StatusPane(2)->text(), QString("0:120.0msec"));
+  QCOMPARE(v.frame()->StatusPane(3)->text(), QString("1:80.0msec"));
+  st.Disp.NewLine[0] = 0;
+  QTest::keyClick(v.frame(), Qt::Key_Left);
+  QCOMPARE(st.Disp.NewLine[0], 0);
+}
+
+void ViewerWindowTest::cursorStepMovesOriginByWholeCycles() {
+  Viewer v({WriteRecord("step.osc")});
+  QVERIFY(v.ok);
+  RecordStore& st = Store();
+  const int w = v.wave()->ClientWidth();
+  QVERIFY(w > 100);
+  QCOMPARE(st.Disp.X_Width, 1.0);
+  st.Disp.Active = 0;
+  st.Disp.Time = 0;
+  st.Disp.NewLine[0] = w - 1;
+  QVERIFY(v.frame()->RunCommand(cmd::ForwardSample));
+  QCOMPARE(st.Disp.NewLine[0], w);
+  QCOMPARE(st.Disp.Time, 96);
+  QCOMPARE(v.wave()->HScroll(), 96);
+  QCOMPARE(v.frame()->StatusPane(1)->text(), QString("20.0msec from start"));
+  // Inside the pane only the cursor lines are redrawn.
+  QVERIFY(v.frame()->RunCommand(cmd::BackSample));
+  QVERIFY(v.wave()->CursorOnlyPending());
+  QCOMPARE(st.Disp.Time, 96);
+  st.Disp.NewLine[0] = 96;
+  QVERIFY(v.frame()->RunCommand(cmd::BackSample));
+  QCOMPARE(st.Disp.Time, 0);
+}
+
+void ViewerWindowTest::dragAndDoubleClickClampTheCursor() {
+  Viewer v({WriteRecord("drag.osc")});
+  QVERIFY(v.ok);
+  RecordStore& st = Store();
+  QWidget* vp = v.wave()->viewport();
+  st.Disp.Active = 1;
+  st.Disp.NewLine[0] = 200;
+  st.Disp.NewLine[2] = 600;
+  v.wave()->FullRepaint();
+  QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(202, 50));
+  QCOMPARE(st.Disp.Active, 0);
+  QCOMPARE(st.Disp.NewLine[0], 202);
+  QTest::mouseMove(vp, QPoint(300, 50));
+  QCOMPARE(st.Disp.NewLine[0], 300);
+  QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(300, 50));
+  QCOMPARE(st.Disp.NewLine[0], 300);
+  QCOMPARE(v.frame()->StatusPane(2)->text(), QString("0:62.5msec"));
+  // At the smallest time scale the pane is far wider than the record: the drag stops at the end.
+  while (v.frame()->RunCommand(cmd::ShortenTime)) QCoreApplication::processEvents();
+  QCOMPARE(st.Disp.X_Width, 0.01);
+  QCoreApplication::processEvents();
+  const int x = static_cast<int>(300 * 0.01) - v.wave()->HScroll();
+  QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(x, 50));
+  QTest::mouseMove(vp, QPoint(vp->width() - 2, 50));
+  QCOMPARE(st.Disp.NewLine[0], st.CommonLength - 1);
+  QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(vp->width() - 2, 50));
+  QCOMPARE(st.Disp.NewLine[0], st.CommonLength - 1);
+  QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(vp->width() - 1, 50));
+  QVERIFY(st.Disp.NewLine[0] <= st.CommonLength - 1);
+}
+
+void ViewerWindowTest::zoomCommandsAndLimits() {
+  Viewer v({WriteRecord("zoom.osc")});
+  QVERIFY(v.ok);
+  RecordStore& st = Store();
+  CMainFrame* f = v.frame();
+  int n = 0;
+  while (f->RunCommand(cmd::ExpandTime)) {
+    QCoreApplication::processEvents();
+    ++n;
+  }
+  QCOMPARE(n, 4);  // 1 -> 2 -> 4 -> 8 -> 10
+  QCOMPARE(st.Disp.X_Width, 10.0);
+  f->UpdateCommandUI();
+  QVERIFY(!f->Action(cmd::ExpandTime)->isEnabled());
+  while (f->RunCommand(cmd::ExpandAmp)) QCoreApplication::processEvents();
+  QCOMPARE(st.Disp.Y_Width, 1.0);
+  while (f->RunCommand(cmd::ShortenAmp)) QCoreApplication::processEvents();
+  QCOMPARE(st.Disp.Y_Width, 0.01);
+  QVERIFY(f->RunCommand(cmd::Standard));
+  QCoreApplication::processEvents();
+  QCOMPARE(st.Disp.X_Width, 1.0);
+  QCOMPARE(st.Disp.Y_Width, 0.2);
+  QCOMPARE(f->SharedVScrollBar()->maximum(),
+           std::max(880 - v.wave()->viewport()->height(), 1));
+  QVERIFY(f->RunCommand(cmd::TotalView));
+  QCoreApplication::processEvents();
+  QCOMPARE(st.Disp.X_Width, std::max(double(v.wave()->ClientWidth()) / st.CommonLength, 0.01));
+  QCOMPARE(st.Disp.Time, 0);
+  // Rubber band: a zero-size rectangle gives the largest scales.
+  QVERIFY(f->RunCommand(cmd::ExpandArea));
+  QVERIFY(f->Action(cmd::ExpandArea)->isChecked());
+  QWidget* vp = v.wave()->viewport();
+  QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  QCOMPARE(st.Disp.X_Width, 10.0);
+  QCOMPARE(st.Disp.Y_Width, 1.0);
+  QCOMPARE(st.Disp.ZOOM, 0);
+  QVERIFY(f->RunCommand(cmd::Standard));
+  QCoreApplication::processEvents();
+  QVERIFY(f->RunCommand(cmd::ExpandArea));
+  const int w = v.wave()->ClientWidth();
+  QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  QTest::mouseMove(vp, QPoint(10 + w / 2, 90));
+  QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(10 + w / 2, 90));
+  QVERIFY(qAbs(st.Disp.X_Width - 2.0) < 0.05);
+  QCOMPARE(st.Disp.Time, static_cast<int>(v.wave()->HScroll() / st.Disp.X_Width));
+}
+
+void ViewerWindowTest::selectAllAndNamePane() {
+  Viewer v({WriteRecord("select.osc")});
+  QVERIFY(v.ok);
+  RecordStore& st = Store();
+  QVERIFY(v.frame()->RunCommand(cmd::SelectAll));
+  for (int i = 0; i < 46; ++i) QCOMPARE(st.Disp.Select[i], 1);
+  QCOMPARE(st.Disp.Select[46], 0);
+  QVERIFY(v.frame()->RunCommand(cmd::SelectAll));
+  for (int i = 0; i < 48; ++i) QCOMPARE(st.Disp.Select[i], 0);
+  QWidget* names = v.frame()->NameView();
+  QTest::mouseClick(names, Qt::LeftButton, Qt::NoModifier, QPoint(40, AnalogCentre(2, 0.2)));
+  QCOMPARE(st.Disp.Select[2], 1);
+  QTest::mouseClick(names, Qt::LeftButton, Qt::ShiftModifier, QPoint(40, AnalogCentre(4, 0.2)));
+  for (int i = 0; i < 16; ++i) QCOMPARE(st.Disp.Select[i], int(i >= 2 && i <= 4));
+  // The band is drawn in yellow behind a selected row.
+  QImage img = names->grab().toImage();
+  QCOMPARE(img.pixelColor(250, AnalogCentre(3, 0.2) + 5), Bgr(kSelectBand));
+  QCOMPARE(img.pixelColor(250, AnalogCentre(6, 0.2) + 5), QColor(Qt::white));
+  QTest::mouseClick(names, Qt::LeftButton, Qt::NoModifier, QPoint(40, 4));  // no row
+  for (int i = 0; i < 48; ++i) QCOMPARE(st.Disp.Select[i], 0);
+}
+
+void ViewerWindowTest::windowPosRoundTrip() {
+  const std::string path = WriteRecord("pos.osc");
+  {
+    Viewer v({path});
+    QVERIFY(v.ok);
+    v.frame()->setGeometry(50, 60, 900, 650);
+    QCoreApplication::processEvents();
+  }
+  QCOMPARE(QString::fromStdString(platform::GetProfileString("Settings", "WindowPos", "")),
+           QString("0,1,-1,-1,-1,-1,50,60,950,710"));
+  {
+    Viewer v({path});
+    QVERIFY(v.ok);
+    QCOMPARE(v.frame()->geometry(), QRect(50, 60, 900, 650));
+  }
+  platform::WriteProfileString("Settings", "WindowPos", "1,2,3");
+  {
+    Viewer v({path});
+    QVERIFY(v.ok);
+    QCOMPARE(v.frame()->size(), QSize(1200, 740));
+  }
+}
+
+void ViewerWindowTest::startOfRecordNoticesInOrder() {
+  const std::string path = WriteRecord("notices.osc");
+  MessageSpy spy;
+  Viewer v({"/p " + path}, &spy);
+  QVERIFY(v.ok);
+  QCoreApplication::processEvents();
+  std::vector<uint32_t> order;
+  for (auto& [m, w] : spy.seen)
+    if (m >= WM_PLUGIN_CLOSED && m <= WM_AUTO_PRINT_WAVE && m != WM_UPDATE_STATUS &&
+        m != WM_CURSOR_CHANGED)
+      order.push_back(m);
+  const std::vector<uint32_t> want = {WM_FIND_FAULT_TIME, WM_RESCALE_WAVE, WM_SCROLL_TO_ORIGIN,
+                                      WM_PRINT_CURSOR_RANGE};
+  QCOMPARE(order, want);
+  QCOMPARE(Store().Disp.JikoFirst, 0);
+  QVERIFY(!ViewRestoreRequested());
+  QCOMPARE(TheApp().Options().optP, 0);
+  QCOMPARE(COndraView::PrintLog().size(), size_t(1));
+  QCOMPARE(COndraView::PrintLog()[0].kind, 32840);
+  // The range kept afterwards is the whole record: 9600 samples at 4800 Hz are 20 blocks.
+  QCOMPARE(v.frame()->NumberView()->m_nPrintKind, 0);
+}
+
+void ViewerWindowTest::autoPrintNotices() {
+  const std::string path = WriteRecord("auto.osc");
+  struct Case {
+    std::string option;
+    uint32_t msg;
+    int kind;
+    uintptr_t wParam;
+  };
+  const Case cases[] = {{"/r131", WM_AUTO_PRINT_WAVE, 32853, 1},
+                        {"/r020", WM_AUTO_PRINT_NUMERIC, 32842, 0},
+                        {"/r1x0", WM_AUTO_PRINT_NUMERIC, 32842, 0}};
+  for (const Case& c : cases) {
+    COndraView::PrintLog().clear();
+    MessageSpy spy;
+    platform::MessageBoxRecorder quiet;
+    Viewer v({c.option, path}, &spy);
+    QVERIFY(v.ok);
+    QCoreApplication::processEvents();
+    bool found = false;
+    for (auto& [m, w] : spy.seen)
+      if (m == c.msg) {
+        found = true;
+        QCOMPARE(w, c.wParam);
+      }
+    QVERIFY(found);
+    QCOMPARE(COndraView::PrintLog().size(), size_t(1));
+    QCOMPARE(COndraView::PrintLog()[0].kind, c.kind);
+    QCOMPARE(COndraView::PrintLog()[0].start, 0);
+    QCOMPARE(COndraView::PrintLog()[0].count, 20);
+    if (c.wParam == 1) {
+      QTRY_VERIFY(!v.frame()->isVisible());  // exit after printing, without asking to save
+      QCOMPARE(quiet.Count(), size_t(0));
+      v.ok = false;
+    }
+  }
+}
+
+void ViewerWindowTest::pluginClosedDispatch() {
+  Viewer v({WriteRecord("closed.osc")});
+  QVERIFY(v.ok);
+  CMainFrame::SetResultFactory([](int, CMainFrame* f) {
+    auto* w = new QWidget(f, Qt::Window);
+    w->resize(100, 100);
+    return w;
+  });
+  QVERIFY(v.frame()->RunCommand(cmd::Instantaneous));
+  QPointer<QWidget> w = v.frame()->ResultWindow(4);
+  QVERIFY(w);
+  QVERIFY(v.frame()->RunCommand(cmd::Rms));
+  QVERIFY(v.frame()->ResultWindow(2));
+  platform::SendMessage(v.frame(), WM_PLUGIN_CLOSED, 9999, 0);  // nobody's id
+  platform::SendMessage(v.frame(), WM_PLUGIN_CLOSED, 1104, 0);  // no plug-in loaded
+  QVERIFY(v.frame()->ResultWindow(4));
+  platform::PostMessage(v.frame(), WM_PLUGIN_CLOSED, 140, 0);  // the instantaneous window
+  QTRY_VERIFY(w.isNull());
+  QVERIFY(v.frame()->ResultWindow(4) == nullptr);
+  QVERIFY(v.frame()->ResultWindow(2));
+  // A plug-in's WM_COMMAND takes the same route, enable rule included.
+  platform::SendMessage(v.frame(), platform::WM_COMMAND, cmd::SelectAll, 0);
+  QCOMPARE(Store().Disp.Select[0], 1);
+  CMainFrame::SetResultFactory(nullptr);
+}
+
+void ViewerWindowTest::panesDrawTracesGridCursorsAndBoxes() {
+  SetFlags({{"Flag_Grid_Y_Enable", "1"}, {"Flag_Grid_X_Enable", "1"}, {"Flag_Grid_Color", "1"}});
+  Viewer v({WriteRecord("pixels.osc")});
+  QVERIFY(v.ok);
+  RecordStore& st = Store();
+  CWaveView* wave = v.wave();
+  QCOMPARE(wave->HScroll(), 0);
+  QCOMPARE(v.frame()->VScrollPos(), 0);
+  // Channel 0 in colour code 9 (blue); channel 5 flat, with a grid 20 pixels above and below.
+  st.Channels[0].color = 9;
+  for (int i = 0; i < kMaxSamples; ++i) st.Analog[5][i] = 0;
+  StoreF64(&st.Channels[5].Conv, 2560.0);
+  st.Disp.GridPosition = 10.0;
+  for (int k = 0; k < kCursors; ++k) st.Disp.CursorOnOff[k] = 1;
+  st.Disp.CursorOnOff[0] = 0;
+  st.Disp.NewLine[0] = 300;
+  wave->FullRepaint();
+  wave->RenderNow();
+  const QImage& img = wave->Shown();
+  const int s = 150;
+  const int y0 = AnalogCentre(0, 0.2) -
+                 static_cast<int>(st.Analog[0][st.StartIndex[0] + s] * 0.2 / 256);
+  QCOMPARE(img.pixelColor(s, y0), QColor(0, 0, 0xBF));
+  const int c5 = AnalogCentre(5, 0.2);
+  QCOMPARE(img.pixelColor(200, c5), Bgr(AnalogColour(st.Channels[5].color)));
+  QCOMPARE(img.pixelColor(200, c5 - 20), Bgr(0xBFBFBF));
+  QCOMPARE(img.pixelColor(200, c5 + 20), Bgr(0xBFBFBF));
+  QCOMPARE(img.pixelColor(200, c5 - 10), QColor(Qt::white));
+  QCOMPARE(img.pixelColor(480, c5 - 10), Bgr(0xBFBFBF));  // 0.1 s at 4800 Hz
+  QCOMPARE(img.pixelColor(300, c5 - 10), QColor(0, 0xFF, 0));  // XOR of 0xFF00FF on white
+  // A cursor-only repaint moves the XOR line and restores the picture under it.
+  st.Disp.NewLine[0] = 320;
+  wave->CursorOnlyRepaint();
+  wave->RenderNow();
+  QCOMPARE(wave->Shown().pixelColor(300, c5 - 10), QColor(Qt::white));
+  QCOMPARE(wave->Shown().pixelColor(320, c5 - 10), QColor(0, 0xFF, 0));
+  // Channel-number box of the Va channel of the selected voltage set, in its colour.
+  const int va = st.Disp.SouDat[st.Disp.SouIndex[0]][kSouVa];
+  QVERIFY(va >= 0 && va < 16);
+  st.Channels[va].color = 9;
+  QImage num = v.frame()->NumberView()->grab().toImage();
+  QCOMPARE(num.pixelColor(3, AnalogCentre(va, 0.2)), QColor(0, 0, 0xBF));
+  QCOMPARE(num.pixelColor(28, AnalogCentre(va, 0.2)), QColor(Qt::white));
+}
+
+void ViewerWindowTest::minMaxColumnsDrawTheSamePicture() {
+  // Dense noise: many samples per column. The reduced polyline must light the same pixels as
+  // a polyline through every sample.
+  std::vector<int16_t> buf(20000);
+  uint32_t r = 12345;
+  for (auto& v : buf) {
+    r = r * 1103515245u + 12345u;
+    v = static_cast<int16_t>((r >> 8) % 20000) - 10000;
+  }
+  for (double x : {0.01, 0.05, 0.3, 0.5, 1.0}) {
+    QImage a(420, 200, QImage::Format_RGB32), b(420, 200, QImage::Format_RGB32);
+    a.fill(Qt::white);
+    b.fill(Qt::white);
+    const double scale = 0.2 / 256 * 8;
+    SampleSpan span{0, 20000};
+    std::vector<Pt> pts;
+    BuildTracePoints(buf.data(), 0, span, x, 0, 100, scale, pts);
+    QPolygon reduced, full;
+    for (const Pt& p : pts) reduced << QPoint(p.x, p.y);
+    for (int s = 0; s < 20000; ++s)
+      full << QPoint(static_cast<int>(s * x), 100 - static_cast<int>(buf[s] * scale));
+    QPen pen(Qt::black);
+    pen.setCosmetic(true);
+    {
+      QPainter p(&a);
+      p.setPen(pen);
+      p.drawPolyline(full);
+    }
+    {
+      QPainter p(&b);
+      p.setPen(pen);
+      p.drawPolyline(reduced);
+    }
+    if (x <= 0.05) QVERIFY(reduced.size() < full.size() / 2);
+    QCOMPARE(b, a);
+  }
+}
+
+QTEST_MAIN(ViewerWindowTest)
+#include "viewer_qtest.moc"
