@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr double kDegToRad = kCalcPi / 180.0;
+// Degrees to radians as the library converts them everywhere: angle * pi / 180.
+double Rad(double deg) { return deg * kCalcPi / 180.0; }
 
 // Magnitude of one present input: true RMS, or the fundamental's RMS (no angle correction).
 double InputMagnitude(const CalcRequest& r, int i) {
@@ -57,8 +58,8 @@ void PhaseInputs(CalcRequest& r, double m[4], double a[4], bool writeSlots) {
 }
 
 void Phasor(double m, double angleDeg, double& re, double& im) {
-    re = m * std::cos(angleDeg * kDegToRad);
-    im = m * std::sin(angleDeg * kDegToRad);
+    re = m * std::cos(Rad(angleDeg));
+    im = m * std::sin(Rad(angleDeg));
 }
 
 void SwapResults(CalcRequest& r) { std::swap(r.A, r.B); }
@@ -93,12 +94,12 @@ void CalcImpedance(CalcRequest& r) {
     double sr = 0.0;
     double si = 0.0;
     for (int i = 1; i <= 3; ++i) {
-        const double phi = (a[i] - a[0]) * kDegToRad;
+        const double phi = Rad(a[i] - a[0]);
         sr += std::cos(phi) * m[i] * kr[i];
         si += std::sin(phi) * m[i] * ki[i];
     }
-    const double v0r = m[0] * std::cos(a[0] * kDegToRad);
-    const double v0i = m[0] * std::sin(a[0] * kDegToRad);
+    const double v0r = m[0] * std::cos(Rad(a[0]));
+    const double v0i = m[0] * std::sin(Rad(a[0]));
     r.C = std::sqrt(v0r * v0r + v0i * v0i);
     r.D = std::sqrt(sr * sr + si * si);
     double den = sr * sr + si * si;
@@ -128,7 +129,7 @@ void CalcPhasorDifference(CalcRequest& r) {
         a1 = angle(1);
         m1 = InputMagnitude(r, 1);
     }
-    const double d = (a1 - a0) * kDegToRad;
+    const double d = Rad(a1 - a0);
     r.A = m1 * std::cos(d);
     r.B = m1 * std::sin(d);
     r.C = -1.0;
@@ -169,8 +170,12 @@ void CalcPhasorSums(CalcRequest& r) {
     PhaseInputs(r, m, a, false);
     double p[4][2];
     for (int i = 0; i < 4; ++i) Phasor(m[i], a[i], p[i][0], p[i][1]);
-    r.A = r.C = std::hypot(p[2][0] - p[0][0], p[2][1] - p[0][1]);
-    r.B = r.D = std::hypot(p[3][0] - p[1][0], p[3][1] - p[1][1]);
+    const double vr = p[2][0] - p[0][0];
+    const double vi = p[2][1] - p[0][1];
+    const double ir = p[3][0] - p[1][0];
+    const double ii = p[3][1] - p[1][1];
+    r.A = r.C = std::sqrt(vr * vr + vi * vi);
+    r.B = r.D = std::sqrt(ir * ir + ii * ii);
 }
 
 void CalcImpedanceLineToLineSwapped(CalcRequest& r) {
@@ -201,8 +206,8 @@ namespace {
 // With the rectangular flag the ratio and angle become A*cos B and A*sin B.
 void RatioOutput(CalcRequest& r, double ratio, double angleDeg) {
     if (r.rectangular) {
-        r.A = ratio * std::cos(angleDeg * kDegToRad);
-        r.B = ratio * std::sin(angleDeg * kDegToRad);
+        r.A = ratio * std::cos(Rad(angleDeg));
+        r.B = ratio * std::sin(Rad(angleDeg));
     } else {
         r.A = ratio;
         r.B = angleDeg;
