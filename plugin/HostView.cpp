@@ -1,0 +1,107 @@
+#include "plugin/HostView.h"
+
+#include "common/LangText.h"
+
+namespace plugin {
+
+int32_t HostView::N() const {
+    if (d_ == nullptr || d_->samplesPerCycle == nullptr) return 0;
+    return *d_->samplesPerCycle;
+}
+
+double HostView::Fs() const {
+    if (d_ == nullptr || d_->samplingFrequency == nullptr) return 0.0;
+    return *d_->samplingFrequency;
+}
+
+int32_t HostView::CommonLength() const {
+    if (d_ == nullptr || d_->commonLength == nullptr) return 0;
+    return *d_->commonLength;
+}
+
+int HostView::Language() const {
+    const ViewerSettings* s = Setting();
+    return s ? s->Flag_Language : kLangEnglish;
+}
+
+int HostView::IsouMode() const {
+    const ViewerSettings* s = Setting();
+    return s ? s->IsouMode : 0;
+}
+
+int HostView::HenseiType() const {
+    const ViewerSettings* s = Setting();
+    return s ? s->HenseiType : 0;
+}
+
+int HostView::SecondCycle() const {
+    const ViewerSettings* s = Setting();
+    return s ? s->SecondCycle : 0;
+}
+
+int HostView::TimeMode() const {
+    const ViewerState* s = Disp();
+    return s ? s->TimeMode : 0;
+}
+
+int HostView::LabelScheme() const {
+    const ViewerSettings* s = Setting();
+    if (s == nullptr || s->Flag_SouName < 0 || s->Flag_SouName > 2) return 0;
+    return s->Flag_SouName;
+}
+
+int HostView::ActiveCursor() const {
+    const ViewerState* s = Disp();
+    if (s == nullptr || s->Active < 0 || s->Active >= kCursors) return -1;
+    return s->Active;
+}
+
+bool HostView::CursorPos(int k, int32_t& pos) const {
+    const ViewerState* s = Disp();
+    if (s == nullptr || k < 0 || k >= kCursors) return false;
+    pos = s->NewLine[k];
+    return true;
+}
+
+bool HostView::ActivePos(int32_t& pos) const { return CursorPos(ActiveCursor(), pos); }
+
+const OscChannelRecord* HostView::Channel(int c) const {
+    if (d_ == nullptr || c < 0 || c >= kStoredChannels) return nullptr;
+    return d_->channel[c];
+}
+
+const int16_t* HostView::Window(int c, int32_t p) const {
+    if (d_ == nullptr || c < 0 || c >= kAnalogChannels) return nullptr;
+    const int32_t n = N();
+    if (n < 1 || n > kMaxSamples) return nullptr;
+    if (p < n || p >= CommonLength()) return nullptr;
+    if (d_->analog[c] == nullptr || d_->startIndex[c] == nullptr) return nullptr;
+    const int64_t start = *d_->startIndex[c];
+    if (start < 0 || start + p >= kMaxSamples) return nullptr;
+    return d_->analog[c] + (start + p);
+}
+
+int HostView::SetChannel(int selection, int entry) const {
+    const ViewerState* s = Disp();
+    if (s == nullptr || selection < 0 || selection >= kSelectedSets) return -1;
+    if (entry < 0 || entry >= kSouDatEntries) return -1;
+    const int32_t set = s->SouIndex[selection];
+    if (set < 0 || set >= kPhaseSets) return -1;
+    const int32_t c = s->SouDat[set][entry];
+    if (c < 0 || c >= kAnalogChannels) return -1;
+    return c;
+}
+
+int HostView::ReferenceSlot() const {
+    const ViewerState* s = Disp();
+    if (s == nullptr || s->Kijun_ch2 < 0 || s->Kijun_ch2 > 7) return -1;
+    return s->Kijun_ch2;
+}
+
+int HostView::ReferenceChannel() const {
+    const ViewerState* s = Disp();
+    if (s == nullptr || s->Kijun_ch < 0 || s->Kijun_ch >= kAnalogChannels) return -1;
+    return s->Kijun_ch;
+}
+
+}  // namespace plugin

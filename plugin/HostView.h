@@ -1,0 +1,68 @@
+// A bounded view of the viewer's record as a plug-in sees it through DlgHostData. Display state
+// restored from a file (active cursor, cursor positions, set selection, phase tables, reference
+// slot, label scheme) may hold any value, so every index goes through the checks here before a
+// buffer is touched. A value that fails a check reads as "none", which the windows show as their
+// dash form.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin/DlgHostData.h"
+
+namespace plugin {
+
+class HostView {
+public:
+    HostView() = default;
+    explicit HostView(const DlgHostData* data) : d_(data) {}
+
+    bool Valid() const { return d_ != nullptr && d_->disp != nullptr && d_->setting != nullptr; }
+    const DlgHostData* Data() const { return d_; }
+
+    // Samples per cycle (0 when unset); sampling frequency in Hz (0 when no record).
+    int32_t N() const;
+    double Fs() const;
+    int32_t CommonLength() const;
+
+    const ViewerState* Disp() const { return d_ ? d_->disp : nullptr; }
+    const ViewerSettings* Setting() const { return d_ ? d_->setting : nullptr; }
+
+    // Setting values used by every window (defaults when the table is incomplete).
+    int Language() const;
+    int IsouMode() const;     // 0 lead, 1 lag
+    int HenseiType() const;   // ratio side as stored (GetRatioFactor treats others as primary)
+    int SecondCycle() const;
+    int TimeMode() const;
+    // "Flag_SouName" 0-2; any other value gives scheme 0.
+    int LabelScheme() const;
+
+    // The active cursor 0-8, or -1 when Disp.Active holds anything else.
+    int ActiveCursor() const;
+    // Position of cursor k (0-8) on the common time axis; false for another k.
+    bool CursorPos(int k, int32_t& pos) const;
+    // Position of the active cursor; false when there is no valid active cursor.
+    bool ActivePos(int32_t& pos) const;
+
+    // Channel record of stored channel c (0-47), or null.
+    const OscChannelRecord* Channel(int c) const;
+
+    // Pointer to the last sample of the one-cycle window of analog channel c ending at cursor
+    // position p, or null unless 0 <= c <= 15, N >= 1, N <= p < CommonLength, StartIndex[c] >= 0
+    // and StartIndex[c] + p < 132096.
+    const int16_t* Window(int c, int32_t p) const;
+
+    // Phase-set channel: entry (0-11) of the set selected by SouIndex[selection] (0 voltage,
+    // 1 main-feeder current, 2 other-feeder current). -1 when the selection, the set index, the
+    // entry or the stored channel number (0-15) is out of range.
+    int SetChannel(int selection, int entry) const;
+
+    // Disp.Kijun_ch2 when it is 0-7, else -1.
+    int ReferenceSlot() const;
+    // Disp.Kijun_ch when it names an analog channel 0-15, else -1.
+    int ReferenceChannel() const;
+
+private:
+    const DlgHostData* d_ = nullptr;
+};
+
+}  // namespace plugin

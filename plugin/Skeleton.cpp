@@ -1,0 +1,198 @@
+#include "plugin/Skeleton.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include <cstring>
+
+#include "common/LangText.h"
+#include "platform/qt/Draw.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/Text.h"
+#include "platform/qt/WindowMessage.h"
+#include "plugin/ValueRules.h"
+
+namespace plugin {
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+ResultWindow::ResultWindow(ResultObject* owner)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint),
+      owner_(owner) {
+    setModal(false);
+}
+
+void ResultWindow::accept() {}
+
+void ResultWindow::reject() {
+    if (owner_ != nullptr) owner_->OnCancel();
+    else QDialog::reject();
+}
+
+void ResultWindow::paintEvent(QPaintEvent*) {
+    if (owner_ == nullptr) return;
+    QPainter p(this);
+    owner_->OnPaint(p);
+}
+
+void ResultWindow::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);  // Esc runs reject()
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object
+
+ResultObject::~ResultObject() {
+    delete window_;
+    window_ = nullptr;
+    delete released_.data();
+}
+
+void ResultObject::Open() {
+    if (window_ != nullptr) {
+        OnOpenAgain();
+        return;
+    }
+    auto* w = new ResultWindow(this);
+    w->setWindowTitle(Title());
+    w->setFixedSize(DluToPxX(WidthDlu()), DluToPxY(HeightDlu()));
+    w->setAutoFillBackground(true);
+    window_ = w;
+    OnWindowCreated(*w);
+    w->show();
+}
+
+void ResultObject::Close() {
+    ResultWindow* w = window_;
+    if (w == nullptr) return;
+    window_ = nullptr;  // from now on code 4 and DlgMessage(1) see no window
+    w->hide();
+    delete released_.data();  // an earlier window still waiting for the event loop
+    released_ = w;
+    w->deleteLater();
+}
+
+bool ResultObject::Invalidate() {
+    if (window_ == nullptr) return false;
+    window_->update();
+    return true;
+}
+
+void ResultObject::OnCancel() {
+    if (host_ != nullptr) {
+        platform::PostMessage(host_, kMsgPluginClosed, static_cast<uintptr_t>(State().ownId), 0);
+        return;
+    }
+    if (window_ != nullptr) window_->DefaultReject();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Module state and entry points
+
+ModuleState& State() {
+    static ModuleState state;
+    return state;
+}
+
+HostView Host() {
+    ModuleState& s = State();
+    return HostView(s.initialized ? &s.data : nullptr);
+}
+
+int Initialize(const Definition& def, void* host, char* nameBuffer, DlgHostData* data) noexcept {
+    ModuleState& s = State();
+    try {
+        if (s.initialized || data == nullptr || data->disp == nullptr || data->setting == nullptr)
+            return 0;
+        s.data = *data;
+        const HostView view(&s.data);
+        ResultObject* obj = def.create(static_cast<QObject*>(host));
+        if (obj == nullptr) return 0;
+        if (nameBuffer != nullptr) CopyMenuText(nameBuffer, def.menuText(view));
+        s.object = obj;
+        s.initialized = true;
+        return def.kind;
+    } catch (...) {
+        delete s.object;
+        s.object = nullptr;
+        s.initialized = false;
+        return 0;
+    }
+}
+
+int Command(int code) noexcept {
+    ModuleState& s = State();
+    if (!s.initialized || s.object == nullptr) return 0;
+    try {
+        switch (code) {
+            case kCmdOpen:
+                s.object->Open();
+                return 1;
+            case kCmdClose:
+                s.object->Close();
+                return 1;
+            case kCmdShutdown: {
+                ResultObject* obj = s.object;
+                s.object = nullptr;
+                s.initialized = false;
+                delete obj;
+                return 1;
+            }
+            case kCmdQueryWindow:
+                return s.object->HasWindow() ? 1 : 0;
+            default:
+                return s.object->OnCommand(code);
+        }
+    } catch (...) {
+        return 0;
+    }
+}
+
+int Message(int code) noexcept {
+    ModuleState& s = State();
+    if (!s.initialized || s.object == nullptr) return 0;
+    try {
+        if (code >= kPluginCommandFirst && code <= kPluginCommandLast) {
+            s.ownId = code;
+            return 1;
+        }
+        if (code == kMsgDataChanged) return s.object->Invalidate() ? 1 : 0;
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Look
+
+int DluToPxX(int dlu) { return (dlu * 6 + 2) / 4; }
+int DluToPxY(int dlu) { return (dlu * 13 + 4) / 8; }
+
+QFont ResultFont(int language) {
+    std::string face = GetLangText(language, 4);
+    if (face.empty()) face = "Courier New";
+    QFont f = platform::MakeFont(face, 13, QFont::Normal);
+    f.setFixedPitch(true);
+    f.setStyleHint(QFont::TypeWriter);
+    return f;
+}
+
+void DrawLines(QPainter& p, int language, const TextLines& lines) {
+    p.save();
+    p.setFont(ResultFont(language));
+    p.setPen(Qt::black);
+    p.setBackgroundMode(Qt::TransparentMode);
+    for (const TextLine& line : lines)
+        platform::DrawTextTop(p, line.x, line.y, platform::FromCp932(line.text));
+    p.restore();
+}
+
+}  // namespace plugin

@@ -1,0 +1,130 @@
+// The part every analysis plug-in shares: its module state, the persistent result-window object
+// with its window's life cycle, the three entry points' common behaviour and the common look.
+//
+// A plug-in defines one ResultObject subclass (its paint and its own codes) and one Definition,
+// and exports the three entry points from its own source file:
+//
+//   ONDRA_PLUGIN_API int DlgInitialize(void* host, char* name, DlgHostData* data) {
+//       return plugin::Initialize(kDefinition, host, name, data);
+//   }
+//   ONDRA_PLUGIN_API int DlgCommand(int code) { return plugin::Command(code); }
+//   ONDRA_PLUGIN_API int DlgMessage(int code) { return plugin::Message(code); }
+//
+// Each plug-in links its own copy of this library, so the module state is per plug-in.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+#include "plugin/DlgHostData.h"
+#include "plugin/HostView.h"
+#include "plugin/TextLines.h"
+
+class QPainter;
+
+namespace plugin {
+
+class ResultObject;
+
+// The window of a result object: a parentless dialog without controls that forwards paint,
+// keys and close requests to its object. Enter does nothing; Esc and the close box run the
+// object's OnCancel, which keeps the window until the viewer closes it.
+class ResultWindow : public QDialog {
+public:
+    explicit ResultWindow(ResultObject* owner);
+    void accept() override;
+    void reject() override;
+    // The platform's own end of a dialog (used when there is no viewer to ask).
+    void DefaultReject() { QDialog::reject(); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    ResultObject* owner_;
+};
+
+// The persistent object of a plug-in's result window: created by DlgInitialize, given a window
+// by code 1, loses it by code 2, deleted by code 3.
+class ResultObject {
+public:
+    explicit ResultObject(QObject* host) : host_(host) {}
+    virtual ~ResultObject();
+    ResultObject(const ResultObject&) = delete;
+    ResultObject& operator=(const ResultObject&) = delete;
+
+    QObject* Host() const { return host_; }
+    ResultWindow* Window() const { return window_; }
+    bool HasWindow() const { return window_ != nullptr; }
+
+    // Code 1: creates and shows the window, or (window already there) calls OnOpenAgain.
+    virtual void Open();
+    // Code 2: hides the window and lets it go (deleted once control returns to the event loop).
+    virtual void Close();
+    // DlgMessage(1): repaint with fresh values; false when there is no window.
+    virtual bool Invalidate();
+    // Codes other than 1-4; 0 unless a plug-in defines them.
+    virtual int OnCommand(int code) { return 0; }
+
+    // Esc, the close box, or a plug-in's Exit command: tells the viewer (which answers with
+    // code 2); without a viewer, ends the dialog the platform's default way.
+    virtual void OnCancel();
+    virtual void OnPaint(QPainter& p) = 0;
+
+    // The window's caption and its client size in dialog units.
+    virtual QString Title() const = 0;
+    virtual int WidthDlu() const = 0;
+    virtual int HeightDlu() const = 0;
+
+protected:
+    // An open window met code 1 again; left as it is unless a plug-in brings it forward.
+    virtual void OnOpenAgain() {}
+    // A new window was created (before it is shown).
+    virtual void OnWindowCreated(ResultWindow& w) {}
+
+private:
+    QObject* host_;
+    ResultWindow* window_ = nullptr;
+    QPointer<ResultWindow> released_;  // closed by code 2, not yet deleted
+};
+
+// What a plug-in tells the skeleton about itself.
+struct Definition {
+    int kind;
+    // The menu text (CP932) for the name buffer.
+    std::string (*menuText)(const HostView& host);
+    ResultObject* (*create)(QObject* host);
+};
+
+// The module state: the object, the own command id and the copied host table.
+struct ModuleState {
+    ResultObject* object = nullptr;
+    int32_t ownId = 0;
+    bool initialized = false;  // DlgInitialize succeeded (and code 3 has not come yet)
+    DlgHostData data{};
+};
+ModuleState& State();
+// The host table as copied by DlgInitialize.
+HostView Host();
+
+// The entry points' common behaviour. Every exception is caught and answered with 0; after a
+// failed DlgInitialize (or after code 3) every call answers 0.
+int Initialize(const Definition& def, void* host, char* nameBuffer, DlgHostData* data) noexcept;
+int Command(int code) noexcept;
+int Message(int code) noexcept;
+
+// Dialog units to pixels (base units 6 x 13 of the dialog font).
+int DluToPxX(int dlu);
+int DluToPxY(int dlu);
+
+// The common look: fixed-pitch face of language text 4 at height 13, black text on a
+// transparent background, each line placed by its top.
+QFont ResultFont(int language);
+void DrawLines(QPainter& p, int language, const TextLines& lines);
+
+}  // namespace plugin

@@ -1,0 +1,141 @@
+#include "plugin/ValueRules.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "calc/Calc.h"
+#include "common/LangText.h"
+#include "common/TimeText.h"
+#include "common/Units.h"
+
+namespace plugin {
+
+std::string FormatV(const char* fmt, va_list ap) {
+    char small[256];
+    va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(small, sizeof small, fmt, copy);
+    va_end(copy);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    std::vsnprintf(big.data(), big.size(), fmt, ap);
+    return std::string(big.data(), static_cast<size_t>(n));
+}
+
+std::string Format(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = FormatV(fmt, ap);
+    va_end(ap);
+    return s;
+}
+
+std::string FormatText(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = FormatV(fmt, ap);
+    va_end(ap);
+    return s;
+}
+
+double ChannelScale(const OscChannelRecord& ch, int henseiType) {
+    const double calib = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
+    const double conv = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
+    return calib * kCalcSqrt2 * GetUnitFactor(ch.Unit) / conv /
+           GetRatioFactor(henseiType, ch.RatioOsc, ch.RatioRy);
+}
+
+bool ChannelUsable(const OscChannelRecord& ch) {
+    const double conv = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
+    return conv > 0.0;
+}
+
+double ChannelHosei(const OscChannelRecord& ch) {
+    return LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Hosei));
+}
+
+double DisplayAngle(double lagDeg, int isouMode) {
+    if (isouMode == 0 && lagDeg != 0.0) return 360.0 - lagDeg;
+    return lagDeg;
+}
+
+const char* AngleCaption(int language, int isouMode) {
+    return GetLangText(language, isouMode == 0 ? 40 : 41);
+}
+
+const char* RatioCaption(int language, int henseiType) {
+    const int id = (henseiType == 1) ? 2 : (henseiType == 2) ? 3 : 1;
+    return GetLangText(language, id);
+}
+
+namespace {
+// Text ids of the sixteen rows per label scheme.
+constexpr int kLabelIds[3][16] = {
+    {73, 74, 75, 76, 81, 82, 83, 84, 77, 78, 79, 80, 85, 86, 87, 84},
+    {89, 90, 91, 76, 95, 96, 97, 84, 92, 93, 94, 80, 98, 99, 100, 84},
+    {74, 101, 89, 76, 103, 104, 105, 84, 78, 102, 92, 80, 106, 107, 108, 84},
+};
+}  // namespace
+
+int PhaseLabelTextId(int scheme, int row) {
+    if (scheme < 0 || scheme > 2) scheme = 0;
+    if (row < 0 || row > 15) return 84;
+    return kLabelIds[scheme][row];
+}
+
+const char* PhaseLabel(int language, int scheme, int row) {
+    return GetLangText(language, PhaseLabelTextId(scheme, row));
+}
+
+double ValueWithUnit(const HostView& host, uint16_t unit, double x, std::string& unitText) {
+    const ViewerSettings* s = host.Setting();
+    const bool flagMa = s != nullptr && s->Flag_Disp_mA == 1;
+    const bool settingMa = s != nullptr && s->Disp_mA == 1;
+    return FormatValueWithUnit(unit, x, unitText, host.Language(), flagMa, settingMa);
+}
+
+std::string TimeLine(const HostView& host) {
+    const int lang = host.Language();
+    const int timeMode = host.TimeMode();
+    const std::string origin = FormatCursorLabel(lang, timeMode, 0);
+    const ViewerState* d = host.Disp();
+    const int32_t active = d ? d->Active : 0;
+    const bool cycles = host.SecondCycle() != 0;
+    // Tenths of a millisecond (p x 10000 / fs) or of a cycle (p x 10 / N), rounded; a zero
+    // divisor gives 0.
+    const double fs = host.Fs();
+    const int32_t n = host.N();
+    auto units = [&](int32_t p) {
+        if (cycles) return n != 0 ? std::trunc(static_cast<double>(p) * 10.0 / n + 0.5) : 0.0;
+        return fs != 0.0 ? std::trunc(static_cast<double>(p) * 10000.0 / fs + 0.5) : 0.0;
+    };
+    double t = 0.0;
+    int32_t p = 0;
+    if (host.ActivePos(p)) {
+        t = units(p);
+        int32_t p0 = 0;
+        if (timeMode == 1 && host.CursorPos(0, p0)) t -= units(p0);
+    }
+    return FormatText(GetLangText(lang, cycles ? 25 : 24), origin.c_str(), static_cast<int>(active),
+                      t / 10.0);
+}
+
+namespace {
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+}  // namespace
+
+void CopyMenuText(char* buffer, const std::string& text) {
+    std::memset(buffer, 0, kPluginNameSize);
+    size_t n = 0;
+    while (n < text.size() && text[n] != '\0') {
+        const size_t step = IsLeadByte(static_cast<unsigned char>(text[n])) ? 2 : 1;
+        if (n + step > static_cast<size_t>(kPluginNameSize - 1) || n + step > text.size()) break;
+        n += step;
+    }
+    std::memcpy(buffer, text.data(), n);
+}
+
+}  // namespace plugin

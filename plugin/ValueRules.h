@@ -1,0 +1,54 @@
+// Rules every result window applies to the values it shows: channel scale, angle convention,
+// captions, phase labels, value and unit text and the time line. Texts are CP932 bytes (the
+// language table's), decoded only where they are drawn, so printf widths count bytes.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+
+#include "plugin/HostView.h"
+
+namespace plugin {
+
+// printf into a std::string in the C locale's number format (the host sets LC_NUMERIC to "C").
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatV(const char* fmt, va_list ap);
+// The same with a format taken from the language table (its arguments are the caller's own).
+std::string FormatText(const char* fmt, ...);
+
+// Displayed unit per count of a channel: Calib x 1.41421356237 x unit factor / Conv / ratio
+// factor of the ratio side. Conv is not tested here (a Conv of 0 gives inf or NaN).
+double ChannelScale(const OscChannelRecord& ch, int henseiType);
+// A channel whose Conv is not greater than 0 gives no value.
+bool ChannelUsable(const OscChannelRecord& ch);
+// A channel's angle correction in degrees.
+double ChannelHosei(const OscChannelRecord& ch);
+
+// The angle as shown: the library gives lags; in the lead convention (isouMode 0) every angle
+// other than exactly 0 is shown as 360 - angle.
+double DisplayAngle(double lagDeg, int isouMode);
+// Language text 40 "Lead angle" for isouMode 0, else 41 "Lag angle ".
+const char* AngleCaption(int language, int isouMode);
+// Language text 1, 2 or 3 for ratio side 0, 1, 2 (any other side is the primary side, as the
+// ratio factor treats it).
+const char* RatioCaption(int language, int henseiType);
+
+// Phase label of a sixteen-row table (voltages 0-7, currents 8-15) in a label scheme 0-2 (any
+// other scheme is 0): the language text id, and the text.
+int PhaseLabelTextId(int scheme, int row);
+const char* PhaseLabel(int language, int scheme, int row);
+
+// Value and unit text of a magnitude x of a channel with unit code `unit`, by the viewer's mA
+// options in the host's settings.
+double ValueWithUnit(const HostView& host, uint16_t unit, double x, std::string& unitText);
+
+// The bottom line of the table windows: origin text, active cursor and its time in msec or
+// cycles (counted from cursor 0 when Disp.TimeMode is 1).
+std::string TimeLine(const HostView& host);
+
+// Copies a menu text into a 32-byte name buffer: at most 31 bytes, never half of a double-byte
+// character, zero-filled to the end.
+void CopyMenuText(char* buffer, const std::string& textCp932);
+
+}  // namespace plugin
