@@ -177,7 +177,8 @@ struct SeqCalcRequest {
 };
 
 // Fills the six magnitudes and angles. A group whose flag is 0 (or a null input within a used
-// group) contributes zero components; a zero sequence result is 1e-5 at 180 degrees.
+// group) contributes zero components; a sequence phasor of nothing comes out as 1e-5 at 180
+// degrees. Magnitudes are never below 1e-5.
 void CalcSymmetricalComponents(SeqCalcRequest& request);
 
 // Positive-sequence three-phase power: P into magnitudes[0], Q into magnitudes[1] (Q > 0 for a
