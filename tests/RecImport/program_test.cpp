@@ -112,6 +112,12 @@ TEST_F(ProgramTest, MissingIniGivesAllDefaults) {
                              (driveRoot / "Quenara").string());
 }
 
+TEST_F(ProgramTest, NegativeSleepsWaitZero) {
+    testdir::WriteText(ini, "[Set]\nVylDataDir=" + root.string() + "\nPreSleep=-1\nSleep=-4000000\n");
+    EXPECT_EQ(RunRecImport({"RecImport", src, "/NoDisp"}, Env()), 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"sleep 0 before", "sleep 0 after", "HdListNew"}));
+}
+
 TEST_F(ProgramTest, NoSourceShowsText1) {
     EXPECT_EQ(RunRecImport({"RecImport"}, Env()), 1);
     EXPECT_EQ(events, std::vector<std::string>{"message No file specified."});
