@@ -7,6 +7,7 @@
 
 #include "common/OscLayout.h"
 #include "platform/FixedStr.h"
+#include "viewer/record/ComputedChannels.h"
 #include "viewer/record/OscFile.h"
 #include "viewer/record/RecordStore.h"
 
@@ -156,6 +157,12 @@ void FillSyntheticRecord(const SyntheticRecordOptions& o) {
     s.SamplingFrequency = o.frequency;
     s.SamplesPerCycle = s.Header.Cyc;
     for (int c = 0; c < kAnalogChannels; ++c) s.Disp.SrcLine[c] = s.Channels[c].Line;
+    // What a load derives, so that a file written from here carries the phase sets.
+    BuildPhaseSetsFromChannels();
+    AlignChannelStarts();
+    RebuildPhaseSets(0);
+    BuildLineToLineChannels();
+    BuildResidualChannel();
 }
 
 std::vector<uint8_t> MakeSyntheticOscFile(const SyntheticRecordOptions& o) {

@@ -27,8 +27,9 @@ int16_t SyntheticAnalog(const SyntheticRecordOptions& o, int c, int32_t n);
 bool SyntheticDigital(const SyntheticRecordOptions& o, int d, int32_t n);
 const char* SyntheticElementName(int c);  // "Va", "Vb", ... for analog channels
 
-// Fills the record store with the record as a new document would hold it after a load (header,
-// 48 channel records, samples); blocks such as memos or the report are left as they are.
+// Fills the record store with the record as it is held after a load: header, 48 channel
+// records, samples, phase sets, time axis and computed channels. Blocks such as memos or the
+// report are left as they are.
 void FillSyntheticRecord(const SyntheticRecordOptions& o);
 
 // A waveform data file of the record, through the store and the file writer.

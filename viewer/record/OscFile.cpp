@@ -7,6 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "common/MessageSink.h"
 #include "platform/Encoding.h"
@@ -137,12 +139,26 @@ bool ReadWholeFile(const std::string& nativePath, std::vector<uint8_t>& out) {
 }
 
 bool OscFileReader::LoadFile(const std::string& nativePath) {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(nativePath, bytes)) {
+    // The bytes go into an uninitialised buffer: a record file is read once and parsed in place.
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+    bool ok = false;
+    if (std::FILE* f = std::fopen(nativePath.c_str(), "rb")) {
+        if (std::fseek(f, 0, SEEK_END) == 0) {
+            const long end = std::ftell(f);
+            if (end >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+                size = static_cast<size_t>(end);
+                bytes.reset(new (std::nothrow) uint8_t[size ? size : 1]);
+                ok = bytes && std::fread(bytes.get(), 1, size, f) == size;
+            }
+        }
+        std::fclose(f);
+    }
+    if (!ok) {
         m_sink.Show("Cannot open the file");
         return false;
     }
-    return Load(bytes.data(), bytes.size());
+    return Load(bytes.get(), size);
 }
 
 bool OscFileReader::Load(const uint8_t* data, size_t size) {
