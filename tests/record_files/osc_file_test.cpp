@@ -191,6 +191,7 @@ TEST(OscFile, ConverterStyleFileLoadsWithDefaults) {
     EXPECT_TRUE(GetReportTables().basic.installedPlace.empty());
     EXPECT_EQ(-1, s.k_para.Kdisp);
     EXPECT_EQ(0, s.k_para.KdispValid);
+    EXPECT_FALSE(ViewRestoreRequested());  // no parameter block to restore the view from
     // Phase tables derived: set 0 has the measured Vo (channel 3) and Io (channel 7).
     EXPECT_EQ(3, s.Disp.ZeroSeqChannelTable[0][0]);
     EXPECT_EQ(7, s.Disp.ZeroSeqChannelTable[0][1]);
@@ -373,9 +374,11 @@ TEST(OscFile, MalformedBlocksLoadWithADefinedOutcome) {
          },
          [&] {
              EXPECT_GE(s.CommonLength, 0);
-             for (int c = 0; c < kStoredChannels; ++c)
-                 if (s.Channels[c].Length > 0)
+             for (int c = 0; c < kStoredChannels; ++c) {
+                 if (s.Channels[c].Length > 0) {
                      EXPECT_LE(s.StartIndex[c] + s.CommonLength, kMaxSamples);
+                 }
+             }
          }},
     };
     for (const Case& c : cases) {

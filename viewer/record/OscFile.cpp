@@ -180,6 +180,7 @@ bool OscFileReader::LoadCsv(const uint8_t* data, size_t size) {
     if (!ReadCsvRecord(data, size, m_sink)) return false;
     RecordStore& s = Store();
     // A new record: nothing of the previous one's optional blocks stays.
+    ViewRestoreRequested() = false;
     ClearPerRecordBlocks();
     std::memset(&s.LineConstHead, 0, sizeof s.LineConstHead);
     s.LineConstHead.total = sizeof(LineConstHeader);
@@ -221,6 +222,7 @@ bool OscFileReader::LoadOsc(const uint8_t* data, size_t size) {
     for (int d = 0; d < kDigitalChannels; ++d)
         std::memset(s.Digital[d], 0, kClearDigitalOnLoad * sizeof(uint16_t));
     ClearPerRecordBlocks();
+    ViewRestoreRequested() = false;
 
     s.Header = header;
     s.Directory = dir;
