@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string>
 
 #include "Fixture.h"
@@ -29,6 +30,16 @@ TEST(DocPaths, NewDocumentPaths) {
     Store().DataFolder = "/data";  // a folder without its final slash
     DocPathsOnNewDocument();
     EXPECT_EQ("/data/Merged_data/NewData.osc", Store().SavePath);
+    // The system's own Windows text of the folder is mapped where files are touched.
+    const char* old = std::getenv("ONDRA_DRIVE_ROOT");
+    const std::string saved = old ? old : "";
+    ::setenv("ONDRA_DRIVE_ROOT", "/drive", 1);
+    Store().DataFolder = "C:\\OscData\\";
+    DocPathsOnNewDocument();
+    EXPECT_EQ("/drive/OscData/Merged_data/NewData.osc", Store().SavePath);
+    EXPECT_EQ("/drive/OscData/Merged_data/rec.osc", MergedDataCandidate(Store().DataFolder, "/x/rec.osc"));
+    if (old) ::setenv("ONDRA_DRIVE_ROOT", saved.c_str(), 1);
+    else ::unsetenv("ONDRA_DRIVE_ROOT");
 }
 
 TEST(DocPaths, AcrossTheOpenSequence) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/FixedStr.h"
+#include "platform/Paths.h"
 #include "viewer/record/RecordStore.h"
 
 namespace {
@@ -52,7 +53,8 @@ std::string MergedDataCandidate(const std::string& dataFolder, const std::string
         if (dot != std::string::npos) file.resize(dot);
         file += ".osc";
     }
-    return WithSlash(dataFolder) + "Merged_data/" + file;
+    // The data folder may still be the system's own Windows text ("C:\\OscData\\").
+    return WithSlash(platform::NativePath(dataFolder)) + "Merged_data/" + file;
 }
 
 std::string FolderOfPath(const std::string& path) { return path.substr(0, NameStart(path)); }
@@ -66,7 +68,7 @@ void SetDocumentPaths(const std::string& path) {
 }
 
 void DocPathsOnNewDocument() {
-    SetDocumentPaths(WithSlash(Store().DataFolder) + "Merged_data/NewData.osc");
+    SetDocumentPaths(WithSlash(platform::NativePath(Store().DataFolder)) + "Merged_data/NewData.osc");
 }
 
 void DocPathsBeforeOpen(const std::string& path) {

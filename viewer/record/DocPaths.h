@@ -22,8 +22,8 @@ DocPathFlags& GetDocPathFlags();
 // True when the path's extension is ".osc", compared without case.
 bool HasOscExtension(const std::string& path);
 
-// dataFolder + "Merged_data/" + the file name of path; a file whose extension is not ".osc" gets
-// its stem followed by ".osc".
+// dataFolder (mapped to a native path) + "Merged_data/" + the file name of path; a file whose
+// extension is not ".osc" gets its stem followed by ".osc".
 std::string MergedDataCandidate(const std::string& dataFolder, const std::string& path);
 
 // The folder of path with a trailing '/' (empty when path names no folder).
