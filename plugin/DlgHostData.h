@@ -82,10 +82,25 @@ constexpr DlgHostDataOffsets HostDataOffsetsFor(size_t p) {
     return o;
 }
 
-static_assert(HostDataOffsetsFor(4).size == 828 && HostDataOffsetsFor(4).computed == 0x2F4 &&
-              HostDataOffsetsFor(4).lineConstTable == 0x338 && HostDataOffsetsFor(4).disp == 0x248);
-static_assert(HostDataOffsetsFor(8).size == 1648 && HostDataOffsetsFor(8).computed == 0x5E0 &&
-              HostDataOffsetsFor(8).lineConstTable == 0x668 && HostDataOffsetsFor(8).disp == 0x490);
+namespace dlg_host_data_check {
+// The 32-bit table, field by field.
+constexpr DlgHostDataOffsets kOff32 = HostDataOffsetsFor(4);
+static_assert(kOff32.digital == 0x040 && kOff32.startIndex == 0x0C0 &&
+              kOff32.samplingFrequency == 0x180 && kOff32.samplesPerCycle == 0x184 &&
+              kOff32.channel == 0x188 && kOff32.disp == 0x248 && kOff32.setting == 0x24C &&
+              kOff32.relay == 0x250 && kOff32.registrationName == 0x2D0 &&
+              kOff32.commonLength == 0x2E0 && kOff32.header == 0x2E4 &&
+              kOff32.cmdHardCopy == 0x2E8 && kOff32.cmdRefPhase == 0x2EC &&
+              kOff32.cmdPhaseSequence == 0x2F0 && kOff32.computed == 0x2F4 &&
+              kOff32.computedRecord == 0x310 && kOff32.computed7 == 0x32C &&
+              kOff32.computedRecord7 == 0x330 && kOff32.kPara == 0x334 &&
+              kOff32.lineConstTable == 0x338 && kOff32.size == 828);
+// With 8-byte pointers the three command ids are followed by 4 bytes of padding.
+constexpr DlgHostDataOffsets kOff64 = HostDataOffsetsFor(8);
+static_assert(kOff64.disp == 0x490 && kOff64.relay == 0x4A0 && kOff64.cmdHardCopy == 0x5D0 &&
+              kOff64.cmdPhaseSequence == 0x5D8 && kOff64.computed == 0x5E0 &&
+              kOff64.kPara == 0x660 && kOff64.lineConstTable == 0x668 && kOff64.size == 1648);
+}  // namespace dlg_host_data_check
 
 namespace dlg_host_data_check {
 constexpr DlgHostDataOffsets kOff = HostDataOffsetsFor(sizeof(void*));
