@@ -1,0 +1,245 @@
+// The real Plg_Rms.so loaded with dlopen into a Qt host, driven through its three entry points
+// as the viewer drives it, with a three-phase record in the record store.
+#include <QApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QtTest/QtTest>
+
+#include <clocale>
+#include <cstring>
+#include <vector>
+
+#include "Plg_Rms/RmsLines.h"
+#include "platform/DynLib.h"
+#include "platform/qt/WindowMessage.h"
+#include "plugin/Skeleton.h"
+#include "tests/plugin/SineRecord.h"
+#include "viewer/PluginHost.h"
+
+namespace {
+
+struct Posted {
+    uint32_t msg;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+
+// Stands in for the viewer's main window: records the messages the plug-in sends it.
+class HostFrame : public QWidget {
+public:
+    std::vector<Posted> got;
+
+protected:
+    bool event(QEvent* e) override {
+        if (platform::WindowMessageEvent* m = platform::AsWindowMessage(e)) {
+            got.push_back({m->msg, m->wParam, m->lParam});
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+QDialog* FindWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w))
+            if (d->windowTitle() == QStringLiteral("RMS Value") && d->isVisible()) return d;
+    return nullptr;
+}
+
+// What the window should show: the table drawn with the common look on its background.
+QImage Expected(const QWidget& w) {
+    QPixmap pm(w.size());
+    pm.fill(w.palette().color(QPalette::Window));
+    QPainter p(&pm);
+    const plugin::HostView host(PluginHost::HostData());
+    plugin::DrawLines(p, host.Language(), rms::BuildLines(host));
+    p.end();
+    return pm.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Drawn(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+}  // namespace
+
+class RmsModuleTest : public QObject {
+    Q_OBJECT
+
+    HostFrame host_;
+    DlgInitializeFn init_ = nullptr;
+    DlgCommandFn cmd_ = nullptr;
+    DlgMessageFn msg_ = nullptr;
+    QPointer<QDialog> window_;
+
+private slots:
+    void initTestCase() {
+        std::setlocale(LC_NUMERIC, "C");
+        testrec::FillSineRecord(Store());
+        PluginHost::FillHostData();
+        const std::string path =
+            QCoreApplication::applicationDirPath().toStdString() + "/Plg_Rms.so";
+        std::string error;
+        void* lib = platform::LoadLibraryAbs(path, &error);
+        QVERIFY2(lib != nullptr, error.c_str());
+        init_ = reinterpret_cast<DlgInitializeFn>(platform::FindSymbol(lib, "DlgInitialize"));
+        cmd_ = reinterpret_cast<DlgCommandFn>(platform::FindSymbol(lib, "DlgCommand"));
+        msg_ = reinterpret_cast<DlgMessageFn>(platform::FindSymbol(lib, "DlgMessage"));
+        QVERIFY(init_ && cmd_ && msg_);
+        // Nothing but the three entry points is visible.
+        QVERIFY(platform::FindSymbol(lib, "_ZN6plugin5StateEv") == nullptr);
+        QVERIFY(platform::FindSymbol(lib, "CalcRms") == nullptr);
+    }
+
+    void callsBeforeInitialisationAnswerZero() {
+        QCOMPARE(cmd_(4), 0);
+        QCOMPARE(cmd_(1), 0);
+        QCOMPARE(msg_(1104), 0);
+        QCOMPARE(msg_(1), 0);
+        QVERIFY(FindWindow() == nullptr);
+    }
+
+    void initialiseFillsTheNameBuffer() {
+        char name[kPluginNameSize];
+        std::memset(name, 0xAA, sizeof name);
+        QCOMPARE(init_(static_cast<QObject*>(&host_), name, const_cast<DlgHostData*>(PluginHost::HostData())),
+                 11);
+        QCOMPARE(QByteArray(name), QByteArray("RMS Value"));
+        for (size_t i = std::strlen("RMS Value"); i < sizeof name; ++i) QCOMPARE(name[i], '\0');
+    }
+
+    void callingOrder() {
+        QCOMPARE(cmd_(4), 0);         // no window yet
+        QCOMPARE(msg_(1), 0);         // nothing to repaint
+        QCOMPARE(msg_(1105), 1);      // own id
+        QCOMPARE(msg_(1124), 0);      // not an id: the own id stays 1105
+        QCOMPARE(msg_(1103), 0);
+        QCOMPARE(cmd_(5), 0);
+        QCOMPARE(cmd_(12), 0);
+        QCOMPARE(cmd_(1), 1);
+        QCOMPARE(cmd_(4), 1);
+        window_ = FindWindow();
+        QVERIFY(window_);
+        QVERIFY(window_->parentWidget() == nullptr);
+        QCOMPARE(window_->size(), QSize(305, 418));
+        QCOMPARE(cmd_(1), 1);  // an open window is left as it is
+        QCOMPARE(FindWindow(), window_.data());
+        QCOMPARE(msg_(1), 1);
+    }
+
+    void enterDoesNothing() {
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        QTest::keyClick(window_, Qt::Key_Return);
+        QTest::keyClick(window_, Qt::Key_Enter);
+        QCoreApplication::processEvents();
+        QVERIFY(window_ && window_->isVisible());
+        QVERIFY(host_.got.empty());
+        QCOMPARE(cmd_(4), 1);
+    }
+
+    void escAndCloseBoxAskTheHost() {
+        QTest::keyClick(window_, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QCOMPARE(host_.got.size(), size_t(1));
+        QCOMPARE(host_.got[0].msg, uint32_t(0x405));
+        QCOMPARE(host_.got[0].wParam, uintptr_t(1105));
+        QCOMPARE(host_.got[0].lParam, intptr_t(0));
+        QVERIFY(window_ && window_->isVisible());  // stays until the host answers
+        QCOMPARE(cmd_(4), 1);
+
+        window_->close();  // the close box
+        QCoreApplication::processEvents();
+        QCOMPARE(host_.got.size(), size_t(2));
+        QCOMPARE(host_.got[1].wParam, uintptr_t(1105));
+        QVERIFY(window_ && window_->isVisible());
+
+        // The host's answer: code 2.
+        QCOMPARE(cmd_(2), 1);
+        QCOMPARE(cmd_(4), 0);
+        QCOMPARE(msg_(1), 0);
+        QVERIFY(FindWindow() == nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window_.isNull());
+        QCOMPARE(cmd_(2), 1);  // closing again is harmless
+    }
+
+    void paintsTheTableAndFollowsTheCursor() {
+        host_.got.clear();
+        QCOMPARE(cmd_(1), 1);
+        window_ = FindWindow();
+        QVERIFY(window_);
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+        const QImage before = Expected(*window_);
+        QImage blank(before.size(), QImage::Format_RGB32);
+        blank.fill(window_->palette().color(QPalette::Window));
+        QVERIFY(before != blank);
+        QCOMPARE(Drawn(*window_), before);
+
+        PaintCounter counter;
+        window_->installEventFilter(&counter);
+        // The cursor moves by a quarter cycle: every phase angle changes.
+        Store().Disp.NewLine[1] += 16;
+        QCOMPARE(msg_(1), 1);
+        QTRY_VERIFY(counter.paints > 0);
+        window_->removeEventFilter(&counter);
+        const QImage after = Expected(*window_);
+        QVERIFY(after != before);
+        QCOMPARE(Drawn(*window_), after);
+
+        // Into the first cycle: the dash rows.
+        Store().Disp.NewLine[1] = testrec::kN - 1;
+        const plugin::TextLines lines = rms::BuildLines(plugin::HostView(PluginHost::HostData()));
+        QCOMPARE(QByteArray(lines[2].text.c_str()), QByteArray(" Vb : ----------     ----------"));
+        QCOMPARE(Drawn(*window_), Expected(*window_));
+        Store().Disp.NewLine[1] = 320;
+    }
+
+    // A second instance of the module (a copy under another name) whose initialisation fails
+    // answers 0 to everything that follows and opens no window.
+    void failedInitialisationAnswersZero() {
+        const QString dir = qEnvironmentVariable("ONDRA_TEST_TMP", QDir::tempPath());
+        QDir().mkpath(dir);
+        const QString copy = dir + "/Plg_Rms_copy.so";
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/Plg_Rms.so", copy));
+        std::string error;
+        void* lib = platform::LoadLibraryAbs(copy.toStdString(), &error);
+        QVERIFY2(lib != nullptr, error.c_str());
+        auto init = reinterpret_cast<DlgInitializeFn>(platform::FindSymbol(lib, "DlgInitialize"));
+        auto cmd = reinterpret_cast<DlgCommandFn>(platform::FindSymbol(lib, "DlgCommand"));
+        auto msg = reinterpret_cast<DlgMessageFn>(platform::FindSymbol(lib, "DlgMessage"));
+        QVERIFY(cmd != cmd_);  // its own module state
+        char name[kPluginNameSize] = {};
+        QCOMPARE(init(static_cast<QObject*>(&host_), name, nullptr), 0);
+        QCOMPARE(name[0], '\0');
+        QCOMPARE(msg(1106), 0);
+        QCOMPARE(cmd(1), 0);
+        QCOMPARE(cmd(4), 0);
+        QCOMPARE(msg(1), 0);
+        QCOMPARE(cmd(2), 0);
+        QCOMPARE(cmd(3), 0);
+        QCOMPARE(FindWindow(), window_.data());  // only the first instance's window
+    }
+
+    void shutdownDeletesTheWindow() {
+        QCOMPARE(cmd_(3), 1);
+        QVERIFY(window_.isNull());
+        QCOMPARE(cmd_(4), 0);
+        QCOMPARE(cmd_(1), 0);
+        QCOMPARE(msg_(1), 0);
+        QCOMPARE(msg_(1104), 0);
+        QVERIFY(FindWindow() == nullptr);
+    }
+};
+
+QTEST_MAIN(RmsModuleTest)
+#include "rms_module_test.moc"
