@@ -102,6 +102,25 @@ void BM_SaveFloorWriteTheSameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveFloorWriteTheSameBytes)->Unit(benchmark::kMillisecond);
 
+// The same bytes written durably, as a save writes them (flushed to the disk before the rename).
+void BM_SaveFloorWriteTheSameBytesAndSync(benchmark::State& state) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(FullRecordPath(), bytes)) state.SkipWithError("read failed");
+    const std::string path = BenchFolder() + "/floor_sync.osc";
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fflush(f);
+        ::fsync(::fileno(f));
+        std::fclose(f);
+    }
+}
+BENCHMARK(BM_SaveFloorWriteTheSameBytesAndSync)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
