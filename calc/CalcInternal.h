@@ -6,17 +6,23 @@
 namespace calc_detail {
 
 // Phase of the reference window as the phase angle takes it: the Fourier phasor's imaginary part
-// kept 1e-5 away from zero, phi = atan(-re / im), plus pi for a negative imaginary part.
-double ReferencePhase(const int16_t* reference, int32_t n, double referenceCorrectionDeg);
+// kept 1e-5 away from zero, phi = atan(-re / im), plus pi for a negative imaginary part; with its
+// cosine and sine, so that several inputs measured against one reference share them.
+struct ReferenceFrame {
+    double phi = 0.0;
+    double cosPhi = 1.0;
+    double sinPhi = 0.0;
+};
+ReferenceFrame MakeReferenceFrame(const int16_t* reference, int32_t n,
+                                  double referenceCorrectionDeg);
 
 // Rotates the signal phasor p by the reference phase: x = cos(phi)(-re) - sin(phi) im,
 // y = cos(phi) im + sin(phi)(-re).
-void RotateToReference(double phi, const double p[2], double& x, double& y);
+void RotateToReference(const ReferenceFrame& frame, const double p[2], double& x, double& y);
 
-// CalcPhaseAngle with the reference phase already computed (identical results; a request that
-// measures several inputs against one reference computes its phase once).
-double PhaseAngleFrom(double phi, const int16_t* reference, const int16_t* signal, int32_t n,
-                      double signalCorrectionDeg);
+// CalcPhaseAngle against an already measured reference (identical results).
+double PhaseAngleFrom(const ReferenceFrame& frame, const int16_t* reference,
+                      const int16_t* signal, int32_t n, double signalCorrectionDeg);
 
 // Impedance result pair: (R, X) with `rectangular`, else magnitude (before any replacement) and
 // angle in [0, 360), R being kept at least 1e-6 away from zero for the angle.

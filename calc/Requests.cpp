@@ -26,18 +26,18 @@ public:
     explicit Angles(const CalcRequest& r) : r_(r) {}
     double operator()(int i) {
         if (r_.inputs[i] == r_.reference) return 0.0;
-        if (!havePhi_) {
-            phi_ = calc_detail::ReferencePhase(r_.reference, r_.n, r_.referenceCorrection);
-            havePhi_ = true;
+        if (!haveFrame_) {
+            frame_ = calc_detail::MakeReferenceFrame(r_.reference, r_.n, r_.referenceCorrection);
+            haveFrame_ = true;
         }
-        return calc_detail::PhaseAngleFrom(phi_, r_.reference, r_.inputs[i], r_.n,
+        return calc_detail::PhaseAngleFrom(frame_, r_.reference, r_.inputs[i], r_.n,
                                            r_.corrections[i]);
     }
 
 private:
     const CalcRequest& r_;
-    double phi_ = 0.0;
-    bool havePhi_ = false;
+    calc_detail::ReferenceFrame frame_;
+    bool haveFrame_ = false;
 };
 
 // Magnitudes and angles of inputs 0..3; absent inputs give 0 and 0. With writeSlots the values of

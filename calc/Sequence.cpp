@@ -11,11 +11,12 @@ struct Component {
     double im = 0.0;
 };
 
-using calc_detail::ReferencePhase;
+using calc_detail::MakeReferenceFrame;
+using calc_detail::ReferenceFrame;
 
 // Components of one input: the true RMS magnitude with the Fourier phase, im positive for a wave
 // lagging the reference. A null input or a silent window gives (0, 0).
-Component InputComponent(double phi, const int16_t* input, int32_t n, double correctionDeg,
+Component InputComponent(const ReferenceFrame& frame, const int16_t* input, int32_t n, double correctionDeg,
                          double scale) {
     Component c;
     if (!input) return c;
@@ -24,7 +25,7 @@ Component InputComponent(double phi, const int16_t* input, int32_t n, double cor
     CalcDftPhasor(input, n, correctionDeg, p);
     double x = 0.0;
     double y = 0.0;
-    calc_detail::RotateToReference(phi, p, x, y);
+    calc_detail::RotateToReference(frame, p, x, y);
     const double u = std::sqrt(x * x + y * y);
     if (u < 1e-7) return c;
     c.re = m * y / u;
@@ -58,9 +59,10 @@ void Polar(Component c, double& magnitude, double& angleDeg) {
 }
 
 // Components of inputs first .. first + 2 of the request (zero when not in use).
-void GroupComponents(const SeqCalcRequest& r, double phi, int first, bool used, Component out[3]) {
+void GroupComponents(const SeqCalcRequest& r, const ReferenceFrame& frame, int first, bool used,
+                     Component out[3]) {
     for (int i = 0; i < 3; ++i) {
-        out[i] = used ? InputComponent(phi, r.inputs[first + i], r.n, r.corrections[first + i],
+        out[i] = used ? InputComponent(frame, r.inputs[first + i], r.n, r.corrections[first + i],
                                        r.scales[first + i])
                       : Component{};
     }
@@ -69,11 +71,11 @@ void GroupComponents(const SeqCalcRequest& r, double phi, int first, bool used, 
 }  // namespace
 
 void CalcSymmetricalComponents(SeqCalcRequest& r) {
-    const double phi = ReferencePhase(r.reference, r.n, r.referenceCorrection);
+    const ReferenceFrame frame = MakeReferenceFrame(r.reference, r.n, r.referenceCorrection);
     for (int group = 0; group < 2; ++group) {
         const bool used = group == 0 ? r.computeVoltages != 0 : r.computeCurrents != 0;
         Component x[3];
-        GroupComponents(r, phi, 3 * group, used, x);
+        GroupComponents(r, frame, 3 * group, used, x);
         const Component seq[3] = {PositiveSequence(x[0], x[1], x[2]),
                                   NegativeSequence(x[0], x[1], x[2]),
                                   ZeroSequence(x[0], x[1], x[2])};
@@ -82,11 +84,11 @@ void CalcSymmetricalComponents(SeqCalcRequest& r) {
 }
 
 void CalcThreePhasePower(SeqCalcRequest& r) {
-    const double phi = ReferencePhase(r.reference, r.n, r.referenceCorrection);
+    const ReferenceFrame frame = MakeReferenceFrame(r.reference, r.n, r.referenceCorrection);
     Component v[3];
     Component i[3];
-    GroupComponents(r, phi, 0, true, v);
-    GroupComponents(r, phi, 3, true, i);
+    GroupComponents(r, frame, 0, true, v);
+    GroupComponents(r, frame, 3, true, i);
     const Component v1 = PositiveSequence(v[0], v[1], v[2]);
     const Component i1 = PositiveSequence(i[0], i[1], i[2]);
     r.magnitudes[0] = 3 * (v1.re * i1.re + v1.im * i1.im);

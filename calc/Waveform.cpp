@@ -107,30 +107,32 @@ void CalcDftPhasorScaled(const int16_t* last, int32_t n, double correctionDeg, d
 
 namespace calc_detail {
 
-double ReferencePhase(const int16_t* reference, int32_t n, double referenceCorrectionDeg) {
+ReferenceFrame MakeReferenceFrame(const int16_t* reference, int32_t n,
+                                  double referenceCorrectionDeg) {
     double r[2];
     CalcDftPhasor(reference, n, referenceCorrectionDeg, r);
     const double y = AwayFromZero(r[1]);
-    double phi = std::atan(-r[0] / y);
-    if (y < 0) phi += kCalcPi;
-    return phi;
+    ReferenceFrame frame;
+    frame.phi = std::atan(-r[0] / y);
+    if (y < 0) frame.phi += kCalcPi;
+    frame.cosPhi = std::cos(frame.phi);
+    frame.sinPhi = std::sin(frame.phi);
+    return frame;
 }
 
-void RotateToReference(double phi, const double p[2], double& x, double& y) {
-    const double cp = std::cos(phi);
-    const double sp = std::sin(phi);
-    x = cp * -p[0] - sp * p[1];
-    y = cp * p[1] + sp * -p[0];
+void RotateToReference(const ReferenceFrame& frame, const double p[2], double& x, double& y) {
+    x = frame.cosPhi * -p[0] - frame.sinPhi * p[1];
+    y = frame.cosPhi * p[1] + frame.sinPhi * -p[0];
 }
 
-double PhaseAngleFrom(double phi, const int16_t* reference, const int16_t* signal, int32_t n,
-                      double signalCorrectionDeg) {
+double PhaseAngleFrom(const ReferenceFrame& frame, const int16_t* reference,
+                      const int16_t* signal, int32_t n, double signalCorrectionDeg) {
     if (reference == signal) return 0.0;
     double s[2];
     CalcDftPhasor(signal, n, signalCorrectionDeg, s);
     double x = 0.0;
     double y = 0.0;
-    RotateToReference(phi, s, x, y);
+    RotateToReference(frame, s, x, y);
     y = AwayFromZero(y);
     double psi = std::atan(x / y);
     if (y < 0) psi += kCalcPi;
@@ -148,8 +150,9 @@ double PhaseAngleFrom(double phi, const int16_t* reference, const int16_t* signa
 double CalcPhaseAngle(const int16_t* reference, const int16_t* signal, int32_t n,
                       double referenceCorrectionDeg, double signalCorrectionDeg) {
     if (reference == signal) return 0.0;
-    const double phi = calc_detail::ReferencePhase(reference, n, referenceCorrectionDeg);
-    return calc_detail::PhaseAngleFrom(phi, reference, signal, n, signalCorrectionDeg);
+    const calc_detail::ReferenceFrame frame =
+        calc_detail::MakeReferenceFrame(reference, n, referenceCorrectionDeg);
+    return calc_detail::PhaseAngleFrom(frame, reference, signal, n, signalCorrectionDeg);
 }
 
 double CalcHarmonicRms(const int16_t* last, int32_t n, double scale, int32_t order) {

@@ -87,6 +87,18 @@ TEST_F(Requests, ImpedanceFillsTheSlotsOfPresentInputsOnly) {
     EXPECT_EQ(r.inputAngles[2], kSentinel);
     EXPECT_EQ(r.inputMagnitudes[3], kSentinel);
     EXPECT_EQ(r.inputAngles[3], kSentinel);
+
+    // The slots hold exactly what the primitives give, corrections included.
+    CalcRequest q = Request(kCalcKindImpedanceLineToLine);
+    for (int i = 0; i < 4; ++i) q.inputs[i] = Current(10.0 * i + 5);
+    q.referenceCorrection = 12;
+    for (int i = 0; i < 4; ++i) q.corrections[i] = 3.0 * i;
+    q.trueRms = 1;
+    CalcByKind(q);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(q.inputAngles[i], CalcPhaseAngle(q.reference, q.inputs[i], kN, 12, 3.0 * i));
+        EXPECT_EQ(q.inputMagnitudes[i], CalcRms(q.inputs[i], kN, kAmpScale));
+    }
 }
 
 TEST_F(Requests, ImpedanceWithoutCurrentsIsBoundedNotInfinite) {
