@@ -97,7 +97,7 @@ TEST_F(Requests, ImpedanceFillsTheSlotsOfPresentInputsOnly) {
     CalcByKind(q);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(q.inputAngles[i], CalcPhaseAngle(q.reference, q.inputs[i], kN, 12, 3.0 * i));
-        EXPECT_EQ(q.inputMagnitudes[i], CalcRms(q.inputs[i], kN, kAmpScale));
+        EXPECT_EQ(q.inputMagnitudes[i], CalcRms(q.inputs[i], kN, q.scales[i]));
     }
 }
 
