@@ -76,7 +76,11 @@ int OpenLocusSlot() {
 
 void SetDiscovered(std::vector<PluginSlot> discovered) {
   HostState& s = S();
+  // A new discovery starts a new run of the frame (the libraries themselves stay loaded).
   s.slots.clear();
+  s.order.clear();
+  s.initialized = false;
+  s.shutDown = false;
   for (PluginSlot& p : discovered) {
     if (static_cast<int>(s.slots.size()) >= kPluginSlotCount) break;
     if (p.fnCommand == nullptr || p.fnInitialize == nullptr || p.fnMessage == nullptr) continue;

@@ -1,0 +1,161 @@
+// Plg_Rms inside the running viewer (offscreen): found beside the program, listed in the
+// "&Analyze" menu, opened from it, repainted when the cursor moves, closed through the frame.
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QtTest/QtTest>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <unistd.h>
+
+#include "Plg_Rms/RmsLines.h"
+#include "platform/qt/MessageBox.h"
+#include "plugin/Skeleton.h"
+#include "tools/recordgen/RecordGen.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/COndraApp.h"
+#include "viewer/PluginHost.h"
+#include "viewer/core/FrameCore.h"
+#include "viewer/record/OscFile.h"
+
+namespace {
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+QDialog* FindRmsWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w))
+            if (d->windowTitle() == QStringLiteral("RMS Value") && d->isVisible()) return d;
+    return nullptr;
+}
+
+QImage Expected(const QWidget& w) {
+    QPixmap pm(w.size());
+    pm.fill(w.palette().color(QPalette::Window));
+    QPainter p(&pm);
+    const plugin::HostView host(PluginHost::HostData());
+    plugin::DrawLines(p, host.Language(), rms::BuildLines(host));
+    p.end();
+    return pm.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Drawn(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+}  // namespace
+
+class RmsInViewerTest : public QObject {
+    Q_OBJECT
+    std::string dir_;
+
+private slots:
+    void initTestCase() {
+        std::setlocale(LC_NUMERIC, "C");
+        const char* root = std::getenv("ONDRA_TEST_TMP");
+        std::filesystem::path base = (root && *root) ? root : std::filesystem::temp_directory_path();
+        std::filesystem::path d = base / ("plg_rms_viewer_" + std::to_string(getpid()));
+        std::filesystem::remove_all(d);
+        std::filesystem::create_directories(d);
+        dir_ = d.string() + "/";
+        setenv("ONDRA_REGISTRY", (dir_ + "registry.reg").c_str(), 1);
+        setenv("ONDRA_DRIVE_ROOT", dir_.c_str(), 1);
+    }
+
+    void menuOpenRepaintClose() {
+        SyntheticRecordOptions o;
+        o.frequency = 4800;
+        o.length = 9600;
+        o.trigger = 4800;
+        FillSyntheticRecord(o);
+        std::vector<uint8_t> bytes;
+        OscFileWriter::Build(bytes);
+        const std::string path = dir_ + "rms.osc";
+        QVERIFY(WriteFileAtomically(path, bytes.data(), bytes.size()));
+
+        auto app = std::make_unique<COndraApp>();
+        static char name[] = "Ondra";
+        std::string arg = path;
+        char* argv[] = {name, arg.data()};
+        QVERIFY(app->InitInstance(2, argv));
+        CMainFrame* frame = app->Frame();
+        QVERIFY(frame);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+
+        // The menu, before Help, with the plug-in's item enabled while a record is loaded.
+        QMenu* analyze = nullptr;
+        const QList<QAction*> bar = frame->menuBar()->actions();
+        for (int i = 0; i < bar.size(); ++i)
+            if (bar[i]->text() == QStringLiteral("&Analyze")) {
+                analyze = bar[i]->menu();
+                QVERIFY(i + 1 < bar.size());
+                QCOMPARE(bar[i + 1]->text(), QStringLiteral("&Help"));
+            }
+        QVERIFY(analyze);
+        QAction* item = nullptr;
+        for (QAction* a : analyze->actions())
+            if (a->text() == QStringLiteral("RMS Value")) item = a;
+        QVERIFY(item);
+        const int id = item->data().toInt();
+        QVERIFY(id >= 1104 && id <= 1123);
+        QCOMPARE(PluginHost::Kind(id - 1104), 11);
+        frame->UpdateCommandUI();
+        QVERIFY(item->isEnabled());
+
+        // A few cycles into the record, then open the window from the menu.
+        for (int k = 0; k < 3; ++k) QVERIFY(frame->RunCommand(viewer::cmd::ForwardCycle));
+        item->trigger();
+        QCoreApplication::processEvents();
+        QPointer<QDialog> w = FindRmsWindow();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const plugin::TextLines lines = rms::BuildLines(plugin::HostView(PluginHost::HostData()));
+        QVERIFY2(lines[1].text.find("deg.") != std::string::npos, lines[1].text.c_str());
+        const QImage before = Expected(*w);
+        QCOMPARE(Drawn(*w), before);
+
+        // The cursor moves: the frame's refresh reaches the plug-in, which repaints new values.
+        PaintCounter counter;
+        w->installEventFilter(&counter);
+        for (int k = 0; k < 5; ++k) QVERIFY(frame->RunCommand(viewer::cmd::ForwardSample));
+        QTRY_VERIFY(counter.paints > 0);
+        w->removeEventFilter(&counter);
+        const QImage after = Expected(*w);
+        QVERIFY(after != before);
+        QCOMPARE(Drawn(*w), after);
+
+        // Esc asks the frame, which closes the window through the plug-in.
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(FindRmsWindow() == nullptr);
+        QTRY_VERIFY(w.isNull());
+
+        // Opened again from the menu.
+        item->trigger();
+        QTRY_VERIFY(FindRmsWindow() != nullptr);
+
+        Store().Setting.bModified = 0;
+        platform::MessageBoxRecorder quiet;
+        quiet.SetDefaultAnswer(platform::IDNO);
+        frame->close();
+        QCoreApplication::processEvents();
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The frame's end shut the plug-in down with its window.
+        QVERIFY(FindRmsWindow() == nullptr);
+    }
+};
+
+QTEST_MAIN(RmsInViewerTest)
+#include "rms_viewer_test.moc"
