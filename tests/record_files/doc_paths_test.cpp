@@ -1,7 +1,14 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
+#include <vector>
+
 #include "Fixture.h"
+#include "platform/Paths.h"
+#include "tools/recordgen/RecordGen.h"
+#include "viewer/record/OscFile.h"
 #include "viewer/record/DocPaths.h"
 
 namespace {
@@ -148,4 +155,38 @@ TEST(DocPaths, Title) {
     const std::string t = FormatDocumentTitle("x");
     EXPECT_NE(std::string::npos, t.find(std::string(33, 'g')));
     EXPECT_NE(std::string::npos, t.find(".2147483647 "));
+}
+
+TEST(DocPaths, ACsvRecordOpenedAndSavedLeavesItsTextAlone) {
+    FreshDocument();
+    RecordStore& s = Store();
+    s.DataFolder = TestTempDir() + "/csvsave_" + std::to_string(::getpid()) + "/OscData/";
+    const std::string folder = TestTempDir() + "/csvsave_" + std::to_string(::getpid()) + "/in/";
+    ASSERT_TRUE(platform::EnsureDirectory(folder));
+    const std::string csvPath = folder + "rec.csv";
+    SyntheticRecordOptions o;
+    o.length = 200;
+    o.trigger = 50;
+    const std::string text = MakeSyntheticCsv(o);
+    ASSERT_TRUE(WriteFileAtomically(csvPath, reinterpret_cast<const uint8_t*>(text.data()),
+                                    text.size()));
+
+    CollectingSink sink;
+    DocPathsBeforeOpen(csvPath);
+    ASSERT_TRUE(OscFileReader(sink).LoadFile(csvPath));
+    DocPathsAfterOpen(csvPath);
+    const std::string target = DocPathsSetPathName(csvPath);
+    EXPECT_EQ(s.DataFolder + "Merged_data/rec.osc", target);
+
+    s.Setting.bModified = 1;
+    DocPathsBeforeSave(target);
+    ASSERT_TRUE(OscFileWriter(sink).SaveFile(target));
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(ReadWholeFile(csvPath, after));
+    EXPECT_EQ(text, std::string(after.begin(), after.end()));
+    ResetStoreForTest();
+    ASSERT_TRUE(OscFileReader(sink).LoadFile(target));
+    EXPECT_EQ(200, s.Header.Length);
+    EXPECT_EQ(SyntheticAnalog(o, 4, 120), s.Analog[4][120]);
+    EXPECT_TRUE(sink.texts.empty());
 }
