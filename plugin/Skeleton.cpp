@@ -79,6 +79,12 @@ void ResultObject::Close() {
     w->deleteLater();
 }
 
+void ResultObject::BringForward() {
+    if (window_ == nullptr) return;
+    window_->raise();
+    window_->activateWindow();
+}
+
 bool ResultObject::Invalidate() {
     if (window_ == nullptr) return false;
     window_->update();

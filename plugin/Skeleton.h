@@ -82,8 +82,11 @@ public:
     virtual int HeightDlu() const = 0;
 
 protected:
-    // An open window met code 1 again; left as it is unless a plug-in brings it forward.
+    // An open window met code 1 again; left as it is unless a plug-in brings it forward
+    // (BringForward).
     virtual void OnOpenAgain() {}
+    // Raises and activates the window (the window manager may refuse the focus).
+    void BringForward();
     // A new window was created (before it is shown).
     virtual void OnWindowCreated(ResultWindow& w) {}
 
