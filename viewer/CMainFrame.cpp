@@ -20,6 +20,9 @@
 #include "platform/qt/Clipboard.h"
 #include "platform/qt/Text.h"
 #include "viewer/COndraApp.h"
+#ifdef ONDRA_HAVE_ELEMCONF
+#include "ElemConf/ElemConfApi.h"
+#endif
 #include "viewer/COndraDoc.h"
 #include "viewer/Panes.h"
 #include "viewer/PluginHost.h"
@@ -164,6 +167,9 @@ bool CMainFrame::OnCreate() {
   connect(analyzeMenu_, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
 
   UpdateCommandUI();
+#ifdef ONDRA_HAVE_ELEMCONF
+  PrintInit(this);  // the settings library's print requests come to this window
+#endif
   return true;
 }
 

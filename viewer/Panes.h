@@ -62,7 +62,8 @@ class CYousoView : public QWidget {
   int anchor_ = -1;
 };
 
-// Waveform pane: a cached image of the waveforms with the nine XOR cursors over it.
+// Waveform pane: a cached image of the waveforms with the nine XOR cursors on it; a cursor-only
+// repaint XORs the lines off at their old and on at their new positions.
 class CWaveView : public QAbstractScrollArea {
   Q_OBJECT
  public:
@@ -104,8 +105,7 @@ class CWaveView : public QAbstractScrollArea {
   void ShowContextMenu(const QPoint& globalPos);
   void OnHScroll(int value);
   CMainFrame* frame_;
-  QImage layer_;   // waveforms without cursors
-  QImage shown_;   // layer_ with the cursors
+  QImage shown_;   // the waveform image with the XOR cursors on it
   bool layerValid_ = false;
   bool cursorOnly_ = false;
   bool buttonDown_ = false;

@@ -5,6 +5,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/qt/Draw.h"
@@ -38,6 +39,65 @@ QPen CosmeticPen(uint32_t bgr, Qt::PenStyle style = Qt::SolidLine) {
 }
 
 }  // namespace
+
+namespace {
+// Bresenham's line from the end with the smaller x (then smaller y), so a segment lights the
+// same pixels in either direction.
+void RasterLine(uint32_t* base, qsizetype stride, int w, int h, int x0, int y0, int x1, int y1,
+                uint32_t argb) {
+  if (x1 < x0 || (x1 == x0 && y1 < y0)) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  if ((x0 < 0 && x1 < 0) || (x0 >= w && x1 >= w) || (y0 < 0 && y1 < 0) ||
+      (y0 >= h && y1 >= h))
+    return;
+  auto plot = [&](int x, int y) {
+    if (x >= 0 && x < w && y >= 0 && y < h) base[y * stride + x] = argb;
+  };
+  if (x0 == x1) {  // vertical: a run
+    const int ya = std::max(y0, 0), yb = std::min(y1, h - 1);
+    uint32_t* px = base + x0;
+    for (int y = ya; y <= yb; ++y) px[y * stride] = argb;
+    return;
+  }
+  const int dx = x1 - x0, dy = std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  int err = dx - dy, x = x0, y = y0;
+  for (;;) {
+    plot(x, y);
+    if (x == x1 && y == y1) break;
+    const int e2 = 2 * err;
+    if (e2 > -dy) {
+      err -= dy;
+      x += 1;
+    }
+    if (e2 < dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+}  // namespace
+
+void DrawTrace(QImage& img, const std::vector<Pt>& polyline, const std::vector<ColumnSpan>& spans,
+               uint32_t bgr) {
+  if (img.isNull() || img.depth() != 32) return;
+  const uint32_t argb = 0xFF000000u | ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+  const qsizetype stride = img.bytesPerLine() / 4;
+  uint32_t* base = reinterpret_cast<uint32_t*>(img.bits());
+  const int w = img.width(), h = img.height();
+  if (polyline.size() == 1) RasterLine(base, stride, w, h, polyline[0].x, polyline[0].y,
+                                       polyline[0].x, polyline[0].y, argb);
+  for (size_t i = 1; i < polyline.size(); ++i)
+    RasterLine(base, stride, w, h, polyline[i - 1].x, polyline[i - 1].y, polyline[i].x,
+               polyline[i].y, argb);
+  for (const ColumnSpan& c : spans) {
+    if (c.x < 0 || c.x >= w) continue;
+    const int y0 = std::max(c.top, 0), y1 = std::min(c.bottom, h - 1);
+    uint32_t* px = base + c.x;
+    for (int y = y0; y <= y1; ++y) px[y * stride] = argb;
+  }
+}
 
 void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
                      const QRect* zoomRect) {
@@ -103,19 +163,15 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
   }
 
   // Analog traces.
-  std::vector<Pt> pts;
-  QPolygon poly;
+  std::vector<Pt> segs;
+  std::vector<ColumnSpan> cols;
   for (int k = 0; k < kAnalogChannels; ++k) {
     const int c = AnalogCentre(k, Y);
     if (!analogVisible(c) || span.last <= span.first) continue;
     const OscChannelRecord& rec = st.Channels[k];
-    p.setPen(CosmeticPen(AnalogColour(rec.color)));
-    BuildTracePoints(st.Analog[k], st.StartIndex[k], span, X, vp.scrollX, c - vp.scrollY,
-                     AnalogScale(rec, Y, s.Flag_Ondra_Adjust), pts);
-    poly.resize(static_cast<int>(pts.size()));
-    for (size_t i = 0; i < pts.size(); ++i) poly[static_cast<int>(i)] = QPoint(pts[i].x, pts[i].y);
-    if (poly.size() == 1) p.drawPoint(poly[0]);
-    else if (poly.size() > 1) p.drawPolyline(poly);
+    BuildTrace(st.Analog[k], st.StartIndex[k], span, X, vp.scrollX, c - vp.scrollY,
+               AnalogScale(rec, Y, s.Flag_Ondra_Adjust), segs, cols);
+    DrawTrace(img, segs, cols, AnalogColour(rec.color));
   }
 
   // Digital pairs.
@@ -135,18 +191,40 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
       const int start = st.StartIndex[16 + dch];
       const uint16_t* words = st.Digital[dch];
       int lastStroke = INT32_MIN;
-      for (int sm = span.first; sm < span.last; ++sm) {
+      int sm = std::max(span.first, -start);
+      const int smEnd = std::min(span.last, kMaxSamples - start);
+      while (sm < smEnd) {
         const int i = start + sm;
-        if (i < 0 || i >= kMaxSamples) continue;
-        if (((words[i / 16] >> (15 - i % 16)) & 1) == 0) continue;
-        const int x0 = xOf(sm), x1 = xOf(sm + 1);
+        const uint16_t word = words[i / 16];
+        if (word == 0) {  // skip to the next word with a sample on
+          int wi = i / 16 + 1;
+          const int wEnd = (start + smEnd - 1) / 16 + 1;
+          while (wi < wEnd && words[wi] == 0) ++wi;
+          sm = wi * 16 - start;
+          continue;
+        }
+        if (((word >> (15 - i % 16)) & 1) == 0) {
+          ++sm;
+          continue;
+        }
+        const int col = static_cast<int>(sm * X);
+        const int x0 = col - vp.scrollX;
+        const int x1 = xOf(sm + 1);
         if (x0 < x1 - 1) {
           lines.emplace_back(x0, yy + sign * 3, x1, yy + sign * 3);
           lines.emplace_back(x0, yy + sign * 4, x1, yy + sign * 4);
-        } else if (x0 != lastStroke) {  // strokes on one column are one stroke
+          ++sm;
+          continue;
+        }
+        if (x0 != lastStroke) {  // strokes on one column are one stroke
           lastStroke = x0;
           lines.emplace_back(x0, yy + sign * 3, x0, yy + sign * 5);
         }
+        // The rest of this column adds nothing: go to the first sample of the next column.
+        int next = static_cast<int>(std::ceil((col + 1) / X));
+        while (next > sm + 1 && static_cast<int>((next - 1) * X) != col) --next;
+        while (static_cast<int>(next * X) == col) ++next;
+        sm = std::max(next, sm + 1);
       }
       if (!lines.empty()) p.drawLines(lines.data(), static_cast<int>(lines.size()));
     }
@@ -173,19 +251,35 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
   }
 }
 
+namespace {
+// One cursor line: every pixel of column x over the document rows 0 to 8179 that the image shows
+// is XORed with the colour (the raster operation of an XOR pen of width 1).
+void XorColumn(QImage& img, int x, int scrollY, uint32_t bgr) {
+  if (x < 0 || x >= img.width()) return;
+  const uint32_t rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+  const int y0 = std::max(0, -scrollY), y1 = std::min(img.height(), kLineExtent - scrollY);
+  const qsizetype stride = img.bytesPerLine() / 4;
+  uint32_t* px = reinterpret_cast<uint32_t*>(img.bits()) + x;
+  for (int y = y0; y < y1; ++y) px[y * stride] ^= rgb;
+}
+}  // namespace
+
 void DrawCursorsXor(QImage& img, const RecordStore& st, const WaveViewport& vp,
-                    int (&lastDrawn)[kCursors]) {
-  QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+                    int (&lastDrawn)[kCursors], bool eraseFirst) {
+  if (img.isNull() || img.depth() != 32) return;
   const double X = EffectiveX(st.Disp);
+  if (eraseFirst) {
+    for (int i = 0; i < kCursors; ++i)
+      if (lastDrawn[i] >= 0)
+        XorColumn(img, static_cast<int>(lastDrawn[i] * X) - vp.scrollX, vp.scrollY,
+                  CursorColour(i));
+  }
   for (int i = 0; i < kCursors; ++i) {
     lastDrawn[i] = -1;
     if (st.Disp.CursorOnOff[i] == 1) continue;
     const int x = static_cast<int>(st.Disp.NewLine[i] * X) - vp.scrollX;
     if (x < 0 || x >= img.width()) continue;
-    p.setPen(CosmeticPen(CursorColour(i)));
-    VerticalSegments(p, x, vp.scrollY, img.height());
+    XorColumn(img, x, vp.scrollY, CursorColour(i));
     lastDrawn[i] = st.Disp.NewLine[i];
   }
 }

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QRect>
 
+#include "viewer/core/PaneCore.h"
 #include "viewer/record/RecordStore.h"
+
 
 namespace viewer {
 
@@ -14,14 +16,22 @@ struct WaveViewport {
   int scrollY = 0;  // document y of the image's top row
 };
 
+// Draws one trace straight into img's pixels (a 32-bit image), in colour bgr (0x00BBGGRR): the
+// polyline as one-pixel lines (every pixel of each segment, both ends included, the same pixels
+// whichever way a segment runs) and each column span as a vertical run. Pixels outside the image
+// are skipped.
+void DrawTrace(QImage& img, const std::vector<Pt>& polyline, const std::vector<ColumnSpan>& spans,
+               uint32_t bgr);
+
 // Fills img (its size is the client size) with the waveform layer. zoomRect, when not null, is
 // the rubber band in image coordinates.
 void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
                      const QRect* zoomRect);
 
-// XORs the shown cursors into img at their positions; remembers each drawn position (sample,
-// -1 = not drawn) in lastDrawn.
+// XORs the shown cursors into img at their positions and remembers each drawn position (sample,
+// -1 = not drawn) in lastDrawn. With eraseFirst the lines at the remembered positions are XORed
+// once more first, which takes them off the image again (a cursor-only repaint).
 void DrawCursorsXor(QImage& img, const RecordStore& st, const WaveViewport& vp,
-                    int (&lastDrawn)[kCursors]);
+                    int (&lastDrawn)[kCursors], bool eraseFirst = false);
 
 }  // namespace viewer

@@ -134,30 +134,33 @@ void CWaveView::RenderNow() {
   const QSize size = viewport()->size();
   const WaveViewport vp{HScroll(), frame_->VScrollPos()};
   const bool cursorsOnly = cursorOnly_ && st.Disp.RelayDisp != 1 && layerValid_ &&
-                           layer_.size() == size && layerScrollX_ == vp.scrollX &&
+                           shown_.size() == size && layerScrollX_ == vp.scrollX &&
                            layerScrollY_ == vp.scrollY;
-  if (!cursorsOnly) {
-    if (layer_.size() != size) layer_ = QImage(size, QImage::Format_RGB32);
-    QRect band;
-    const QRect* zoom = nullptr;
-    if (buttonDown_ && zoomDrag_ && st.Disp.ZOOM != 0) {
-      band = QRect(QPoint(std::min(zoomPress_.x(), zoomCurrent_.x()) - vp.scrollX,
-                          std::min(zoomPress_.y(), zoomCurrent_.y()) - vp.scrollY),
-                   QPoint(std::max(zoomPress_.x(), zoomCurrent_.x()) - vp.scrollX,
-                          std::max(zoomPress_.y(), zoomCurrent_.y()) - vp.scrollY));
-      zoom = &band;
-    }
-    if (!layer_.isNull()) {
-      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-      RenderWaveLayer(layer_, st, vp, zoom);
-      QGuiApplication::restoreOverrideCursor();
-    }
-    layerValid_ = true;
-    layerScrollX_ = vp.scrollX;
-    layerScrollY_ = vp.scrollY;
+  if (cursorsOnly) {
+    // Off at the old positions, on at the new: the waveforms under the lines come back.
+    DrawCursorsXor(shown_, st, vp, lastDrawn_, true);
+    cursorOnly_ = false;
+    return;
   }
-  shown_ = layer_;
-  if (!shown_.isNull()) DrawCursorsXor(shown_, st, vp, lastDrawn_);
+  if (shown_.size() != size) shown_ = QImage(size, QImage::Format_RGB32);
+  QRect band;
+  const QRect* zoom = nullptr;
+  if (buttonDown_ && zoomDrag_ && st.Disp.ZOOM != 0) {
+    band = QRect(QPoint(std::min(zoomPress_.x(), zoomCurrent_.x()) - vp.scrollX,
+                        std::min(zoomPress_.y(), zoomCurrent_.y()) - vp.scrollY),
+                 QPoint(std::max(zoomPress_.x(), zoomCurrent_.x()) - vp.scrollX,
+                        std::max(zoomPress_.y(), zoomCurrent_.y()) - vp.scrollY));
+    zoom = &band;
+  }
+  if (!shown_.isNull()) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    RenderWaveLayer(shown_, st, vp, zoom);
+    QGuiApplication::restoreOverrideCursor();
+    DrawCursorsXor(shown_, st, vp, lastDrawn_);
+  }
+  layerValid_ = true;
+  layerScrollX_ = vp.scrollX;
+  layerScrollY_ = vp.scrollY;
   cursorOnly_ = false;
 }
 

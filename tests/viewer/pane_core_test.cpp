@@ -34,29 +34,36 @@ TEST(PaneLayout, VisibleSamples) {
   EXPECT_EQ(s.last - s.first, 0);
 }
 
-TEST(TracePoints, OneSegmentPerColumnWhenSamplesCrowd) {
+TEST(Trace, OneSpanPerCrowdedColumn) {
   std::vector<int16_t> buf(1000);
   for (int i = 0; i < 1000; ++i) buf[i] = static_cast<int16_t>((i % 7) * 100 - 300);
-  std::vector<Pt> pts;
-  BuildTracePoints(buf.data(), 0, {0, 1000}, 0.1, 0, 500, 0.5, pts);
-  EXPECT_LE(pts.size(), 4u * 100);
-  // Every column keeps its extremes.
-  int lo = 1 << 30, hi = -(1 << 30);
-  for (const Pt& p : pts)
-    if (p.x == 3) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
-  EXPECT_EQ(lo, 500 - 150);
-  EXPECT_EQ(hi, 500 + 150);
-  // At one sample per column every sample is a point.
-  BuildTracePoints(buf.data(), 0, {10, 20}, 1.0, 5, 500, 0.5, pts);
-  ASSERT_EQ(pts.size(), 10u);
-  EXPECT_EQ(pts[0].x, 5);
-  EXPECT_EQ(pts[0].y, 500 - static_cast<int>(buf[10] * 0.5));
+  std::vector<Pt> line;
+  std::vector<ColumnSpan> spans;
+  BuildTrace(buf.data(), 0, {0, 1000}, 0.1, 0, 500, 0.5, line, spans);
+  ASSERT_EQ(spans.size(), 100u);
+  ASSERT_EQ(line.size(), 200u);  // each column's first and last sample
+  EXPECT_EQ(spans[3].x, 3);
+  EXPECT_EQ(spans[3].top, 500 - 150);
+  EXPECT_EQ(spans[3].bottom, 500 + 150);
+  EXPECT_EQ(line[6].x, 3);
+  EXPECT_EQ(line[6].y, 500 - static_cast<int>(buf[30] * 0.5));
+  EXPECT_EQ(line[7].y, 500 - static_cast<int>(buf[39] * 0.5));
+  // At one sample per column every sample is a point and there are no spans.
+  BuildTrace(buf.data(), 0, {10, 20}, 1.0, 5, 500, 0.5, line, spans);
+  EXPECT_TRUE(spans.empty());
+  ASSERT_EQ(line.size(), 10u);
+  EXPECT_EQ(line[0].x, 5);
+  EXPECT_EQ(line[0].y, 500 - static_cast<int>(buf[10] * 0.5));
+  // Two samples on a column stay two points.
+  BuildTrace(buf.data(), 0, {0, 10}, 0.5, 0, 500, 0.5, line, spans);
+  EXPECT_TRUE(spans.empty());
+  EXPECT_EQ(line.size(), 10u);
   // A damaged start index: only samples inside the store's buffer are read.
   std::vector<int16_t> full(kMaxSamples, 7);
-  BuildTracePoints(full.data(), kMaxSamples - 5, {0, 10}, 1.0, 0, 0, 1.0, pts);
-  EXPECT_EQ(pts.size(), 5u);
-  BuildTracePoints(full.data(), -3, {0, 10}, 1.0, 0, 0, 1.0, pts);
-  EXPECT_EQ(pts.size(), 7u);
+  BuildTrace(full.data(), kMaxSamples - 5, {0, 10}, 1.0, 0, 0, 1.0, line, spans);
+  EXPECT_EQ(line.size(), 5u);
+  BuildTrace(full.data(), -3, {0, 10}, 1.0, 0, 0, 1.0, line, spans);
+  EXPECT_EQ(line.size(), 7u);
 }
 
 TEST(AnalogScale, CalibratedAmplitudeWithZeroConvDrawsFlat) {

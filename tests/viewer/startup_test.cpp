@@ -272,6 +272,7 @@ TEST(Discovery, SkipsLibrariesLackingAnExportAndStopsAtTwenty) {
     EXPECT_NE(s.fnInitialize, nullptr);
     EXPECT_NE(s.fnMessage, nullptr);
   }
+  for (const PluginSlot& s : slots) loader.Free(s.handle);
 }
 
 namespace {

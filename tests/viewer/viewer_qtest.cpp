@@ -550,41 +550,43 @@ void ViewerWindowTest::panesDrawTracesGridCursorsAndBoxes() {
 }
 
 void ViewerWindowTest::minMaxColumnsDrawTheSamePicture() {
-  // Dense noise: many samples per column. The reduced polyline must light the same pixels as
-  // a polyline through every sample.
+  // Dense noise: many samples per column. The reduced trace must light the same pixels as the
+  // polyline through every sample.
   std::vector<int16_t> buf(20000);
   uint32_t r = 12345;
   for (auto& v : buf) {
     r = r * 1103515245u + 12345u;
     v = static_cast<int16_t>((r >> 8) % 20000) - 10000;
   }
-  for (double x : {0.01, 0.05, 0.3, 0.5, 1.0}) {
+  for (double x : {0.01, 0.05, 0.3, 0.5, 1.0, 3.0}) {
     QImage a(420, 200, QImage::Format_RGB32), b(420, 200, QImage::Format_RGB32);
     a.fill(Qt::white);
     b.fill(Qt::white);
     const double scale = 0.2 / 256 * 8;
-    SampleSpan span{0, 20000};
-    std::vector<Pt> pts;
-    BuildTracePoints(buf.data(), 0, span, x, 0, 100, scale, pts);
-    QPolygon reduced, full;
-    for (const Pt& p : pts) reduced << QPoint(p.x, p.y);
-    for (int s = 0; s < 20000; ++s)
-      full << QPoint(static_cast<int>(s * x), 100 - static_cast<int>(buf[s] * scale));
-    QPen pen(Qt::black);
-    pen.setCosmetic(true);
-    {
-      QPainter p(&a);
-      p.setPen(pen);
-      p.drawPolyline(full);
-    }
-    {
-      QPainter p(&b);
-      p.setPen(pen);
-      p.drawPolyline(reduced);
-    }
-    if (x <= 0.05) QVERIFY(reduced.size() < full.size() / 2);
+    const int n = static_cast<int>(400 / x);
+    std::vector<Pt> reduced, full;
+    std::vector<ColumnSpan> spans, none;
+    BuildTrace(buf.data(), 0, {0, n}, x, 0, 100, scale, reduced, spans);
+    for (int s = 0; s < n; ++s)
+      full.push_back({static_cast<int>(s * x), 100 - static_cast<int>(buf[s] * scale)});
+    DrawTrace(a, full, none, 0x000000);
+    DrawTrace(b, reduced, spans, 0x000000);
+    if (x <= 0.05) QVERIFY(reduced.size() <= full.size() / 5);
     QCOMPARE(b, a);
+    int black = 0;
+    for (int yy = 0; yy < a.height(); ++yy)
+      for (int xx = 0; xx < a.width(); ++xx) black += a.pixel(xx, yy) == 0xFF000000u;
+    QVERIFY(black > 400);
   }
+  // The trace of the pane is the same whether a segment runs up or down.
+  QImage up(50, 50, QImage::Format_RGB32), down(50, 50, QImage::Format_RGB32);
+  up.fill(Qt::white);
+  down.fill(Qt::white);
+  DrawTrace(up, {{3, 40}, {20, 2}}, {}, 0);
+  DrawTrace(down, {{20, 2}, {3, 40}}, {}, 0);
+  QCOMPARE(up, down);
+  QCOMPARE(up.pixel(3, 40), 0xFF000000u);
+  QCOMPARE(up.pixel(20, 2), 0xFF000000u);
 }
 
 QTEST_MAIN(ViewerWindowTest)

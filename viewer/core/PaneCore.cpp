@@ -58,45 +58,52 @@ SampleSpan VisibleSamples(int left, int right, double x, int commonLength) {
   return s;
 }
 
-void BuildTracePoints(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,
-                      int centre, double scale, std::vector<Pt>& out) {
-  out.clear();
-  int s = span.first;
-  while (s < span.last) {
-    int idx = bufStart + s;
-    if (idx < 0 || idx >= kMaxSamples) {  // outside the buffer: nothing to draw there
-      ++s;
-      continue;
-    }
-    const int col = static_cast<int>(s * x) - scrollX;
-    // The samples of this column.
-    int e = s;
-    int lo = INT32_MAX, hi = INT32_MIN, loAt = 0, hiAt = 0;
-    int firstY = 0, lastY = 0;
-    while (e < span.last && static_cast<int>(e * x) - scrollX == col) {
-      int i = bufStart + e;
-      if (i < 0 || i >= kMaxSamples) break;
-      int yv = centre - static_cast<int>(buf[i] * scale);
-      if (e == s) firstY = yv;
-      lastY = yv;
-      if (yv < lo) { lo = yv; loAt = e; }
-      if (yv > hi) { hi = yv; hiAt = e; }
-      ++e;
-    }
-    const int count = e - s;
-    if (count <= 2) {
-      for (int k = s; k < e; ++k)
-        out.push_back({col, centre - static_cast<int>(buf[bufStart + k] * scale)});
+namespace {
+// Smallest and largest of n > 0 samples; a plain loop over 16-bit values that the compiler turns
+// into vector instructions.
+__attribute__((optimize("O3"))) void MinMax16(const int16_t* v, int n, int& lo, int& hi) {
+  int16_t l = v[0], h = v[0];
+  for (int i = 1; i < n; ++i) {
+    l = v[i] < l ? v[i] : l;
+    h = v[i] > h ? v[i] : h;
+  }
+  lo = l;
+  hi = h;
+}
+}  // namespace
+
+void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,
+                int centre, double scale, std::vector<Pt>& polyline,
+                std::vector<ColumnSpan>& spans) {
+  polyline.clear();
+  spans.clear();
+  // Only samples inside the buffer are read.
+  const int first = std::max(span.first, -bufStart);
+  const int last = std::min(span.last, kMaxSamples - bufStart);
+  if (first >= last || !(x > 0)) return;
+  auto column = [&](int s) { return static_cast<int>(s * x); };
+  auto yOf = [&](int v) { return centre - static_cast<int>(v * scale); };
+  const int16_t* b = buf + bufStart;
+  int s = first;
+  while (s < last) {
+    const int col = column(s);
+    // The first sample of the next column: estimated, then corrected, so that the grouping is
+    // exactly that of (int)(s x X).
+    int e = static_cast<int>(std::ceil((col + 1) / x));
+    if (e > last) e = last;
+    if (e <= s) e = s + 1;
+    while (e > s + 1 && column(e - 1) != col) --e;
+    while (e < last && column(e) == col) ++e;
+    const int c = col - scrollX;
+    if (e - s <= 2) {
+      for (int k = s; k < e; ++k) polyline.push_back({c, yOf(b[k])});
     } else {
-      out.push_back({col, firstY});
-      if (loAt <= hiAt) {
-        out.push_back({col, lo});
-        out.push_back({col, hi});
-      } else {
-        out.push_back({col, hi});
-        out.push_back({col, lo});
-      }
-      out.push_back({col, lastY});
+      int lo, hi;
+      MinMax16(b + s, e - s, lo, hi);
+      const int y1 = yOf(hi), y2 = yOf(lo);
+      spans.push_back({c, std::min(y1, y2), std::max(y1, y2)});
+      polyline.push_back({c, yOf(b[s])});
+      polyline.push_back({c, yOf(b[e - 1])});
     }
     s = e;
   }

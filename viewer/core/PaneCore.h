@@ -31,15 +31,20 @@ struct SampleSpan {
 };
 SampleSpan VisibleSamples(int left, int right, double x, int commonLength);
 
-// Polyline points of one analog trace: sample s at column (int)(s x X) - scrollX and row
-// centre - (int)(v x scale). Where more than two samples fall on one column only the first,
-// lowest, highest and last points of that column are kept, which draws the same pixels.
+// One analog trace: sample s at column (int)(s x X) - scrollX and row centre - (int)(v x scale),
+// joined sample to sample. Where more than two samples fall on one column, the polyline keeps
+// only that column's first and last points, and the column gets one vertical span from its
+// highest to its lowest point; together they light the same pixels as the polyline through every
+// sample.
 struct Pt {
-  int x;
-  int y;
+  int x, y;
 };
-void BuildTracePoints(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,
-                      int centre, double scale, std::vector<Pt>& out);
+struct ColumnSpan {
+  int x, top, bottom;
+};
+void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,
+                int centre, double scale, std::vector<Pt>& polyline,
+                std::vector<ColumnSpan>& spans);
 
 // The vertical scale of an analog channel (pixels per sample value): Y / 256, or with the
 // calibrated amplitude option the record's factor (0 when Conv is not above 0).
