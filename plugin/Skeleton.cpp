@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 
 #include <cstring>
+#include <memory>
 
 #include "common/LangText.h"
 #include "platform/qt/Draw.h"
@@ -50,13 +51,12 @@ void ResultWindow::keyPressEvent(QKeyEvent* e) {
 // Object
 
 ResultObject::~ResultObject() {
-    delete window_;
-    window_ = nullptr;
+    delete window_.data();
     delete released_.data();
 }
 
 void ResultObject::Open() {
-    if (window_ != nullptr) {
+    if (HasWindow()) {
         OnOpenAgain();
         return;
     }
@@ -70,9 +70,9 @@ void ResultObject::Open() {
 }
 
 void ResultObject::Close() {
-    ResultWindow* w = window_;
+    ResultWindow* w = window_.data();
     if (w == nullptr) return;
-    window_ = nullptr;  // from now on code 4 and DlgMessage(1) see no window
+    window_.clear();  // from now on code 4 and DlgMessage(1) see no window
     w->hide();
     delete released_.data();  // an earlier window still waiting for the event loop
     released_ = w;
@@ -80,13 +80,13 @@ void ResultObject::Close() {
 }
 
 void ResultObject::BringForward() {
-    if (window_ == nullptr) return;
+    if (!HasWindow()) return;
     window_->raise();
     window_->activateWindow();
 }
 
 bool ResultObject::Invalidate() {
-    if (window_ == nullptr) return false;
+    if (!HasWindow()) return false;
     window_->update();
     return true;
 }
@@ -96,7 +96,7 @@ void ResultObject::OnCancel() {
         platform::PostMessage(host_, kMsgPluginClosed, static_cast<uintptr_t>(State().ownId), 0);
         return;
     }
-    if (window_ != nullptr) window_->DefaultReject();
+    if (HasWindow()) window_->DefaultReject();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -118,17 +118,13 @@ int Initialize(const Definition& def, void* host, char* nameBuffer, DlgHostData*
         if (s.initialized || data == nullptr || data->disp == nullptr || data->setting == nullptr)
             return 0;
         s.data = *data;
-        const HostView view(&s.data);
-        ResultObject* obj = def.create(static_cast<QObject*>(host));
-        if (obj == nullptr) return 0;
-        if (nameBuffer != nullptr) CopyMenuText(nameBuffer, def.menuText(view));
-        s.object = obj;
+        std::unique_ptr<ResultObject> obj(def.create(static_cast<QObject*>(host)));
+        if (!obj) return 0;
+        if (nameBuffer != nullptr) CopyMenuText(nameBuffer, def.menuText(HostView(&s.data)));
+        s.object = obj.release();
         s.initialized = true;
         return def.kind;
     } catch (...) {
-        delete s.object;
-        s.object = nullptr;
-        s.initialized = false;
         return 0;
     }
 }

@@ -59,8 +59,8 @@ public:
     ResultObject& operator=(const ResultObject&) = delete;
 
     QObject* Host() const { return host_; }
-    ResultWindow* Window() const { return window_; }
-    bool HasWindow() const { return window_ != nullptr; }
+    ResultWindow* Window() const { return window_.data(); }
+    bool HasWindow() const { return !window_.isNull(); }
 
     // Code 1: creates and shows the window, or (window already there) calls OnOpenAgain.
     virtual void Open();
@@ -92,7 +92,7 @@ protected:
 
 private:
     QObject* host_;
-    ResultWindow* window_ = nullptr;
+    QPointer<ResultWindow> window_;
     QPointer<ResultWindow> released_;  // closed by code 2, not yet deleted
 };
 
