@@ -1,6 +1,7 @@
 // The viewer's windows on the offscreen platform: the application started on generated records,
 // its menus, toolbars, status bar, cursor keys, mouse, zoom, selection, messages and pixels.
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollBar>
@@ -143,6 +144,9 @@ class ViewerWindowTest : public QObject {
   void pluginClosedDispatch();
   void panesDrawTracesGridCursorsAndBoxes();
   void minMaxColumnsDrawTheSamePicture();
+  void optionsAndPropertyAfterOk();
+  void emptyDocumentDrawsOnlyCursors();
+  void aboutBoxShowsTheVersion();
 };
 
 void ViewerWindowTest::initTestCase() {
@@ -587,6 +591,99 @@ void ViewerWindowTest::minMaxColumnsDrawTheSamePicture() {
   QCOMPARE(up, down);
   QCOMPARE(up.pixel(3, 40), 0xFF000000u);
   QCOMPARE(up.pixel(20, 2), 0xFF000000u);
+}
+
+void ViewerWindowTest::optionsAndPropertyAfterOk() {
+  Viewer v({WriteRecord("options.osc")});
+  QVERIFY(v.ok);
+  RecordStore& st = Store();
+  platform::WriteProfileInt("Settings", "SecCyc", 7);
+  bool asked = false;
+  CMainFrame::SetOptionsDialog([&](CMainFrame&, CMainFrame::OptionValues& o) {
+    asked = true;
+    // The stored out-of-range unit was rewritten before the dialog opened.
+    if (platform::GetProfileInt("Settings", "SecCyc", -1) != 0) return false;
+    o.prnMode = 1;
+    o.isouMode = 0;
+    o.jikoTime = 0;
+    o.secondCycle = 1;
+    o.henseiType = 2;
+    return true;
+  });
+  QVERIFY(v.frame()->RunCommand(cmd::Options));
+  QVERIFY(asked);
+  QCOMPARE(st.Setting.SecondCycle, 1);
+  QCOMPARE(st.Setting.HenseiType, 2);
+  QCOMPARE(platform::GetProfileInt("Settings", "HCopy", -1), 1);
+  QCOMPARE(platform::GetProfileInt("Settings", "Isou", -1), 0);
+  QCOMPARE(platform::GetProfileInt("Settings", "JTime", -1), 0);
+  QCOMPARE(platform::GetProfileInt("Settings", "SecCyc", -1), 1);
+  std::string hensei;
+  QVERIFY(platform::RegQueryString(kSettingsKey, "HenseiType", hensei));
+  QCOMPARE(QString::fromStdString(hensei), QString("2"));
+  QVERIFY(v.frame()->StatusPane(2)->text().endsWith("cycle"));
+  CMainFrame::SetOptionsDialog(nullptr);
+
+  // Property: a changed pole inverts that channel (clamped to the buffer); without element or
+  // line changes the phase sets stay as they were set by hand.
+  st.Analog[1][0] = -32768;
+  st.Analog[1][1] = 1000;
+  st.Channels[1].Length = kMaxSamples + 500;  // damaged
+  st.Disp.SouDat[0][kSouVa] = 5;
+  st.Setting.bModified = 0;
+  CMainFrame::SetPropertyDialog([&](CMainFrame&, std::string& comment) {
+    comment = std::string(60, 'c');
+    st.Channels[1].Pole ^= 1;
+    return true;
+  });
+  QVERIFY(v.frame()->RunCommand(cmd::Property));
+  QCOMPARE(st.Analog[1][0], int16_t(32767));
+  QCOMPARE(st.Analog[1][1], int16_t(-1000));
+  QCOMPARE(st.Disp.SouDat[0][kSouVa], 5);
+  QCOMPARE(st.Setting.bModified, 1);
+  QCOMPARE(std::string(st.Header.Comment), std::string(40, 'c'));
+  // An element change rebuilds the phase sets from the channel records.
+  CMainFrame::SetPropertyDialog([&](CMainFrame&, std::string&) {
+    st.Channels[0].Elem = st.Channels[0].Elem;  // unchanged
+    st.Channels[2].Line = static_cast<uint16_t>(st.Channels[2].Line + 1);
+    return true;
+  });
+  QVERIFY(v.frame()->RunCommand(cmd::Property));
+  QVERIFY(st.Disp.SouDat[0][kSouVa] != 5);
+  CMainFrame::SetPropertyDialog(nullptr);
+}
+
+void ViewerWindowTest::emptyDocumentDrawsOnlyCursors() {
+  Viewer v({});
+  QVERIFY(v.ok);
+  RecordStore& st = Store();
+  QCOMPARE(st.Disp.FileExist, 0);
+  QCOMPARE(st.CommonLength, 0);
+  QCOMPARE(st.Header.Length, 0);  // the frame's 3200 does not survive into the new document
+  QVERIFY(!v.frame()->RunCommand(cmd::TotalView));
+  v.wave()->RunCommand(cmd::TotalView);  // straight to the pane: no division by the count
+  QVERIFY(std::isfinite(st.Disp.X_Width));
+  QCOMPARE(v.frame()->StatusPane(1)->text(), QString("0.0msec from start"));
+  for (int k = 0; k < kCursors; ++k) st.Disp.CursorOnOff[k] = k == 0 ? 0 : 1;
+  st.Disp.NewLine[0] = 10;
+  st.Disp.X_Width = 1.0;
+  v.wave()->FullRepaint();
+  v.wave()->RenderNow();
+  const QImage& img = v.wave()->Shown();
+  QCOMPARE(img.pixelColor(10, 30), QColor(0, 0xFF, 0));
+  QCOMPARE(img.pixelColor(40, AnalogCentre(0, 0.2)), QColor(Qt::white));
+  QCOMPARE(QString::fromStdString(v.frame()->GetDocument()->GetTitle()), QString("New data"));
+}
+
+void ViewerWindowTest::aboutBoxShowsTheVersion() {
+  const char* key = "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Version\\KQ";
+  platform::RegDeleteKey(key);
+  std::unique_ptr<QWidget> none(CreateAboutDialog(nullptr));
+  QCOMPARE(none->findChild<QLineEdit*>("1181")->text(), QString());
+  platform::RegSetString(key, "Version", "KQ1234-05");
+  std::unique_ptr<QWidget> dlg(CreateAboutDialog(nullptr));
+  QCOMPARE(dlg->windowTitle(), QString("About Waveform Analysis"));
+  QCOMPARE(dlg->findChild<QLineEdit*>("1181")->text(), QString("KQ1234-05"));
 }
 
 QTEST_MAIN(ViewerWindowTest)
