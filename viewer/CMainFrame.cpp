@@ -713,6 +713,16 @@ bool CMainFrame::event(QEvent* e) {
           .On(WM_SCROLL_TO_ORIGIN, &CMainFrame::OnScrollToOrigin)
           .On(WM_PRINT_CURSOR_RANGE, &CMainFrame::OnPrintCursorRange)
           .On(WM_UPDATE_STATUS, &CMainFrame::OnUpdateStatus)
+          .On(WM_FIND_FAULT_TIME,
+              platform::MessageMap<CMainFrame>::Fn([](CMainFrame* f, uintptr_t w, intptr_t) {
+                // The search and its fault-start window belong to the fault-time code.
+                if (auto it = MessageHandlers().find(WM_FIND_FAULT_TIME);
+                    it != MessageHandlers().end())
+                  it->second(*f, w);
+                else if (FaultSearch())
+                  FaultSearch()(*f, true);
+                return intptr_t{0};
+              }))
           .On(WM_AUTO_PRINT_NUMERIC,
               platform::MessageMap<CMainFrame>::Fn([](CMainFrame* f, uintptr_t w, intptr_t) {
                 return f->OnAutoPrint(WM_AUTO_PRINT_NUMERIC, w);

@@ -98,6 +98,7 @@ class CWaveView : public QAbstractScrollArea {
   void contextMenuEvent(QContextMenuEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   void scrollContentsBy(int dx, int dy) override;
+  void wheelEvent(QWheelEvent*) override;
 
  private:
   void LayoutRefresh(bool fromKey);

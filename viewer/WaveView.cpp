@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,15 @@ void CWaveView::SetHScroll(int x) {
 }
 
 void CWaveView::scrollContentsBy(int, int) { FullRepaint(); }
+
+// The wheel scrolls the three panes together through the frame's shared vertical bar, and the
+// time axis with Shift (or a sideways wheel).
+void CWaveView::wheelEvent(QWheelEvent* e) {
+  const bool sideways = (e->modifiers() & Qt::ShiftModifier) || e->angleDelta().x() != 0;
+  QCoreApplication::sendEvent(sideways ? static_cast<QObject*>(horizontalScrollBar())
+                                       : frame_->SharedVScrollBar(),
+                              e);
+}
 
 void CWaveView::SetRanges(int hPos, int vPos) {
   const RecordStore& st = Store();

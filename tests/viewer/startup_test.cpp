@@ -157,6 +157,14 @@ TEST(FeatureFlags, ParseKindsAndChecks) {
   }
 }
 
+TEST(FeatureFlags, PhaseNameSchemeIsAnIndexOnly0To2) {
+  for (auto [text, scheme] : std::vector<std::pair<const char*, int>>{
+           {"1", 1}, {"2", 2}, {"3", 0}, {"", 0}, {"A", 0}, {"7", 0}}) {
+    Flags f = Read({{"Flag_SouName", text}});
+    EXPECT_EQ(PhaseNameScheme(f.s), scheme) << text;
+  }
+}
+
 TEST(FeatureFlags, TextsAreCutAndEmptyPrintCaptionsFallBack) {
   Flags f = Read({{"Flag_Print_JikoTime", ""},
                   {"Flag_Company", std::string(40, 'c')},

@@ -233,6 +233,10 @@ void ReadProfileOptions(ViewerSettings& s) {
   s.Disp_mA = option("Disp_mA", 0);
 }
 
+int PhaseNameScheme(const ViewerSettings& s) {
+  return (s.Flag_SouName >= 0 && s.Flag_SouName <= 2) ? s.Flag_SouName : 0;
+}
+
 void SettleDispMa(ViewerSettings& s) {
   if (s.Flag_Disp_mA != 1 && s.Disp_mA != 0) {
     s.Disp_mA = 0;

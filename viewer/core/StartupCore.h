@@ -96,6 +96,10 @@ FlagQuery RegistryFlagQuery();
 // Profile values "HCopy", "Isou", "JTime", "SecCyc" (then "Disp_mA" against flagDispMa): a missing
 // or not accepted value takes its default, which is written back. The profile root must be set.
 void ReadProfileOptions(ViewerSettings& s);
+
+// The phase naming scheme (0 a/b/c, 1 r/s/t, 2 b/w/r) for use as a table index: "Flag_SouName"
+// is read as its first character minus '0', so anything outside 0-2 counts as 0.
+int PhaseNameScheme(const ViewerSettings& s);
 void SettleDispMa(ViewerSettings& s);
 
 }  // namespace viewer
