@@ -587,6 +587,7 @@ void CMainFrame::RefreshCursorState() {
     w->update();
   }
   if (QWidget* w = results_[9].data()) w->update();
+  UpdateCommandUI();  // the cursor buttons follow the current cursor
   PluginHost::NotifyCursorMoved();
 }
 
