@@ -684,3 +684,18 @@ TEST_F(ConvertTest, DeleteSourceOnlyAfterSuccess) {
     EXPECT_FALSE(fs::exists(src));
     EXPECT_TRUE(fs::exists(outPath));
 }
+
+// The generator is driven from the command line too: a frequency or amplitude that makes no
+// sense still gives a file of in-range samples (never an overflow in the rounding).
+TEST(Generator, NonsenseModelsStillGiveSamples) {
+    for (double freq : {0.0, -50.0, 1e308, std::nan(""), double(INFINITY)}) {
+        recgen::FaultModel model;
+        model.frequency = freq;
+        model.If = 1e300;
+        recgen::RecorderSpec spec = recgen::DefaultSpec(model);
+        spec.n = 64;
+        recgen::Synthesize(spec, model);
+        for (int c = 0; c < 16; ++c) EXPECT_EQ(spec.analog[c].size(), 64u) << freq;
+        EXPECT_EQ(recgen::BuildRecorderFile(spec).size(), recgen::RecorderFileSize(64));
+    }
+}

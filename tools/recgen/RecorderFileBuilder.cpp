@@ -56,6 +56,20 @@ int16_t Clamp16(long v) {
     return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
 }
 
+// A model value in counts, rounded: held well beyond the i16 range first (a non-finite value
+// counts as 0), so adding the noise can never overflow.
+long Counts(double x) {
+    if (!std::isfinite(x)) return 0;
+    return std::lround(std::clamp(x, -1e6, 1e6));
+}
+
+// A length in samples from the model (cycles, delays): 0 when it makes no sense, at most a
+// billion, so the event positions stay plain numbers.
+uint32_t SampleCount(double x) {
+    if (!(x > 0)) return 0;
+    return static_cast<uint32_t>(std::lround(std::min(x, 1e9)));
+}
+
 }  // namespace
 
 RecorderSpec DefaultSpec(const FaultModel& model, FaultEvents* events) {
@@ -113,7 +127,7 @@ RecorderSpec DefaultSpec(const FaultModel& model, FaultEvents* events) {
     // The record starts on the residual current and the trip contact.
     s.analogMask[0] = 1u << s.analogInput[7];
     s.digitalMask[s.digitalInput[0] / 32] = 1u << (s.digitalInput[0] % 32);
-    s.triggerSample = static_cast<uint16_t>(std::lround(model.faultSeconds * s.fs));
+    s.triggerSample = static_cast<uint16_t>(std::min<uint32_t>(SampleCount(model.faultSeconds * s.fs), 65535));
     s.preSample = s.triggerSample;
     Synthesize(s, model, events);
     return s;
@@ -128,13 +142,13 @@ void Synthesize(RecorderSpec& s, const FaultModel& model, FaultEvents* events) {
     const double cycle = fs / model.frequency;  // samples per cycle
     const double deg = std::numbers::pi / 180.0;
     FaultEvents ev;
-    ev.fault = static_cast<uint32_t>(std::lround(model.faultSeconds * fs));
-    ev.pickup = ev.fault + static_cast<uint32_t>(std::lround(0.25 * cycle));
-    ev.trip = ev.fault + static_cast<uint32_t>(std::lround(1.25 * cycle));
-    ev.open = ev.trip + static_cast<uint32_t>(std::lround(3 * cycle));
-    ev.tripReset = ev.open + static_cast<uint32_t>(std::lround(cycle));
-    ev.recloseStart = ev.open + static_cast<uint32_t>(std::lround(10 * cycle));
-    ev.recloseEnd = ev.recloseStart + static_cast<uint32_t>(std::lround(2 * cycle));
+    ev.fault = SampleCount(model.faultSeconds * fs);
+    ev.pickup = ev.fault + SampleCount(0.25 * cycle);
+    ev.trip = ev.fault + SampleCount(1.25 * cycle);
+    ev.open = ev.trip + SampleCount(3 * cycle);
+    ev.tripReset = ev.open + SampleCount(cycle);
+    ev.recloseStart = ev.open + SampleCount(10 * cycle);
+    ev.recloseEnd = ev.recloseStart + SampleCount(2 * cycle);
     ev.phaseOpen = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
     XorShift rng(model.seed);
 
@@ -176,8 +190,8 @@ void Synthesize(RecorderSpec& s, const FaultModel& model, FaultEvents* events) {
         }
         long sumV = 0, sumI = 0;
         for (int k = 0; k < 3; ++k) {
-            const int16_t vs = Clamp16(std::lround(v[k]) + rng.Noise(model.noise));
-            const int16_t is = Clamp16(std::lround(i[k]) + rng.Noise(model.noise));
+            const int16_t vs = Clamp16(Counts(v[k]) + rng.Noise(model.noise));
+            const int16_t is = Clamp16(Counts(i[k]) + rng.Noise(model.noise));
             s.analog[k][m] = vs;
             s.analog[4 + k][m] = is;
             sumV += vs;
@@ -189,7 +203,7 @@ void Synthesize(RecorderSpec& s, const FaultModel& model, FaultEvents* events) {
             long sum2 = 0;
             for (int k = 0; k < 3; ++k) {
                 const double ik = model.Ip * 0.8 * std::sin(w * t - k * 120.0 * deg - model.loadAngleDeg * deg);
-                const int16_t is = Clamp16(std::lround(ik) + rng.Noise(model.noise));
+                const int16_t is = Clamp16(Counts(ik) + rng.Noise(model.noise));
                 s.analog[8 + k][m] = is;
                 sum2 += is;
             }

@@ -41,6 +41,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "recgen: --fs must be 1-65535 and --n at most 200000\n");
         return 2;
     }
+    if (!(model.frequency > 0) || model.frequency > fs / 2.0) {
+        std::fprintf(stderr, "recgen: --freq must be above 0 and at most half of --fs\n");
+        return 2;
+    }
     recgen::RecorderSpec spec = recgen::DefaultSpec(model);
     spec.n = n;
     spec.fs = static_cast<uint16_t>(fs);
