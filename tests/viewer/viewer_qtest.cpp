@@ -147,6 +147,7 @@ class ViewerWindowTest : public QObject {
   void optionsAndPropertyAfterOk();
   void emptyDocumentDrawsOnlyCursors();
   void aboutBoxShowsTheVersion();
+  void relayTimesAreLabelled();
 };
 
 void ViewerWindowTest::initTestCase() {
@@ -684,6 +685,34 @@ void ViewerWindowTest::aboutBoxShowsTheVersion() {
   std::unique_ptr<QWidget> dlg(CreateAboutDialog(nullptr));
   QCOMPARE(dlg->windowTitle(), QString("About Waveform Analysis"));
   QCOMPARE(dlg->findChild<QLineEdit*>("1181")->text(), QString("KQ1234-05"));
+}
+
+void ViewerWindowTest::relayTimesAreLabelled() {
+  Viewer v({WriteRecord("relay.osc")});
+  QVERIFY(v.ok);
+  RecordStore& st = Store();
+  const int change = FirstChange(st, 0);  // the trip contact
+  QVERIFY(change > 100);
+  for (int k = 0; k < kCursors; ++k) st.Disp.CursorOnOff[k] = 1;
+  v.wave()->SetHScroll(change - 50);
+  const int scroll = v.wave()->HScroll();
+  const int y = DigitalPairLine(0, 0.2) - v.frame()->VScrollPos();
+  auto inkAboveTheLine = [&] {
+    v.wave()->FullRepaint();
+    v.wave()->RenderNow();
+    const QImage& img = v.wave()->Shown();
+    int ink = 0;
+    for (int yy = y - 14; yy < y - 5; ++yy)
+      for (int xx = change - scroll + 2; xx < change - scroll + 40; ++xx)
+        ink += img.pixelColor(xx, yy) != QColor(Qt::white);
+    return ink;
+  };
+  QCOMPARE(inkAboveTheLine(), 0);
+  QVERIFY(v.frame()->RunCommand(cmd::RelayTime));
+  QVERIFY(v.frame()->Action(cmd::RelayTime)->isChecked());
+  QVERIFY(inkAboveTheLine() > 10);  // "%3.1f" of the change time, over the first channel's line
+  QVERIFY(v.frame()->RunCommand(cmd::RelayTime));
+  QCOMPARE(inkAboveTheLine(), 0);
 }
 
 QTEST_MAIN(ViewerWindowTest)
