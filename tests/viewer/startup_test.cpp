@@ -189,7 +189,6 @@ TEST(FeatureFlags, RegistryQueryBoundsLongValues) {
   EXPECT_EQ(s.HenseiType, 2);
   EXPECT_EQ(s.Flag_Language, 0);
   EXPECT_EQ(d.DcChannelsShown, 30);  // the number overflows %d: not 32
-  unsetenv("ONDRA_REGISTRY");
 }
 
 TEST(ProfileOptions, OutOfRangeTakesDefaultAndIsWrittenBack) {
@@ -211,7 +210,6 @@ TEST(ProfileOptions, OutOfRangeTakesDefaultAndIsWrittenBack) {
   SettleDispMa(s);
   EXPECT_EQ(s.Disp_mA, 0);
   EXPECT_EQ(platform::GetProfileInt("Settings", "Disp_mA", -1), 0);
-  unsetenv("ONDRA_REGISTRY");
 }
 
 namespace {
