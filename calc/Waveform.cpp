@@ -1,8 +1,10 @@
 // Waveform primitives over windows of 16-bit samples.
+#include <algorithm>
 #include "calc/Calc.h"
 #include "calc/CalcInternal.h"
 #include "calc/TrigTables.h"
 
+#include <algorithm>
 #include <cmath>
 
 using calc_detail::HarmonicTable;
@@ -211,12 +213,14 @@ double CalcDistortionRatio(const double* amplitudes, int32_t count) {
 
 int32_t MakeDifferenceWave(int16_t* dest, const int16_t* a, const int16_t* b, int32_t count) {
     if (count < 1) return 1;
-    bool overflow = false;
-    for (int32_t i = 0; i < count && !overflow; ++i) {
+    // A whole-range min/max (no early exit) lets the compiler vectorise the overflow check.
+    int32_t lo = 0, hi = 0;
+    for (int32_t i = 0; i < count; ++i) {
         const int32_t d = int32_t{a[i]} - b[i];
-        overflow = d < -32768 || d > 32767;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
     }
-    if (!overflow) {
+    if (lo >= -32768 && hi <= 32767) {
         for (int32_t i = 0; i < count; ++i) dest[i] = static_cast<int16_t>(int32_t{a[i]} - b[i]);
         return 1;
     }
@@ -232,12 +236,13 @@ int32_t MakeDifferenceWave(int16_t* dest, const int16_t* a, const int16_t* b, in
 int32_t MakeResidualWave(int16_t* dest, const int16_t* a, const int16_t* b, const int16_t* c,
                          int32_t count) {
     if (count < 1) return 1;
-    bool overflow = false;
-    for (int32_t i = 0; i < count && !overflow; ++i) {
+    int32_t lo = 0, hi = 0;
+    for (int32_t i = 0; i < count; ++i) {
         const int32_t d = int32_t{a[i]} + b[i] + c[i];
-        overflow = d < -32768 || d > 32767;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
     }
-    if (!overflow) {
+    if (lo >= -32768 && hi <= 32767) {
         for (int32_t i = 0; i < count; ++i) {
             dest[i] = static_cast<int16_t>(int32_t{a[i]} + b[i] + c[i]);
         }
