@@ -38,6 +38,8 @@ std::string Convert(const char* to, const char* from, std::string_view in, const
                 unsigned char t = static_cast<unsigned char>(src[1]);
                 if (t >= 0x40 && t <= 0xFC && t != 0x7F) skip = 2;
             }
+        } else if (badSkipLeadPair == 3) {
+            skip = 2;  // UTF-16 input: one code unit
         } else if (badSkipLeadPair == 2) {
             // UTF-8 input: skip the whole (well-formed) character that has no CP932 form.
             unsigned char c = static_cast<unsigned char>(*src);
@@ -92,6 +94,27 @@ std::string Cp932Truncate(std::string_view text, size_t maxBytes) {
     size_t start = Cp932CharStart(text, maxBytes);
     // start is the beginning of the character holding byte maxBytes: everything before it fits.
     return std::string(text.substr(0, start));
+}
+
+std::string Utf16LeToUtf8(std::string_view bytes) {
+    return Convert("UTF-8", "UTF-16LE", bytes.substr(0, bytes.size() & ~size_t{1}), "\xEF\xBF\xBD", 3);
+}
+
+std::string FoldCaseCp932(std::string_view s) {
+    std::string out(s);
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (IsCp932LeadByte(c) && i + 1 < out.size()) {
+            ++i;
+            continue;
+        }
+        if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+bool SameIgnoringCaseCp932(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && FoldCaseCp932(a) == FoldCaseCp932(b);
 }
 
 }  // namespace platform

@@ -22,4 +22,12 @@ size_t Cp932CharStart(std::string_view text, size_t i);
 // Cuts text to at most maxBytes without splitting a double-byte character.
 std::string Cp932Truncate(std::string_view text, size_t maxBytes);
 
+// UTF-16LE bytes (an odd last byte is dropped) to UTF-8; bad code units become U+FFFD.
+std::string Utf16LeToUtf8(std::string_view bytes);
+
+// ASCII letters to lower case, leaving the trail bytes of double-byte characters alone; the
+// comparison used for registry keys, value names and INI sections and keys.
+std::string FoldCaseCp932(std::string_view s);
+bool SameIgnoringCaseCp932(std::string_view a, std::string_view b);
+
 }  // namespace platform

@@ -53,22 +53,6 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(a, b - a));
 }
 
-std::string Fold(std::string_view s) {
-    std::string out(s);
-    for (size_t i = 0; i < out.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(out[i]);
-        if (IsCp932LeadByte(c) && i + 1 < out.size()) {
-            ++i;
-            continue;
-        }
-        if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
-    }
-    return out;
-}
-
-bool Same(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && Fold(a) == Fold(b);
-}
 
 // The section name of a "[name]" line (trimmed), or false.
 bool SectionOf(const std::string& line, std::string& name) {
@@ -102,13 +86,13 @@ bool Lookup(const std::string& file, const std::string& section, const std::stri
         std::string name;
         if (SectionOf(l, name)) {
             if (inSection) return false;  // only the first matching section counts
-            inSection = !seenSection && Same(name, Trim(section));
+            inSection = !seenSection && SameIgnoringCaseCp932(name, Trim(section));
             seenSection = seenSection || inSection;
             continue;
         }
         if (!inSection) continue;
         std::string k, v;
-        if (KeyOf(l, k, v) && Same(k, Trim(key))) {
+        if (KeyOf(l, k, v) && SameIgnoringCaseCp932(k, Trim(key))) {
             value = v;
             return true;
         }
@@ -184,7 +168,7 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
         std::string name;
         if (SectionOf(f.lines[i], name)) {
             if (secStart >= 0) break;
-            if (Same(name, sec)) {
+            if (SameIgnoringCaseCp932(name, sec)) {
                 secStart = static_cast<long>(i);
                 lastContent = static_cast<long>(i);
             }
@@ -193,7 +177,7 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
         if (secStart < 0) continue;
         if (!Trim(f.lines[i]).empty()) lastContent = static_cast<long>(i);
         std::string lk, lv;
-        if (KeyOf(f.lines[i], lk, lv) && Same(lk, k)) {
+        if (KeyOf(f.lines[i], lk, lv) && SameIgnoringCaseCp932(lk, k)) {
             keyLine = static_cast<long>(i);
             break;
         }
@@ -239,7 +223,7 @@ std::vector<std::string> IniKeyNames(const std::string& file, const std::string&
         std::string name;
         if (SectionOf(l, name)) {
             if (in) break;
-            in = !seen && Same(name, Trim(section));
+            in = !seen && SameIgnoringCaseCp932(name, Trim(section));
             seen = seen || in;
             continue;
         }

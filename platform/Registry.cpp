@@ -52,23 +52,6 @@ struct Store {
 
 // ---- text helpers -------------------------------------------------------------------------
 
-// Case folding that leaves the trail bytes of double-byte characters alone.
-std::string Fold(std::string_view s) {
-    std::string out(s);
-    for (size_t i = 0; i < out.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(out[i]);
-        if (IsCp932LeadByte(c) && i + 1 < out.size()) {
-            ++i;
-            continue;
-        }
-        if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
-    }
-    return out;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && Fold(a) == Fold(b);
-}
 
 // "HKCU\Software\\X\" -> "HKEY_CURRENT_USER\Software\X"; empty when it has no usable root.
 std::string CanonicalKey(const std::string& key) {
@@ -90,7 +73,7 @@ std::string CanonicalKey(const std::string& key) {
     size_t slash = k.find('\\');
     std::string root = k.substr(0, slash);
     std::string rest = slash == std::string::npos ? std::string() : k.substr(slash);
-    std::string f = Fold(root);
+    std::string f = FoldCaseCp932(root);
     if (f == "hkcu" || f == "hkey_current_user") root = "HKEY_CURRENT_USER";
     else if (f == "hklm" || f == "hkey_local_machine") root = "HKEY_LOCAL_MACHINE";
     else if (f == "hkcr" || f == "hkey_classes_root") root = "HKEY_CLASSES_ROOT";
@@ -106,31 +89,6 @@ bool IsUnderOrSame(const std::string& keyFolded, const std::string& baseFolded) 
     return keyFolded.size() == baseFolded.size() || keyFolded[baseFolded.size()] == '\\';
 }
 
-std::string Utf16LeToUtf8(const uint8_t* p, size_t n) {
-    std::string out;
-    if (n < 2) return out;
-    n &= ~static_cast<size_t>(1);
-    iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return out;
-    char* src = reinterpret_cast<char*>(const_cast<uint8_t*>(p));
-    size_t left = n;
-    char buf[1024];
-    while (left > 0) {
-        char* dst = buf;
-        size_t room = sizeof buf;
-        size_t r = iconv(cd, &src, &left, &dst, &room);
-        out.append(buf, static_cast<size_t>(dst - buf));
-        if (r != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) continue;
-        out += "\xEF\xBF\xBD";
-        size_t skip = left >= 2 ? 2 : left;
-        src += skip;
-        left -= skip;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(cd);
-    return out;
-}
 
 std::vector<uint8_t> Utf8ToUtf16Le(const std::string& s) {
     std::vector<uint8_t> out;
@@ -259,7 +217,7 @@ bool ParseValueLine(const std::string& line, Entry& e, bool& deleted) {
         e.data.assign(cp.begin(), cp.end());
         return true;
     }
-    std::string lower = Fold(rest);
+    std::string lower = FoldCaseCp932(rest);
     if (lower.compare(0, 6, "dword:") == 0) {
         std::string digits = Trim(rest.substr(6));
         if (digits.empty() || digits.size() > 8) return false;
@@ -297,7 +255,7 @@ bool ParseValueLine(const std::string& line, Entry& e, bool& deleted) {
         if (raw == kRawSz) {
             // A string stored as UTF-16 (what we write for texts with line breaks); a missing
             // terminator is fine, everything from the first NUL on is dropped.
-            std::string u = Utf16LeToUtf8(bytes->data(), bytes->size());
+            std::string u = Utf16LeToUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
             size_t nul = u.find('\0');
             if (nul != std::string::npos) u.resize(nul);
             std::string cp = Utf8ToCp932(u);
@@ -323,7 +281,7 @@ bool ParseValueLine(const std::string& line, Entry& e, bool& deleted) {
 std::string DecodeFileText(const std::string& bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        return Utf16LeToUtf8(reinterpret_cast<const uint8_t*>(bytes.data()) + 2, bytes.size() - 2);
+        return Utf16LeToUtf8(std::string_view(bytes).substr(2));
     }
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
     return bytes;
@@ -331,7 +289,7 @@ std::string DecodeFileText(const std::string& bytes) {
 
 Key* FindKey(Store& s, const std::string& canonical) {
     for (Key& k : s.keys)
-        if (SameName(k.path, canonical)) return &k;
+        if (SameIgnoringCaseCp932(k.path, canonical)) return &k;
     return nullptr;
 }
 
@@ -344,10 +302,10 @@ Key& AddKey(Store& s, const std::string& canonical) {
 }
 
 void RemoveKeyTree(Store& s, const std::string& canonical) {
-    std::string base = Fold(canonical);
+    std::string base = FoldCaseCp932(canonical);
     std::vector<Key> kept;
     for (Key& k : s.keys)
-        if (!IsUnderOrSame(Fold(k.path), base)) kept.push_back(std::move(k));
+        if (!IsUnderOrSame(FoldCaseCp932(k.path), base)) kept.push_back(std::move(k));
     s.keys = std::move(kept);
 }
 
@@ -426,7 +384,7 @@ Store Parse(const std::string& fileBytes) {
         if ((t[0] == '"' || t[0] == '@') && ParseValueLine(t, e, deleted)) {
             auto& es = current->entries;
             for (auto it = es.begin(); it != es.end(); ++it) {
-                if (!it->raw && SameName(it->name, e.name)) {
+                if (!it->raw && SameIgnoringCaseCp932(it->name, e.name)) {
                     es.erase(it);
                     break;
                 }
@@ -682,7 +640,7 @@ bool Modify(F change) {
 const Entry* FindEntry(const Key& k, const std::string& name) {
     std::string n = name == "@" ? std::string() : name;
     for (const Entry& e : k.entries)
-        if (!e.raw && SameName(e.name, n)) return &e;
+        if (!e.raw && SameIgnoringCaseCp932(e.name, n)) return &e;
     return nullptr;
 }
 
@@ -694,7 +652,7 @@ bool SetValue(const std::string& key, const std::string& name, RegType type, uin
     return Modify([&](Store& s) {
         Key& k = AddKey(s, canonical);
         for (Entry& e : k.entries) {
-            if (!e.raw && SameName(e.name, n)) {
+            if (!e.raw && SameIgnoringCaseCp932(e.name, n)) {
                 e.type = type;
                 e.rawType = rawType;
                 e.data = std::move(data);
@@ -757,9 +715,9 @@ bool RegKeyExists(const std::string& key) {
     if (canonical.find('\\') == std::string::npos) return true;  // a root always exists
     std::lock_guard<std::mutex> guard(StoreMutex());
     Store& s = Current();
-    std::string base = Fold(canonical);
+    std::string base = FoldCaseCp932(canonical);
     for (const Key& k : s.keys)
-        if (IsUnderOrSame(Fold(k.path), base)) return true;
+        if (IsUnderOrSame(FoldCaseCp932(k.path), base)) return true;
     return false;
 }
 
@@ -784,7 +742,7 @@ bool RegQueryString(const std::string& key, const std::string& name, std::string
         return true;
     }
     if (e.type == RegType::Binary && e.rawType == kRawExpandSz) {
-        std::string u = Utf16LeToUtf8(e.data.data(), e.data.size());
+        std::string u = Utf16LeToUtf8(std::string_view(reinterpret_cast<const char*>(e.data.data()), e.data.size()));
         size_t nul = u.find('\0');
         if (nul != std::string::npos) u.resize(nul);
         out = Utf8ToCp932(u);
@@ -838,7 +796,7 @@ bool RegDeleteValue(const std::string& key, const std::string& name) {
         Key* k = FindKey(s, canonical);
         if (k == nullptr) return false;
         for (auto it = k->entries.begin(); it != k->entries.end(); ++it) {
-            if (!it->raw && SameName(it->name, n)) {
+            if (!it->raw && SameIgnoringCaseCp932(it->name, n)) {
                 k->entries.erase(it);
                 return true;
             }
@@ -875,14 +833,14 @@ std::vector<std::string> RegSubKeyNames(const std::string& key) {
     if (canonical.empty()) return names;
     std::lock_guard<std::mutex> guard(StoreMutex());
     Store& s = Current();
-    std::string base = Fold(canonical);
+    std::string base = FoldCaseCp932(canonical);
     for (const Key& k : s.keys) {
-        std::string f = Fold(k.path);
+        std::string f = FoldCaseCp932(k.path);
         if (f.size() <= base.size() + 1 || !IsUnderOrSame(f, base) || f == base) continue;
         std::string rest = k.path.substr(canonical.size() + 1);
         std::string child = rest.substr(0, rest.find('\\'));
         bool seen = false;
-        for (const auto& n : names) seen = seen || SameName(n, child);
+        for (const auto& n : names) seen = seen || SameIgnoringCaseCp932(n, child);
         if (!seen) names.push_back(child);
     }
     return names;
