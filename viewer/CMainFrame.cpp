@@ -70,6 +70,15 @@ std::function<bool(CMainFrame&, bool)>& FaultSearch() {
   return f;
 }
 
+CMainFrame::RefPhaseDialog& RefPhaseDlg() {
+  static CMainFrame::RefPhaseDialog f;
+  return f;
+}
+CMainFrame::PhaseSequenceDialog& PhaseSequenceDlg() {
+  static CMainFrame::PhaseSequenceDialog f;
+  return f;
+}
+
 const char* kClipFormat = "OSCWAVEDATA2";
 
 }  // namespace
@@ -102,6 +111,10 @@ void CMainFrame::SetPropertyDialog(std::function<bool(CMainFrame&, std::string&)
 }
 void CMainFrame::SetFaultSearch(std::function<bool(CMainFrame&, bool)> s) {
   FaultSearch() = std::move(s);
+}
+void CMainFrame::SetRefPhaseDialog(RefPhaseDialog d) { RefPhaseDlg() = std::move(d); }
+void CMainFrame::SetPhaseSequenceDialog(PhaseSequenceDialog d) {
+  PhaseSequenceDlg() = std::move(d);
 }
 
 QAction* CMainFrame::Action(int id) const {
@@ -508,6 +521,12 @@ bool CMainFrame::RunCommand(int id) {
     case cmd::FaultTime:
       FaultTimeCommand();
       return true;
+    case cmd::RefPhase:
+      SetRefPhase();
+      return true;
+    case cmd::PhaseSeq:
+      SetPhaseSequence();
+      return true;
     case cmd::Options:
       Options();
       return true;
@@ -615,6 +634,29 @@ void CMainFrame::FaultTimeCommand() {
   UpdateStatusTimes();
   RepaintFrame();
   RefreshCursorState();
+}
+
+void CMainFrame::SetRefPhase() {
+  const bool phaseWindow = ResultWindow(kPhaseWindow) != nullptr;
+  auto dialog = [this](int32_t& ch, int32_t& ch2, int mask) {
+    return RefPhaseDlg() ? RefPhaseDlg()(*this, ch, ch2, mask) : false;
+  };
+  if (!PluginHost::SetRefPhase(phaseWindow, dialog)) return;
+  RepaintFrame();
+  RefreshCursorState();
+}
+
+void CMainFrame::SetPhaseSequence() {
+  auto dialog = [this](PluginHost::PhaseSequenceTables& t) {
+    return PhaseSequenceDlg() ? PhaseSequenceDlg()(*this, t) : false;
+  };
+  PluginHost::SetPhaseSequence(
+      dialog,
+      [this] {
+        RepaintFrame();
+        RefreshCursorState();
+      },
+      this);
 }
 
 void CMainFrame::Options() {
@@ -731,6 +773,10 @@ bool CMainFrame::event(QEvent* e) {
           .On(WM_AUTO_PRINT_WAVE,
               platform::MessageMap<CMainFrame>::Fn([](CMainFrame* f, uintptr_t w, intptr_t) {
                 return f->OnAutoPrint(WM_AUTO_PRINT_WAVE, w);
+              }))
+          .On(WM_EDIT_RELAY_ELEMENTS,
+              platform::MessageMap<CMainFrame>::Fn([](CMainFrame*, uintptr_t w, intptr_t) {
+                return PluginHost::OnEditRelayElements(w);
               }))
           .On(platform::WM_COMMAND, &CMainFrame::OnCommandMessage);
   if (map.Dispatch(this, e)) return true;

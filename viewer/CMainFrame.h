@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/qt/DocView.h"
+#include "viewer/PluginHost.h"
 #include "viewer/core/FrameCore.h"
 
 class COndraView;
@@ -71,6 +72,16 @@ class CMainFrame : public platform::DocFrame {
   static void SetPropertyDialog(std::function<bool(CMainFrame&, std::string& comment)> dlg);
   // Fault-time search (menu and start of record): true when it found a fault (cursor 0 set).
   static void SetFaultSearch(std::function<bool(CMainFrame&, bool automatic)> search);
+  // Reference-phase and phase-sequence dialogs: edit the values handed in, true on OK. While
+  // none is set the command behaves as if the dialog was cancelled.
+  using RefPhaseDialog =
+      std::function<bool(CMainFrame&, int32_t& kijunCh, int32_t& kijunCh2, int mask)>;
+  static void SetRefPhaseDialog(RefPhaseDialog dlg);
+  using PhaseSequenceDialog =
+      std::function<bool(CMainFrame&, PluginHost::PhaseSequenceTables& tables)>;
+  static void SetPhaseSequenceDialog(PhaseSequenceDialog dlg);
+  // Index of the phase window among the result windows.
+  static constexpr int kPhaseWindow = 3;
 
   // The "/r" digits of the command line (ratio side and print layout) used by the prints.
   int ratioDigit = 0;
@@ -93,6 +104,8 @@ class CMainFrame : public platform::DocFrame {
   void Options();
   void Property();
   void FaultTimeCommand();
+  void SetRefPhase();
+  void SetPhaseSequence();
 
   intptr_t OnPluginClosed(uintptr_t w, intptr_t);
   intptr_t OnCursorChanged(uintptr_t, intptr_t);

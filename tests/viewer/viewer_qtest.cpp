@@ -9,8 +9,10 @@
 #include <QSplitter>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "TestTmp.h"
@@ -20,7 +22,9 @@
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
+#include "plugin/DlgHostData.h"
 #include "viewer/Panes.h"
+#include "viewer/PluginHost.h"
 #include "viewer/ViewerMessages.h"
 #include "viewer/WaveRender.h"
 #include "viewer/core/StartupCore.h"
@@ -124,6 +128,59 @@ QStringList AllMenuTexts(CMainFrame* f) {
 
 QColor Bgr(uint32_t c) { return platform::ColorFromRgbRef(c); }
 
+// In-process plug-ins for the frame's plug-in routes: slot 0 is an RMS window (kind 11), slot 1
+// a locus window (kind 25). Each answers code 4 with its window state.
+struct FakePluginState {
+  bool rmsOpen = false, locusOpen = false;
+  int locusAnswer5 = 1, locusAnswer6 = 0;
+  std::vector<std::string> calls;
+};
+FakePluginState g_fake;
+int FakeRmsInit(void*, char* name, DlgHostData*) {
+  std::strcpy(name, "RMS fake");
+  return 11;
+}
+int FakeRmsCmd(int code) {
+  g_fake.calls.push_back("rms:cmd" + std::to_string(code));
+  return code == 4 ? (g_fake.rmsOpen ? 1 : 0) : 1;
+}
+int FakeRmsMsg(int code) {
+  g_fake.calls.push_back("rms:msg" + std::to_string(code));
+  return 1;
+}
+int FakeLocusInit(void*, char* name, DlgHostData*) {
+  std::strcpy(name, "Locus fake");
+  return 25;
+}
+int FakeLocusCmd(int code) {
+  g_fake.calls.push_back("locus:cmd" + std::to_string(code));
+  if (code == 4) return g_fake.locusOpen ? 1 : 0;
+  if (code == 5) return g_fake.locusAnswer5;
+  if (code == 6) return g_fake.locusAnswer6;
+  return 1;
+}
+int FakeLocusMsg(int code) {
+  g_fake.calls.push_back("locus:msg" + std::to_string(code));
+  return 1;
+}
+// Replaces the running viewer's plug-ins by the two fakes (their menu goes to a menu of its own).
+void InstallFakePlugins(QWidget* frame, QMenu* menu) {
+  g_fake = FakePluginState{};
+  PluginHost::Reset();
+  PluginHost::SetDiscovered(
+      {PluginSlot{"rms", nullptr, reinterpret_cast<void*>(&FakeRmsCmd),
+                  reinterpret_cast<void*>(&FakeRmsInit), reinterpret_cast<void*>(&FakeRmsMsg)},
+       PluginSlot{"locus", nullptr, reinterpret_cast<void*>(&FakeLocusCmd),
+                  reinterpret_cast<void*>(&FakeLocusInit),
+                  reinterpret_cast<void*>(&FakeLocusMsg)}});
+  PluginHost::FillHostData();
+  PluginHost::OnFrameCreated(frame, menu);
+  g_fake.calls.clear();
+}
+bool Called(const std::string& call) {
+  return std::find(g_fake.calls.begin(), g_fake.calls.end(), call) != g_fake.calls.end();
+}
+
 }  // namespace
 
 class ViewerWindowTest : public QObject {
@@ -148,6 +205,9 @@ class ViewerWindowTest : public QObject {
   void emptyDocumentDrawsOnlyCursors();
   void aboutBoxShowsTheVersion();
   void relayTimesAreLabelled();
+  void refPhaseRoute();
+  void phaseSequenceRoute();
+  void editRelayElementsAnswersTheSender();
 };
 
 void ViewerWindowTest::initTestCase() {
@@ -713,6 +773,121 @@ void ViewerWindowTest::relayTimesAreLabelled() {
   QVERIFY(inkAboveTheLine() > 10);  // "%3.1f" of the change time, over the first channel's line
   QVERIFY(v.frame()->RunCommand(cmd::RelayTime));
   QCOMPARE(inkAboveTheLine(), 0);
+}
+
+void ViewerWindowTest::refPhaseRoute() {
+  Viewer v({WriteRecord("refphase.osc")});
+  QVERIFY(v.ok);
+  QMenu menu;
+  InstallFakePlugins(v.frame(), &menu);
+  std::vector<int> masks;
+  int answer = 1;  // 1 OK, 0 Cancel
+  CMainFrame::SetRefPhaseDialog(
+      [&](CMainFrame&, int32_t& ch, int32_t& ch2, int mask) {
+        masks.push_back(mask);
+        ch = 2;
+        ch2 = 5;
+        return answer == 1;
+      });
+  Store().Disp.Kijun_ch = 0;
+  Store().Disp.Kijun_ch2 = 0;
+
+  // Neither the phase window nor a plug-in window: no dialog.
+  QVERIFY(v.frame()->RunCommand(cmd::RefPhase));
+  QVERIFY(masks.empty());
+  QVERIFY(Called("rms:cmd4"));
+
+  // The phase window is result window 3; an open RMS plug-in window adds 2.
+  CMainFrame::SetResultFactory([](int, CMainFrame* f) { return new QWidget(f, Qt::Window); });
+  QVERIFY(v.frame()->RunCommand(cmd::Phase));
+  QVERIFY(v.frame()->ResultWindow(CMainFrame::kPhaseWindow));
+  g_fake.rmsOpen = true;
+  answer = 0;
+  g_fake.calls.clear();
+  QVERIFY(v.frame()->RunCommand(cmd::RefPhase));
+  QCOMPARE(masks, (std::vector<int>{3}));
+  QCOMPARE(Store().Disp.Kijun_ch, 0);  // cancelled: nothing taken back, nothing refreshed
+  QVERIFY(!Called("rms:msg1"));
+
+  answer = 1;
+  g_fake.calls.clear();
+  platform::SendMessage(v.frame(), platform::WM_COMMAND, cmd::RefPhase, 0);  // as a plug-in asks
+  QCOMPARE(masks.size(), size_t(2));
+  QCOMPARE(Store().Disp.Kijun_ch, 2);
+  QCOMPARE(Store().Disp.Kijun_ch2, 5);
+  QVERIFY(Called("rms:msg1"));  // the cursor state was refreshed
+
+  // Without a dialog the command is a cancelled one.
+  CMainFrame::SetRefPhaseDialog(nullptr);
+  Store().Disp.Kijun_ch = 0;
+  g_fake.calls.clear();
+  QVERIFY(v.frame()->RunCommand(cmd::RefPhase));
+  QCOMPARE(Store().Disp.Kijun_ch, 0);
+  QVERIFY(!Called("rms:msg1"));
+
+  CMainFrame::SetResultFactory(nullptr);
+  PluginHost::Reset();
+}
+
+void ViewerWindowTest::phaseSequenceRoute() {
+  Viewer v({WriteRecord("phaseseq.osc")});
+  QVERIFY(v.ok);
+  QMenu menu;
+  InstallFakePlugins(v.frame(), &menu);
+  platform::MessageBoxRecorder boxes;
+  int dialogs = 0;
+  CMainFrame::SetPhaseSequenceDialog([&](CMainFrame&, PluginHost::PhaseSequenceTables& t) {
+    ++dialogs;
+    t.SouIndex[0] = 1;
+    return true;
+  });
+
+  // No locus window: the dialog runs, no plug-in is asked beyond code 4, no message.
+  Store().Disp.SouIndex[0] = 0;
+  Store().Disp.KisekiFirst = 0;
+  QVERIFY(v.frame()->RunCommand(cmd::PhaseSeq));
+  QCOMPARE(dialogs, 1);
+  QCOMPARE(Store().Disp.SouIndex[0], 1);
+  QCOMPARE(Store().Disp.KisekiFirst, 1);
+  QVERIFY(!Called("locus:cmd5") && !Called("locus:cmd6"));
+  QVERIFY(Called("rms:msg1"));  // refreshed after OK
+  QCOMPARE(boxes.Count(), size_t(0));
+
+  // An open locus window that cannot use a measured phase: code 5 before and after, code 6
+  // answered 0 (no repaint of it), and the message over the frame.
+  g_fake.locusOpen = true;
+  g_fake.locusAnswer5 = 0;
+  g_fake.calls.clear();
+  platform::SendMessage(v.frame(), platform::WM_COMMAND, cmd::PhaseSeq, 0);
+  QCOMPARE(dialogs, 2);
+  QCOMPARE(std::count(g_fake.calls.begin(), g_fake.calls.end(), std::string("locus:cmd5")), 2);
+  QVERIFY(Called("locus:cmd6"));
+  QCOMPARE(boxes.Count(), size_t(1));
+  QCOMPARE(boxes.Last().text, std::string("Unregisitered item is included in phases measured "
+                                          "phase\nChange a phase measuring"));
+  QCOMPARE(boxes.Last().caption, std::string("Waveform Analysis"));
+
+  // Without a dialog: cancelled, the tables stay, the locus checks still run.
+  CMainFrame::SetPhaseSequenceDialog(nullptr);
+  Store().Disp.SouIndex[0] = 0;
+  QVERIFY(v.frame()->RunCommand(cmd::PhaseSeq));
+  QCOMPARE(Store().Disp.SouIndex[0], 0);
+  QCOMPARE(boxes.Count(), size_t(2));
+  PluginHost::Reset();
+}
+
+void ViewerWindowTest::editRelayElementsAnswersTheSender() {
+  Viewer v({WriteRecord("relaysheet.osc")});
+  QVERIFY(v.ok);
+  QCOMPARE(platform::SendMessage(v.frame(), WM_EDIT_RELAY_ELEMENTS, 2, 0), intptr_t{0});
+  int asked = -1;
+  PluginHost::SetRelaySheetRunner([&](int registration) {
+    asked = registration;
+    return intptr_t{0x10000 | registration};
+  });
+  QCOMPARE(platform::SendMessage(v.frame(), WM_EDIT_RELAY_ELEMENTS, 3, 0), intptr_t{0x10003});
+  QCOMPARE(asked, 3);
+  PluginHost::SetRelaySheetRunner(nullptr);
 }
 
 QTEST_MAIN(ViewerWindowTest)
