@@ -43,7 +43,6 @@ std::string WriteRecord(const std::string& name, int frequency = 4800, int lengt
   o.length = length;
   o.trigger = length / 4;
   FillSyntheticRecord(o);
-  AlignChannelStarts();
   // The file carries the display state of the store: write it as a fresh viewer would hold it.
   RecordStore& st = Store();
   st.Setting.SecondCycle = 0;
@@ -208,6 +207,7 @@ class ViewerWindowTest : public QObject {
   void refPhaseRoute();
   void phaseSequenceRoute();
   void editRelayElementsAnswersTheSender();
+  void generatedRecordCarriesItsAxisAndCursors();
 };
 
 void ViewerWindowTest::initTestCase() {
@@ -888,6 +888,31 @@ void ViewerWindowTest::editRelayElementsAnswersTheSender() {
   QCOMPARE(platform::SendMessage(v.frame(), WM_EDIT_RELAY_ELEMENTS, 3, 0), intptr_t{0x10003});
   QCOMPARE(asked, 3);
   PluginHost::SetRelaySheetRunner(nullptr);
+}
+
+void ViewerWindowTest::generatedRecordCarriesItsAxisAndCursors() {
+  SyntheticRecordOptions o;
+  o.frequency = 4800;
+  o.length = 9600;
+  o.trigger = 2400;
+  o.cursorsAtTrigger = true;
+  const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
+  const std::string path = g_dir + "cursors.osc";
+  QVERIFY(WriteFileAtomically(path, bytes.data(), bytes.size()));
+  Viewer v({path});
+  QVERIFY(v.ok);
+  RecordStore& st = Store();
+  QCOMPARE(st.CommonLength, 9600);
+  QCOMPARE(st.Disp.Start, 0);
+  QCOMPARE(st.Disp.End, 9600);
+  for (int k = 0; k < kCursors; ++k) QCOMPARE(st.Disp.NewLine[k], 2400 + 24 * k);
+  // With the common axis in the file the cursor keys move the origin.
+  st.Disp.Active = 8;
+  st.Disp.Time = 0;
+  st.Disp.NewLine[8] = v.wave()->ClientWidth() - 1;
+  QVERIFY(v.frame()->RunCommand(cmd::ForwardCycle));
+  QVERIFY(st.Disp.Time > 0);
+  QCOMPARE(st.Disp.Time % 96, 0);
 }
 
 QTEST_MAIN(ViewerWindowTest)

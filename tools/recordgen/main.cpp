@@ -1,6 +1,7 @@
 // recordgen: writes a synthetic record.
 //   recordgen [--clean] [--csv | --converter] [--full] [--length N] [--rate HZ] OUTPUT
-// --full gives a full-size record (132096 samples per channel).
+// --full gives a full-size record (132096 samples per channel). Waveform data files carry the
+// cursors placed around the trigger.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv) {
     SyntheticRecordOptions o;
+    o.cursorsAtTrigger = true;
     bool csv = false, converter = false;
     std::string output;
     for (int i = 1; i < argc; ++i) {
