@@ -905,7 +905,7 @@ void ViewerWindowTest::generatedRecordCarriesItsAxisAndCursors() {
   QCOMPARE(st.CommonLength, 9600);
   QCOMPARE(st.Disp.Start, 0);
   QCOMPARE(st.Disp.End, 9600);
-  for (int k = 0; k < kCursors; ++k) QCOMPARE(st.Disp.NewLine[k], 2400 + 24 * k);
+  for (int k = 0; k < kCursors; ++k) QCOMPARE(st.Disp.NewLine[k], 2400 + 12 * k);
   // With the common axis in the file the cursor keys move the origin.
   st.Disp.Active = 8;
   st.Disp.Time = 0;

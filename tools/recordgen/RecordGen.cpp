@@ -165,7 +165,7 @@ void FillSyntheticRecord(const SyntheticRecordOptions& o) {
     BuildResidualChannel();
     if (o.cursorsAtTrigger) {
         const int32_t last = std::max(length - 1, 0);
-        const int32_t step = std::max<int32_t>(s.SamplesPerCycle / 4, 1);
+        const int32_t step = std::max<int32_t>(s.SamplesPerCycle / 8, 1);
         for (int k = 0; k < kCursors; ++k)
             s.Disp.NewLine[k] = std::clamp(o.trigger + k * step, 0, last);
     }

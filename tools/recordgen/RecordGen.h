@@ -15,7 +15,7 @@ struct SyntheticRecordOptions {
     int32_t trigger = 800;        // trigger (fault inception) sample
     std::string groupName = "G1";
     std::string substationName = "SS1";
-    // Cursor 0 at the trigger and cursor k a quarter cycle later than cursor k - 1 (clamped to
+    // Cursor 0 at the trigger and cursor k an eighth of a cycle later than cursor k - 1 (clamped to
     // the record), so a viewer opening the file shows the cursors around the fault; otherwise
     // every cursor stays at sample 0.
     bool cursorsAtTrigger = false;
