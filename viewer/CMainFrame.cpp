@@ -822,7 +822,7 @@ intptr_t CMainFrame::OnRefreshCursors(uintptr_t, intptr_t) {
 intptr_t CMainFrame::OnScrollToOrigin(uintptr_t, intptr_t) {
   ViewRestoreRequested() = false;
   const ViewerState& d = Store().Disp;
-  waveView_->SetHScroll(static_cast<int>(d.Time * EffectiveX(d)));
+  waveView_->SetHScroll(ScrollPositionOf(d.Time, EffectiveX(d)));
   UpdateStatusTimes();
   RepaintFrame();
   RefreshCursorState();

@@ -90,7 +90,7 @@ void CWaveView::OnInitialUpdate() {
   if (n > 0 && static_cast<double>(cw) / n > d.X_Width)
     d.X_Width = std::max(static_cast<double>(cw) / n, 0.01);
   if (!ViewRestoreRequested()) d.Time = 0;
-  SetRanges(static_cast<int>(d.Time * EffectiveX(d)), 0);
+  SetRanges(ScrollPositionOf(d.Time, EffectiveX(d)), 0);
   picked_ = -1;
   buttonDown_ = firstPress_ = zoomDrag_ = cursorOnly_ = false;
   frame_->UpdateStatusTimes();
@@ -101,7 +101,7 @@ void CWaveView::Rescale() {
   const ViewerState& d = Store().Disp;
   // The stored scales may be anything; the panes work with the clamped ones.
   const double X = EffectiveX(d);
-  SetRanges(static_cast<int>(d.Time * X), frame_->VScrollPos());
+  SetRanges(ScrollPositionOf(d.Time, X), frame_->VScrollPos());
   FullRepaint();
 }
 
@@ -211,11 +211,11 @@ void CWaveView::RunCommand(int id) {
       break;
     case cmd::ExpandTime:
       d.X_Width = std::min(EffectiveX(d) * 2, 10.0);
-      SetRanges(static_cast<int>(d.Time * d.X_Width), vPos);
+      SetRanges(ScrollPositionOf(d.Time, d.X_Width), vPos);
       break;
     case cmd::ShortenTime:
       d.X_Width = std::max(EffectiveX(d) / 2, 0.01);
-      SetRanges(static_cast<int>(d.Time * d.X_Width), vPos);
+      SetRanges(ScrollPositionOf(d.Time, d.X_Width), vPos);
       d.Time = static_cast<int>(HScroll() / d.X_Width);
       platform::PostMessage(frame_, WM_UPDATE_STATUS, 0, 0);
       break;
@@ -230,7 +230,7 @@ void CWaveView::RunCommand(int id) {
     case cmd::Standard:
       d.Y_Width = 0.2;
       d.X_Width = 1.0;
-      SetRanges(static_cast<int>(d.Time * d.X_Width), keepV());
+      SetRanges(ScrollPositionOf(d.Time, d.X_Width), keepV());
       d.Time = static_cast<int>(HScroll() / d.X_Width);
       platform::PostMessage(frame_, WM_UPDATE_STATUS, 0, 0);
       break;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "viewer/core/FrameCore.h"
 
 using namespace viewer;
@@ -192,4 +195,12 @@ TEST(CommandRules, EnableAndCheck) {
   EXPECT_EQ(CommandChecked(cmd::ExpandArea, c), 1);
   EXPECT_EQ(CommandChecked(cmd::UnitMsec, c), 1);
   EXPECT_EQ(CommandChecked(cmd::Options, c), -1);
+}
+
+TEST(ScrollPosition, RestoredOriginsStayWithinTheIntRange) {
+  EXPECT_EQ(ScrollPositionOf(960, 0.5), 480);
+  EXPECT_EQ(ScrollPositionOf(333, 0.01), 3);
+  EXPECT_EQ(ScrollPositionOf(INT32_MAX, 10.0), INT32_MAX);
+  EXPECT_EQ(ScrollPositionOf(INT32_MIN, 10.0), INT32_MIN);
+  EXPECT_EQ(ScrollPositionOf(5, std::nan("")), 0);
 }

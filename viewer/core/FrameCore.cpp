@@ -16,6 +16,12 @@ double EffectiveY(const ViewerState& d) {
   if (!std::isfinite(y)) return 0.2;
   return std::clamp(y, 0.01, 1.0);
 }
+int ScrollPositionOf(int32_t time, double x) {
+  const double v = static_cast<double>(time) * x;
+  if (!(v == v)) return 0;
+  return static_cast<int>(std::clamp(v, static_cast<double>(INT32_MIN),
+                                     static_cast<double>(INT32_MAX)));
+}
 int EffectiveActive(const ViewerState& d) {
   return (d.Active >= 0 && d.Active < kCursors) ? d.Active : 0;
 }
@@ -68,7 +74,7 @@ StepResult StepCursor(ViewerState& d, int commonLength, int samplesPerCycle, int
   }
   r.scrolled = d.Time != timeBefore;
   r.cursorOnly = !r.scrolled;
-  r.scrollX = static_cast<int>(d.Time * X);
+  r.scrollX = ScrollPositionOf(d.Time, X);
   return r;
 }
 

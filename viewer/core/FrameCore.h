@@ -12,6 +12,9 @@ namespace viewer {
 
 // Scales and indexes restored from a file are not trusted where they divide or index.
 double EffectiveX(const ViewerState& d);  // X_Width within [0.01, 10]; 1.0 when not a number
+// Horizontal scroll position trunc(time x x) of an origin; an origin restored from a file may be
+// any number, so the product is held within the int range (0 when it is not a number).
+int ScrollPositionOf(int32_t time, double x);
 double EffectiveY(const ViewerState& d);  // Y_Width within [0.01, 1]; 0.2 when not a number
 int EffectiveActive(const ViewerState& d);  // Active within 0-8, else 0
 
