@@ -1,6 +1,7 @@
-// Turns a fuzzer input into a damaged copy of a valid record, so the fuzzer reaches the blocks
-// of a well-formed file without a seed corpus: the first byte picks raw bytes or a generated
-// record, the next two its length, the rest are (offset, byte) patches.
+// Turns a fuzzer input into a damaged copy of a valid input, so the fuzzer reaches the parts of
+// a well-formed file without a seed corpus: the first byte picks raw bytes or a generated
+// record, the next two its length, the rest are (offset, byte) patches. The report and memo
+// targets patch texts and blocks of their own making the same way.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,17 @@
 #include <vector>
 
 #include "tools/recordgen/RecordGen.h"
+
+// Patches from data[first] on: 3-byte offset, 1 value byte. An offset past the end cuts the
+// bytes there.
+inline void ApplyPatches(std::vector<uint8_t>& bytes, const uint8_t* data, size_t size,
+                         size_t first) {
+    for (size_t i = first; i + 4 <= size; i += 4) {
+        const size_t at = data[i] | data[i + 1] << 8 | (data[i + 2] & 0x7F) << 16;
+        if (at < bytes.size()) bytes[at] = data[i + 3];
+        else if (data[i + 2] & 0x80) bytes.resize(at % (bytes.size() + 1));
+    }
+}
 
 inline std::vector<uint8_t> PatchedRecord(const uint8_t* data, size_t size, bool csv) {
     if (size < 3) return std::vector<uint8_t>(data, data + size);
@@ -24,11 +36,6 @@ inline std::vector<uint8_t> PatchedRecord(const uint8_t* data, size_t size, bool
     } else {
         file = MakeSyntheticOscFile(o);
     }
-    // Patches: 3-byte offset, 1 value byte. An offset past the end cuts the file there.
-    for (size_t i = 3; i + 4 <= size; i += 4) {
-        const size_t at = data[i] | data[i + 1] << 8 | (data[i + 2] & 0x7F) << 16;
-        if (at < file.size()) file[at] = data[i + 3];
-        else if (data[i + 2] & 0x80) file.resize(at % (file.size() + 1));
-    }
+    ApplyPatches(file, data, size, 3);
     return file;
 }
