@@ -165,14 +165,41 @@ TEST(ReportInfo, CountsAreBoundedAndAParseStartsEmpty) {
     const std::string prefix = kBasic + "@AC Element1\n@AC Element2\n@DC Element1\n@AC Element\n";
     ReportTables t;
     CReportInfo info(0, nullptr, &t);
-    // A huge count allocates no more entries than lines follow.
-    EXPECT_EQ(1, info.Parse(prefix + "2000000000\nt,1,V,2,3\n"));
-    EXPECT_EQ(1, t.acElementCount);
-    EXPECT_EQ(1u, t.acElements.size());
-    EXPECT_EQ(1, info.Parse(prefix + "99999999999999999999\nt,1,V,2,3\nt,1,V,2,3\nt,1,V,2,3\n"));
-    EXPECT_EQ(3u, t.acElements.size());
-    EXPECT_EQ(1, info.Parse(prefix + "0\n@DC Element\n0\n@Result of Fault Location\n100000\nname\n"));
-    EXPECT_EQ(1, t.faultLocationCount);
+    // A count larger than the rest of the text can hold stops the parse without allocating;
+    // a count the text does hold is taken.
+    struct CountCase {
+        std::string text;
+        std::string error;
+    };
+    const std::string dc = prefix + "0\n@DC Element\n";
+    const std::string fault = dc + "0\n@Result of Fault Location\n";
+    const CountCase huge[] = {
+        {prefix + "2000000000\nt,1,V,2,3\n", "@AC Element Error: Memory"},
+        {prefix + "99999999999999999999\nt,1,V,2,3\nt,1,V,2,3\nt,1,V,2,3\n",
+         "@AC Element Error: Memory"},
+        {prefix + "2\nt,1,V,2,3\n", "@AC Element Error: Memory"},
+        {dc + "3\nt,1,x,2\nt,1,x,2\n", "@DC Element Error: Memory"},
+        {fault + "100000\nname\n", "@Result of Fault Location Error: Memory"},
+        {fault + "3\nname\n1\n2\n3\n4\n5\n6\na,b,c,d,e,f\na,b,c,d,e,f\na,b,c,d,e,f\nn2\n",
+         "@Result of Fault Location Error: Memory"},
+    };
+    for (const CountCase& c : huge) {
+        EXPECT_EQ(0, info.Parse(c.text)) << c.text;
+        EXPECT_EQ(c.error, info.LastError()) << c.text;
+        EXPECT_EQ(0, t.acElementCount);
+        EXPECT_TRUE(t.acElements.empty());
+        EXPECT_EQ(0, t.dcElementCount);
+        EXPECT_TRUE(t.dcElements.empty());
+        EXPECT_EQ(0, t.faultLocationCount);
+        EXPECT_TRUE(t.faultLocations.empty());
+    }
+    EXPECT_EQ(1, info.Parse(prefix + "3\nt,1,V,2,3\nt,1,V,2,3\nt,1,V,2,3\n")) << info.LastError();
+    EXPECT_EQ(3, t.acElementCount);
+    EXPECT_EQ(1, info.Parse(fault + "2\nname\n1\n2\n3\n4\n5\n6\na,b,c,d,e,f\na,b,c,d,e,f\n"
+                                    "a,b,c,d,e,f\nn2\n"))
+        << info.LastError();
+    EXPECT_EQ(2, t.faultLocationCount);
+    EXPECT_EQ("n2", t.faultLocations[1].name);
 
     // Re-parsing starts from empty tables.
     ASSERT_EQ(1, info.Parse(kBasic + "@AC Element1\n1,2,3,V,4,up\n"));

@@ -284,8 +284,9 @@ bool CReportInfo::AcElement(const std::vector<std::string>& f, size_t linesLeft)
     if (m_nLine == 0) {
         int32_t count = ToInt32(FieldOr(f, 0));
         if (count < 0) return Fail(Format("@AC Element Error: Num: %d", count));
-        // No more entries can follow than lines are left in the text.
-        if (static_cast<size_t>(count) > linesLeft) count = static_cast<int32_t>(linesLeft);
+        // More entries than lines are left in the text is a count no memory is spent on: the
+        // parse stops as it does when the entries cannot be allocated.
+        if (static_cast<size_t>(count) > linesLeft) return Fail("@AC Element Error: Memory");
         t.acElementCount = count;
         if (count != 0 && !Allocate(t.acElements, count)) {
             t.acElementCount = 0;
@@ -313,7 +314,7 @@ bool CReportInfo::DcElement(const std::vector<std::string>& f, size_t linesLeft)
     if (m_nLine == 0) {
         int32_t count = ToInt32(FieldOr(f, 0));
         if (count < 0) return Fail(Format("@DC Element Error: Num: %d", count));
-        if (static_cast<size_t>(count) > linesLeft) count = static_cast<int32_t>(linesLeft);
+        if (static_cast<size_t>(count) > linesLeft) return Fail("@DC Element Error: Memory");
         t.dcElementCount = count;
         if (count != 0 && !Allocate(t.dcElements, count)) {
             t.dcElementCount = 0;
@@ -341,9 +342,11 @@ bool CReportInfo::FaultLocation(const std::vector<std::string>& f, size_t linesL
         int32_t count = ToInt32(FieldOr(f, 0));
         if (count < 0)
             return Fail(Format("@Result of Fault Location Error: gFaultLoc_Num: %d", count));
-        // Each element takes ten lines; more elements than that cannot be filled.
+        // Each element takes ten lines; a count beyond what the rest of the text can begin
+        // stops the parse like a failed allocation.
         const size_t fillable = (linesLeft + 9) / 10;
-        if (static_cast<size_t>(count) > fillable) count = static_cast<int32_t>(fillable);
+        if (static_cast<size_t>(count) > fillable)
+            return Fail("@Result of Fault Location Error: Memory");
         t.faultLocationCount = count;
         if (count != 0 && !Allocate(t.faultLocations, count)) {
             t.faultLocationCount = 0;
