@@ -23,10 +23,10 @@ struct Fixture {
     Fixture() {
         dir = std::filesystem::temp_directory_path() / ("bench_recimport_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        recgen::RecorderSpec spec = recgen::DefaultSpec();
-        spec.n = 132096;
-        recgen::Synthesize(spec, recgen::FaultModel{});
-        bytes = recgen::BuildRecorderFile(spec);
+        recgen::RecorderSpec layout = recgen::DefaultSpec();
+        layout.n = 132096;
+        recgen::Synthesize(layout, recgen::FaultModel{});
+        bytes = recgen::BuildRecorderFile(layout);
         src = (dir / "full.bin").string();
         recgen::WriteFileBytes(src, bytes);
     }

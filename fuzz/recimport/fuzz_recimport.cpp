@@ -16,10 +16,10 @@ namespace {
 
 const std::vector<uint8_t>& Base() {
     static const std::vector<uint8_t> base = [] {
-        recgen::RecorderSpec spec = recgen::DefaultSpec();
-        spec.n = 40;
-        recgen::Synthesize(spec, recgen::FaultModel{});
-        return recgen::BuildRecorderFile(spec);
+        recgen::RecorderSpec layout = recgen::DefaultSpec();
+        layout.n = 40;
+        recgen::Synthesize(layout, recgen::FaultModel{});
+        return recgen::BuildRecorderFile(layout);
     }();
     return base;
 }

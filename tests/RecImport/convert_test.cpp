@@ -51,10 +51,10 @@ protected:
         src = dir / "source.bin";
     }
 
-    // Converts spec; on success returns the output bytes.
-    std::vector<uint8_t> Convert(const recgen::RecorderSpec& spec, const ConvOptions& opt = {},
+    // Converts layout; on success returns the output bytes.
+    std::vector<uint8_t> Convert(const recgen::RecorderSpec& layout, const ConvOptions& opt = {},
                                  UnitCodeLookup lookup = {}) {
-        EXPECT_TRUE(recgen::WriteFileBytes(src.string(), recgen::BuildRecorderFile(spec)));
+        EXPECT_TRUE(recgen::WriteFileBytes(src.string(), recgen::BuildRecorderFile(layout)));
         msg.clear();
         outPath.clear();
         result = ConvertRecorderFile(src.string(), root.string(), outPath, msg, 0, opt, lookup);
@@ -79,9 +79,9 @@ recgen::RecorderSpec SmallSpec(uint32_t n = 96) {
 }  // namespace
 
 TEST_F(ConvertTest, HeaderDirectoryAndRelayBlock) {
-    recgen::RecorderSpec spec = SmallSpec();
-    spec.fillUnread = true;
-    const auto out = Convert(spec);
+    recgen::RecorderSpec layout = SmallSpec();
+    layout.fillUnread = true;
+    const auto out = Convert(layout);
     ASSERT_EQ(result, 1) << msg;
     ASSERT_EQ(out.size(), 3008u + 16 * (128 + 2 * 96) + 32 * (128 + 2 * 6));
     EXPECT_EQ(out.size(), OutputFileSize(96));
@@ -92,8 +92,8 @@ TEST_F(ConvertTest, HeaderDirectoryAndRelayBlock) {
     EXPECT_EQ(std::string(h.Comment, 41), std::string(41, '\0'));
     const uint8_t date[7] = {0x20, 0x16, 0x08, 0x24, 0x10, 0x09, 0x46};
     EXPECT_EQ(0, std::memcmp(h.Date, date, 7));
-    EXPECT_EQ(+h.DataSample, spec.triggerSample);
-    EXPECT_EQ(+h.PreSample, static_cast<int32_t>(spec.preSample));
+    EXPECT_EQ(+h.DataSample, layout.triggerSample);
+    EXPECT_EQ(+h.PreSample, static_cast<int32_t>(layout.preSample));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.GMENo), 4), std::string(4, '\0'));
     EXPECT_EQ(std::string(h.ATCName, 33), std::string(33, '\0'));
     EXPECT_STREQ(h.SSName, "Minato SS");
@@ -131,12 +131,12 @@ TEST_F(ConvertTest, HeaderDirectoryAndRelayBlock) {
 }
 
 TEST_F(ConvertTest, DeviceAndGroupNumbersWithTheOption) {
-    recgen::RecorderSpec spec = SmallSpec();
-    spec.deviceNo = 0xBEEF;
-    spec.groupNo = 0x1C5;
+    recgen::RecorderSpec layout = SmallSpec();
+    layout.deviceNo = 0xBEEF;
+    layout.groupNo = 0x1C5;
     ConvOptions opt;
     opt.useSoutiNo = 1;
-    const OscFileHeader h = OutputView(Convert(spec, opt)).Header();
+    const OscFileHeader h = OutputView(Convert(layout, opt)).Header();
     ASSERT_EQ(result, 1) << msg;
     EXPECT_EQ(h.GMENo[0], 0xEF);
     EXPECT_EQ(h.GMENo[1], 0xBE);
@@ -146,13 +146,13 @@ TEST_F(ConvertTest, DeviceAndGroupNumbersWithTheOption) {
 }
 
 TEST_F(ConvertTest, AnalogAndDigitalRecords) {
-    recgen::RecorderSpec spec = SmallSpec();
-    spec.phaseCorr[4] = 3700;
-    spec.zeroOffset[4] = -1.5f;
-    spec.ratio[4] = 2500;
-    spec.analogColor[4] = 9;
-    spec.digitalColor[3] = 5;
-    const auto out = Convert(spec);
+    recgen::RecorderSpec layout = SmallSpec();
+    layout.phaseCorr[4] = 3700;
+    layout.zeroOffset[4] = -1.5f;
+    layout.ratio[4] = 2500;
+    layout.analogColor[4] = 9;
+    layout.digitalColor[3] = 5;
+    const auto out = Convert(layout);
     ASSERT_EQ(result, 1) << msg;
     OutputView v(out);
     const OscFileHeader h = v.Header();
@@ -204,34 +204,34 @@ TEST_F(ConvertTest, AnalogAndDigitalRecords) {
 
     ConvOptions dc;
     dc.dcColor = 4;
-    EXPECT_EQ(OutputView(Convert(spec, dc)).Digital(3).color, 4);
+    EXPECT_EQ(OutputView(Convert(layout, dc)).Digital(3).color, 4);
     dc.useDcColor = 1;
-    EXPECT_EQ(OutputView(Convert(spec, dc)).Digital(3).color, 5);
+    EXPECT_EQ(OutputView(Convert(layout, dc)).Digital(3).color, 5);
 }
 
 TEST_F(ConvertTest, UnreadAreasAreIgnored) {
-    recgen::RecorderSpec spec = SmallSpec();
-    const auto plain = Convert(spec);
-    spec.fillUnread = true;
-    const auto filled = Convert(spec);
+    recgen::RecorderSpec layout = SmallSpec();
+    const auto plain = Convert(layout);
+    layout.fillUnread = true;
+    const auto filled = Convert(layout);
     ASSERT_EQ(result, 1) << msg;
     EXPECT_EQ(plain, filled);
 }
 
 TEST_F(ConvertTest, SamplesAreSwappedAndDigitalBitsPacked) {
     // Both word arrays, across a word boundary; n = 18 puts sample 17 into the second word.
-    recgen::RecorderSpec spec = SmallSpec(18);
-    for (auto& d : spec.digitalWords) d.assign(18, 0);
-    spec.digitalWords[0][0] |= 1u << 5;
-    spec.digitalWords[0][17] |= 1u << 5;
-    spec.digitalWords[1][15] |= 1u << 5;   // channel 21
-    spec.digitalWords[1][16] |= 1u << 5;
-    spec.digitalWords[1][3] |= 1u << 15;   // channel 31
-    spec.digitalWords[0][3] |= 1u << 15;   // channel 15
-    spec.analog[2][0] = 0x1234;
-    spec.analog[2][17] = -2;
-    spec.analog[15][5] = -32768;
-    const auto out = Convert(spec);
+    recgen::RecorderSpec layout = SmallSpec(18);
+    for (auto& d : layout.digitalWords) d.assign(18, 0);
+    layout.digitalWords[0][0] |= 1u << 5;
+    layout.digitalWords[0][17] |= 1u << 5;
+    layout.digitalWords[1][15] |= 1u << 5;   // channel 21
+    layout.digitalWords[1][16] |= 1u << 5;
+    layout.digitalWords[1][3] |= 1u << 15;   // channel 31
+    layout.digitalWords[0][3] |= 1u << 15;   // channel 15
+    layout.analog[2][0] = 0x1234;
+    layout.analog[2][17] = -2;
+    layout.analog[15][5] = -32768;
+    const auto out = Convert(layout);
     ASSERT_EQ(result, 1) << msg;
     OutputView v(out);
     ASSERT_EQ(v.Words(), 2u);
@@ -249,13 +249,13 @@ TEST_F(ConvertTest, SamplesAreSwappedAndDigitalBitsPacked) {
     EXPECT_EQ(v.AnalogSample(2, 17), -2);
     EXPECT_EQ(v.AnalogSample(15, 5), -32768);
     for (int c = 0; c < 16; ++c)
-        for (uint32_t m = 0; m < 18; ++m) ASSERT_EQ(v.AnalogSample(c, m), spec.analog[c][m]) << c << "," << m;
+        for (uint32_t m = 0; m < 18; ++m) ASSERT_EQ(v.AnalogSample(c, m), layout.analog[c][m]) << c << "," << m;
 }
 
 TEST_F(ConvertTest, SeventeenSamplesUseTwoWords) {
-    recgen::RecorderSpec spec = SmallSpec(17);
-    for (auto& d : spec.digitalWords) d.assign(17, 0xFFFF);
-    const auto out = Convert(spec);
+    recgen::RecorderSpec layout = SmallSpec(17);
+    for (auto& d : layout.digitalWords) d.assign(17, 0xFFFF);
+    const auto out = Convert(layout);
     ASSERT_EQ(result, 1) << msg;
     OutputView v(out);
     EXPECT_EQ(out.size(), OutputFileSize(17));
@@ -333,11 +333,11 @@ TEST(ConvertRules, TriggerFactorsFromMasks) {
         {"kind 126", 126, {}, {}, {0, 1u << 8, 0, 0}, {}, {1, 0, 0, 1}},
         {"undefined kind", 50, {1u << 9, 0}, {}, {}, {}, {0, 8, 0, 0}},
     };
-    recgen::RecorderSpec spec = recgen::DefaultSpec();
+    recgen::RecorderSpec layout = recgen::DefaultSpec();
     RecorderFile f;
-    for (int c = 0; c < 16; ++c) f.analogInput[c] = spec.analogInput[c];
+    for (int c = 0; c < 16; ++c) f.analogInput[c] = layout.analogInput[c];
     f.analogInput[15] = 33;
-    for (int k = 0; k < 32; ++k) f.digitalInput[k] = spec.digitalInput[k];
+    for (int k = 0; k < 32; ++k) f.digitalInput[k] = layout.digitalInput[k];
     for (const Case& c : cases) {
         f.triggerKind = c.kind;
         f.analogMask = c.a;
@@ -422,10 +422,10 @@ TEST_F(ConvertTest, LineGroups) {
         {"input 64 is never assigned", {L(1, {64, 0, 0, 0}), none, none, none}, 64, 0},
     };
     for (const Case& c : cases) {
-        recgen::RecorderSpec spec = SmallSpec(16);
-        spec.lines = c.lines;
-        spec.analogInput[5] = c.input;
-        const auto out = Convert(spec);
+        recgen::RecorderSpec layout = SmallSpec(16);
+        layout.lines = c.lines;
+        layout.analogInput[5] = c.input;
+        const auto out = Convert(layout);
         ASSERT_EQ(result, 1) << msg;
         EXPECT_EQ(+OutputView(out).Analog(5).Line, c.line) << c.what;
     }
@@ -459,11 +459,11 @@ TEST_F(ConvertTest, UnitsThroughTheRegistry) {
     }
 
     // Through the conversion: an 8-byte unit field without NUL, and the factor in Conv.
-    recgen::RecorderSpec spec = SmallSpec(16);
-    spec.unit[0] = "ABCDEFGHIJ";
-    spec.unit[1] = "mV";
-    spec.unit[2] = "kV";
-    const auto out = Convert(spec, {}, registry);
+    recgen::RecorderSpec layout = SmallSpec(16);
+    layout.unit[0] = "ABCDEFGHIJ";
+    layout.unit[1] = "mV";
+    layout.unit[2] = "kV";
+    const auto out = Convert(layout, {}, registry);
     ASSERT_EQ(result, 1) << msg;
     OutputView v(out);
     EXPECT_EQ(+v.Analog(0).Unit, 0x22);
@@ -495,19 +495,19 @@ TEST(ConvertRules, FullWidthConversion) {
 }
 
 TEST_F(ConvertTest, FullWidthNamesAreCutOnCharacters) {
-    recgen::RecorderSpec spec = SmallSpec(16);
-    spec.analogName[0] = "ABCDEFGHIJKLMNOPQRST";               // 40 bytes wide: 16 characters kept
-    spec.analogElement[0] = "abcdefghijklmnop";                // 16 bytes, 12 read, 6 kept wide
-    spec.analogElement[1] = "ABCDEFGHIJK" + Bytes({0x90, 0xDD});  // the cut falls inside a character
-    spec.digitalName[0] = "Trip A";
+    recgen::RecorderSpec layout = SmallSpec(16);
+    layout.analogName[0] = "ABCDEFGHIJKLMNOPQRST";               // 40 bytes wide: 16 characters kept
+    layout.analogElement[0] = "abcdefghijklmnop";                // 16 bytes, 12 read, 6 kept wide
+    layout.analogElement[1] = "ABCDEFGHIJK" + Bytes({0x90, 0xDD});  // the cut falls inside a character
+    layout.digitalName[0] = "Trip A";
     ConvOptions opt;
-    const auto narrow = Convert(spec, opt);
+    const auto narrow = Convert(layout, opt);
     ASSERT_EQ(result, 1) << msg;
     EXPECT_STREQ(OutputView(narrow).Analog(0).Name, "ABCDEFGHIJKLMNOPQRST");
     EXPECT_STREQ(OutputView(narrow).Analog(0).Element, "abcdefghijkl");
     EXPECT_STREQ(OutputView(narrow).Analog(1).Element, "ABCDEFGHIJK");
     opt.useConvZen = 1;
-    const auto wide = Convert(spec, opt);
+    const auto wide = Convert(layout, opt);
     ASSERT_EQ(result, 1) << msg;
     OutputView v(wide);
     EXPECT_EQ(platform::FixedStr(v.Analog(0).Name), ToFullWidth("ABCDEFGHIJKLMNOP"));
@@ -518,12 +518,12 @@ TEST_F(ConvertTest, FullWidthNamesAreCutOnCharacters) {
 }
 
 TEST_F(ConvertTest, NamesOfFullFieldSizeHaveNoTerminator) {
-    recgen::RecorderSpec spec = SmallSpec(16);
-    spec.groupName = std::string(33, 'g');
-    spec.ssName = std::string(33, 's');
-    spec.analogName[0] = std::string(32, 'n');
-    spec.deviceName = "ABCDEFGH";
-    const auto out = Convert(spec);
+    recgen::RecorderSpec layout = SmallSpec(16);
+    layout.groupName = std::string(33, 'g');
+    layout.ssName = std::string(33, 's');
+    layout.analogName[0] = std::string(32, 'n');
+    layout.deviceName = "ABCDEFGH";
+    const auto out = Convert(layout);
     ASSERT_EQ(result, 1) << msg;
     OutputView v(out);
     EXPECT_EQ(std::string(v.Header().GroupName, 33), std::string(33, 'g'));
@@ -544,13 +544,13 @@ TEST_F(ConvertTest, OutputNames) {
         {2, 0, 0, "20160824_100946_0000_devDEV01.osc"},
     };
     for (const Case& c : cases) {
-        recgen::RecorderSpec spec = SmallSpec(16);
-        spec.fs = c.fs;
-        spec.triggerSample = 480;
+        recgen::RecorderSpec layout = SmallSpec(16);
+        layout.fs = c.fs;
+        layout.triggerSample = 480;
         ConvOptions opt;
         opt.dataName = c.mode;
         opt.useSoutiNo = c.souti;
-        Convert(spec, opt);
+        Convert(layout, opt);
         ASSERT_EQ(result, 1) << msg;
         EXPECT_EQ(fs::path(outPath), root / "DEV01" / "osc" / c.name) << c.mode;
         EXPECT_TRUE(fs::is_regular_file(outPath)) << outPath;
@@ -569,10 +569,10 @@ TEST_F(ConvertTest, HostileNamesStayInsideTheRoot) {
     };
     for (const Case& c : cases) {
         fs::remove_all(root);
-        recgen::RecorderSpec spec = SmallSpec(16);
-        spec.groupName = c.group;
-        spec.deviceName = c.device;
-        Convert(spec);
+        recgen::RecorderSpec layout = SmallSpec(16);
+        layout.groupName = c.group;
+        layout.deviceName = c.device;
+        Convert(layout);
         ASSERT_EQ(result, 1) << msg;
         EXPECT_EQ(fs::path(outPath), root / c.folder / "osc" / c.file) << c.group;
         EXPECT_EQ(testdir::FilesBelow(root), std::vector<std::string>{(fs::path(c.folder) / "osc" / c.file).string()});
@@ -585,8 +585,8 @@ TEST_F(ConvertTest, HostileNamesStayInsideTheRoot) {
 }
 
 TEST_F(ConvertTest, DamagedSourcesAreRefused) {
-    const recgen::RecorderSpec spec = SmallSpec(17);
-    const auto full = recgen::BuildRecorderFile(spec);
+    const recgen::RecorderSpec layout = SmallSpec(17);
+    const auto full = recgen::BuildRecorderFile(layout);
     const size_t sizes[] = {0, 1, 24, 28, 4623, 4624, 4624 + 36 * 17 - 1, 4624 + 32 * 17};
     for (size_t size : sizes) {
         fs::remove_all(root);
@@ -605,21 +605,21 @@ TEST_F(ConvertTest, DamagedSourcesAreRefused) {
 }
 
 TEST_F(ConvertTest, SampleCountLimits) {
-    recgen::RecorderSpec spec = SmallSpec(0);
-    auto out = Convert(spec);
+    recgen::RecorderSpec layout = SmallSpec(0);
+    auto out = Convert(layout);
     ASSERT_EQ(result, 1) << msg;
     EXPECT_EQ(out.size(), 3008u + 48 * 128);
 
-    spec = SmallSpec(132096);
-    out = Convert(spec);
+    layout = SmallSpec(132096);
+    out = Convert(layout);
     ASSERT_EQ(result, 1) << msg;
     EXPECT_EQ(out.size(), OutputFileSize(132096));
-    EXPECT_EQ(OutputView(out).AnalogSample(4, 132095), spec.analog[4][132095]);
+    EXPECT_EQ(OutputView(out).AnalogSample(4, 132095), layout.analog[4][132095]);
 
     // One sample more, with a file large enough for it.
-    spec = SmallSpec(132097);
+    layout = SmallSpec(132097);
     fs::remove_all(root);
-    out = Convert(spec);
+    out = Convert(layout);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(msg, "Could not read the source file.\n(" + src.string() + ")");
     EXPECT_FALSE(fs::exists(root));
@@ -647,8 +647,8 @@ TEST_F(ConvertTest, MissingSourceAndCustomText) {
 TEST_F(ConvertTest, OutputThatCannotBeCreated) {
     // The root is a regular file, so no folder can be made below it.
     testdir::WriteText(root, "not a folder");
-    recgen::RecorderSpec spec = SmallSpec(16);
-    Convert(spec);
+    recgen::RecorderSpec layout = SmallSpec(16);
+    Convert(layout);
     EXPECT_EQ(result, 0);
     const std::string expected = (root / "DEV01" / "osc" / "20160824100946FF_G1.osc").string();
     EXPECT_EQ(outPath, expected);
@@ -660,8 +660,8 @@ TEST_F(ConvertTest, FailedWriteLeavesNoPartialFile) {
     // A file size limit makes the write fail part way.
     struct rlimit old {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    recgen::RecorderSpec spec = SmallSpec(4800);
-    ASSERT_TRUE(recgen::WriteFileBytes(src.string(), recgen::BuildRecorderFile(spec)));
+    recgen::RecorderSpec layout = SmallSpec(4800);
+    ASSERT_TRUE(recgen::WriteFileBytes(src.string(), recgen::BuildRecorderFile(layout)));
     auto* previous = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
     small.rlim_cur = 100000;
@@ -676,8 +676,8 @@ TEST_F(ConvertTest, FailedWriteLeavesNoPartialFile) {
 }
 
 TEST_F(ConvertTest, DeleteSourceOnlyAfterSuccess) {
-    recgen::RecorderSpec spec = SmallSpec(16);
-    ASSERT_TRUE(recgen::WriteFileBytes(src.string(), recgen::BuildRecorderFile(spec)));
+    recgen::RecorderSpec layout = SmallSpec(16);
+    ASSERT_TRUE(recgen::WriteFileBytes(src.string(), recgen::BuildRecorderFile(layout)));
     EXPECT_EQ(ConvertRecorderFile(src.string(), root.string(), outPath, msg, 0, {}, {}), 1);
     EXPECT_TRUE(fs::exists(src));
     EXPECT_EQ(ConvertRecorderFile(src.string(), root.string(), outPath, msg, 1, {}, {}), 1);
@@ -692,10 +692,10 @@ TEST(Generator, NonsenseModelsStillGiveSamples) {
         recgen::FaultModel model;
         model.frequency = freq;
         model.If = 1e300;
-        recgen::RecorderSpec spec = recgen::DefaultSpec(model);
-        spec.n = 64;
-        recgen::Synthesize(spec, model);
-        for (int c = 0; c < 16; ++c) EXPECT_EQ(spec.analog[c].size(), 64u) << freq;
-        EXPECT_EQ(recgen::BuildRecorderFile(spec).size(), recgen::RecorderFileSize(64));
+        recgen::RecorderSpec layout = recgen::DefaultSpec(model);
+        layout.n = 64;
+        recgen::Synthesize(layout, model);
+        for (int c = 0; c < 16; ++c) EXPECT_EQ(layout.analog[c].size(), 64u) << freq;
+        EXPECT_EQ(recgen::BuildRecorderFile(layout).size(), recgen::RecorderFileSize(64));
     }
 }

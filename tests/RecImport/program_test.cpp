@@ -27,10 +27,10 @@ protected:
         ini = (dir / "RecImport.INI").string();
         src = (dir / "in.bin").string();
         root = dir / "data";
-        recgen::RecorderSpec spec = recgen::DefaultSpec();
-        spec.n = 64;
-        recgen::Synthesize(spec, recgen::FaultModel{});
-        ASSERT_TRUE(recgen::WriteFileBytes(src, recgen::BuildRecorderFile(spec)));
+        recgen::RecorderSpec layout = recgen::DefaultSpec();
+        layout.n = 64;
+        recgen::Synthesize(layout, recgen::FaultModel{});
+        ASSERT_TRUE(recgen::WriteFileBytes(src, recgen::BuildRecorderFile(layout)));
         expectedOut = (root / "DEV01" / "osc" / "20160824100946FF_G1.osc").string();
     }
     void TearDown() override {
@@ -147,10 +147,10 @@ TEST_F(ProgramTest, DeleteSwitch) {
     const fs::path delivered = dir / "Delivered";
     fs::create_directories(delivered);
     const std::string src2 = (delivered / "x.bin").string();
-    recgen::RecorderSpec spec = recgen::DefaultSpec();
-    spec.n = 16;
-    recgen::Synthesize(spec, recgen::FaultModel{});
-    ASSERT_TRUE(recgen::WriteFileBytes(src2, recgen::BuildRecorderFile(spec)));
+    recgen::RecorderSpec layout = recgen::DefaultSpec();
+    layout.n = 16;
+    recgen::Synthesize(layout, recgen::FaultModel{});
+    ASSERT_TRUE(recgen::WriteFileBytes(src2, recgen::BuildRecorderFile(layout)));
     EXPECT_EQ(RunRecImport({"RecImport", src2}, Env()), 0);
     EXPECT_TRUE(fs::exists(src2));
     // Switches glued to other text still count.

@@ -19,14 +19,14 @@ TEST(ReaderRoundTrip, ViewerReaderGetsTheGeneratorsRecord) {
     recgen::FaultModel model;
     model.secondFeeder = true;
     recgen::FaultEvents ev;
-    recgen::RecorderSpec spec = recgen::DefaultSpec(model, &ev);
-    spec.fs = 3840;  // 60 Hz style: 64 samples per cycle
+    recgen::RecorderSpec layout = recgen::DefaultSpec(model, &ev);
+    layout.fs = 3840;  // 60 Hz style: 64 samples per cycle
     model.frequency = 60.0;
-    spec.triggerSample = static_cast<uint16_t>(model.faultSeconds * 3840);
-    spec.preSample = spec.triggerSample;
-    recgen::Synthesize(spec, model, &ev);
+    layout.triggerSample = static_cast<uint16_t>(model.faultSeconds * 3840);
+    layout.preSample = layout.triggerSample;
+    recgen::Synthesize(layout, model, &ev);
     const fs::path src = dir / "rec.bin";
-    ASSERT_TRUE(recgen::WriteFileBytes(src.string(), recgen::BuildRecorderFile(spec)));
+    ASSERT_TRUE(recgen::WriteFileBytes(src.string(), recgen::BuildRecorderFile(layout)));
     std::string outPath, msg;
     ASSERT_EQ(ConvertRecorderFile(src.string(), (dir / "root").string(), outPath, msg, 0, {}, {}), 1) << msg;
 
@@ -35,7 +35,7 @@ TEST(ReaderRoundTrip, ViewerReaderGetsTheGeneratorsRecord) {
     ASSERT_TRUE(reader.LoadFile(outPath));
     EXPECT_TRUE(sink.texts.empty());
     const RecordStore& s = Store();
-    EXPECT_EQ(+s.Header.Length, static_cast<int32_t>(spec.n));
+    EXPECT_EQ(+s.Header.Length, static_cast<int32_t>(layout.n));
     EXPECT_EQ(+s.Header.Cyc, 64);
     EXPECT_EQ(+s.Header.Sample, 3840);
     EXPECT_STREQ(s.Header.GroupName, "G1");
@@ -44,13 +44,13 @@ TEST(ReaderRoundTrip, ViewerReaderGetsTheGeneratorsRecord) {
     EXPECT_EQ(+s.Relay[0].type, -1);
     EXPECT_EQ(s.RelayName[2][4], '2');
     for (int c = 0; c < 16; ++c) {
-        EXPECT_STREQ(s.Channels[c].Name, spec.analogName[c].c_str()) << c;
-        for (uint32_t m = 0; m < spec.n; ++m) ASSERT_EQ(s.Analog[c][m], spec.analog[c][m]) << c << "," << m;
+        EXPECT_STREQ(s.Channels[c].Name, layout.analogName[c].c_str()) << c;
+        for (uint32_t m = 0; m < layout.n; ++m) ASSERT_EQ(s.Analog[c][m], layout.analog[c][m]) << c << "," << m;
     }
     for (int k = 0; k < 32; ++k) {
         EXPECT_EQ(+s.Channels[16 + k].type, 0x220);
-        for (uint32_t m = 0; m < spec.n; ++m)
-            ASSERT_EQ(GetDigital(k, static_cast<int>(m)), ((spec.digitalWords[k / 16][m] >> (k % 16)) & 1u) != 0)
+        for (uint32_t m = 0; m < layout.n; ++m)
+            ASSERT_EQ(GetDigital(k, static_cast<int>(m)), ((layout.digitalWords[k / 16][m] >> (k % 16)) & 1u) != 0)
                 << k << "," << m;
     }
     EXPECT_EQ(+s.Channels[4].Line, 1);
@@ -92,7 +92,7 @@ TEST(ReaderRoundTrip, ViewerReaderGetsTheGeneratorsRecord) {
     EXPECT_EQ(firstEdge(3, true), ev.pickup);
     EXPECT_EQ(firstEdge(17, true), ev.recloseStart);
     for (int k = 0; k < 3; ++k) {
-        ASSERT_LT(ev.phaseOpen[k], spec.n);
+        ASSERT_LT(ev.phaseOpen[k], layout.n);
         for (int m = static_cast<int>(ev.phaseOpen[k]); m < s.Header.Length; ++m)
             ASSERT_LE(std::abs(s.Analog[4 + k][m]), model.noise) << k << "," << m;
     }

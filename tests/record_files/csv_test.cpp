@@ -12,14 +12,14 @@
 
 namespace {
 
-struct CsvSpec {
+struct CsvInput {
     std::string line2 = "SS1,3200,17,2016/08/24,5,1,";
     std::string group = "G1,";
     std::string analog0 = "Line1 Va,Va,1.5,1,kV,250,";
     std::vector<std::string> samples;  // lines after line 53
 };
 
-std::string MakeCsv(const CsvSpec& c) {
+std::string MakeCsv(const CsvInput& c) {
     std::string t = "\x95\xcf\x93\x64,header\r\n";
     t += c.line2 + "\r\n";
     t += "line3,\r\n";
@@ -81,13 +81,13 @@ TEST(CsvRecord, TableOfCases) {
     RecordStore& s = Store();
     struct Case {
         const char* what;
-        CsvSpec spec;
+        CsvInput input;
         std::function<void()> check;
     };
-    auto spec = [](auto change) { CsvSpec c; c.samples.assign(17, Sample(0, 0, 0, 0, 0)); change(c); return c; };
+    auto input = [](auto change) { CsvInput c; c.samples.assign(17, Sample(0, 0, 0, 0, 0)); change(c); return c; };
     const Case cases[] = {
         {"3200 Hz: Va gets Conv 1270 and samples as written",
-         spec([](CsvSpec& c) { c.samples[0] = Sample(1234, 0, 0, 0, 0); }),
+         input([](CsvInput& c) { c.samples[0] = Sample(1234, 0, 0, 0, 0); }),
          [&] {
              EXPECT_EQ(1270.0, static_cast<double>(s.Channels[0].Conv));
              EXPECT_EQ(1234, s.Analog[0][0]);
@@ -104,7 +104,7 @@ TEST(CsvRecord, TableOfCases) {
              EXPECT_STREQ("DI4", s.Channels[20].Name);
          }},
         {"1600 Hz: Conv 1024 and samples times 256",
-         spec([](CsvSpec& c) {
+         input([](CsvInput& c) {
              c.line2 = "SS1,1600,17,2016/08/24,5,1,";
              c.samples[0] = Sample(-3, 0, 0, 0, 0);
          }),
@@ -114,7 +114,7 @@ TEST(CsvRecord, TableOfCases) {
              EXPECT_EQ(32, s.SamplesPerCycle);
          }},
         {"values outside the 16-bit range after the multiplier saturate",
-         spec([](CsvSpec& c) {
+         input([](CsvInput& c) {
              c.line2 = "SS1,1600,17,2016/08/24,5,1,";
              c.samples[0] = Sample(128, 0, 0, 0, 0);
              c.samples[1] = Sample(-129, 0, 0, 0, 0);
@@ -126,7 +126,7 @@ TEST(CsvRecord, TableOfCases) {
              EXPECT_EQ(127 * 256, s.Analog[0][2]);
          }},
         {"b0 = 128 sets digital channel 0 only, b3 = 1 channel 31 only",
-         spec([](CsvSpec& c) {
+         input([](CsvInput& c) {
              c.samples[0] = Sample(0, 128, 0, 0, 0);
              c.samples[1] = Sample(0, 0, 0, 0, 1);
          }),
@@ -137,7 +137,7 @@ TEST(CsvRecord, TableOfCases) {
              }
          }},
         {"17 samples: sample 0 in bit 15 of word 0, sample 16 in bit 15 of word 1",
-         spec([](CsvSpec& c) {
+         input([](CsvInput& c) {
              c.samples[0] = Sample(0, 128, 0, 0, 0);
              c.samples[16] = Sample(0, 128, 0, 0, 0);
          }),
@@ -146,13 +146,13 @@ TEST(CsvRecord, TableOfCases) {
              EXPECT_EQ(0x8000, s.Digital[0][1]);
          }},
         {"a last field without a trailing comma reads as 0",
-         spec([](CsvSpec& c) { c.samples[0] = Sample(0, 0, 0, 0, 1, false); }),
+         input([](CsvInput& c) { c.samples[0] = Sample(0, 0, 0, 0, 1, false); }),
          [&] { EXPECT_FALSE(GetDigital(31, 0)); }},
         {"a group name longer than 32 bytes is cut",
-         spec([](CsvSpec& c) { c.group = std::string(40, 'g') + ","; }),
+         input([](CsvInput& c) { c.group = std::string(40, 'g') + ","; }),
          [&] { EXPECT_EQ(std::string(32, 'g'), std::string(s.Header.GroupName)); }},
         {"a short date field reads its missing digits as 0",
-         spec([](CsvSpec& c) { c.line2 = "SS1,3200,17,2016/8,5,1,"; }),
+         input([](CsvInput& c) { c.line2 = "SS1,3200,17,2016/8,5,1,"; }),
          [&] {
              EXPECT_EQ(0x20, s.Header.Date[0]);
              EXPECT_EQ(0x16, s.Header.Date[1]);
@@ -160,7 +160,7 @@ TEST(CsvRecord, TableOfCases) {
              EXPECT_EQ(0x00, s.Header.Date[3]);
          }},
         {"header, records and checksum",
-         spec([](CsvSpec&) {}),
+         input([](CsvInput&) {}),
          [&] {
              EXPECT_EQ(0x24, s.Header.Date[3]);
              EXPECT_EQ(0, s.Header.Date[4]);
@@ -185,7 +185,7 @@ TEST(CsvRecord, TableOfCases) {
     for (const Case& c : cases) {
         ResetStoreForTest();
         CollectingSink sink;
-        ASSERT_TRUE(Read(MakeCsv(c.spec), sink)) << c.what;
+        ASSERT_TRUE(Read(MakeCsv(c.input), sink)) << c.what;
         EXPECT_TRUE(sink.texts.empty()) << c.what;
         SCOPED_TRACE(c.what);
         c.check();
@@ -199,10 +199,10 @@ TEST(CsvRecord, UnitLetters) {
     for (const Case& c : cases) {
         ResetStoreForTest();
         s.Channels[0].Unit = c.before;
-        CsvSpec spec;
-        spec.analog0 = std::string("Line1 Va,Va,1.0,1,") + c.unit + ",0,";
+        CsvInput input;
+        input.analog0 = std::string("Line1 Va,Va,1.0,1,") + c.unit + ",0,";
         CollectingSink sink;
-        ASSERT_TRUE(Read(MakeCsv(spec), sink));
+        ASSERT_TRUE(Read(MakeCsv(input), sink));
         EXPECT_EQ(c.after, s.Channels[0].Unit) << c.unit;
     }
 }
@@ -222,10 +222,10 @@ TEST(CsvRecord, RefusedRecordsKeepWhatWasHeld) {
         s.Header.Length = 77;
         s.Analog[0][10] = 99;
         std::snprintf(s.Header.SSName, sizeof s.Header.SSName, "held");
-        CsvSpec spec;
-        spec.line2 = c.line2;
+        CsvInput input;
+        input.line2 = c.line2;
         CollectingSink sink;
-        EXPECT_FALSE(Read(MakeCsv(spec), sink)) << c.line2;
+        EXPECT_FALSE(Read(MakeCsv(input), sink)) << c.line2;
         ASSERT_EQ(1u, sink.texts.size());
         EXPECT_EQ(c.message, sink.texts[0]);
         EXPECT_EQ(77, s.Header.Length);
@@ -241,10 +241,10 @@ TEST(CsvRecord, ACsvLoadDropsThePreviousRecordsBlocks) {
     s.Report = {'@', 'x'};
     GetRichMemo().SetMemo(1, 2, 3, 4, {'r'});
     GetReportTables().basic.installedPlace = "old";
-    CsvSpec spec;
-    spec.samples.assign(17, Sample(5, 0, 0, 0, 0));
+    CsvInput input;
+    input.samples.assign(17, Sample(5, 0, 0, 0, 0));
     CollectingSink sink;
-    ASSERT_TRUE(Read(MakeCsv(spec), sink));
+    ASSERT_TRUE(Read(MakeCsv(input), sink));
     EXPECT_TRUE(s.Report.empty());
     EXPECT_FALSE(GetRichMemo().HasMemo());
     EXPECT_TRUE(GetReportTables().basic.installedPlace.empty());
@@ -264,9 +264,9 @@ TEST(CsvRecord, SyntheticFullRecordMatchesTheModel) {
 }
 
 TEST(CsvRecord, EveryPrefixLoadsOrIsRefusedWithItsMessage) {
-    CsvSpec spec;
-    spec.samples.assign(17, Sample(12, 1, 2, 3, 4));
-    const std::string text = MakeCsv(spec);
+    CsvInput input;
+    input.samples.assign(17, Sample(12, 1, 2, 3, 4));
+    const std::string text = MakeCsv(input);
     for (size_t n = 0; n <= text.size(); ++n) {
         ResetStoreForTest();
         CollectingSink sink;

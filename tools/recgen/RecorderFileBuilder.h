@@ -103,11 +103,11 @@ struct FaultEvents {
 // Ib, Ic, Io; analog inputs 2-17, digital inputs 40-71) with the waveforms of the fault model.
 RecorderSpec DefaultSpec(const FaultModel& model = FaultModel{}, FaultEvents* events = nullptr);
 
-// Fills the samples of spec (resized to spec.n) from the model.
-void Synthesize(RecorderSpec& spec, const FaultModel& model, FaultEvents* events = nullptr);
+// Fills the samples of layout (resized to layout.n) from the model.
+void Synthesize(RecorderSpec& layout, const FaultModel& model, FaultEvents* events = nullptr);
 
 // The file bytes: 4624 + 36 n bytes. Missing samples are written as 0.
-std::vector<uint8_t> BuildRecorderFile(const RecorderSpec& spec);
+std::vector<uint8_t> BuildRecorderFile(const RecorderSpec& layout);
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -45,17 +45,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "recgen: --freq must be above 0 and at most half of --fs\n");
         return 2;
     }
-    recgen::RecorderSpec spec = recgen::DefaultSpec(model);
-    spec.n = n;
-    spec.fs = static_cast<uint16_t>(fs);
-    spec.triggerSample = static_cast<uint16_t>(model.faultSeconds * fs);
-    spec.preSample = spec.triggerSample;
-    spec.groupName = group;
-    spec.deviceName = device;
-    spec.triggerKind = static_cast<uint16_t>(kind);
-    spec.fillUnread = fill;
-    recgen::Synthesize(spec, model);
-    if (!recgen::WriteFileBytes(argv[1], recgen::BuildRecorderFile(spec))) {
+    recgen::RecorderSpec layout = recgen::DefaultSpec(model);
+    layout.n = n;
+    layout.fs = static_cast<uint16_t>(fs);
+    layout.triggerSample = static_cast<uint16_t>(model.faultSeconds * fs);
+    layout.preSample = layout.triggerSample;
+    layout.groupName = group;
+    layout.deviceName = device;
+    layout.triggerKind = static_cast<uint16_t>(kind);
+    layout.fillUnread = fill;
+    recgen::Synthesize(layout, model);
+    if (!recgen::WriteFileBytes(argv[1], recgen::BuildRecorderFile(layout))) {
         std::fprintf(stderr, "recgen: cannot write %s\n", argv[1]);
         return 1;
     }
