@@ -13,6 +13,7 @@
 #include "platform/DynLib.h"
 #include "platform/qt/WindowMessage.h"
 #include "plugin/Skeleton.h"
+#include "tests/Plg_Rms/RmsWindowProbe.h"
 #include "tests/plugin/SineRecord.h"
 #include "viewer/PluginHost.h"
 
@@ -39,36 +40,6 @@ protected:
     }
 };
 
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-QDialog* FindWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w))
-            if (d->windowTitle() == QStringLiteral("RMS Value") && d->isVisible()) return d;
-    return nullptr;
-}
-
-// What the window should show: the table drawn with the common look on its background.
-QImage Expected(const QWidget& w) {
-    QPixmap pm(w.size());
-    pm.fill(w.palette().color(QPalette::Window));
-    QPainter p(&pm);
-    const plugin::HostView host(PluginHost::HostData());
-    plugin::DrawLines(p, host.Language(), rms::BuildLines(host));
-    p.end();
-    return pm.toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage Drawn(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 }  // namespace
 
@@ -105,7 +76,7 @@ private slots:
         QCOMPARE(cmd_(1), 0);
         QCOMPARE(msg_(1104), 0);
         QCOMPARE(msg_(1), 0);
-        QVERIFY(FindWindow() == nullptr);
+        QVERIFY(FindRmsWindow() == nullptr);
     }
 
     void initialiseFillsTheNameBuffer() {
@@ -127,12 +98,12 @@ private slots:
         QCOMPARE(cmd_(12), 0);
         QCOMPARE(cmd_(1), 1);
         QCOMPARE(cmd_(4), 1);
-        window_ = FindWindow();
+        window_ = FindRmsWindow();
         QVERIFY(window_);
         QVERIFY(window_->parentWidget() == nullptr);
         QCOMPARE(window_->size(), QSize(305, 418));
         QCOMPARE(cmd_(1), 1);  // an open window is left as it is
-        QCOMPARE(FindWindow(), window_.data());
+        QCOMPARE(FindRmsWindow(), window_.data());
         QCOMPARE(msg_(1), 1);
     }
 
@@ -166,7 +137,7 @@ private slots:
         QCOMPARE(cmd_(2), 1);
         QCOMPARE(cmd_(4), 0);
         QCOMPARE(msg_(1), 0);
-        QVERIFY(FindWindow() == nullptr);
+        QVERIFY(FindRmsWindow() == nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window_.isNull());
         QCOMPARE(cmd_(2), 1);  // closing again is harmless
@@ -175,14 +146,14 @@ private slots:
     void paintsTheTableAndFollowsTheCursor() {
         host_.got.clear();
         QCOMPARE(cmd_(1), 1);
-        window_ = FindWindow();
+        window_ = FindRmsWindow();
         QVERIFY(window_);
         QVERIFY(QTest::qWaitForWindowExposed(window_));
-        const QImage before = Expected(*window_);
+        const QImage before = ExpectedRmsImage(*window_);
         QImage blank(before.size(), QImage::Format_RGB32);
         blank.fill(window_->palette().color(QPalette::Window));
         QVERIFY(before != blank);
-        QCOMPARE(Drawn(*window_), before);
+        QCOMPARE(DrawnImage(*window_), before);
 
         PaintCounter counter;
         window_->installEventFilter(&counter);
@@ -191,15 +162,15 @@ private slots:
         QCOMPARE(msg_(1), 1);
         QTRY_VERIFY(counter.paints > 0);
         window_->removeEventFilter(&counter);
-        const QImage after = Expected(*window_);
+        const QImage after = ExpectedRmsImage(*window_);
         QVERIFY(after != before);
-        QCOMPARE(Drawn(*window_), after);
+        QCOMPARE(DrawnImage(*window_), after);
 
         // Into the first cycle: the dash rows.
         Store().Disp.NewLine[1] = testrec::kN - 1;
         const plugin::TextLines lines = rms::BuildLines(plugin::HostView(PluginHost::HostData()));
         QCOMPARE(QByteArray(lines[2].text.c_str()), QByteArray(" Vb : ----------     ----------"));
-        QCOMPARE(Drawn(*window_), Expected(*window_));
+        QCOMPARE(DrawnImage(*window_), ExpectedRmsImage(*window_));
         Store().Disp.NewLine[1] = 320;
     }
 
@@ -227,7 +198,7 @@ private slots:
         QCOMPARE(msg(1), 0);
         QCOMPARE(cmd(2), 0);
         QCOMPARE(cmd(3), 0);
-        QCOMPARE(FindWindow(), window_.data());  // only the first instance's window
+        QCOMPARE(FindRmsWindow(), window_.data());  // only the first instance's window
     }
 
     void shutdownDeletesTheWindow() {
@@ -237,7 +208,7 @@ private slots:
         QCOMPARE(cmd_(1), 0);
         QCOMPARE(msg_(1), 0);
         QCOMPARE(msg_(1104), 0);
-        QVERIFY(FindWindow() == nullptr);
+        QVERIFY(FindRmsWindow() == nullptr);
     }
 };
 

@@ -15,46 +15,13 @@
 #include "Plg_Rms/RmsLines.h"
 #include "platform/qt/MessageBox.h"
 #include "plugin/Skeleton.h"
+#include "tests/Plg_Rms/RmsWindowProbe.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
 #include "viewer/PluginHost.h"
 #include "viewer/core/FrameCore.h"
 #include "viewer/record/OscFile.h"
-
-namespace {
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-QDialog* FindRmsWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w))
-            if (d->windowTitle() == QStringLiteral("RMS Value") && d->isVisible()) return d;
-    return nullptr;
-}
-
-QImage Expected(const QWidget& w) {
-    QPixmap pm(w.size());
-    pm.fill(w.palette().color(QPalette::Window));
-    QPainter p(&pm);
-    const plugin::HostView host(PluginHost::HostData());
-    plugin::DrawLines(p, host.Language(), rms::BuildLines(host));
-    p.end();
-    return pm.toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage Drawn(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-}  // namespace
 
 class RmsInViewerTest : public QObject {
     Q_OBJECT
@@ -123,8 +90,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const plugin::TextLines lines = rms::BuildLines(plugin::HostView(PluginHost::HostData()));
         QVERIFY2(lines[1].text.find("deg.") != std::string::npos, lines[1].text.c_str());
-        const QImage before = Expected(*w);
-        QCOMPARE(Drawn(*w), before);
+        const QImage before = ExpectedRmsImage(*w);
+        QCOMPARE(DrawnImage(*w), before);
 
         // The cursor moves: the frame's refresh reaches the plug-in, which repaints new values.
         PaintCounter counter;
@@ -132,9 +99,9 @@ private slots:
         for (int k = 0; k < 5; ++k) QVERIFY(frame->RunCommand(viewer::cmd::ForwardSample));
         QTRY_VERIFY(counter.paints > 0);
         w->removeEventFilter(&counter);
-        const QImage after = Expected(*w);
+        const QImage after = ExpectedRmsImage(*w);
         QVERIFY(after != before);
-        QCOMPARE(Drawn(*w), after);
+        QCOMPARE(DrawnImage(*w), after);
 
         // Esc asks the frame, which closes the window through the plug-in.
         QTest::keyClick(w, Qt::Key_Escape);
