@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "common/OscLayout.h"
-#include "viewer/record/RecordStore.h"
+#include "record/ViewerState.h"
 
 // The blocks reached through the table cross a module boundary by pointer: plain data only.
 static_assert(std::is_standard_layout_v<ViewerState> && std::is_trivially_copyable_v<ViewerState>);

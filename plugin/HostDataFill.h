@@ -3,6 +3,7 @@
 #pragma once
 
 #include "plugin/DlgHostData.h"
+#include "record/RecordStore.h"
 
 namespace plugin {
 

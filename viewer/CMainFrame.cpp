@@ -27,8 +27,8 @@
 #include "viewer/Panes.h"
 #include "viewer/PluginHost.h"
 #include "viewer/ViewerMessages.h"
-#include "viewer/record/ComputedChannels.h"
-#include "viewer/record/OscFile.h"
+#include "record/ComputedChannels.h"
+#include "record/OscFile.h"
 
 using namespace viewer;
 

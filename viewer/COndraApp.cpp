@@ -15,7 +15,7 @@
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraDoc.h"
 #include "viewer/PluginHost.h"
-#include "viewer/record/RecordStore.h"
+#include "record/RecordStore.h"
 
 namespace {
 COndraApp* g_app = nullptr;

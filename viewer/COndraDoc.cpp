@@ -3,10 +3,10 @@
 #include "common/MessageSink.h"
 #include "common/TraceLog.h"
 #include "platform/qt/MessageBox.h"
-#include "viewer/record/ComputedChannels.h"
-#include "viewer/record/DocPaths.h"
-#include "viewer/record/OscFile.h"
-#include "viewer/record/RecordStore.h"
+#include "record/ComputedChannels.h"
+#include "record/DocPaths.h"
+#include "record/OscFile.h"
+#include "record/RecordStore.h"
 
 namespace {
 // Texts of the record readers and writers go to a message box of the viewer.

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "viewer/core/PaneCore.h"
-#include "viewer/record/RecordStore.h"
+#include "record/RecordStore.h"
 
 class CMainFrame;
 

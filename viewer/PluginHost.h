@@ -6,20 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "viewer/record/RecordStore.h"
+#include "record/RecordStore.h"
+#include "plugin/PluginSlot.h"
 
 class QWidget;
 class QMenu;
 struct DlgHostData;
-
-// One loaded plug-in library with its three entry points (all three are present in a filled slot).
-struct PluginSlot {
-  std::string path;
-  void* handle;
-  void* fnCommand;
-  void* fnInitialize;
-  void* fnMessage;
-};
 
 namespace PluginHost {
 // Takes the slots that discovery filled, in discovery order.

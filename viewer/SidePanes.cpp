@@ -10,7 +10,7 @@
 #include "viewer/Panes.h"
 #include "viewer/ViewerMessages.h"
 #include "viewer/core/FrameCore.h"
-#include "viewer/record/OscFile.h"
+#include "record/OscFile.h"
 
 using namespace viewer;
 

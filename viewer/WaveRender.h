@@ -6,7 +6,7 @@
 #include <QRect>
 
 #include "viewer/core/PaneCore.h"
-#include "viewer/record/RecordStore.h"
+#include "record/RecordStore.h"
 
 
 namespace viewer {

@@ -16,7 +16,7 @@
 #include "viewer/ViewerMessages.h"
 #include "viewer/WaveRender.h"
 #include "viewer/core/FrameCore.h"
-#include "viewer/record/OscFile.h"
+#include "record/OscFile.h"
 
 using namespace viewer;
 

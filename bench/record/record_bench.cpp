@@ -14,8 +14,8 @@
 
 #include "common/MessageSink.h"
 #include "tools/recordgen/RecordGen.h"
-#include "viewer/record/OscFile.h"
-#include "viewer/record/RecordStore.h"
+#include "record/OscFile.h"
+#include "record/RecordStore.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/WaveRender.h"
-#include "viewer/record/ComputedChannels.h"
-#include "viewer/record/RecordStore.h"
+#include "record/ComputedChannels.h"
+#include "record/RecordStore.h"
 
 namespace {
 

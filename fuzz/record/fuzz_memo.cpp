@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "viewer/record/ByteStream.h"
-#include "viewer/record/Memo.h"
-#include "viewer/record/RichMemo.h"
+#include "record/ByteStream.h"
+#include "record/Memo.h"
+#include "record/RichMemo.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "FuzzInput.h"
 #include "common/MessageSink.h"
-#include "viewer/record/OscFile.h"
+#include "record/OscFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SilentSink sink;

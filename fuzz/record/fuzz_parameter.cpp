@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "viewer/record/ComputedChannels.h"
-#include "viewer/record/Parameter.h"
-#include "viewer/record/RecordStore.h"
+#include "record/ComputedChannels.h"
+#include "record/Parameter.h"
+#include "record/RecordStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Half the inputs get a length word that covers them, so the lines are reached.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "viewer/record/Report.h"
+#include "record/Report.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "viewer/COndraApp.h"
 #include "viewer/PluginHost.h"
 #include "viewer/core/FrameCore.h"
-#include "viewer/record/OscFile.h"
+#include "record/OscFile.h"
 
 class RmsInViewerTest : public QObject {
     Q_OBJECT

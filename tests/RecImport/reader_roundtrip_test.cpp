@@ -8,8 +8,8 @@
 #include "common/MessageSink.h"
 #include "tests/RecImport/TestDir.h"
 #include "tools/recgen/RecorderFileBuilder.h"
-#include "viewer/record/OscFile.h"
-#include "viewer/record/RecordStore.h"
+#include "record/OscFile.h"
+#include "record/RecordStore.h"
 
 using namespace recimport;
 namespace fs = std::filesystem;

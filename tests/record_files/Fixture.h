@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/MessageSink.h"
-#include "viewer/record/RecordStore.h"
+#include "record/RecordStore.h"
 
 // A new, empty document in the store, with a data folder under the test's temporary folder.
 inline void ResetStoreForTest() {

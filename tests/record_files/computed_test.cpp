@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "Fixture.h"
-#include "viewer/record/ComputedChannels.h"
+#include "record/ComputedChannels.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "Fixture.h"
 #include "common/Crc.h"
 #include "tools/recordgen/RecordGen.h"
-#include "viewer/record/Csv.h"
-#include "viewer/record/OscFile.h"
-#include "viewer/record/Report.h"
-#include "viewer/record/RichMemo.h"
+#include "record/Csv.h"
+#include "record/OscFile.h"
+#include "record/Report.h"
+#include "record/RichMemo.h"
 
 namespace {
 

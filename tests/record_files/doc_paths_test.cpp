@@ -8,8 +8,8 @@
 #include "Fixture.h"
 #include "platform/Paths.h"
 #include "tools/recordgen/RecordGen.h"
-#include "viewer/record/OscFile.h"
-#include "viewer/record/DocPaths.h"
+#include "record/OscFile.h"
+#include "record/DocPaths.h"
 
 namespace {
 

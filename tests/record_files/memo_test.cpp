@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "Fixture.h"
-#include "viewer/record/ByteStream.h"
-#include "viewer/record/Memo.h"
-#include "viewer/record/RichMemo.h"
+#include "record/ByteStream.h"
+#include "record/Memo.h"
+#include "record/RichMemo.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "Fixture.h"
 #include "platform/Paths.h"
 #include "tools/recordgen/RecordGen.h"
-#include "viewer/record/ByteStream.h"
-#include "viewer/record/Memo.h"
-#include "viewer/record/OscFile.h"
-#include "viewer/record/Parameter.h"
-#include "viewer/record/Report.h"
-#include "viewer/record/RichMemo.h"
+#include "record/ByteStream.h"
+#include "record/Memo.h"
+#include "record/OscFile.h"
+#include "record/Parameter.h"
+#include "record/Report.h"
+#include "record/RichMemo.h"
 
 namespace {
 

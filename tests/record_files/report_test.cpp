@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "Fixture.h"
-#include "viewer/record/Report.h"
+#include "record/Report.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/record/Parameter.h"
+#include "record/Parameter.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "viewer/record/RecordStore.h"
+#include "record/RecordStore.h"
 
 namespace {
 

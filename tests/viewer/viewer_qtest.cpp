@@ -28,8 +28,8 @@
 #include "viewer/ViewerMessages.h"
 #include "viewer/WaveRender.h"
 #include "viewer/core/StartupCore.h"
-#include "viewer/record/ComputedChannels.h"
-#include "viewer/record/OscFile.h"
+#include "record/ComputedChannels.h"
+#include "record/OscFile.h"
 
 using namespace viewer;
 

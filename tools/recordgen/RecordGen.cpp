@@ -7,9 +7,9 @@
 
 #include "common/OscLayout.h"
 #include "platform/FixedStr.h"
-#include "viewer/record/ComputedChannels.h"
-#include "viewer/record/OscFile.h"
-#include "viewer/record/RecordStore.h"
+#include "record/ComputedChannels.h"
+#include "record/OscFile.h"
+#include "record/RecordStore.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tools/recordgen/RecordGen.h"
-#include "viewer/record/OscFile.h"
+#include "record/OscFile.h"
 
 int main(int argc, char** argv) {
     SyntheticRecordOptions o;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "viewer/record/RecordStore.h"
+#include "record/RecordStore.h"
 
 namespace viewer {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/record/RecordStore.h"
+#include "record/RecordStore.h"
 
 namespace viewer {
 

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "viewer/PluginHost.h"
-#include "viewer/record/RecordStore.h"
+#include "plugin/PluginSlot.h"
+#include "record/RecordStore.h"
 
 namespace viewer {
 

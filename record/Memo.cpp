@@ -1,11 +1,11 @@
-#include "viewer/record/Memo.h"
+#include "record/Memo.h"
 
 #include <cstring>
 #include <utility>
 
 #include "platform/FixedStr.h"
-#include "viewer/record/ByteStream.h"
-#include "viewer/record/RecordStore.h"
+#include "record/ByteStream.h"
+#include "record/RecordStore.h"
 
 void CMemo::SetScale(const double* xScale, const double* yScale) {
     m_xScale = xScale;

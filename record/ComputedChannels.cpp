@@ -1,4 +1,4 @@
-#include "viewer/record/ComputedChannels.h"
+#include "record/ComputedChannels.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "calc/Calc.h"
 #include "common/Units.h"
-#include "viewer/record/RecordStore.h"
+#include "record/RecordStore.h"
 
 int32_t AlignChannelStarts() {
     RecordStore& s = Store();

@@ -1,4 +1,4 @@
-#include "viewer/record/Csv.h"
+#include "record/Csv.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include "common/Crc.h"
 #include "common/MessageSink.h"
 #include "platform/FixedStr.h"
-#include "viewer/record/RecordStore.h"
-#include "viewer/record/TextNumbers.h"
+#include "record/RecordStore.h"
+#include "record/TextNumbers.h"
 
 namespace {
 constexpr size_t kLinePiece = 1023;

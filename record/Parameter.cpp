@@ -1,4 +1,4 @@
-#include "viewer/record/Parameter.h"
+#include "record/Parameter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "viewer/record/DocPaths.h"
+#include "record/DocPaths.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "platform/FixedStr.h"
 #include "platform/Paths.h"
-#include "viewer/record/RecordStore.h"
+#include "record/RecordStore.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "viewer/record/OscFile.h"
+#include "record/OscFile.h"
 
 #include <unistd.h>
 
@@ -14,15 +14,15 @@
 #include "platform/Encoding.h"
 #include "platform/FixedStr.h"
 #include "platform/Paths.h"
-#include "viewer/record/ByteStream.h"
-#include "viewer/record/ComputedChannels.h"
-#include "viewer/record/Csv.h"
-#include "viewer/record/DocPaths.h"
-#include "viewer/record/Memo.h"
-#include "viewer/record/Parameter.h"
-#include "viewer/record/RecordStore.h"
-#include "viewer/record/Report.h"
-#include "viewer/record/RichMemo.h"
+#include "record/ByteStream.h"
+#include "record/ComputedChannels.h"
+#include "record/Csv.h"
+#include "record/DocPaths.h"
+#include "record/Memo.h"
+#include "record/Parameter.h"
+#include "record/RecordStore.h"
+#include "record/Report.h"
+#include "record/RichMemo.h"
 
 const std::string& OldMemoNotice() {
     static const std::string text = platform::Utf8ToCp932(

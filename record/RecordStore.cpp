@@ -1,4 +1,4 @@
-#include "viewer/record/RecordStore.h"
+#include "record/RecordStore.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "viewer/record/RecordStore.h"
+#include "record/RecordStore.h"
 
 struct ParameterKey {
     const char* key;   // exact, case-sensitive

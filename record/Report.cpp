@@ -1,12 +1,12 @@
-#include "viewer/record/Report.h"
+#include "record/Report.h"
 
 #include <cstdio>
 #include <new>
 #include <stdexcept>
 
 #include "common/MessageSink.h"
-#include "viewer/record/RecordStore.h"
-#include "viewer/record/TextNumbers.h"
+#include "record/RecordStore.h"
+#include "record/TextNumbers.h"
 
 using record_text::ToDouble;
 using record_text::ToInt32;

@@ -1,10 +1,10 @@
-#include "viewer/record/RichMemo.h"
+#include "record/RichMemo.h"
 
 #include <cstring>
 #include <utility>
 
-#include "viewer/record/ByteStream.h"
-#include "viewer/record/RecordStore.h"
+#include "record/ByteStream.h"
+#include "record/RecordStore.h"
 
 void CRichMemo::Clear() {
     m_hasMemo = false;

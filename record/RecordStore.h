@@ -1,0 +1,101 @@
+// The viewer's one process-wide record: file header, channel table, sample buffers, display state,
+// settings, locus settings, relay settings, line constants, view block and report text.
+//
+// Everything lives in one RecordStore object reached through Store(). Its buffers are allocated
+// once, the first time Store() is called, and never reallocated or freed while the program runs,
+// so pointers into them (handed to the plug-ins) stay valid for the whole run. Opening or creating
+// a document overwrites the contents; it never moves them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/OscLayout.h"
+#include "record/ViewerState.h"
+
+struct RecordStore {
+    // Header and directory of the last file read or written.
+    OscFileHeader Header;
+    OscDirectory Directory;
+
+    // 0-15 analog, 16-47 digital, 48-55 computed (entry 48 + k belongs to Computed[k]).
+    OscChannelRecord Channels[kAllChannels];
+
+    int16_t Analog[kAnalogChannels][kMaxSamples];
+    uint16_t Digital[kDigitalChannels][kDigitalWords];  // sample n: word n/16, bit 15 - n%16
+    int16_t Computed[kComputedChannels][kMaxSamples];
+
+    double SamplingFrequency;           // Hz; 0 = no record loaded (check before dividing)
+    int32_t SamplesPerCycle;            // check for 0 before dividing
+    int32_t CommonLength;               // samples on the common time axis
+    int32_t StartIndex[kStoredChannels];  // first sample of each stored channel on that axis
+
+    ViewerState Disp;
+    ViewerSettings Setting;
+    LocusSettings k_para;
+
+    RelayElementRecord Relay[kRelayRecords];  // record 8g + k = element k of registration g
+    char RelayName[kRelayRegistrations][kRegistrationNameSize];
+
+    // Line constants: head (total = 12 + records), the records' bytes, count in
+    // Setting.LineConstCount. Owned by the loaded record.
+    LineConstHeader LineConstHead;
+    std::vector<uint8_t> LineConst;
+
+    uint8_t ViewBlock[kViewBlockSize];  // carried unchanged; zero when a file has none
+
+    // Raw report text of the loaded record (CP932 bytes); empty when the record has none.
+    std::vector<uint8_t> Report;
+    int32_t ReportLength() const { return static_cast<int32_t>(Report.size()); }
+
+    // "Flag_DateFormat": 0 day/month/year, 1 year/month/day. Process-wide, outside Setting.
+    int32_t DateFormat;
+
+    // Path texts (native paths).
+    std::string DataFolder;             // the viewer's data folder
+    std::string DocPath;                // document path
+    std::string SavePath;               // where a save goes
+    std::string OpenedFolder;           // drive + folder of the opened file
+    std::string OpenedPath;             // the path last opened
+    std::string ExePath;                // program path
+    std::string ExeDir;                 // program folder, with a trailing '/'
+};
+
+// The process-wide store. The first call allocates it (zero-filled); later calls return the
+// same object.
+RecordStore& Store();
+
+// Number of samples a loop over a record or channel Length may visit: the length clamped to
+// 0..kMaxSamples. Every loop over a Length from a file, the clipboard or a block goes through it.
+inline int ClampLength(int32_t length) {
+    if (length < 0) return 0;
+    if (length > kMaxSamples) return kMaxSamples;
+    return static_cast<int>(length);
+}
+
+// Digital sample n of digital channel d (0-31); out-of-range d or n reads 0 and writes nothing.
+bool GetDigital(int d, int n);
+void SetDigital(int d, int n, bool on);
+
+// Blocks that belong to one record and are built by other modules (report tables, memo and arrow
+// lists, rich memo) register a clear function here once, at start-up or first use. Every
+// ClearPerRecordBlocks() call (and so every new-document reset) runs them in registration order.
+// The returned id can be passed to UnregisterPerRecordClear (tests, modules that go away).
+int RegisterPerRecordClear(std::function<void()> clear);
+void UnregisterPerRecordClear(int id);
+
+// Releases what belongs to the previous record: the report text (length 0), the line-constant
+// records (head total 12, LineConstCount 0), a zeroed view block, then every registered clear
+// function.
+void ClearPerRecordBlocks();
+
+// New, empty document: resets header, stored channel records, buffers, phase-set names and the
+// display state as a new document starts; relay records keep their values. Also clears the
+// previous record's per-record blocks (ClearPerRecordBlocks).
+void ResetRecordForNewDocument();
+
+// Derives ZeroSeqChannelTable and LinePairTables from SouDat. keepZeroSeq 1 keeps the
+// zero-sequence table as loaded.
+void RebuildPhaseSets(int keepZeroSeq);
