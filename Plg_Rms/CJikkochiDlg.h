@@ -1,4 +1,4 @@
-// The RMS and phase window: the table of RmsLines, recomputed at every paint.
+// The RMS and phase window: the picture of RmsLines, rebuilt at every paint.
 #pragma once
 
 #include "plugin/Skeleton.h"
@@ -7,7 +7,7 @@ class CJikkochiDlg : public plugin::ResultObject {
 public:
     explicit CJikkochiDlg(QObject* host) : ResultObject(host) {}
 
-    void OnPaint(QPainter& p) override;
+    pic::Picture BuildPicture() override;
     QString Title() const override { return QStringLiteral("RMS Value"); }
     int WidthDlu() const override { return 203; }
     int HeightDlu() const override { return 257; }

@@ -4,6 +4,7 @@
 
 #include "calc/Calc.h"
 #include "common/LangText.h"
+#include "plugin/ResultLook.h"
 #include "plugin/ValueRules.h"
 
 namespace rms {
@@ -95,15 +96,14 @@ Table ComputeTable(const plugin::HostView& host) {
     return t;
 }
 
-plugin::TextLines BuildLines(const plugin::HostView& host) {
+pic::Picture BuildPicture(const plugin::HostView& host) {
     const int lang = host.Language();
-    plugin::TextLines lines;
+    pic::Picture pic = plugin::ResultPicture(lang);
 
     const std::string head = plugin::FormatText("%s%s", GetLangText(lang, 35),
                                                 plugin::RatioCaption(lang, host.HenseiType()));
-    lines.push_back({8, 4,
-                     plugin::FormatText("%s %s", head.c_str(),
-                                        plugin::AngleCaption(lang, host.IsouMode()))});
+    pic.Text(8, 4,
+             plugin::FormatText("%s %s", head.c_str(), plugin::AngleCaption(lang, host.IsouMode())));
 
     const Table t = ComputeTable(host);
     const int scheme = host.LabelScheme();
@@ -124,11 +124,11 @@ plugin::TextLines BuildLines(const plugin::HostView& host) {
         else
             line = plugin::FormatText(GetLangText(lang, 36), label, shown, unitText.c_str());
         if (r == t.referenceRow && !line.empty()) line[0] = '*';
-        lines.push_back({8, 24 + 20 * r, line});
+        pic.Text(8, 24 + 20 * r, line);
     }
 
-    lines.push_back({8, kTimeLineY, plugin::TimeLine(host)});
-    return lines;
+    pic.Text(8, kTimeLineY, plugin::TimeLine(host));
+    return pic;
 }
 
 }  // namespace rms

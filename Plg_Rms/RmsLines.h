@@ -1,11 +1,11 @@
 // The RMS and phase table: for the selected voltage set and main-feeder current set, the one-cycle
 // RMS value and phase angle of each phase quantity and of the three line-to-line quantities at
 // the active cursor, against the reference slot chosen in the viewer. Built without Qt from the
-// host table; the window draws the lines as they are.
+// host table; the window draws the picture as it is.
 #pragma once
 
 #include "plugin/HostView.h"
-#include "plugin/TextLines.h"
+#include "common/Picture.h"
 
 namespace rms {
 
@@ -30,6 +30,6 @@ Table ComputeTable(const plugin::HostView& host);
 
 // Everything the window draws: the header at (8, 4), rows 0-6 and 8-14 at y = 24 + 20 x row
 // (rows 7 and 15 stay empty), and the time line at (8, 344).
-plugin::TextLines BuildLines(const plugin::HostView& host);
+pic::Picture BuildPicture(const plugin::HostView& host);
 
 }  // namespace rms

@@ -8,9 +8,7 @@
 #include <memory>
 
 #include "common/LangText.h"
-#include "platform/qt/Draw.h"
-#include "platform/qt/Fonts.h"
-#include "platform/qt/Text.h"
+#include "platform/qt/PictureRender.h"
 #include "platform/qt/WindowMessage.h"
 #include "plugin/ValueRules.h"
 
@@ -49,6 +47,8 @@ void ResultWindow::keyPressEvent(QKeyEvent* e) {
 
 // ---------------------------------------------------------------------------------------------
 // Object
+
+void ResultObject::OnPaint(QPainter& p) { platform::RenderPicture(p, BuildPicture()); }
 
 ResultObject::~ResultObject() {
     delete window_.data();
@@ -177,24 +177,5 @@ int Message(int code) noexcept {
 
 int DluToPxX(int dlu) { return (dlu * 6 + 2) / 4; }
 int DluToPxY(int dlu) { return (dlu * 13 + 4) / 8; }
-
-QFont ResultFont(int language) {
-    std::string face = GetLangText(language, 4);
-    if (face.empty()) face = "Courier New";
-    QFont f = platform::MakeFont(face, 13, QFont::Normal);
-    f.setFixedPitch(true);
-    f.setStyleHint(QFont::TypeWriter);
-    return f;
-}
-
-void DrawLines(QPainter& p, int language, const TextLines& lines) {
-    p.save();
-    p.setFont(ResultFont(language));
-    p.setPen(Qt::black);
-    p.setBackgroundMode(Qt::TransparentMode);
-    for (const TextLine& line : lines)
-        platform::DrawTextTop(p, line.x, line.y, platform::FromCp932(line.text));
-    p.restore();
-}
 
 }  // namespace plugin

@@ -22,7 +22,8 @@
 
 #include "plugin/DlgHostData.h"
 #include "plugin/HostView.h"
-#include "plugin/TextLines.h"
+#include "common/Picture.h"
+#include "plugin/ResultLook.h"
 
 class QPainter;
 
@@ -74,7 +75,10 @@ public:
     // Esc, the close box, or a plug-in's Exit command: tells the viewer (which answers with
     // code 2); without a viewer, ends the dialog the platform's default way.
     virtual void OnCancel();
-    virtual void OnPaint(QPainter& p) = 0;
+    // The window's contents, built without Qt; drawn by the one picture renderer.
+    virtual pic::Picture BuildPicture() { return pic::Picture(); }
+    // Paints BuildPicture(); a window that draws more (a pixel cache) overrides this.
+    virtual void OnPaint(QPainter& p);
 
     // The window's caption and its client size in dialog units.
     virtual QString Title() const = 0;
@@ -125,9 +129,5 @@ int Message(int code) noexcept;
 int DluToPxX(int dlu);
 int DluToPxY(int dlu);
 
-// The common look: fixed-pitch face of language text 4 at height 13, black text on a
-// transparent background, each line placed by its top.
-QFont ResultFont(int language);
-void DrawLines(QPainter& p, int language, const TextLines& lines);
 
 }  // namespace plugin

@@ -4,6 +4,7 @@
 
 #include "Plg_Rms/RmsLines.h"
 #include "plugin/HostView.h"
+#include "platform/qt/PictureRender.h"
 #include "plugin/Skeleton.h"
 #include "viewer/PluginHost.h"
 
@@ -38,7 +39,7 @@ inline QImage ExpectedRmsImage(const QWidget& w) {
     pm.fill(w.palette().color(QPalette::Window));
     QPainter p(&pm);
     const plugin::HostView host(PluginHost::HostData());
-    plugin::DrawLines(p, host.Language(), rms::BuildLines(host));
+    platform::RenderPicture(p, rms::BuildPicture(host));
     p.end();
     return pm.toImage().convertToFormat(QImage::Format_RGB32);
 }

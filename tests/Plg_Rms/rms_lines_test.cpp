@@ -18,12 +18,13 @@ protected:
     testrec::OwnStore rec;
     RecordStore& st() { return *rec.st; }
     plugin::HostView Host() { return plugin::HostView(&rec.data); }
-    plugin::TextLines Lines() { return rms::BuildLines(Host()); }
+    pic::Picture Lines() { return rms::BuildPicture(Host()); }
     // The text drawn at the top y; empty when nothing is drawn there.
     std::string At(int y) {
-        for (const plugin::TextLine& l : Lines())
-            if (l.y == y) {
-                EXPECT_EQ(l.x, 8);
+        const pic::Picture picture = Lines();
+        for (const pic::Primitive& l : picture.items())
+            if (l.kind == pic::Kind::Text && l.pts[0].y == y) {
+                EXPECT_EQ(l.pts[0].x, 8);
                 return l.text;
             }
         return {};

@@ -168,8 +168,8 @@ private slots:
 
         // Into the first cycle: the dash rows.
         Store().Disp.NewLine[1] = testrec::kN - 1;
-        const plugin::TextLines lines = rms::BuildLines(plugin::HostView(PluginHost::HostData()));
-        QCOMPARE(QByteArray(lines[2].text.c_str()), QByteArray(" Vb : ----------     ----------"));
+        const pic::Picture lines = rms::BuildPicture(plugin::HostView(PluginHost::HostData()));
+        QCOMPARE(QByteArray(lines.items()[2].text.c_str()), QByteArray(" Vb : ----------     ----------"));
         QCOMPARE(DrawnImage(*window_), ExpectedRmsImage(*window_));
         Store().Disp.NewLine[1] = 320;
     }

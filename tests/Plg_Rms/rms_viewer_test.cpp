@@ -88,8 +88,8 @@ private slots:
         QPointer<QDialog> w = FindRmsWindow();
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        const plugin::TextLines lines = rms::BuildLines(plugin::HostView(PluginHost::HostData()));
-        QVERIFY2(lines[1].text.find("deg.") != std::string::npos, lines[1].text.c_str());
+        const pic::Picture lines = rms::BuildPicture(plugin::HostView(PluginHost::HostData()));
+        QVERIFY2(lines.items()[1].text.find("deg.") != std::string::npos, lines.items()[1].text.c_str());
         const QImage before = ExpectedRmsImage(*w);
         QCOMPARE(DrawnImage(*w), before);
 

@@ -27,9 +27,11 @@ public:
         if (code == 77) throw std::runtime_error("77");
         return code == 5 ? 42 : 0;
     }
-    void OnPaint(QPainter& p) override {
+    pic::Picture BuildPicture() override {
         ++g_paints;
-        plugin::DrawLines(p, 1, {{8, 4, "x"}});
+        pic::Picture p = plugin::ResultPicture(1);
+        p.Text(8, 4, "x");
+        return p;
     }
     QString Title() const override { return QStringLiteral("Test Window"); }
     int WidthDlu() const override { return 151; }

@@ -1,0 +1,40 @@
+// The one renderer of pictures (common/Picture.h): on a window's QPainter (pictures in window
+// pixels) and on a print page through MappedPainter (pictures in page units). Text is decoded
+// from code page 932 and placed by the top of its cell; antialiasing is off, as GDI draws.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+
+#include <string_view>
+
+#include "common/Picture.h"
+#include "platform/qt/Printing.h"
+
+namespace platform {
+
+QColor ToQColor(uint32_t bgr);
+// The font of a picture text at a pixel height (the face resolved through Fonts.h).
+QFont ToQFont(const pic::Font& font, double pixelHeight);
+
+// Draws a picture of space Pixels with the painter's own transform (1 unit = 1 pixel).
+void RenderPicture(QPainter& painter, const pic::Picture& picture);
+// Draws a picture in page units (Page001mm or Page01mm) through the mapping of a page painter;
+// the painter's unit should match the picture's space.
+void RenderPicture(MappedPainter& page, const pic::Picture& picture);
+
+// Text measure with Qt's font metrics, for layout code that needs the real faces. unitsPerPixel
+// converts: 1 for window pictures; for page pictures the page units per device pixel of the
+// target (for example 2540 / dpi for 0.01 mm).
+class QtTextMeasure : public pic::TextMeasure {
+public:
+    explicit QtTextMeasure(double unitsPerPixel = 1.0) : upp_(unitsPerPixel) {}
+    double Width(const pic::Font& font, std::string_view cp932) const override;
+    double LineHeight(const pic::Font& font) const override;
+
+private:
+    double upp_;
+};
+
+}  // namespace platform
