@@ -81,6 +81,16 @@ const int16_t* HostView::Window(int c, int32_t p) const {
     return d_->analog[c] + (start + p);
 }
 
+const int16_t* HostView::Span(int c, int32_t p, int32_t count) const {
+    if (d_ == nullptr || c < 0 || c >= kAnalogChannels) return nullptr;
+    if (count < 1 || count > kMaxSamples) return nullptr;
+    if (p < count - 1 || p >= CommonLength()) return nullptr;
+    if (d_->analog[c] == nullptr || d_->startIndex[c] == nullptr) return nullptr;
+    const int64_t start = *d_->startIndex[c];
+    if (start < 0 || start + p >= kMaxSamples) return nullptr;
+    return d_->analog[c] + (start + p);
+}
+
 int HostView::SetChannel(int selection, int entry) const {
     const ViewerState* s = Disp();
     if (s == nullptr || selection < 0 || selection >= kSelectedSets) return -1;

@@ -50,6 +50,15 @@ public:
     // position p, or null unless 0 <= c <= 15, N >= 1, N <= p < CommonLength, StartIndex[c] >= 0
     // and StartIndex[c] + p < 132096.
     const int16_t* Window(int c, int32_t p) const;
+    // Pointer to the sample of analog channel c at position p, the last of count samples that
+    // all lie in the record and in the buffer: null unless 0 <= c <= 15, count >= 1,
+    // count - 1 <= p < CommonLength, StartIndex[c] >= 0 and StartIndex[c] + p < 132096.
+    const int16_t* Span(int c, int32_t p, int32_t count) const;
+    // The sample itself (Span of one sample).
+    const int16_t* Sample(int c, int32_t p) const { return Span(c, p, 1); }
+
+    // The file header of the record, or null.
+    const OscFileHeader* Header() const { return d_ ? d_->header : nullptr; }
 
     // Phase-set channel: entry (0-11) of the set selected by SouIndex[selection] (0 voltage,
     // 1 main-feeder current, 2 other-feeder current). -1 when the selection, the set index, the

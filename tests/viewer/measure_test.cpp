@@ -1,0 +1,391 @@
+// The measurement windows' rows and pictures, and the fault-time search, on synthetic records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "plugin/ValueRules.h"
+#include "tests/plugin/SineRecord.h"
+#include "viewer/core/FaultTime.h"
+#include "viewer/core/Measure.h"
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * 3.14159265358979;
+
+class Measure : public ::testing::Test {
+protected:
+    testrec::OwnStore rec;
+    RecordStore& st() { return *rec.st; }
+    plugin::HostView Host() { return plugin::HostView(&rec.data); }
+    void At(int32_t p) { st().Disp.NewLine[st().Disp.Active] = p; }
+    // The text drawn with its top at y in a window picture; empty when there is none.
+    static std::string TextAt(const pic::Picture& picture, double x, double y) {
+        for (const pic::Primitive& p : picture.items())
+            if (p.kind == pic::Kind::Text && p.pts[0].x == x && p.pts[0].y == y) return p.text;
+        return {};
+    }
+    // Fills channel c with a sine of f Hz at the store's sampling frequency plus harmonics.
+    void Sine(int c, double amplitude, double f, double h3 = 0, double h5 = 0) {
+        const double fs = st().SamplingFrequency;
+        for (int n = 0; n < kMaxSamples; ++n) {
+            const double t = kTwoPi * f * n / fs;
+            st().Analog[c][n] = static_cast<int16_t>(
+                std::lround(amplitude * (std::sin(t) + h3 * std::sin(3 * t) + h5 * std::sin(5 * t))));
+        }
+    }
+};
+
+TEST_F(Measure, InstantaneousRows) {
+    At(336);  // a quarter cycle after a whole number of cycles: Va at its peak
+    const pic::Picture w = measure::BuildInstantPicture(Host());
+    EXPECT_EQ(TextAt(w, 8, 4), " Ch. Instant. value(Primary)  ");
+    EXPECT_EQ(TextAt(w, 8, 24), "  1 :    141.42V ");
+    EXPECT_EQ(TextAt(w, 8, 24 + 20 * 3), "  4 :      0.00V ");
+    // Conv 0: the number and its dash form.
+    EXPECT_EQ(TextAt(w, 8, 24 + 20 * 8), "  9 : -----------");
+    EXPECT_EQ(TextAt(w, 8, 364), " Top- cursor1:");
+    EXPECT_EQ(TextAt(w, 28, 384), "    105.0msec");
+
+    // A recorder unit adds the channel's offset; the first sample is still shown (no cycle test).
+    st().Channels[0].Unit = 150;
+    st().Channels[0].Offset = 5.0f;
+    EXPECT_EQ(measure::InstantRow(Host(), 0, 336).substr(0, 15), "  1 :    146.42");
+    EXPECT_EQ(measure::InstantRow(Host(), 1, 0), "  2 :   -122.47V ");
+    // A cursor outside the record (restored from a file) shows the dash form.
+    EXPECT_EQ(measure::InstantRow(Host(), 1, testrec::kLength), "  2 : -----------");
+    EXPECT_EQ(measure::InstantRow(Host(), 1, -5), "  2 : -----------");
+}
+
+TEST_F(Measure, RmsRowsNeedAWholeCycle) {
+    EXPECT_EQ(measure::RmsRow(Host(), 0, 320), "   1 :   100.00V ");
+    EXPECT_EQ(measure::RmsRow(Host(), 4, 320), "   5 :     5.00A ");
+    EXPECT_EQ(measure::RmsRow(Host(), 0, testrec::kN - 1), "   1 : ----------");
+    EXPECT_EQ(measure::RmsRow(Host(), 0, testrec::kN).substr(0, 15), "   1 :   100.00");
+    EXPECT_EQ(measure::RmsRow(Host(), 9, 320), "  10 : ----------");  // Conv 0
+    st().Channels[0].type = 17;                                         // not usable
+    EXPECT_EQ(measure::RmsRow(Host(), 0, 320), "   1 : ----------");
+}
+
+TEST_F(Measure, PhaseRowsInBothConventions) {
+    st().Setting.IsouMode = 1;  // lag
+    EXPECT_EQ(measure::PhaseRow(Host(), 0, 320), "* 1 :   0.00deg.");
+    EXPECT_EQ(measure::PhaseRow(Host(), 1, 320), "  2 : 120.00deg.");
+    EXPECT_EQ(measure::PhaseRow(Host(), 4, 320), "  5 :  30.00deg.");
+    EXPECT_EQ(measure::PhaseRow(Host(), 3, 320), "  4 : ----------");  // Vo is zero
+    st().Setting.IsouMode = 0;  // lead: 0 stays 0, every other angle becomes 360 - angle
+    EXPECT_EQ(measure::PhaseRow(Host(), 0, 320), "* 1 :   0.00deg.");
+    EXPECT_EQ(measure::PhaseRow(Host(), 1, 320), "  2 : 240.00deg.");
+    EXPECT_EQ(TextAt(measure::BuildPhasePicture(Host()), 8, 4), " Ch. Lead angle");
+    // Less than one cycle in: dashes, the reference still marked.
+    EXPECT_EQ(measure::PhaseRow(Host(), 0, 10), "* 1 : ----------");
+    // A reference restored out of range: every row dashes, none marked.
+    for (int bad : {-1, 16, 1000}) {
+        st().Disp.Kijun_ch = bad;
+        for (int c = 0; c < 16; ++c)
+            EXPECT_EQ(measure::PhaseRow(Host(), c, 320).substr(6), "----------") << bad << " " << c;
+    }
+}
+
+TEST_F(Measure, FrequencyFromZeroCrossings) {
+    struct Case {
+        double fs;
+        int n;
+        double f;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1920, 32, 60.0, "60.00Hz"}, {4800, 96, 50.0, "50.00Hz"}, {1920, 32, 59.5, "59.50Hz"},
+        {3200, 64, 50.0, "50.00Hz"},
+    };
+    for (const Case& c : cases) {
+        st().SamplingFrequency = c.fs;
+        st().SamplesPerCycle = c.n;
+        Sine(0, 10000.0, c.f);
+        const std::string row = measure::FrequencyRow(Host(), 0, 1000);
+        EXPECT_EQ(row.substr(row.size() - 7), c.shown) << c.fs << " " << c.f;
+    }
+    // A flat channel (raw RMS at most 12 counts) and too few crossings give dashes.
+    for (int n = 0; n < testrec::kLength; ++n) st().Analog[1][n] = 12;
+    EXPECT_EQ(measure::FrequencyRow(Host(), 1, 1000), "  2 : ----------");
+    EXPECT_LT(measure::CalcFrequencyZeroCross(Host(), 1, 1000), 0);
+    for (int n = 0; n < testrec::kLength; ++n) st().Analog[1][n] = n < 990 ? 100 : -100;
+    EXPECT_LT(measure::CalcFrequencyZeroCross(Host(), 1, 1000), 0);
+    // Before one cycle: none.
+    EXPECT_LT(measure::CalcFrequencyZeroCross(Host(), 0, st().SamplesPerCycle - 1), 0);
+}
+
+TEST_F(Measure, InterpolationOfAZeroCrossing) {
+    // A line through 1, -1, -3 (x counted backwards) crosses at x = 0.5.
+    EXPECT_DOUBLE_EQ(measure::InterpolateZeroCross(-1.0, 1.0, 3.0), -0.5);
+    // A parabola y = (x - 0.25)(x + 3) = x^2 + 2.75x - 0.75.
+    EXPECT_NEAR(measure::InterpolateZeroCross(-0.75, 3.0, 8.75), -0.25, 1e-12);
+}
+
+TEST_F(Measure, HarmonicRowsWithLimits) {
+    st().SamplingFrequency = testrec::kFs;
+    Sine(0, 10000.0, 50.0, 0.2, 0.1);
+    const std::string row = measure::HarmonicsRow(Host(), 0, 640);
+    // Fundamental 100 V, 3rd 20 %, 5th 10 %, distortion sqrt(0.05) / sqrt(1.05).
+    EXPECT_EQ(row.substr(0, 17), "  1 :   100.00V  ");
+    EXPECT_NE(row.find("    0.0%   20.0%    0.0%   10.0%    0.0%"), std::string::npos) << row;
+    EXPECT_EQ(row.substr(row.size() - 7), "  21.8%") << row;
+    // A voltage limit above the recorder-side RMS suppresses the row; currents are not limited by it.
+    st().Setting.Flag_V_Ham_Limit = 200.0;
+    EXPECT_EQ(measure::HarmonicsRow(Host(), 0, 640).substr(0, 6), "  1 : ");
+    EXPECT_EQ(measure::HarmonicsRow(Host(), 0, 640).substr(5, 11), " ----------");
+    EXPECT_EQ(measure::HarmonicsRow(Host(), 4, 640).substr(0, 17), "  5 :     5.00A  ");
+    st().Setting.Flag_A_Ham_Limit = 6.0;
+    EXPECT_EQ(measure::HarmonicsRow(Host(), 4, 640).substr(5, 11), " ----------");
+    // A unit neither voltage nor current is never limited; Conv 0 and the first cycle give dashes.
+    st().Channels[0].Unit = 2;
+    EXPECT_EQ(measure::HarmonicsRow(Host(), 0, 640).substr(0, 17), "  1 :   100.00   ");
+    EXPECT_EQ(measure::HarmonicsRow(Host(), 9, 640).substr(5, 11), " ----------");
+    EXPECT_EQ(measure::HarmonicsRow(Host(), 0, 20).substr(5, 11), " ----------");
+    EXPECT_EQ(TextAt(measure::BuildHarmonicsPicture(Host()), 8, 364),
+              " Top - cursor1:   100.0msec");
+}
+
+TEST_F(Measure, TimesBetweenCursorsRoundEachCursor) {
+    ViewerState& d = st().Disp;
+    for (int k = 0; k < 9; ++k) d.NewLine[k] = 100 * k;
+    d.NewLine[3] = 150;  // before cursor 2: a negative interval stays negative
+    const pic::Picture w = measure::BuildCursorTimePicture(Host());
+    EXPECT_EQ(TextAt(w, 8, 24), "Time between Cursors");
+    EXPECT_EQ(TextAt(w, 8, 44), "Between cursors 0-1 :    31.3msec");
+    EXPECT_EQ(TextAt(w, 8, 84), "Between cursors 2-3 :   -15.6msec");
+    EXPECT_EQ(TextAt(w, 8, 224), "  Time from cursor0");
+    EXPECT_EQ(TextAt(w, 8, 244 + 20 * 7), "Cursor8 from Cursor0 :   250.0msec");
+    st().Setting.SecondCycle = 1;
+    EXPECT_EQ(TextAt(measure::BuildCursorTimePicture(Host()), 8, 44),
+              "Between cursors 0-1 :    1.6cycle");
+    st().SamplingFrequency = 0;
+    st().Setting.SecondCycle = 0;
+    EXPECT_EQ(measure::CursorInterval(Host(), 0, 8, false), 0.0);
+}
+
+TEST_F(Measure, DifferenceVoltage) {
+    ViewerSettings& s = st().Setting;
+    const int8_t set[2][4] = {{0, 1, 2, 3}, {8, 9, 10, 11}};
+    std::memcpy(s.Vn_ch, set, sizeof set);
+    // Volt channels on both sets with a constant level.
+    for (int c = 0; c < 12; ++c) testrec::SetChannel(st(), c, 0, 0.1, 1.0);
+    for (int c = 0; c < 12; ++c)
+        for (int n = 0; n < testrec::kLength; ++n) st().Analog[c][n] = 0;
+    auto level = [&](int c, double volts) {
+        const int16_t counts = static_cast<int16_t>(std::lround(volts / (0.1 * 1.41421356237)));
+        for (int n = 0; n < testrec::kLength; ++n) st().Analog[c][n] = counts;
+        return counts * 0.1 * 1.41421356237;
+    };
+    const double a = level(0, 100.0);
+    const double b = level(8, 100.0 + 1500.0);
+    EXPECT_EQ(measure::DiffVoltValue(Host(), 0, 320), plugin::Format("%8.2f %s", (b - a) / 1000.0, "kV"));
+    // Exactly 1000 V stays in V.
+    st().Channels[9].Unit = 0;
+    for (int n = 0; n < testrec::kLength; ++n) {
+        st().Analog[1][n] = 0;
+        st().Analog[9][n] = 10000;
+    }
+    StoreF64(reinterpret_cast<char*>(&st().Channels[9]) + offsetof(OscChannelRecord, Calib),
+             1000.0 / (10000 * 1.41421356237));
+    EXPECT_EQ(measure::DiffVoltValue(Host(), 1, 320), " 1000.00 V ");
+    // A current unit, a channel restored outside 0-15, Conv 0 and a cursor outside the record.
+    st().Channels[10].Unit = 1;
+    EXPECT_EQ(measure::DiffVoltValue(Host(), 2, 320), "---");
+    s.Vn_ch[1][3] = 40;
+    EXPECT_EQ(measure::DiffVoltValue(Host(), 3, 320), "---");
+    s.Vn_ch[1][3] = -3;
+    EXPECT_EQ(measure::DiffVoltValue(Host(), 3, 320), "---");
+    StoreF64(reinterpret_cast<char*>(&st().Channels[8]) + offsetof(OscChannelRecord, Conv), 0.0);
+    EXPECT_EQ(measure::DiffVoltValue(Host(), 0, 320), "---");
+    EXPECT_EQ(measure::DiffVoltValue(Host(), 1, testrec::kLength + 7), "---");
+    const pic::Picture w = measure::BuildDiffVoltPicture(Host());
+    EXPECT_EQ(TextAt(w, 8, 4), "Vx = Vx2 - Vx1");
+    EXPECT_EQ(TextAt(w, 8, 64), "Vbn");
+    EXPECT_EQ(TextAt(w, 80, 64), " 1000.00 V ");
+}
+
+TEST_F(Measure, RmsListOnScreenAndOnPaper) {
+    st().Header.Sample = 3200;
+    st().Header.Cyc = 64;
+    st().Setting.Flag_TimeOfRefVal = 0.15;  // q = 480
+    std::memcpy(st().Channels[0].Name, "Va line", 8);
+    std::memset(st().Channels[1].Name, 'N', 33);  // no terminating NUL
+    ViewerState& d = st().Disp;
+    d.NewLine[0] = 320;
+    d.NewLine[1] = 352;
+    d.NewLine[2] = 20;  // less than one cycle in
+    EXPECT_EQ(measure::RmsListReferenceSample(Host(), st().Header), 480);
+    const pic::Font font = measure::MeasureFont(1, 12);
+    const pic::Picture screen = measure::DrawRmsList(Host(), st().Header, 1.0, 7, font);
+    EXPECT_EQ(screen.space(), pic::Space::Pixels);
+    EXPECT_EQ(TextAt(screen, 8, 10), "List RMS value(Primary)  ");
+    EXPECT_EQ(TextAt(screen, 8, 30).substr(0, 35), "Fault time :   -93.7msec ,   -4.7cy");
+    EXPECT_EQ(TextAt(screen, 8, 50),
+              "Ch.            Line name               Element      150.0msec   100.0msec   "
+              "110.0msec     6.3msec");
+    EXPECT_EQ(TextAt(screen, 8, 70), " 1    " + std::string("Va line").append(25, ' ') + " " +
+                                         std::string(12, ' '));
+    EXPECT_EQ(TextAt(screen, 8, 90).substr(0, 38), " 2    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN");
+    EXPECT_EQ(TextAt(screen, 344, 70), "    100.00V     100.00V     100.00V   ----------");
+    EXPECT_EQ(TextAt(screen, 344, 70 + 20 * 9),
+              "  ----------  ----------  ----------  ----------");
+
+    // Printed: scale -(h + 4) / 20, 40 units lower, the value column from the width of "A".
+    const double s = -(32.0 + 4.0) / 20.0;
+    const pic::Picture paper = measure::DrawRmsList(Host(), st().Header, s, 20, font);
+    EXPECT_EQ(paper.space(), pic::Space::Page01mm);
+    EXPECT_EQ(TextAt(paper, 8, std::trunc(30 * s)), "List RMS value(Primary)  ");
+    EXPECT_FALSE(TextAt(paper, 8, std::trunc(70 * s)).empty());
+    EXPECT_EQ(TextAt(paper, 8 + std::trunc(24 * 40.75), std::trunc(110 * s)).substr(0, 12),
+              "    100.00V ");
+
+    // A header frequency that puts q inside the first cycle gives the dash value there.
+    st().Header.Sample = 100;
+    EXPECT_EQ(TextAt(measure::DrawRmsList(Host(), st().Header, 1.0, 7, font), 344, 70).substr(0, 12),
+              "  ----------");
+}
+
+// The fault search ---------------------------------------------------------------------------
+
+class FaultSearch : public ::testing::Test {
+protected:
+    testrec::OwnStore rec;
+    RecordStore& st() { return *rec.st; }
+    // N 32 at 1920 Hz, 16 channels of 2000 samples, channel 0 a phase voltage at 1000 counts
+    // with samples 1000-1199 at 500.
+    void SetUp() override {
+        RecordStore& s = st();
+        s.SamplesPerCycle = 32;
+        s.SamplingFrequency = 1920;
+        s.Header.Sample = 1920;
+        s.Header.Cyc = 32;
+        s.Header.Length = 2000;
+        s.CommonLength = 2000;
+        s.Setting.Flag_TimeOfRefVal = 0.15;
+        s.Setting.SecondCycle = 0;
+        s.Disp.JikoAdjust = 0;
+        for (int c = 0; c < 16; ++c) {
+            s.Channels[c].Length = 2000;
+            s.Channels[c].Elem = 0;
+            s.StartIndex[c] = 0;
+            for (int n = 0; n < kMaxSamples; ++n) s.Analog[c][n] = 0;
+        }
+        Dip(0, 1000, 1000, 1200, 500);
+        s.Channels[0].Elem = 1;
+        for (int k = 0; k < 9; ++k) s.Disp.NewLine[k] = 7 * k;
+    }
+    void Dip(int c, int16_t level, int from, int to, int16_t low) {
+        for (int n = 0; n < 2000; ++n) st().Analog[c][n] = (n >= from && n < to) ? low : level;
+    }
+};
+
+TEST_F(FaultSearch, WorkedExample) {
+    ASSERT_EQ(measure::FindFaultTime(st()), 1);
+    EXPECT_EQ(st().Disp.NewLine[0], 1004);
+    EXPECT_EQ(st().Disp.NewLine[1], 1031);
+    EXPECT_EQ(st().Disp.NewLine[2], 1227);
+    const measure::FaultTimeResult& r = measure::LastFaultTime();
+    EXPECT_EQ(r.channel, 0);
+    EXPECT_EQ(measure::FaultTimeBoxText(r, 0),
+              "lowest ch. of under -volt. ratio: 1ch.\nFault trigger point=        522.9msec\n"
+              "The lowest volt. point=     537.0msec\nRecovery voltage point=     639.1msec");
+    st().Disp.JikoAdjust = 1;
+    ASSERT_EQ(measure::FindFaultTime(st()), 1);
+    EXPECT_EQ(st().Disp.NewLine[2], 1195);
+    st().Setting.SecondCycle = 1;
+    ASSERT_EQ(measure::FindFaultTime(st()), 1);
+    EXPECT_NE(measure::FaultTimeBoxText(measure::LastFaultTime(), 1).find("      31.4cycle"),
+              std::string::npos);
+}
+
+TEST_F(FaultSearch, NothingFoundLeavesTheCursors) {
+    struct Case {
+        const char* name;
+        void (*prepare)(RecordStore&);
+    };
+    const Case cases[] = {
+        {"healthy", [](RecordStore& s) { for (int n = 0; n < 2000; ++n) s.Analog[0][n] = 1000; }},
+        {"no voltage channel", [](RecordStore& s) { s.Channels[0].Elem = 4; }},
+        {"dead channel", [](RecordStore& s) { for (int n = 0; n < 2000; ++n) s.Analog[0][n] = 0; }},
+        {"record shorter than the start", [](RecordStore& s) { s.Header.Length = 288; }},
+        {"no samples per cycle", [](RecordStore& s) { s.SamplesPerCycle = 0; }},
+        // Four zero samples: the first window below 95 % holds all four, and no later one is lower.
+        {"lowest at the start sample", [](RecordStore& s) {
+             for (int n = 0; n < 2000; ++n) s.Analog[0][n] = (n >= 1000 && n < 1004) ? 0 : 1000;
+         }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.prepare(st());
+        EXPECT_EQ(measure::FindFaultTime(st()), 0) << c.name;
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(st().Disp.NewLine[k], 7 * k) << c.name;
+        EXPECT_EQ(measure::LastFaultTime().channel, 16) << c.name;
+    }
+}
+
+TEST_F(FaultSearch, ChoicesBetweenChannelsAndEnds) {
+    // Equal ratios: the lower channel.
+    Dip(3, 1000, 1000, 1200, 500);
+    st().Channels[3].Elem = 8;
+    ASSERT_EQ(measure::FindFaultTime(st()), 1);
+    EXPECT_EQ(measure::LastFaultTime().channel, 0);
+    // A deeper dip on channel 3 wins.
+    Dip(3, 1000, 1000, 1200, 300);
+    ASSERT_EQ(measure::FindFaultTime(st()), 1);
+    EXPECT_EQ(measure::LastFaultTime().channel, 3);
+    // No recovery before the end: the last sample common to all channels.
+    SetUp();
+    Dip(0, 1000, 1000, 2000, 500);
+    st().Channels[5].Length = 1900;
+    ASSERT_EQ(measure::FindFaultTime(st()), 1);
+    EXPECT_EQ(st().Disp.NewLine[2], 1899);
+    // With the adjustment and a recovery less than a cycle after the lowest point: the lowest.
+    st().Disp.JikoAdjust = 1;
+    Dip(0, 1000, 1000, 1010, 500);
+    ASSERT_EQ(measure::FindFaultTime(st()), 1);
+    EXPECT_EQ(st().Disp.NewLine[2], st().Disp.NewLine[1]);
+    // A start below one cycle starts at one cycle; the common axis bounds the scan.
+    SetUp();
+    st().Setting.Flag_TimeOfRefVal = 0.01;
+    Dip(0, 1000, 100, 200, 500);
+    ASSERT_EQ(measure::FindFaultTime(st()), 1);
+    EXPECT_EQ(st().Disp.NewLine[0], 104);
+    SetUp();
+    st().CommonLength = 1100;
+    st().StartIndex[0] = kMaxSamples - 1100;
+    EXPECT_EQ(measure::FindFaultTime(st()), 0);  // the dip lies past the common axis
+}
+
+TEST(FaultSearchRms, CycleRmsOfRawCounts) {
+    testrec::OwnStore rec;
+    RecordStore& st = *rec.st;
+    EXPECT_NEAR(measure::CycleRms(st, 320, 0), 10000.0 / std::sqrt(2.0), 1.0);
+    EXPECT_EQ(measure::CycleRms(st, 320, 16), 0.0);
+    EXPECT_EQ(measure::CycleRms(st, kMaxSamples, 0), 0.0);
+}
+
+TEST_F(Measure, FaultStartWindow) {
+    st().Header.Sample = 3200;
+    st().Header.Cyc = 64;
+    ViewerState& d = st().Disp;
+    d.NewLine[0] = 320;
+    d.NewLine[1] = 400;
+    d.NewLine[2] = 480;
+    std::memcpy(st().Channels[0].Name, "Va", 3);
+    const pic::Picture w = measure::BuildFaultStartPicture(Host());
+    EXPECT_EQ(TextAt(w, 8, 14), "Fault time :    50.0ms ,    2.5cycle");
+    EXPECT_EQ(TextAt(w, 8, 34), "Minimum voltage point :   125.0ms ,    6.2cycle");
+    EXPECT_EQ(TextAt(w, 8, 54),
+              "Ch.            Line name               Element       RMS value(Primary)  ");
+    EXPECT_EQ(TextAt(w, 8, 74).substr(0, 8), " 1    Va");
+    EXPECT_EQ(TextAt(w, 408, 74), "    100.00V ");
+    EXPECT_EQ(TextAt(w, 408, 74 + 20 * 9), "  ----------");  // Conv 0
+    st().Channels[2].type = 17;
+    EXPECT_EQ(TextAt(measure::BuildFaultStartPicture(Host()), 408, 114), " -----------");
+    d.NewLine[1] = 10;  // less than one cycle in
+    EXPECT_EQ(TextAt(measure::BuildFaultStartPicture(Host()), 408, 74), "  ----------");
+}
+
+}  // namespace

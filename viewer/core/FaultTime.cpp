@@ -1,0 +1,197 @@
+#include "viewer/core/FaultTime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "common/LangText.h"
+#include "common/Units.h"
+#include "plugin/ValueRules.h"
+#include "viewer/core/Measure.h"
+
+namespace measure {
+
+FaultTimeResult& LastFaultTime() {
+    static FaultTimeResult r;
+    return r;
+}
+
+namespace {
+
+// Samples of analog channel c on the common time axis, or null when the channel's start index
+// does not leave room for `length` samples in the buffer.
+const int16_t* ChannelBase(const RecordStore& st, int c, int32_t length) {
+    if (c < 0 || c >= kAnalogChannels) return nullptr;
+    const int64_t start = st.StartIndex[c];
+    if (start < 0 || start + length > kMaxSamples) return nullptr;
+    return st.Analog[c] + start;
+}
+
+double RmsOfSum(int64_t sumOfSquares, int32_t n) {
+    return std::sqrt(static_cast<double>(sumOfSquares) / n);
+}
+
+bool IsVoltageElement(uint16_t elem) {
+    return elem == 1 || elem == 2 || elem == 3 || elem == 7 || elem == 8 || elem == 9;
+}
+
+}  // namespace
+
+double CycleRms(const RecordStore& st, int32_t p, int c) {
+    const int32_t n = st.SamplesPerCycle;
+    if (n < 1 || p < n - 1) return 0.0;
+    const int16_t* x = ChannelBase(st, c, p + 1);
+    if (x == nullptr) return 0.0;
+    int64_t sum = 0;
+    for (int32_t i = p - n + 1; i <= p; ++i) sum += static_cast<int64_t>(x[i]) * x[i];
+    return RmsOfSum(sum, n);
+}
+
+int FindFaultTime(RecordStore& st) {
+    const int32_t n = st.SamplesPerCycle;
+    if (n < 1) return 0;
+    // The end: the shortest of the header and the sixteen analog channels, and never past the
+    // common time axis (start indexes above 0 would otherwise run past a channel's data).
+    int64_t end = st.Header.Length;
+    for (int c = 0; c < kAnalogChannels; ++c) end = std::min<int64_t>(end, st.Channels[c].Length);
+    end = std::min<int64_t>(end, st.CommonLength);
+    int64_t s = static_cast<int64_t>(std::trunc(st.Header.Sample * st.Setting.Flag_TimeOfRefVal));
+    if (s < n) s = n;
+
+    double ref[kAnalogChannels];
+    for (int c = 0; c < kAnalogChannels; ++c) ref[c] = std::max(CycleRms(st, static_cast<int32_t>(s), c), 0.1);
+
+    struct Found {
+        int32_t start = -1, lowest = -1, recovery = -1;
+        double minimum = 0;
+    } found[kAnalogChannels];
+    bool anyVoltage = false;
+    std::vector<double> rms;
+    for (int c = 0; c < kAnalogChannels; ++c) {
+        if (!IsVoltageElement(st.Channels[c].Elem)) continue;
+        anyVoltage = true;
+        if (end <= s) continue;
+        const int16_t* x = ChannelBase(st, c, static_cast<int32_t>(end));
+        if (x == nullptr) continue;
+        // One-cycle RMS at every sample from s to end - 1, summed incrementally in exact integers.
+        rms.assign(static_cast<size_t>(end - s), 0.0);
+        int64_t sum = 0;
+        for (int64_t i = s - n + 1; i <= s; ++i) sum += static_cast<int64_t>(x[i]) * x[i];
+        rms[0] = RmsOfSum(sum, n);
+        for (int64_t i = s + 1; i < end; ++i) {
+            sum += static_cast<int64_t>(x[i]) * x[i] - static_cast<int64_t>(x[i - n]) * x[i - n];
+            rms[static_cast<size_t>(i - s)] = RmsOfSum(sum, n);
+        }
+        auto at = [&](int64_t i) { return rms[static_cast<size_t>(i - s)]; };
+
+        Found& f = found[c];
+        const double threshold = 0.95 * ref[c];
+        int32_t k = 0;
+        for (int64_t i = s; i < end; ++i) {
+            const double r = at(i);
+            if (f.start < 0) {
+                if (r < threshold) f.start = static_cast<int32_t>(i);
+                continue;
+            }
+            if (i < f.start + n || r <= threshold) {
+                k = 0;
+            } else if (k == n) {
+                f.recovery = static_cast<int32_t>(i - n);
+                break;
+            } else {
+                ++k;
+            }
+        }
+        if (f.start >= 0 && f.recovery < 0) f.recovery = static_cast<int32_t>(end - 1);
+        if (f.start < 0) continue;
+        f.minimum = at(f.start);
+        for (int64_t i = f.start; i < f.recovery; ++i) {
+            if (at(i) < f.minimum) {
+                f.minimum = at(i);
+                f.lowest = static_cast<int32_t>(i);
+            }
+        }
+    }
+    if (!anyVoltage) return 0;
+
+    int best = -1;
+    double bestRatio = 1.0;
+    for (int c = 0; c < kAnalogChannels; ++c) {
+        if (found[c].lowest < 0) continue;
+        const double ratio = found[c].minimum / ref[c];
+        if (ratio < bestRatio) {
+            bestRatio = ratio;
+            best = c;
+        }
+    }
+    FaultTimeResult& result = LastFaultTime();
+    result = FaultTimeResult{};
+    if (best < 0) return 0;
+
+    const Found& f = found[best];
+    int32_t recovery = f.recovery;
+    if (st.Disp.JikoAdjust == 1) recovery = std::max(recovery - n, f.lowest);
+    st.Disp.NewLine[0] = f.start;
+    st.Disp.NewLine[1] = f.lowest;
+    st.Disp.NewLine[2] = recovery;
+
+    auto time = [&](int32_t i) {
+        if (st.Setting.SecondCycle != 0) return static_cast<double>(i) / n;
+        return st.Header.Sample != 0 ? static_cast<double>(i) / st.Header.Sample * 1000.0 : 0.0;
+    };
+    result.channel = best;
+    result.start = time(f.start);
+    result.lowest = time(f.lowest);
+    result.recovery = time(recovery);
+    return 1;
+}
+
+std::string FaultTimeBoxText(const FaultTimeResult& r, int secondCycle) {
+    const char* fmt = secondCycle != 0
+                          ? "lowest ch. of under -volt. ratio: %dch.\nFault trigger point=   %10.1lfcycle\n"
+                            "The lowest volt. point=%10.1lfcycle\nRecovery voltage point=%10.1lfcycle"
+                          : "lowest ch. of under -volt. ratio: %dch.\nFault trigger point=   %10.1lfmsec\n"
+                            "The lowest volt. point=%10.1lfmsec\nRecovery voltage point=%10.1lfmsec";
+    return plugin::Format(fmt, r.channel + 1, r.start, r.lowest, r.recovery);
+}
+
+pic::Picture BuildFaultStartPicture(const plugin::HostView& host) {
+    pic::Picture pic(pic::Space::Pixels);
+    const int lang = host.Language();
+    pic.SetFont(MeasureFont(lang));
+    pic.SetPen(pic::kBlack);
+    const OscFileHeader* h = host.Header();
+    const int32_t sample = h ? h->Sample : 0;
+    const int32_t cyc = h ? h->Cyc : 0;
+    int32_t c0 = 0, c1 = 0, c2 = 0;
+    host.CursorPos(0, c0);
+    host.CursorPos(1, c1);
+    host.CursorPos(2, c2);
+    auto ms = [&](int32_t d) { return sample > 0 ? static_cast<double>(d) / sample * 1000.0 : 0.0; };
+    auto cycles = [&](int32_t d) { return cyc > 1 ? static_cast<double>(d) / cyc : 0.0; };
+    pic.Text(8, 14, plugin::FormatText(GetLangText(lang, 32), ms(c2 - c0), cycles(c2 - c0)));
+    pic.Text(8, 34, plugin::FormatText(GetLangText(lang, 33), ms(c1), cycles(c1)));
+    pic.Text(8, 54, plugin::Format("%s%s", GetLangText(lang, 34),
+                                   plugin::RatioCaption(lang, host.HenseiType())));
+    for (int c = 0; c < kRows; ++c) {
+        const double y = 74 + 20 * c;
+        const OscChannelRecord* ch = host.Channel(c);
+        if (ch == nullptr) continue;
+        pic.Text(8, y, PaddedNameRow(*ch, c + 1));
+        std::string value;
+        const double conv = LoadF64(reinterpret_cast<const char*>(ch) + offsetof(OscChannelRecord, Conv));
+        if (!IsPhaseUsableChannel(ch->type, ch->Unit)) {
+            value = " -----------";
+        } else if (host.Window(c, c1) == nullptr || !(conv > 0.0)) {
+            value = GetLangText(lang, 31);
+        } else {
+            std::string unitText;
+            const double v = plugin::ValueWithUnit(host, ch->Unit, PhysicalRms(host, c, c1), unitText);
+            value = plugin::Format(" %9.2f%2s", v, unitText.c_str());
+        }
+        pic.Text(408, y, value);
+    }
+    return pic;
+}
+
+}  // namespace measure

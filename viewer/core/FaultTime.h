@@ -1,0 +1,39 @@
+// The fault-time search: on the voltage channels, the first sample whose one-cycle RMS falls below
+// 95 % of its healthy value (the fault start), the lowest point and the recovery; cursors 0, 1
+// and 2 go there. Also the texts of the result box and of the fault-start window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/Picture.h"
+#include "plugin/HostView.h"
+#include "record/RecordStore.h"
+
+namespace measure {
+
+// The last search's result; channel 16 = none, times 0.
+struct FaultTimeResult {
+    int32_t channel = 16;
+    double start = 0;     // msec (cycles when Setting.SecondCycle is 1)
+    double recovery = 0;
+    double lowest = 0;
+};
+FaultTimeResult& LastFaultTime();
+
+// Root mean square of the raw samples (counts) over the samples-per-cycle samples ending at
+// position p of analog channel c; 0 for c outside 0-15 or a window outside the buffer.
+double CycleRms(const RecordStore& st, int32_t p, int c);
+
+// Runs the search on the store: 1 when a fault was found (cursors 0-2 set, LastFaultTime()
+// filled), 0 otherwise (cursors untouched). Never reads past the common time axis.
+int FindFaultTime(RecordStore& st);
+
+// The result box text (id 1084) of the last search (channel 1-based).
+std::string FaultTimeBoxText(const FaultTimeResult& r, int secondCycle);
+
+// The fault-start window ("Fault Time and RMS Value"): fault duration, lowest-point time and
+// every analog channel's RMS at cursor 1.
+pic::Picture BuildFaultStartPicture(const plugin::HostView& host);
+
+}  // namespace measure

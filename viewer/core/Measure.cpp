@@ -1,0 +1,451 @@
+#include "viewer/core/Measure.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "calc/Calc.h"
+#include "common/LangText.h"
+#include "common/TimeText.h"
+#include "common/Units.h"
+#include "plugin/ValueRules.h"
+
+namespace measure {
+
+using plugin::Format;
+using plugin::FormatText;
+using plugin::HostView;
+
+namespace {
+
+double Calib(const OscChannelRecord& ch) {
+    return LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
+}
+double Conv(const OscChannelRecord& ch) {
+    return LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
+}
+bool Usable(const OscChannelRecord& ch) { return IsPhaseUsableChannel(ch.type, ch.Unit); }
+
+// Secondary-side scale without unit factor or ratio (the phase window's RMS); 0 for Conv 0.
+double SecondaryScale(const OscChannelRecord& ch) {
+    const double conv = Conv(ch);
+    return conv == 0.0 ? 0.0 : Calib(ch) * kCalcSqrt2 / conv;
+}
+
+const char* Text(const HostView& host, int id) { return GetLangText(host.Language(), id); }
+
+// Caption, sixteen rows and the common two-line footer.
+pic::Picture CommonFrame(const HostView& host, const std::string& caption,
+                         std::string (*row)(const HostView&, int, int32_t)) {
+    pic::Picture pic(pic::Space::Pixels);
+    pic.SetFont(MeasureFont(host.Language()));
+    pic.SetPen(pic::kBlack);
+    pic.Text(8, 4, caption);
+    int32_t p = -1;
+    const bool hasPos = MeasurePos(host, p);
+    for (int c = 0; c < kRows; ++c) pic.Text(8, 24 + 20 * c, row(host, c, hasPos ? p : -1));
+    const int lang = host.Language();
+    const int active = host.ActiveCursor();
+    pic.Text(8, 364, FormatCursorRangeCaption(lang, host.TimeMode(), active < 0 ? 0 : active));
+    int32_t p0 = 0;
+    host.CursorPos(0, p0);
+    pic.Text(28, 384, FormatActiveCursorTime(lang, hasPos ? p : 0, p0, host.TimeMode(),
+                                             host.SecondCycle(), host.Fs(), host.N()));
+    return pic;
+}
+
+}  // namespace
+
+pic::Font MeasureFont(int language, double height) {
+    pic::Font f;
+    f.face = GetLangText(language, 4);
+    if (f.face.empty()) f.face = "Courier New";
+    f.height = height;
+    f.fixedPitch = true;
+    return f;
+}
+
+bool MeasurePos(const HostView& host, int32_t& p) { return host.ActivePos(p); }
+
+double PhysicalScale(const OscChannelRecord& ch, int henseiType) {
+    return plugin::ChannelScale(ch, henseiType);
+}
+
+double PhysicalRms(const HostView& host, int c, int32_t p) {
+    const OscChannelRecord* ch = host.Channel(c);
+    if (ch == nullptr || c >= kAnalogChannels || !Usable(*ch) || !(Conv(*ch) > 0.0)) return -1.0;
+    const int16_t* w = host.Window(c, p);
+    if (w == nullptr) return -1.0;
+    return CalcRms(w, host.N(), PhysicalScale(*ch, host.HenseiType()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frequency
+
+double InterpolateZeroCross(double y0, double y1, double y2) {
+    const double a = (y0 - 2.0 * y1 + y2) / 2.0;
+    const double b = (4.0 * y1 - 3.0 * y0 - y2) / 2.0;
+    if (a != 0.0) {
+        const double d = std::fabs(b * b - 4.0 * a * y0);
+        const double r1 = (std::sqrt(d) - b) / (2.0 * a);
+        const double r2 = (-b - std::sqrt(d)) / (2.0 * a);
+        if (r1 >= 0.0 && r1 <= 1.0) return -r1;
+        return -r2;
+    }
+    return b != 0.0 ? y0 / b : 0.0;
+}
+
+double CalcFrequencyZeroCross(const HostView& host, int c, int32_t p) {
+    const int32_t n = host.N();
+    const int16_t* cycle = host.Window(c, p);
+    if (cycle == nullptr) return -1.0;
+    if (CalcRms(cycle, n, 1.0) <= 12.0) return -1.0;
+    // The walk stops above its lower bound; the bound is at least 1 so that the interpolation's
+    // s[k - 2] never lies before the channel's first sample.
+    const int64_t lowWide = static_cast<int64_t>(p) - 8LL * n + 2;
+    const int32_t low = static_cast<int32_t>(lowWide < 1 ? 1 : lowWide);
+    if (p <= low) return -1.0;
+    const int16_t* last = host.Span(c, p, p - low + 2);
+    if (last == nullptr) return -1.0;
+    const int16_t* s = last - p;  // s[k] for low - 1 <= k <= p
+    int found = 0;
+    double pos1 = 0.0, pos3 = 0.0;
+    for (int32_t k = p; k > low; --k) {
+        const double y0 = s[k], y1 = s[k - 1];
+        const bool crossing = (y0 == 0.0 && y1 != 0.0) || y1 * y0 < 0.0;
+        if (!crossing) continue;
+        ++found;
+        const double pos = y0 == 0.0 ? k : k + InterpolateZeroCross(y0, y1, s[k - 2]);
+        if (found == 1) pos1 = pos;
+        if (found == 3) {
+            pos3 = pos;
+            break;
+        }
+    }
+    if (found < 3) return -1.0;
+    const double f = host.Fs() / (pos1 - pos3);
+    return f < 0.0 ? 0.0 : f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows
+
+std::string InstantRow(const HostView& host, int c, int32_t p) {
+    const OscChannelRecord* ch = host.Channel(c);
+    const int16_t* s = host.Sample(c, p);
+    if (ch == nullptr || c >= kAnalogChannels || Conv(*ch) == 0.0 || s == nullptr)
+        return Format(" %2d : -----------", c + 1);
+    std::string unitText;
+    double v = plugin::ValueWithUnit(host, ch->Unit, *s * PhysicalScale(*ch, host.HenseiType()),
+                                     unitText);
+    if (ch->Unit >= 144 && ch->Unit <= 255) {
+        unitText = GetUnitNameByCode(ch->Unit);
+        v += ch->Offset;
+    }
+    return Format(" %2d : %9.2f%2s", c + 1, RoundToDigits(v, 2), unitText.c_str());
+}
+
+std::string RmsRow(const HostView& host, int c, int32_t p) {
+    double v = PhysicalRms(host, c, p);
+    std::string unitText;
+    if (v >= 0.0) {
+        const OscChannelRecord* ch = host.Channel(c);
+        v = plugin::ValueWithUnit(host, ch->Unit, v, unitText);
+    }
+    if (v >= 0.0) return Format("  %2d : %8.2f%2s", c + 1, v, unitText.c_str());
+    return Format("  %2d : %s", c + 1, Text(host, 16));
+}
+
+std::string PhaseRow(const HostView& host, int c, int32_t p) {
+    const std::string dashes = Format(" %2d : %s", c + 1, Text(host, 16));
+    const int r = host.ReferenceChannel();
+    const OscChannelRecord* ref = host.Channel(r);
+    const OscChannelRecord* ch = host.Channel(c);
+    const int16_t* refWin = host.Window(r, p);
+    const int16_t* win = host.Window(c, p);
+    std::string row = dashes;
+    if (ref != nullptr && ch != nullptr && refWin != nullptr && win != nullptr) {
+        const int32_t n = host.N();
+        const double refRms = CalcRms(refWin, n, SecondaryScale(*ref));
+        const double rms = Usable(*ch) ? CalcRms(win, n, SecondaryScale(*ch)) : -1.0;
+        if (rms >= 0.01 && refRms >= 0.01) {
+            const double lag = CalcPhaseAngle(refWin, win, n, plugin::ChannelHosei(*ref),
+                                              plugin::ChannelHosei(*ch));
+            row = Format(" %2d : %6.2f%s", c + 1, plugin::DisplayAngle(lag, host.IsouMode()),
+                         Text(host, 17));
+        }
+    }
+    if (c == r && !row.empty()) row[0] = '*';
+    return row;
+}
+
+std::string FrequencyRow(const HostView& host, int c, int32_t p) {
+    const OscChannelRecord* ch = host.Channel(c);
+    const double f = (ch != nullptr && Usable(*ch)) ? CalcFrequencyZeroCross(host, c, p) : -1.0;
+    if (f <= 0.0) return Format(" %2d : %s", c + 1, Text(host, 16));
+    return Format(" %2d : %6.2f%s", c + 1, f, Text(host, 21));
+}
+
+std::string HarmonicsRow(const HostView& host, int c, int32_t p) {
+    const std::string dashes = Format(" %2d :%s", c + 1, Text(host, 23));
+    const OscChannelRecord* ch = host.Channel(c);
+    const int16_t* w = host.Window(c, p);
+    // A Conv of 0 would divide every value by zero: the dash row.
+    if (ch == nullptr || w == nullptr || !Usable(*ch) || Conv(*ch) == 0.0) return dashes;
+    const int32_t n = host.N();
+    const double scale = PhysicalScale(*ch, host.HenseiType());
+    double h[12] = {};
+    double pct[12] = {};
+    h[1] = CalcHarmonicRms(w, n, scale, 1);
+    double v = h[1];
+    if (std::fabs(h[1]) >= 1e-5) {
+        for (int k = 2; k <= 11; ++k) {
+            h[k] = CalcHarmonicRms(w, n, scale, k);
+            pct[k] = h[k] / h[1] * 100.0;
+        }
+    } else {
+        v = -1.0;
+    }
+    const double distortion = CalcDistortionRatio(&h[1], 11) * 100.0;
+    if (v >= 0.0) {
+        const ViewerSettings* s = host.Setting();
+        double limit = 0.0;
+        if (s != nullptr) {
+            if (ch->Unit == 0 || ch->Unit == 128) limit = s->Flag_V_Ham_Limit;
+            else if (ch->Unit == 1 || ch->Unit == 129 || ch->Unit == 113) limit = s->Flag_A_Ham_Limit;
+        }
+        const double secondary = Calib(*ch) * kCalcSqrt2 * GetUnitFactor(ch->Unit) / Conv(*ch) /
+                                 GetRatioFactor(1, ch->RatioOsc, ch->RatioRy);
+        if (CalcRms(w, n, secondary) < limit) v = -1.0;
+    }
+    if (v < 0.0) return dashes;
+    std::string unitText;
+    v = plugin::ValueWithUnit(host, ch->Unit, v, unitText);
+    if (v < 0.0) return dashes;
+    return Format(" %2d : %8.2f%2s   %6.1f%c %6.1f%c %6.1f%c %6.1f%c %6.1f%c %6.1f%c %6.1f%c "
+                  "%6.1f%c %6.1f%c %6.1f%c %6.1f%c",
+                  c + 1, v, unitText.c_str(), pct[2], '%', pct[3], '%', pct[4], '%', pct[5], '%',
+                  pct[6], '%', pct[7], '%', pct[8], '%', pct[9], '%', pct[10], '%', pct[11], '%',
+                  distortion, '%');
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows
+
+pic::Picture BuildInstantPicture(const HostView& host) {
+    return CommonFrame(host, FormatRatioSideCaption(host.Language(), 0, host.HenseiType()),
+                       &InstantRow);
+}
+
+pic::Picture BuildRmsPicture(const HostView& host) {
+    return CommonFrame(host, FormatRatioSideCaption(host.Language(), 15, host.HenseiType()),
+                       &RmsRow);
+}
+
+pic::Picture BuildPhasePicture(const HostView& host) {
+    return CommonFrame(host, Format("%s", Text(host, host.IsouMode() == 0 ? 18 : 19)), &PhaseRow);
+}
+
+pic::Picture BuildFrequencyPicture(const HostView& host) {
+    return CommonFrame(host, Format("%s", Text(host, 20)), &FrequencyRow);
+}
+
+pic::Picture BuildHarmonicsPicture(const HostView& host) {
+    pic::Picture pic(pic::Space::Pixels);
+    pic.SetFont(MeasureFont(host.Language()));
+    pic.SetPen(pic::kBlack);
+    pic.Text(8, 4, FormatText(Text(host, 22), plugin::RatioCaption(host.Language(), host.HenseiType())));
+    int32_t p = -1;
+    if (!MeasurePos(host, p)) p = -1;
+    for (int c = 0; c < kRows; ++c) pic.Text(8, 24 + 20 * c, HarmonicsRow(host, c, p));
+    pic.Text(8, 364, plugin::TimeLine(host));
+    return pic;
+}
+
+double CursorInterval(const HostView& host, int a, int b, bool cycles) {
+    int32_t pa = 0, pb = 0;
+    if (!host.CursorPos(a, pa) || !host.CursorPos(b, pb)) return 0.0;
+    if (cycles) {
+        const int32_t n = host.N();
+        if (n == 0) return 0.0;
+        return (std::trunc(pb * 10.0 / n + 0.5) - std::trunc(pa * 10.0 / n + 0.5)) / 10.0;
+    }
+    const double fs = host.Fs();
+    if (fs == 0.0) return 0.0;
+    return (std::trunc(pb * 10000.0 / fs + 0.5) - std::trunc(pa * 10000.0 / fs + 0.5)) / 10.0;
+}
+
+pic::Picture BuildCursorTimePicture(const HostView& host) {
+    pic::Picture pic(pic::Space::Pixels);
+    pic::Font font = MeasureFont(host.Language());
+    font.face = "Courier New";
+    pic.SetFont(font);
+    pic.SetPen(pic::kBlack);
+    const bool cycles = host.SecondCycle() != 0;
+    pic.Text(8, 24, "Time between Cursors");
+    for (int i = 0; i < 8; ++i)
+        pic.Text(8, 44 + 20 * i,
+                 cycles ? Format("Between cursors %d-%d : %6.1fcycle", i, i + 1,
+                                 CursorInterval(host, i, i + 1, true))
+                        : Format("Between cursors %d-%d : %7.1fmsec", i, i + 1,
+                                 CursorInterval(host, i, i + 1, false)));
+    pic.Text(8, 224, "  Time from cursor0");
+    for (int k = 1; k <= 8; ++k)
+        pic.Text(8, 244 + 20 * (k - 1),
+                 cycles ? Format("Cursor%d from Cursor0 : %6.1fcycle", k,
+                                 CursorInterval(host, 0, k, true))
+                        : Format("Cursor%d from Cursor0 : %7.1fmsec", k,
+                                 CursorInterval(host, 0, k, false)));
+    return pic;
+}
+
+std::string DiffVoltValue(const HostView& host, int row, int32_t p) {
+    const ViewerSettings* s = host.Setting();
+    if (s == nullptr || row < 0 || row > 3) return "---";
+    double value[2] = {};
+    const int channels[2] = {s->Vn_ch[0][row], s->Vn_ch[1][row]};
+    for (int k = 0; k < 2; ++k) {
+        const OscChannelRecord* ch = channels[k] < kAnalogChannels ? host.Channel(channels[k]) : nullptr;
+        // A channel outside the analog channels, a unit other than V or kV, a Conv of 0 or a
+        // cursor outside the record give no value.
+        if (ch == nullptr || (ch->Unit != 0 && ch->Unit != 128) || Conv(*ch) == 0.0) return "---";
+        const int16_t* sample = host.Sample(channels[k], p);
+        if (sample == nullptr) return "---";
+        value[k] = *sample * Calib(*ch) * kCalcSqrt2 * (ch->Unit == 128 ? 1000.0 : 1.0) / Conv(*ch) /
+                   GetRatioFactor(host.HenseiType(), ch->RatioOsc, ch->RatioRy);
+    }
+    double d = value[1] - value[0];
+    int unit = 7;
+    if (d > 1000.0 || d < -1000.0) {
+        d /= 1000.0;
+        unit = 9;
+    }
+    return Format("%8.2f %s", d, Text(host, unit));
+}
+
+pic::Picture BuildDiffVoltPicture(const HostView& host) {
+    pic::Picture pic(pic::Space::Pixels);
+    pic.SetFont(MeasureFont(host.Language()));
+    pic.SetPen(pic::kBlack);
+    pic.Text(8, 4, "Vx = Vx2 - Vx1");
+    static const char* const kLabels[4] = {"Van", "Vbn", "Vcn", "Vo"};
+    int32_t p = -1;
+    if (!MeasurePos(host, p)) p = -1;
+    for (int i = 0; i < 4; ++i) {
+        pic.Text(8, 44 + 20 * i, kLabels[i]);
+        pic.Text(80, 44 + 20 * i, DiffVoltValue(host, i, p));
+    }
+    return pic;
+}
+
+pic::Picture BuildMeasurePicture(int templateId, const HostView& host) {
+    switch (templateId) {
+        case kInstantTemplate: return BuildInstantPicture(host);
+        case kRmsTemplate: return BuildRmsPicture(host);
+        case kPhaseTemplate: return BuildPhasePicture(host);
+        case kFrequencyTemplate: return BuildFrequencyPicture(host);
+        case kHarmonicsTemplate: return BuildHarmonicsPicture(host);
+        case kCursorTimeTemplate: return BuildCursorTimePicture(host);
+        case kDiffVoltTemplate: return BuildDiffVoltPicture(host);
+        default: return pic::Picture();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// RMS list
+
+int32_t RmsListReferenceSample(const HostView& host, const OscFileHeader& header) {
+    const ViewerSettings* s = host.Setting();
+    const double t = s ? s->Flag_TimeOfRefVal : 0.15;
+    const double q = std::trunc(static_cast<double>(header.Sample) * t);
+    if (!std::isfinite(q) || q < 0 || q > kMaxSamples) return 0;
+    return static_cast<int32_t>(q);
+}
+
+namespace {
+
+}  // namespace
+
+// "%2d    %.32s %.12s": the name padded with blanks to 32 bytes, the element to 12 (both read
+// within their fields, which may lack a terminating NUL).
+std::string PaddedNameRow(const OscChannelRecord& ch, int n) {
+    std::string name(ch.Name, strnlen(ch.Name, 32));
+    std::string element(ch.Element, strnlen(ch.Element, 12));
+    name.resize(32, ' ');
+    element.resize(12, ' ');
+    return Format("%2d    %.32s %.12s", n, name.c_str(), element.c_str());
+}
+
+namespace {
+
+// A list time column: position p from the record start in msec or cycles, as text 29 or 30.
+std::string ListTime(const HostView& host, const OscFileHeader& header, int32_t p, bool withBlank) {
+    const bool cycles = host.SecondCycle() != 0;
+    double t = 0.0;
+    if (cycles) {
+        if (header.Cyc > 0) t = std::trunc(p * 10.0 / header.Cyc + 0.5) / 10.0;
+    } else if (header.Sample > 0) {
+        t = std::trunc(p * 10000.0 / header.Sample + 0.5) / 10.0;
+    }
+    const std::string text = FormatText(Text(host, cycles ? 30 : 29), t);
+    return (withBlank && cycles) ? " " + text : text;
+}
+
+}  // namespace
+
+namespace {
+std::string RmsListValue(const HostView& host, int c, int32_t p) {
+    const double v = PhysicalRms(host, c, p);
+    if (v < 0.0) return Text(host, 31);
+    std::string unitText;
+    const double shown = plugin::ValueWithUnit(host, host.Channel(c)->Unit, v, unitText);
+    return Format(" %9.2f%2s", shown, unitText.c_str());
+}
+}  // namespace
+
+pic::Picture DrawRmsList(const HostView& host, const OscFileHeader& header, double s,
+                         double widthA, const pic::Font& font) {
+    pic::Picture pic(s < 0 ? pic::Space::Page01mm : pic::Space::Pixels);
+    pic.SetFont(font);
+    pic.SetPen(pic::kBlack);
+    const double g = s < 0 ? 40 : 0;
+    auto y = [&](double units) { return std::trunc(units * s); };
+    const double valueX = s >= 0 ? 344 : 8 + std::trunc((widthA + 4) * 40.75);
+    const int lang = host.Language();
+
+    pic.Text(8, y(s >= 0 ? 10 : 30),
+             Format("%s%s", Text(host, 26), plugin::RatioCaption(lang, host.HenseiType())));
+
+    int32_t c0 = 0, c1 = 0, c2 = 0;
+    host.CursorPos(0, c0);
+    host.CursorPos(1, c1);
+    host.CursorPos(2, c2);
+    // Each cursor rounded to tenths first, as the time window does.
+    auto tenths = [](int32_t p, double per) { return std::trunc(p * per + 0.5); };
+    const double ms = header.Sample > 0 ? (tenths(c2, 10000.0 / header.Sample) -
+                                           tenths(c0, 10000.0 / header.Sample)) / 10.0
+                                        : 0.0;
+    const double cyc = header.Cyc > 1 ? (tenths(c2, 10.0 / header.Cyc) -
+                                         tenths(c0, 10.0 / header.Cyc)) / 10.0
+                                      : 0.0;
+    pic.Text(8, y(g + 30), FormatText(Text(host, 27), ms, cyc, 0, 1, 2));
+
+    const int32_t q = RmsListReferenceSample(host, header);
+    std::string head = Text(host, 28);
+    head += ListTime(host, header, q, true);
+    for (int32_t p : {c0, c1, c2}) head += ListTime(host, header, p, false);
+    pic.Text(8, y(g + 50), head);
+
+    for (int c = 0; c < kRows; ++c) {
+        const double rowY = y(g + 70 + 20 * c);
+        const OscChannelRecord* ch = host.Channel(c);
+        if (ch != nullptr) pic.Text(8, rowY, PaddedNameRow(*ch, c + 1));
+        // The reference time must leave a whole cycle before it.
+        std::string values = q >= host.N() ? RmsListValue(host, c, q) : Text(host, 31);
+        for (int32_t p : {c0, c1, c2}) values += RmsListValue(host, c, p);
+        pic.Text(valueX, rowY, values);
+    }
+    return pic;
+}
+
+}  // namespace measure

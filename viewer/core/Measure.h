@@ -1,0 +1,89 @@
+// The viewer's own measurement windows at the cursor, as pictures built without Qt: instantaneous
+// value, one-cycle RMS, phase, frequency, harmonics, times between cursors, difference voltage
+// and the RMS list. Every value is read through the bounded host view the plug-ins use, so a
+// cursor, channel or reference restored from a file that lies outside the record shows its dash
+// form instead of reaching past a buffer. Nothing is cached: each call recomputes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/Picture.h"
+#include "plugin/HostView.h"
+
+namespace measure {
+
+constexpr int kRows = 16;
+
+// Template ids of the windows (the id each window reports when it asks to be closed).
+constexpr int kInstantTemplate = 140;
+constexpr int kRmsTemplate = 185;
+constexpr int kPhaseTemplate = 141;
+constexpr int kFrequencyTemplate = 131;
+constexpr int kHarmonicsTemplate = 132;
+constexpr int kCursorTimeTemplate = 172;
+constexpr int kDiffVoltTemplate = 199;
+constexpr int kRmsListTemplate = 163;
+constexpr int kFaultStartTemplate = 194;
+
+// The cursor position the windows measure at; false when the active cursor is not 0-8.
+bool MeasurePos(const plugin::HostView& host, int32_t& p);
+
+// Physical scale of a channel: Calib x sqrt2 x unit factor / Conv / ratio factor of the ratio
+// mode.
+double PhysicalScale(const OscChannelRecord& ch, int henseiType);
+
+// One-cycle RMS of analog channel c ending at p with the physical scale; -1 when the channel is
+// not usable, its Conv is not positive, or the cycle is not inside the record.
+double PhysicalRms(const plugin::HostView& host, int c, int32_t p);
+
+// A fraction in samples (normally in [-1, 0]) where the parabola through (0, y0), (1, y1),
+// (2, y2), x counted backwards, crosses zero.
+double InterpolateZeroCross(double y0, double y1, double y2);
+// Frequency in Hz of analog channel c from its last three zero crossings within eight cycles
+// before p; -1 when there is no cycle before p, the raw RMS is at most 12 counts or fewer than
+// three crossings were found. Never reads before the channel's first buffer sample.
+double CalcFrequencyZeroCross(const plugin::HostView& host, int c, int32_t p);
+
+// The sixteen channel rows of each window (row n - 1 for channel n), CP932.
+std::string InstantRow(const plugin::HostView& host, int c, int32_t p);
+std::string RmsRow(const plugin::HostView& host, int c, int32_t p);
+std::string PhaseRow(const plugin::HostView& host, int c, int32_t p);
+std::string FrequencyRow(const plugin::HostView& host, int c, int32_t p);
+std::string HarmonicsRow(const plugin::HostView& host, int c, int32_t p);
+
+// The windows' pictures (window pixels). The result windows share the common frame: caption at
+// (8, 4), channel rows at (8, 24 + 20 (n - 1)), the range caption at (8, 364) and the active
+// cursor's time at (28, 384).
+pic::Picture BuildInstantPicture(const plugin::HostView& host);
+pic::Picture BuildRmsPicture(const plugin::HostView& host);
+pic::Picture BuildPhasePicture(const plugin::HostView& host);
+pic::Picture BuildFrequencyPicture(const plugin::HostView& host);
+pic::Picture BuildHarmonicsPicture(const plugin::HostView& host);
+pic::Picture BuildCursorTimePicture(const plugin::HostView& host);
+pic::Picture BuildDiffVoltPicture(const plugin::HostView& host);
+// The picture of the window with that template id (an empty picture for another id).
+pic::Picture BuildMeasurePicture(int templateId, const plugin::HostView& host);
+
+// Time from cursor a to cursor b in msec (cycles when cycles is set), each position rounded to
+// tenths first; 0 without a divisor.
+double CursorInterval(const plugin::HostView& host, int a, int b, bool cycles);
+
+// The difference-voltage value text of row i (0-3): "%8.2f %s" of set 2 - set 1, or "---".
+std::string DiffVoltValue(const plugin::HostView& host, int row, int32_t p);
+
+// The RMS list at scale s: s = 1 on screen (window pixels, y down); a negative s prints it in
+// 0.1 mm page units (y up), 40 units lower, the value column placed from the width of "A"
+// (widthA, in the same units). The header's sampling frequency and samples per cycle time it.
+pic::Picture DrawRmsList(const plugin::HostView& host, const OscFileHeader& header, double s,
+                         double widthA, const pic::Font& font);
+// The reference time of the list: trunc(header sampling frequency x Flag_TimeOfRefVal).
+int32_t RmsListReferenceSample(const plugin::HostView& host, const OscFileHeader& header);
+
+// A channel's list row head "%2d    %.32s %.12s" (name and element padded with blanks).
+std::string PaddedNameRow(const OscChannelRecord& ch, int n);
+
+// The common look of the measurement windows: the face of language text 4, height 13.
+pic::Font MeasureFont(int language, double height = 13);
+
+}  // namespace measure
