@@ -1,12 +1,14 @@
 // The measurement windows' rows and pictures, and the fault-time search, on synthetic records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "plugin/ValueRules.h"
 #include "tests/plugin/SineRecord.h"
+#include "tools/recordgen/RecordGen.h"
 #include "viewer/core/FaultTime.h"
 #include "viewer/core/Measure.h"
 
@@ -389,3 +391,64 @@ TEST_F(Measure, FaultStartWindow) {
 }
 
 }  // namespace
+
+// The search with every one-cycle RMS summed in full, for comparison with the incremental one.
+namespace {
+int ReferenceSearch(RecordStore& st, int32_t out[3]) {
+    const int32_t n = st.SamplesPerCycle;
+    int32_t end = std::min<int32_t>(st.Header.Length, st.CommonLength);
+    for (int c = 0; c < 16; ++c) end = std::min(end, st.Channels[c].Length);
+    int32_t s = static_cast<int32_t>(st.Header.Sample * st.Setting.Flag_TimeOfRefVal);
+    if (s < n) s = n;
+    int best = -1;
+    double bestRatio = 1.0;
+    for (int c = 0; c < 16; ++c) {
+        const uint16_t e = st.Channels[c].Elem;
+        if (!(e == 1 || e == 2 || e == 3 || e == 7 || e == 8 || e == 9)) continue;
+        const double ref = std::max(measure::CycleRms(st, s, c), 0.1);
+        int32_t start = -1, recovery = -1, lowest = -1, k = 0;
+        for (int32_t i = s; i < end; ++i) {
+            const double r = measure::CycleRms(st, i, c);
+            if (start < 0) {
+                if (r < 0.95 * ref) start = i;
+                continue;
+            }
+            if (i < start + n || r <= 0.95 * ref) k = 0;
+            else if (k == n) { recovery = i - n; break; }
+            else ++k;
+        }
+        if (start < 0) continue;
+        if (recovery < 0) recovery = end - 1;
+        double m = measure::CycleRms(st, start, c);
+        for (int32_t i = start; i < recovery; ++i)
+            if (measure::CycleRms(st, i, c) < m) { m = measure::CycleRms(st, i, c); lowest = i; }
+        if (lowest >= 0 && m / ref < bestRatio) {
+            bestRatio = m / ref;
+            best = c;
+            out[0] = start;
+            out[1] = lowest;
+            out[2] = recovery;
+        }
+    }
+    return best;
+}
+}  // namespace
+
+TEST(FaultSearchRms, IncrementalSumsGiveTheFullSumsResult) {
+    for (int32_t trigger : {3000, 12345, 40000}) {
+        SyntheticRecordOptions o;
+        o.length = 60000;
+        o.trigger = trigger;
+        FillSyntheticRecord(o);
+        RecordStore& st = Store();
+        st.Setting.Flag_TimeOfRefVal = 0.15;
+        st.Setting.SecondCycle = 0;
+        st.Disp.JikoAdjust = 0;
+        int32_t expected[3] = {-1, -1, -1};
+        const int channel = ReferenceSearch(st, expected);
+        ASSERT_GE(channel, 0) << trigger;
+        ASSERT_EQ(measure::FindFaultTime(st), 1) << trigger;
+        EXPECT_EQ(measure::LastFaultTime().channel, channel) << trigger;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(st.Disp.NewLine[k], expected[k]) << trigger << " " << k;
+    }
+}

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "common/LangText.h"
 #include "common/Units.h"
@@ -29,6 +28,43 @@ const int16_t* ChannelBase(const RecordStore& st, int c, int32_t length) {
 
 double RmsOfSum(int64_t sumOfSquares, int32_t n) {
     return std::sqrt(static_cast<double>(sumOfSquares) / n);
+}
+
+// Sums of squares of the one-cycle windows of one channel, slid one sample at a time in exact
+// integers, so every value equals a full one-cycle sum.
+class CycleSums {
+public:
+    CycleSums(const int16_t* x, int32_t n) : x_(x), n_(n) {}
+    int64_t At(int64_t i) const {
+        int64_t sum = 0;
+        for (int64_t j = i - n_ + 1; j <= i; ++j) sum += Sq(x_[j]);
+        return sum;
+    }
+    // The sum of the window ending at i from the one ending at i - 1.
+    int64_t Next(int64_t previous, int64_t i) const { return previous + Sq(x_[i]) - Sq(x_[i - n_]); }
+
+private:
+    static int64_t Sq(int16_t v) { return static_cast<int64_t>(v) * v; }
+    const int16_t* x_;
+    int32_t n_;
+};
+
+// RmsOfSum(sum, n) < t and > t. The mean square is compared with t squared first; only a value
+// within a relative 1e-9 of the boundary takes the square root, so the outcome is always that of
+// comparing the RMS itself.
+bool Below(int64_t sum, int32_t n, double t) {
+    const double q = static_cast<double>(sum) / n;
+    const double t2 = t * t;
+    if (q < t2 * (1 - 1e-9)) return true;
+    if (q > t2 * (1 + 1e-9)) return false;
+    return RmsOfSum(sum, n) < t;
+}
+bool Above(int64_t sum, int32_t n, double t) {
+    const double q = static_cast<double>(sum) / n;
+    const double t2 = t * t;
+    if (q > t2 * (1 + 1e-9)) return true;
+    if (q < t2 * (1 - 1e-9)) return false;
+    return RmsOfSum(sum, n) > t;
 }
 
 bool IsVoltageElement(uint16_t elem) {
@@ -66,34 +102,27 @@ int FindFaultTime(RecordStore& st) {
         double minimum = 0;
     } found[kAnalogChannels];
     bool anyVoltage = false;
-    std::vector<double> rms;
     for (int c = 0; c < kAnalogChannels; ++c) {
         if (!IsVoltageElement(st.Channels[c].Elem)) continue;
         anyVoltage = true;
         if (end <= s) continue;
         const int16_t* x = ChannelBase(st, c, static_cast<int32_t>(end));
         if (x == nullptr) continue;
-        // One-cycle RMS at every sample from s to end - 1, summed incrementally in exact integers.
-        rms.assign(static_cast<size_t>(end - s), 0.0);
-        int64_t sum = 0;
-        for (int64_t i = s - n + 1; i <= s; ++i) sum += static_cast<int64_t>(x[i]) * x[i];
-        rms[0] = RmsOfSum(sum, n);
-        for (int64_t i = s + 1; i < end; ++i) {
-            sum += static_cast<int64_t>(x[i]) * x[i] - static_cast<int64_t>(x[i - n]) * x[i - n];
-            rms[static_cast<size_t>(i - s)] = RmsOfSum(sum, n);
-        }
-        auto at = [&](int64_t i) { return rms[static_cast<size_t>(i - s)]; };
-
         Found& f = found[c];
         const double threshold = 0.95 * ref[c];
+        const CycleSums sums(x, n);
+
+        // Fault start, then the recovery: the first sample of a run of N + 1 samples, at least one
+        // cycle after the start, whose RMS is above the threshold.
+        int64_t sum = sums.At(s);
         int32_t k = 0;
         for (int64_t i = s; i < end; ++i) {
-            const double r = at(i);
+            if (i > s) sum = sums.Next(sum, i);
             if (f.start < 0) {
-                if (r < threshold) f.start = static_cast<int32_t>(i);
+                if (Below(sum, n, threshold)) f.start = static_cast<int32_t>(i);
                 continue;
             }
-            if (i < f.start + n || r <= threshold) {
+            if (i < f.start + n || !Above(sum, n, threshold)) {
                 k = 0;
             } else if (k == n) {
                 f.recovery = static_cast<int32_t>(i - n);
@@ -102,13 +131,23 @@ int FindFaultTime(RecordStore& st) {
                 ++k;
             }
         }
-        if (f.start >= 0 && f.recovery < 0) f.recovery = static_cast<int32_t>(end - 1);
         if (f.start < 0) continue;
-        f.minimum = at(f.start);
+        if (f.recovery < 0) f.recovery = static_cast<int32_t>(end - 1);
+
+        // The lowest point: a strictly smaller RMS than the lowest so far.
+        sum = sums.At(f.start);
+        int64_t minSum = sum;
+        f.minimum = RmsOfSum(sum, n);
         for (int64_t i = f.start; i < f.recovery; ++i) {
-            if (at(i) < f.minimum) {
-                f.minimum = at(i);
-                f.lowest = static_cast<int32_t>(i);
+            if (i > f.start) sum = sums.Next(sum, i);
+            // Only a smaller sum can give a smaller RMS; the RMS itself decides.
+            if (sum < minSum) {
+                const double r = RmsOfSum(sum, n);
+                if (r < f.minimum) {
+                    f.minimum = r;
+                    minSum = sum;
+                    f.lowest = static_cast<int32_t>(i);
+                }
             }
         }
     }
