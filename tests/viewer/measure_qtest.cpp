@@ -1,0 +1,255 @@
+// The measurement windows in the running viewer (offscreen): each opens from its command, draws
+// its picture, follows a cursor step, ignores Enter and closes through its close request; the RMS
+// list and the difference-voltage setting run modally; the fault-time search runs after a record
+// is shown and from its menu command.
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest/QtTest>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "TestTmp.h"
+#include "platform/Registry.h"
+#include "platform/qt/Dialog.h"
+#include "platform/qt/MessageBox.h"
+#include "platform/qt/PictureRender.h"
+#include "plugin/HostView.h"
+#include "record/OscFile.h"
+#include "tools/recordgen/RecordGen.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/COndraApp.h"
+#include "viewer/PluginHost.h"
+#include "viewer/core/FaultTime.h"
+#include "viewer/core/FrameCore.h"
+#include "viewer/core/Measure.h"
+#include "viewer/measure/MeasureWindows.h"
+
+using namespace viewer;
+
+namespace {
+
+std::string g_dir;
+
+std::string WriteRecord(const std::string& name, bool searchOnOpen) {
+    SyntheticRecordOptions o;
+    o.frequency = 4800;
+    o.length = 9600;
+    o.trigger = 2400;
+    FillSyntheticRecord(o);
+    ViewerState& d = Store().Disp;
+    d.Time = 0;
+    d.Active = 1;
+    d.JikoFirst = searchOnOpen ? 1 : 0;
+    d.X_Width = 1.0;
+    d.Y_Width = 0.2;
+    for (int k = 0; k < kCursors; ++k) d.NewLine[k] = 0, d.CursorOnOff[k] = 0;
+    d.NewLine[1] = 1000;
+    std::vector<uint8_t> bytes;
+    OscFileWriter::Build(bytes);
+    const std::string path = g_dir + name;
+    WriteFileAtomically(path, bytes.data(), bytes.size());
+    return path;
+}
+
+struct Viewer {
+    std::unique_ptr<COndraApp> app = std::make_unique<COndraApp>();
+    bool ok = false;
+    explicit Viewer(const std::string& record) {
+        static char name[] = "Ondra";
+        std::string arg = record;
+        char* argv[] = {name, arg.data()};
+        ok = app->InitInstance(2, argv);
+        if (ok) {
+            frame()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(frame()));
+            QCoreApplication::processEvents();
+        }
+    }
+    ~Viewer() {
+        if (ok && frame()) {
+            Store().Setting.bModified = 0;
+            platform::MessageBoxRecorder quiet;
+            quiet.SetDefaultAnswer(platform::IDNO);
+            frame()->close();
+            QCoreApplication::processEvents();
+        }
+    }
+    CMainFrame* frame() const { return app->Frame(); }
+};
+
+int SlotOf(int templateId) {
+    for (int i = 0; i < CMainFrame::kResultWindows; ++i)
+        if (measure::TemplateOfSlot(i) == templateId) return i;
+    return -1;
+}
+
+// What a window should show: its picture on its background.
+QImage Expected(QWidget& w, int templateId) {
+    QImage img(w.size(), QImage::Format_RGB32);
+    img.fill(w.palette().color(QPalette::Window));
+    QPainter p(&img);
+    const plugin::HostView host(PluginHost::HostData());
+    platform::RenderPicture(p, templateId == measure::kFaultStartTemplate
+                                   ? measure::BuildFaultStartPicture(host)
+                                   : measure::BuildMeasurePicture(templateId, host));
+    p.end();
+    return img;
+}
+QImage Drawn(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+}  // namespace
+
+class MeasureWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        std::setlocale(LC_NUMERIC, "C");
+        g_dir = FreshTestDir("measure");
+        setenv("ONDRA_REGISTRY", (g_dir + "registry.reg").c_str(), 1);
+        setenv("ONDRA_DRIVE_ROOT", g_dir.c_str(), 1);
+        measure::InstallMeasureWindows();
+    }
+
+    void eachWindowOpensFollowsAndCloses() {
+        Viewer v(WriteRecord("plain.osc", false));
+        QVERIFY(v.ok);
+        struct Case {
+            int command, templateId;
+            const char* caption;
+        };
+        const Case cases[] = {
+            {cmd::Instantaneous, 140, "Instantaneous Value"}, {cmd::Rms, 185, "RMS Value"},
+            {cmd::Phase, 141, "Phase"},                       {cmd::Frequency, 131, "Frequency"},
+            {cmd::Harmonics, 132, "Harmonics(%)"},            {cmd::CursorTime, 172, "Time between Cursors"},
+        };
+        for (const Case& c : cases) {
+            QVERIFY2(v.frame()->RunCommand(c.command), c.caption);
+            QPointer<QWidget> w = v.frame()->ResultWindow(SlotOf(c.templateId));
+            QVERIFY2(w, c.caption);
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QCOMPARE(w->windowTitle(), QString::fromLatin1(c.caption));
+            QCOMPARE(Drawn(*w), Expected(*w, c.templateId));
+            // A cursor step repaints it with the values at the new position.
+            const QImage before = Drawn(*w);
+            QVERIFY(v.frame()->RunCommand(cmd::ForwardCycle));
+            QVERIFY(v.frame()->RunCommand(cmd::ForwardSample));
+            QCoreApplication::processEvents();
+            QTRY_COMPARE(Drawn(*w), Expected(*w, c.templateId));
+            QVERIFY2(Drawn(*w) != before, c.caption);
+            // Enter leaves it open; Esc asks the frame, which destroys it.
+            QTest::keyClick(w, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QVERIFY(w && w->isVisible());
+            QTest::keyClick(w, Qt::Key_Escape);
+            QTRY_VERIFY(w.isNull());
+            QVERIFY(v.frame()->ResultWindow(SlotOf(c.templateId)) == nullptr);
+            // Opening again creates it anew.
+            QVERIFY(v.frame()->RunCommand(c.command));
+            QVERIFY(v.frame()->ResultWindow(SlotOf(c.templateId)) != nullptr);
+        }
+        // The harmonics window's first row shows values at the cursor of a 50 Hz record.
+        const plugin::HostView host(PluginHost::HostData());
+        int32_t p = 0;
+        QVERIFY(host.ActivePos(p));
+        QVERIFY(measure::HarmonicsRow(host, 0, p).find('%') != std::string::npos);
+    }
+
+    void faultSearchAfterTheRecordIsShown() {
+        Viewer v(WriteRecord("search.osc", true));
+        QVERIFY(v.ok);
+        QTRY_VERIFY(v.frame()->ResultWindow(SlotOf(measure::kFaultStartTemplate)) != nullptr);
+        QWidget* w = v.frame()->ResultWindow(SlotOf(measure::kFaultStartTemplate));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Fault Time and RMS Value"));
+        const ViewerState& d = Store().Disp;
+        QVERIFY2(d.NewLine[0] > 2300 && d.NewLine[0] < 2500, std::to_string(d.NewLine[0]).c_str());
+        QVERIFY(d.NewLine[1] > d.NewLine[0]);
+        QVERIFY(d.NewLine[2] > d.NewLine[1]);
+        const int n = Store().SamplesPerCycle;
+        QCOMPARE(d.Time, ((d.NewLine[0] - n / 2) / n) * n);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(Drawn(*w), Expected(*w, measure::kFaultStartTemplate));
+    }
+
+    void faultTimeCommandAndItsBox() {
+        Viewer v(WriteRecord("manual.osc", false));
+        QVERIFY(v.ok);
+        QString shown;
+        {
+            platform::DialogHookScope hook([&](QDialog& dlg) {
+                if (auto* t = dlg.findChild<QLabel*>("1084")) shown = t->text();
+                return int(QDialog::Accepted);
+            });
+            QVERIFY(v.frame()->RunCommand(cmd::FaultTime));
+        }
+        QVERIFY2(shown.startsWith("lowest ch. of under -volt. ratio: 1ch."), qPrintable(shown));
+        QVERIFY(shown.contains("msec"));
+        QVERIFY(Store().Disp.NewLine[0] > 2300);
+
+        // A healthy record: the message, no box, no cursor moves.
+        for (int c = 0; c < 16; ++c)
+            for (int i = 0; i < kMaxSamples; ++i) Store().Analog[c][i] = i % 96 < 48 ? 1000 : -1000;
+        for (int k = 0; k < kCursors; ++k) Store().Disp.NewLine[k] = 100 + k;
+        platform::MessageBoxRecorder boxes;
+        bool boxShown = false;
+        platform::DialogHookScope hook([&](QDialog&) {
+            boxShown = true;
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(v.frame()->RunCommand(cmd::FaultTime));
+        QCOMPARE(int(boxes.Boxes().size()), 1);
+        QCOMPARE(QByteArray(boxes.Boxes()[0].text.c_str()), QByteArray("Voltage drop was not found out"));
+        QVERIFY(!boxShown);
+        for (int k = 0; k < kCursors; ++k) QCOMPARE(Store().Disp.NewLine[k], 100 + k);
+    }
+
+    void rmsListAndDifferenceSetting() {
+        Viewer v(WriteRecord("list.osc", false));
+        QVERIFY(v.ok);
+        // The list: its page and its Print button, which asks the frame for the list page.
+        bool sawList = false;
+        {
+            platform::DialogHookScope hook([&](QDialog& dlg) {
+                sawList = dlg.windowTitle() == QStringLiteral("List RMS Value") &&
+                          dlg.findChild<QPushButton*>("32876") != nullptr;
+                return int(QDialog::Accepted);
+            });
+            QVERIFY(v.frame()->RunCommand(cmd::RmsList));
+        }
+        QVERIFY(sawList);
+
+        // The setting: stored bytes outside the channels show clamped; OK stores the choices.
+        ViewerSettings& s = Store().Setting;
+        s.Flag_DiffVolt = 1;
+        s.Vn_ch[0][0] = -4;
+        s.Vn_ch[1][3] = 40;
+        int first = -1, last = -1;
+        {
+            platform::DialogHookScope hook([&](QDialog& dlg) {
+                first = dlg.findChild<QComboBox*>("2130")->currentIndex();
+                last = dlg.findChild<QComboBox*>("2137")->currentIndex();
+                dlg.findChild<QComboBox*>("2134")->setCurrentIndex(8);
+                return int(QDialog::Accepted);
+            });
+            QVERIFY(v.frame()->RunCommand(cmd::DiffVoltSetting));
+        }
+        QCOMPARE(first, 0);
+        QCOMPARE(last, 15);
+        QCOMPARE(int(s.Vn_ch[1][0]), 8);
+        QCOMPARE(int(s.Vn_ch[0][0]), 0);
+        // Cancel changes nothing.
+        {
+            platform::DialogHookScope hook([&](QDialog& dlg) {
+                dlg.findChild<QComboBox*>("2134")->setCurrentIndex(3);
+                return int(QDialog::Rejected);
+            });
+            QVERIFY(v.frame()->RunCommand(cmd::DiffVoltSetting));
+        }
+        QCOMPARE(int(s.Vn_ch[1][0]), 8);
+    }
+};
+
+QTEST_MAIN(MeasureWindowTest)
+#include "measure_qtest.moc"
