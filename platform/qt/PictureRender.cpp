@@ -55,6 +55,9 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setBackgroundMode(Qt::TransparentMode);
+    pic::Font lastFont;
+    bool haveFont = false;
+    double ascent = 0;
     for (const pic::Primitive& p : picture.items()) {
         bool ok = true;
         for (const pic::Point& q : p.pts) ok = ok && Finite(q);
@@ -71,7 +74,13 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
         switch (p.kind) {
             case pic::Kind::Text: {
                 if (p.pts.empty()) break;
-                painter.setFont(ToQFont(p.font, p.font.height * t.scale));
+                // Consecutive texts mostly share one font: make it once.
+                if (!haveFont || !(p.font == lastFont)) {
+                    painter.setFont(ToQFont(p.font, p.font.height * t.scale));
+                    lastFont = p.font;
+                    haveFont = true;
+                    ascent = QFontMetricsF(painter.font(), painter.device()).ascent();
+                }
                 const QString text = FromCp932(p.text);
                 const QPointF at = t.map(p.pts[0]);
                 const int align = p.align == pic::Align::Center ? Qt::AlignHCenter
@@ -81,7 +90,9 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
                     painter.fillRect(TextTopRect(painter, at.x(), at.y(), text, align),
                                      ToQColor(p.background));
                 painter.setPen(ToQColor(p.pen.colour));
-                DrawTextTop(painter, at.x(), at.y(), text, align);
+                // A left-aligned text needs no width: its baseline is the top plus the ascent.
+                if (align == Qt::AlignLeft) painter.drawText(QPointF(at.x(), at.y() + ascent), text);
+                else DrawTextTop(painter, at.x(), at.y(), text, align);
                 break;
             }
             case pic::Kind::Line:

@@ -5,6 +5,10 @@
 namespace platform {
 
 QString FromCp932(std::string_view cp932) {
+    // Plain ASCII reads the same in code page 932: no conversion needed.
+    bool ascii = true;
+    for (char c : cp932) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return QString::fromLatin1(cp932.data(), static_cast<qsizetype>(cp932.size()));
     std::string u = Cp932ToUtf8(cp932);
     return QString::fromUtf8(u.data(), static_cast<qsizetype>(u.size()));
 }

@@ -1,0 +1,97 @@
+// A cursor step at the end of a full-size record with every measurement window open (each
+// window's picture built and drawn into its own image), next to one full repaint of the waveform
+// pane at 1920 x 1080.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <clocale>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/qt/PictureRender.h"
+#include "plugin/HostView.h"
+#include "plugin/Skeleton.h"
+#include "record/ComputedChannels.h"
+#include "record/RecordStore.h"
+#include "tools/recordgen/RecordGen.h"
+#include "viewer/PluginHost.h"
+#include "viewer/WaveRender.h"
+#include "viewer/core/FaultTime.h"
+#include "viewer/core/Measure.h"
+
+namespace {
+
+void LoadFullRecord() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    SyntheticRecordOptions o;
+    o.length = kMaxSamples;
+    o.frequency = 4800;
+    o.trigger = kMaxSamples / 4;
+    FillSyntheticRecord(o);
+    AlignChannelStarts();
+    RecordStore& st = Store();
+    st.Disp.FileExist = 1;
+    st.Disp.DcChannelsShown = 30;
+    st.Disp.Y_Width = 0.2;
+    st.Disp.X_Width = 1.0;
+    st.Disp.Active = 1;
+    for (int k = 0; k < kCursors; ++k) st.Disp.NewLine[k] = kMaxSamples - 2000 + 100 * k;
+    PluginHost::FillHostData();
+}
+
+void BM_FullRepaintStandardScale(benchmark::State& state) {
+    LoadFullRecord();
+    QImage shown(1920, 1080, QImage::Format_RGB32);
+    int last[kCursors];
+    viewer::WaveViewport vp{kMaxSamples - 1920, 0};
+    for (auto _ : state) {
+        viewer::RenderWaveLayer(shown, Store(), vp, nullptr);
+        viewer::DrawCursorsXor(shown, Store(), vp, last);
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+}
+BENCHMARK(BM_FullRepaintStandardScale)->Unit(benchmark::kMillisecond);
+
+void BM_CursorStepEveryMeasureWindow(benchmark::State& state) {
+    LoadFullRecord();
+    const int templates[] = {measure::kInstantTemplate,   measure::kRmsTemplate,
+                             measure::kPhaseTemplate,     measure::kFrequencyTemplate,
+                             measure::kHarmonicsTemplate, measure::kCursorTimeTemplate,
+                             measure::kDiffVoltTemplate,  measure::kFaultStartTemplate};
+    // Each window at its own size (dialog units of its template).
+    const int dlu[][2] = {{151, 275}, {131, 275}, {95, 275}, {97, 275},
+                          {531, 258}, {167, 301}, {122, 82}, {393, 243}};
+    std::vector<QImage> windows;
+    for (const auto& d : dlu)
+        windows.emplace_back(plugin::DluToPxX(d[0]), plugin::DluToPxY(d[1]), QImage::Format_RGB32);
+    const plugin::HostView host(PluginHost::HostData());
+    int step = 0;
+    for (auto _ : state) {
+        Store().Disp.NewLine[1] = kMaxSamples - 1 - (step++ % 64);
+        for (size_t i = 0; i < windows.size(); ++i) {
+            windows[i].fill(Qt::lightGray);
+            QPainter p(&windows[i]);
+            platform::RenderPicture(p, templates[i] == measure::kFaultStartTemplate
+                                           ? measure::BuildFaultStartPicture(host)
+                                           : measure::BuildMeasurePicture(templates[i], host));
+        }
+        benchmark::DoNotOptimize(windows[0].constBits());
+    }
+}
+BENCHMARK(BM_CursorStepEveryMeasureWindow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
