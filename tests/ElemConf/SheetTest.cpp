@@ -179,6 +179,52 @@ private slots:
         }
     }
 
+    void relayPagePreviewDrawsTheRegistration() {
+        // A type 3 relay in red, selected: its mho circle in the frame, drawn by the page.
+        GetYousoInstRy();
+        CYousoSheet sheet("Relay");
+        CRyPage& page = sheet.m_ryPage;
+        for (auto& reg : page.data.relays)
+            for (auto& slot : reg) ClearRelaySlot(slot);
+        MakeNewRelay(BuiltInCatalogue(), 3, page.data.relays[1][0]);
+        page.data.relays[1][0].color = 1;
+        page.data.registration = 1;
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        const QRect r = page.previewRect();
+        QVERIFY(r.width() >= 300 && r.height() >= 200);
+        // The circle's box as the figure gives it for this rectangle.
+        const Rect rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        const pic::Picture fig = DrawRelayCharacteristic(rect, 1, 0, page.data.relays);
+        QCOMPARE(fig.size(), 10u);  // axes, circle, diameter, angle arc, label
+        const pic::Primitive& circle = fig.items()[6];
+        QCOMPARE(circle.kind, pic::Kind::Ellipse);
+        const int left = int(circle.pts[0].x), top = int(circle.pts[0].y);
+        const int right = int(circle.pts[1].x), bottom = int(circle.pts[1].y);
+        const int midX = (left + right) / 2, midY = (top + bottom) / 2;
+        QImage img = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(img.save(TmpDir() + "/elemconf_relay_page.png"));  // kept for a look
+        const QColor red(191, 0, 0), blue(0, 0, 191);
+        QVERIFY(ColourNear(img, left, midY, red));
+        QVERIFY(ColourNear(img, right, midY, red));
+        QVERIFY(ColourNear(img, midX, top, red));
+        QCOMPARE(img.pixelColor(midX + (right - midX) / 2, midY), QColor(Qt::white));  // filled white
+        // The horizontal axis across the frame in the look's black pen.
+        const int cy = (rect.top + rect.bottom) / 2;
+        QCOMPARE(img.pixelColor(r.left() + 5, cy), QColor(Qt::black));
+        // A new colour changes only the pen: the same pixels turn blue.
+        page.data.relays[1][0].color = 4;
+        img = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(ColourNear(img, left, midY, blue));
+        QVERIFY(ColourNear(img, midX, top, blue));
+        QVERIFY(!ColourNear(img, left, midY, red, 2));
+        // Another registration shown: nothing but the white frame.
+        page.data.registration = 2;
+        img = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(img.pixelColor(r.left() + 5, cy), QColor(Qt::white));
+        QVERIFY(!ColourNear(img, left, midY, blue, 2));
+    }
+
     void relaySheetHasOnlyTheRelayPage() {
         GetYousoInstRy();
         CYousoSheet sheet("Relay");
