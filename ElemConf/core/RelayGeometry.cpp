@@ -168,11 +168,22 @@ bool ToPixel(const PixelTransform& t, PlanePoint p, Pixel& out) {
 
 bool AppendFigure(const PlaneFigure& fig, const PixelTransform& t, const pic::Pen& pen,
                   const PreviewLook& look, pic::Picture& out) {
-    pic::Picture part(out.space());
-    part.items().reserve(fig.prims.size());
-    part.SetPen(pen);
-    part.NoFill();
-    part.SetFont(look.font);
+    // Built straight into out; on a refused coordinate out is cut back to what it held. The
+    // builder's pen, fill and font are out's own again afterwards.
+    const size_t held = out.size();
+    const pic::Pen outPen = out.pen();
+    const pic::Fill outFill = out.fill();
+    const pic::Font outFont = out.font();
+    auto restore = [&](bool keep) {
+        if (!keep) out.items().resize(held);
+        out.SetPen(outPen);
+        out.SetFill(outFill);
+        out.SetFont(outFont);
+        return keep;
+    };
+    out.SetPen(pen);
+    out.NoFill();
+    out.SetFont(look.font);
     auto point = [](const Pixel& px) { return pic::Point{double(px.x), double(px.y)}; };
     for (const PlanePrim& p : fig.prims) {
         switch (p.kind) {
@@ -183,15 +194,15 @@ bool AppendFigure(const PlaneFigure& fig, const PixelTransform& t, const pic::Pe
                 pts.reserve(p.pts.size());
                 for (const PlanePoint& pt : p.pts) {
                     Pixel px;
-                    if (!ToPixel(t, pt, px)) return false;
+                    if (!ToPixel(t, pt, px)) return restore(false);
                     pts.push_back(point(px));
                 }
                 if (p.kind == PrimKind::Polygon)
-                    part.Polygon(std::move(pts));
+                    out.Polygon(std::move(pts));
                 else if (p.kind == PrimKind::Polyline)
-                    part.Polyline(std::move(pts));
+                    out.Polyline(std::move(pts));
                 else if (pts.size() >= 2)
-                    part.Line(pts[0].x, pts[0].y, pts[1].x, pts[1].y);
+                    out.Line(pts[0].x, pts[0].y, pts[1].x, pts[1].y);
                 break;
             }
             case PrimKind::Circle:
@@ -200,34 +211,33 @@ bool AppendFigure(const PlaneFigure& fig, const PixelTransform& t, const pic::Pe
                 Pixel a, b;
                 if (!std::isfinite(r) || !ToPixel(t, {p.centre.r - r, p.centre.x + r}, a) ||
                     !ToPixel(t, {p.centre.r + r, p.centre.x - r}, b))
-                    return false;
+                    return restore(false);
                 const double left = std::min(a.x, b.x), right = std::max(a.x, b.x);
                 const double top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
                 if (p.kind == PrimKind::Circle) {
-                    part.Ellipse(left, top, right, bottom);
+                    out.Ellipse(left, top, right, bottom);
                     break;
                 }
-                if (!std::isfinite(p.startDeg) || !std::isfinite(p.endDeg)) return false;
+                if (!std::isfinite(p.startDeg) || !std::isfinite(p.endDeg)) return restore(false);
                 double span = std::fmod(p.endDeg - p.startDeg, 360.0);
                 if (span < 0) span += 360.0;
                 double start = std::fmod(p.startDeg, 360.0);
                 if (start < 0) start += 360.0;
-                part.Arc(left, top, right, bottom, start, span);
+                out.Arc(left, top, right, bottom, start, span);
                 break;
             }
             case PrimKind::Text: {
-                part.SetPen(look.textColour);
+                out.SetPen(look.textColour);
                 if (look.opaqueText && !fig.transparent)
-                    part.OpaqueText(p.textX, p.textY, p.text, look.background);
+                    out.OpaqueText(p.textX, p.textY, p.text, look.background);
                 else
-                    part.Text(p.textX, p.textY, p.text);
-                part.SetPen(pen);
+                    out.Text(p.textX, p.textY, p.text);
+                out.SetPen(pen);
                 break;
             }
         }
     }
-    out.Append(part);
-    return true;
+    return restore(true);
 }
 
 double ParamByName(int t, const double* values, const char* name) {

@@ -166,8 +166,11 @@ TEST(Figures, PixelPicturesKeepTheLook) {
     ASSERT_TRUE(AppendFigure(fig, t, pen, look, out));
     EXPECT_FALSE(out.items().back().opaque);
     fig.Line({0, 0}, {NAN, 1});
+    const pic::Pen own{pic::Rgb(9, 9, 9), 3, pic::PenStyle::Dash};
+    out.SetPen(own);
     EXPECT_FALSE(AppendFigure(fig, t, pen, look, out));
     EXPECT_EQ(out.size(), 7u);
+    EXPECT_EQ(out.pen(), own);  // the caller's builder state is its own again
 }
 
 TEST(Figures, SteppedQuadrilateralOfType0) {
