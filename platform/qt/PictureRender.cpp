@@ -51,10 +51,15 @@ struct Target {
 };
 
 void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setBackgroundMode(Qt::TransparentMode);
+    // The caller's clip (a paint band, a page frame) bounds the whole picture: a picture's Clip
+    // narrows it and its NoClip returns to it, by going back to the state saved on entry.
+    auto begin = [&painter] {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setBackgroundMode(Qt::TransparentMode);
+    };
+    begin();
     for (const pic::Primitive& p : picture.items()) {
         bool ok = true;
         for (const pic::Point& q : p.pts) ok = ok && Finite(q);
@@ -111,10 +116,14 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
                 break;
             }
             case pic::Kind::Clip:
-                if (p.pts.size() >= 2) painter.setClipRect(rectOf(p), Qt::ReplaceClip);
+                if (p.pts.size() < 2) break;
+                painter.restore();
+                begin();
+                painter.setClipRect(rectOf(p), Qt::IntersectClip);
                 break;
             case pic::Kind::NoClip:
-                painter.setClipping(false);
+                painter.restore();
+                begin();
                 break;
         }
     }

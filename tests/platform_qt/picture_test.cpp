@@ -259,6 +259,31 @@ private slots:
         QCOMPARE(img.pixelColor(50, 41), QColor(Qt::white));
     }
 
+    void picturesStayInsideTheCallersClip() {
+        // The caller limits drawing to x < 100; the picture's own clips narrow that further
+        // and its NoClip gives back the caller's limit, never the whole image.
+        pic::Picture p;
+        p.SetPen(kRed);
+        p.Clip(20, 0, 150, 50);
+        p.Line(0, 10, 200, 10);
+        p.NoClip();
+        p.Line(0, 30, 200, 30);
+        QImage img(200, 50, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        painter.setClipRect(QRect(0, 0, 100, 50));
+        RenderPicture(painter, p);
+        QVERIFY(painter.hasClipping());
+        QCOMPARE(painter.clipBoundingRect(), QRectF(0, 0, 100, 50));
+        painter.end();
+        QCOMPARE(img.pixelColor(10, 10), QColor(Qt::white));  // the picture's clip
+        QCOMPARE(img.pixelColor(50, 10), ToQColor(kRed));
+        QCOMPARE(img.pixelColor(120, 10), QColor(Qt::white));  // the caller's clip
+        QCOMPARE(img.pixelColor(10, 30), ToQColor(kRed));
+        QCOMPARE(img.pixelColor(99, 30), ToQColor(kRed));
+        QCOMPARE(img.pixelColor(120, 30), QColor(Qt::white));
+    }
+
     void pdfPage() {
         const QString pdftotext = Tool("pdftotext"), pdftoppm = Tool("pdftoppm");
         QVERIFY2(!pdftotext.isEmpty() && !pdftoppm.isEmpty(), "poppler-utils is needed");
