@@ -1,7 +1,9 @@
 #include "ElemConf/YousoSheet.h"
 
 #include <QDialogButtonBox>
+#include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -10,7 +12,9 @@
 #include <algorithm>
 
 #include "ElemConf/ElemConfApi.h"
+#include "ElemConf/core/RelayGeometry.h"
 #include "platform/Encoding.h"
+#include "platform/qt/PictureRender.h"
 
 namespace {
 
@@ -68,8 +72,30 @@ void CDcPage::Initialise() {
 CRyPage::CRyPage() {
     setObjectName(QStringLiteral("199"));
     m_header = AddHeader(this, "1011");
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    auto* caption = new QLabel(QStringLiteral("Relay characteristics"), this);
+    m_preview = new QFrame(this);
+    m_preview->setObjectName(QStringLiteral("1035"));
+    m_preview->setFrameShape(QFrame::Box);
+    m_preview->setMinimumSize(300, 200);
+    layout->insertWidget(1, caption);
+    layout->insertWidget(2, m_preview, 1);
 }
 CRyPage::~CRyPage() = default;
+
+QRect CRyPage::previewRect() const { return m_preview->geometry(); }
+
+void CRyPage::paintEvent(QPaintEvent* e) {
+    CSheetPage::paintEvent(e);
+    const QRect r = previewRect();
+    QPainter painter(this);
+    painter.fillRect(r, Qt::white);
+    // The drawing rectangle's right and bottom edges lie just outside the frame, as the
+    // figures' centre and scale are defined on them.
+    const elemconf::Rect rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    platform::RenderPicture(painter, elemconf::DrawRelayCharacteristic(
+                                         rect, data.registration, data.selectedSlot, data.relays));
+}
 
 void CRyPage::Initialise() {
     elemconf::InitialiseRelayPageData(data);

@@ -5,13 +5,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <QWidget>
 
 #include "ElemConf/ElemConfExport.h"
 #include "ElemConf/core/SheetData.h"
 
 class QDialogButtonBox;
+class QFrame;
 class QLabel;
+class QPaintEvent;
 class QShowEvent;
 class QTabWidget;
 
@@ -67,11 +70,17 @@ public:
     ~CRyPage() override;
     elemconf::RyPageData data;
 
+    // The characteristic preview's frame (1035) in page coordinates.
+    QRect previewRect() const;
+
 protected:
     void Initialise() override;
+    // Fills the preview frame white and draws the shown registration's characteristics into it.
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     QLabel* m_header = nullptr;  // 1011
+    QFrame* m_preview = nullptr;  // 1035
 };
 
 class ELEMCONF_EXPORT CYousoSheet : public QDialog {

@@ -123,7 +123,10 @@ bool LineCircle(PlanePoint p, double dirDeg, PlanePoint c, double radius, PlaneP
     return true;
 }
 
-RelayPen CreateRelayPen(int colourIndex) { return RelayPen{RelayColour(colourIndex), 1}; }
+pic::Pen CreateRelayPen(int colourIndex) {
+    const Rgb c = RelayColour(colourIndex);
+    return pic::Pen{pic::Rgb(c.r, c.g, c.b), 1, pic::PenStyle::Solid};
+}
 
 PlotContext MakePlotContext(const Rect& rect, double range) {
     PlotContext c;
@@ -163,59 +166,78 @@ bool ToPixel(const PixelTransform& t, PlanePoint p, Pixel& out) {
     return true;
 }
 
-bool AppendFigure(const PlaneFigure& fig, const PixelTransform& t, int colour, Drawing& out) {
-    Drawing part;
-    part.reserve(fig.prims.size());
+bool AppendFigure(const PlaneFigure& fig, const PixelTransform& t, const pic::Pen& pen,
+                  const PreviewLook& look, pic::Picture& out) {
+    // Built straight into out; on a refused coordinate out is cut back to what it held. The
+    // builder's pen, fill and font are out's own again afterwards.
+    const size_t held = out.size();
+    const pic::Pen outPen = out.pen();
+    const pic::Fill outFill = out.fill();
+    const pic::Font outFont = out.font();
+    auto restore = [&](bool keep) {
+        if (!keep) out.items().resize(held);
+        out.SetPen(outPen);
+        out.SetFill(outFill);
+        out.SetFont(outFont);
+        return keep;
+    };
+    out.SetPen(pen);
+    out.NoFill();
+    out.SetFont(look.font);
+    auto point = [](const Pixel& px) { return pic::Point{double(px.x), double(px.y)}; };
     for (const PlanePrim& p : fig.prims) {
-        Primitive q;
-        q.kind = p.kind;
-        q.colour = colour;
-        q.transparent = fig.transparent;
         switch (p.kind) {
             case PrimKind::Line:
             case PrimKind::Polyline:
-            case PrimKind::Polygon:
+            case PrimKind::Polygon: {
+                std::vector<pic::Point> pts;
+                pts.reserve(p.pts.size());
                 for (const PlanePoint& pt : p.pts) {
                     Pixel px;
-                    if (!ToPixel(t, pt, px)) return false;
-                    q.pts.push_back(px);
+                    if (!ToPixel(t, pt, px)) return restore(false);
+                    pts.push_back(point(px));
                 }
+                if (p.kind == PrimKind::Polygon)
+                    out.Polygon(std::move(pts));
+                else if (p.kind == PrimKind::Polyline)
+                    out.Polyline(std::move(pts));
+                else if (pts.size() >= 2)
+                    out.Line(pts[0].x, pts[0].y, pts[1].x, pts[1].y);
                 break;
+            }
             case PrimKind::Circle:
             case PrimKind::Arc: {
                 const double r = std::abs(p.radius);
                 Pixel a, b;
                 if (!std::isfinite(r) || !ToPixel(t, {p.centre.r - r, p.centre.x + r}, a) ||
                     !ToPixel(t, {p.centre.r + r, p.centre.x - r}, b))
-                    return false;
-                q.left = std::min(a.x, b.x);
-                q.right = std::max(a.x, b.x);
-                q.top = std::min(a.y, b.y);
-                q.bottom = std::max(a.y, b.y);
-                if (p.kind == PrimKind::Arc) {
-                    if (!std::isfinite(p.startDeg) || !std::isfinite(p.endDeg)) return false;
-                    double span = std::fmod(p.endDeg - p.startDeg, 360.0);
-                    if (span < 0) span += 360.0;
-                    double start = std::fmod(p.startDeg, 360.0);
-                    if (start < 0) start += 360.0;
-                    q.startDeg = start;
-                    q.spanDeg = span;
-                    if (!ToPixel(t, Add(p.centre, Polar(r, p.startDeg)), q.arcStart) ||
-                        !ToPixel(t, Add(p.centre, Polar(r, p.endDeg)), q.arcEnd))
-                        return false;
+                    return restore(false);
+                const double left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+                const double top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+                if (p.kind == PrimKind::Circle) {
+                    out.Ellipse(left, top, right, bottom);
+                    break;
                 }
+                if (!std::isfinite(p.startDeg) || !std::isfinite(p.endDeg)) return restore(false);
+                double span = std::fmod(p.endDeg - p.startDeg, 360.0);
+                if (span < 0) span += 360.0;
+                double start = std::fmod(p.startDeg, 360.0);
+                if (start < 0) start += 360.0;
+                out.Arc(left, top, right, bottom, start, span);
                 break;
             }
-            case PrimKind::Text:
-                q.pts.push_back({p.textX, p.textY});
-                q.text = p.text;
-                q.colour = kCurrentPen;
+            case PrimKind::Text: {
+                out.SetPen(look.textColour);
+                if (look.opaqueText && !fig.transparent)
+                    out.OpaqueText(p.textX, p.textY, p.text, look.background);
+                else
+                    out.Text(p.textX, p.textY, p.text);
+                out.SetPen(pen);
                 break;
+            }
         }
-        part.push_back(std::move(q));
     }
-    out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-    return true;
+    return restore(true);
 }
 
 double ParamByName(int t, const double* values, const char* name) {
@@ -842,14 +864,10 @@ std::vector<int> VisitOrder(int usedCount, int selected) {
     return order;
 }
 
-void DrawAxes(const PlotContext& ctx, Drawing& out) {
-    auto line = [&](int x1, int y1, int x2, int y2) {
-        Primitive p;
-        p.kind = PrimKind::Line;
-        p.pts = {{x1, y1}, {x2, y2}};
-        out.push_back(std::move(p));
-    };
+void DrawAxes(const PlotContext& ctx, pic::Picture& out, const PreviewLook& look) {
+    out.SetPen(look.pen);
     const int h = Trunc(ctx.H);
+    auto line = [&](int x1, int y1, int x2, int y2) { out.Line(x1, y1, x2, y2); };
     line(ctx.rect.left, ctx.cy, ctx.rect.right, ctx.cy);
     line(ctx.cx, ctx.rect.top, ctx.cx, ctx.rect.bottom);
     line(ctx.cx + h, ctx.cy - 2, ctx.cx + h, ctx.cy + 2);
@@ -858,7 +876,8 @@ void DrawAxes(const PlotContext& ctx, Drawing& out) {
     line(ctx.cx - 2, ctx.cy + h, ctx.cx + 2, ctx.cy + h);
 }
 
-void DrawRegistration(const Rect& rect, const RelayElementRecord* slots, int selected, Drawing& out) {
+void DrawRegistration(const Rect& rect, const RelayElementRecord* slots, int selected,
+                      pic::Picture& out, const PreviewLook& look) {
     const int n = UsedSlotCount(slots);
     const std::vector<int> order = VisitOrder(n, selected);
     double range = 0;
@@ -870,7 +889,7 @@ void DrawRegistration(const Rect& rect, const RelayElementRecord* slots, int sel
     }
     if (range < 1.0) range = 1.0;
     const PlotContext ctx = MakePlotContext(rect, range);
-    DrawAxes(ctx, out);
+    DrawAxes(ctx, out, look);
     const PixelTransform tr = TransformOf(ctx);
     for (int s : order) {
         const int t = slots[s].type;
@@ -878,13 +897,14 @@ void DrawRegistration(const Rect& rect, const RelayElementRecord* slots, int sel
         SlotValues(slots[s], v);
         const RelatedRelays rel = (t == 11 || t == 14 || t == 15) ? ResolveRelated(slots, s) : RelatedRelays{};
         const PlaneFigure fig = CommonFigure(t, v, rel, ctx);
-        AppendFigure(fig, tr, slots[s].color, out);
+        AppendFigure(fig, tr, CreateRelayPen(slots[s].color), look, out);
     }
 }
 
-Drawing DrawRelayCharacteristic(const Rect& rect, int reg, int selected,
-                                const RelayElementRecord (*relays)[kRelaysPerRegistration]) {
-    Drawing out;
+pic::Picture DrawRelayCharacteristic(const Rect& rect, int reg, int selected,
+                                     const RelayElementRecord (*relays)[kRelaysPerRegistration],
+                                     const PreviewLook& look) {
+    pic::Picture out(pic::Space::Pixels);
     if (!relays || reg < 0 || reg >= kRelayRegistrations || selected < 0 ||
         selected >= kRelaysPerRegistration)
         return out;
@@ -892,7 +912,7 @@ Drawing DrawRelayCharacteristic(const Rect& rect, int reg, int selected,
     const int t = slots[selected].type;
     if (t < 0 || t >= kRelayTypeCount) return out;
     if (!IsSeparateType(t)) {
-        DrawRegistration(rect, slots, selected, out);
+        DrawRegistration(rect, slots, selected, out, look);
         return out;
     }
     double v[kRelayParamCount];
@@ -901,8 +921,9 @@ Drawing DrawRelayCharacteristic(const Rect& rect, int reg, int selected,
     double reach = 0;
     if (!SeparateReach(t, v, probe.H, reach)) return out;
     const PlotContext ctx = MakePlotContext(rect, reach);
-    DrawAxes(ctx, out);
-    AppendFigure(SeparateFigure(t, v, ctx), TransformOf(ctx), slots[selected].color, out);
+    DrawAxes(ctx, out, look);
+    AppendFigure(SeparateFigure(t, v, ctx), TransformOf(ctx), CreateRelayPen(slots[selected].color),
+                 look, out);
     return out;
 }
 

@@ -1,7 +1,7 @@
 // Relay characteristic figures. Each relay type's operating characteristic is built from its
 // parameter values as a figure in plane units (R to the right, X upwards, angles counterclockwise
-// from +R), and then converted into drawing primitives in pixels for one drawing rectangle. The
-// preview of the relay page draws those primitives; the locus planes reuse the plane figures with
+// from +R), and then converted into a picture in window pixels for one drawing rectangle. The
+// preview of the relay page draws that picture; the locus planes reuse the plane figures with
 // their own transform and options. No Qt here.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/OscLayout.h"
+#include "common/Picture.h"
 #include "ElemConf/core/RelayCatalog.h"
 
 namespace elemconf {
@@ -69,7 +70,7 @@ void AddBlinder(PlaneFigure& f, double dist, double deg, double halfLength);
 bool LineCircle(PlanePoint p, double dirDeg, PlanePoint c, double radius, PlanePoint& first,
                 PlanePoint& second);
 
-// Pixel primitives --------------------------------------------------------------------------
+// Pixels -------------------------------------------------------------------------------------
 
 struct Pixel {
     int x = 0;
@@ -77,28 +78,21 @@ struct Pixel {
     bool operator==(const Pixel&) const = default;
 };
 
-constexpr int kCurrentPen = -1;  // axes and labels: the painter's current pen and font
+// The pen of a relay figure: solid, width 1, the colour of the relay's colour index through the
+// colour table (white outside 0..6).
+pic::Pen CreateRelayPen(int colourIndex);
 
-struct Primitive {
-    PrimKind kind = PrimKind::Line;
-    int colour = kCurrentPen;  // relay colour index (see CreateRelayPen)
-    bool transparent = false;
-    std::vector<Pixel> pts;                  // Line (2 points), Polyline, Polygon
-    int left = 0, top = 0, right = 0, bottom = 0;  // Circle, Arc: bounding box
-    double startDeg = 0;                     // Arc: counterclockwise on the screen
-    double spanDeg = 0;                      //   from startDeg over spanDeg (0 < span < 360)
-    Pixel arcStart, arcEnd;                  // Arc: the radial end points on the circle
-    std::string text;                        // Text: top-left corner at pts[0]
+// What the axes and the labels are drawn with: the pen, font and text colours the window that
+// shows the preview chooses. The defaults are the preview's look: a black one-pixel pen and black
+// 13-pixel sans-serif labels drawn without a background cell. With opaqueText the labels are
+// drawn on a cell of the background colour, except in figures marked transparent.
+struct PreviewLook {
+    pic::Pen pen{pic::kBlack, 0, pic::PenStyle::Solid};
+    pic::Font font{"MS Sans Serif", 13, false, false, 100, false};
+    uint32_t textColour = pic::kBlack;
+    bool opaqueText = false;
+    uint32_t background = pic::kWhite;
 };
-
-using Drawing = std::vector<Primitive>;
-
-struct RelayPen {
-    Rgb colour;
-    int width = 1;
-};
-// Solid pen of width 1 in the relay's colour; an index outside 0..6 gives white.
-RelayPen CreateRelayPen(int colourIndex);
 
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -125,8 +119,12 @@ struct PixelTransform {
 PixelTransform TransformOf(const PlotContext& ctx);
 bool ToPixel(const PixelTransform& t, PlanePoint p, Pixel& out);
 
-// Converts a whole figure; nothing is appended when any of its coordinates is not finite.
-bool AppendFigure(const PlaneFigure& fig, const PixelTransform& t, int colour, Drawing& out);
+// Converts a whole figure into primitives of a window picture drawn with pen (texts in the look's
+// font and text colours); circles become ellipses in their pixel box, arcs keep their
+// counterclockwise start and span (span 0 when start and end coincide: nothing is drawn).
+// Nothing is appended when any of its coordinates is not finite.
+bool AppendFigure(const PlaneFigure& fig, const PixelTransform& t, const pic::Pen& pen,
+                  const PreviewLook& look, pic::Picture& out);
 
 // Figures ------------------------------------------------------------------------------------
 
@@ -197,17 +195,18 @@ std::vector<int> VisitOrder(int usedCount, int selected);
 // The ten values of a slot (read by value from the packed record).
 void SlotValues(const RelayElementRecord& rec, double out[kRelayParamCount]);
 
-// Axes through the centre with half-length H and four ticks.
-void DrawAxes(const PlotContext& ctx, Drawing& out);
+// Axes through the centre with half-length H and four ticks, in the look's pen.
+void DrawAxes(const PlotContext& ctx, pic::Picture& out, const PreviewLook& look = {});
 
 // The common drawing of every relay of the registration (8 slots) around the selected one.
 void DrawRegistration(const Rect& rect, const RelayElementRecord* slots, int selected,
-                      Drawing& out);
+                      pic::Picture& out, const PreviewLook& look = {});
 
-// The preview of registration reg with the selected slot: dispatches on the selected relay's
-// type. Nothing is drawn for a registration outside 0..3, a slot outside 0..7 or a type outside
-// the catalogue.
-Drawing DrawRelayCharacteristic(const Rect& rect, int reg, int selected,
-                                const RelayElementRecord (*relays)[kRelaysPerRegistration]);
+// The preview of registration reg with the selected slot, as a window picture: dispatches on the
+// selected relay's type. Nothing is drawn (an empty picture) for a registration outside 0..3, a
+// slot outside 0..7 or a type outside the catalogue. The caller fills the rectangle white first.
+pic::Picture DrawRelayCharacteristic(const Rect& rect, int reg, int selected,
+                                     const RelayElementRecord (*relays)[kRelaysPerRegistration],
+                                     const PreviewLook& look = {});
 
 }  // namespace elemconf

@@ -51,10 +51,15 @@ struct Target {
 };
 
 void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setBackgroundMode(Qt::TransparentMode);
+    // The caller's clip (a paint band, a page frame) bounds the whole picture: a picture's Clip
+    // narrows it and its NoClip returns to it, by going back to the state saved on entry.
+    auto begin = [&painter] {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setBackgroundMode(Qt::TransparentMode);
+    };
+    begin();
     pic::Font lastFont;
     bool haveFont = false;
     double ascent = 0;
@@ -122,10 +127,16 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
                 break;
             }
             case pic::Kind::Clip:
-                if (p.pts.size() >= 2) painter.setClipRect(rectOf(p), Qt::ReplaceClip);
+                if (p.pts.size() < 2) break;
+                painter.restore();
+                begin();
+                haveFont = false;  // the restore took the font back too
+                painter.setClipRect(rectOf(p), Qt::IntersectClip);
                 break;
             case pic::Kind::NoClip:
-                painter.setClipping(false);
+                painter.restore();
+                begin();
+                haveFont = false;
                 break;
         }
     }

@@ -14,6 +14,26 @@ namespace {
 
 const Rect kRect{0, 0, 300, 200};  // centre (150, 100), H = 75
 
+using Prims = std::vector<pic::Primitive>;
+using pic::Kind;
+
+// The pen of relay colour index c, as the figures carry it.
+pic::Pen RelayPenOf(int c) { return CreateRelayPen(c); }
+const PreviewLook kLook;
+
+pic::Point At(Pixel p) { return {double(p.x), double(p.y)}; }
+
+// The pixel box of an ellipse or arc primitive.
+struct Box {
+    double left, top, right, bottom;
+};
+Box BoxOf(const pic::Primitive& p) {
+    EXPECT_EQ(p.pts.size(), 2u);
+    if (p.pts.size() < 2) return {};
+    return {std::min(p.pts[0].x, p.pts[1].x), std::min(p.pts[0].y, p.pts[1].y),
+            std::max(p.pts[0].x, p.pts[1].x), std::max(p.pts[0].y, p.pts[1].y)};
+}
+
 struct Registrations {
     RelayElementRecord r[kRelayRegistrations][kRelaysPerRegistration];
     Registrations() {
@@ -27,7 +47,11 @@ struct Registrations {
         return r[0][s];
     }
     void Set(int s, int pos, double v) { StoreF64(&r[0][s].value[pos], v); }
-    Drawing Draw(int selected) const { return DrawRelayCharacteristic(kRect, 0, selected, r); }
+    Prims Draw(int selected) const {
+        const pic::Picture p = DrawRelayCharacteristic(kRect, 0, selected, r);
+        EXPECT_EQ(p.space(), pic::Space::Pixels);
+        return p.items();
+    }
 };
 
 std::vector<double> Defaults(int t) {
@@ -37,16 +61,16 @@ std::vector<double> Defaults(int t) {
 }
 
 // The primitives after the six axis lines.
-Drawing Figures(const Drawing& d) {
+Prims Figures(const Prims& d) {
     EXPECT_GE(d.size(), 6u);
-    return Drawing(d.begin() + std::min<size_t>(6, d.size()), d.end());
+    return Prims(d.begin() + std::min<size_t>(6, d.size()), d.end());
 }
 
-void ExpectLine(const Primitive& p, Pixel a, Pixel b) {
-    ASSERT_EQ(p.kind, PrimKind::Line);
+void ExpectLine(const pic::Primitive& p, Pixel a, Pixel b) {
+    ASSERT_EQ(p.kind, Kind::Line);
     ASSERT_EQ(p.pts.size(), 2u);
-    EXPECT_EQ(p.pts[0], a);
-    EXPECT_EQ(p.pts[1], b);
+    EXPECT_EQ(p.pts[0], At(a));
+    EXPECT_EQ(p.pts[1], At(b));
 }
 
 void ExpectNear(PlanePoint p, double r, double x) {
@@ -74,8 +98,9 @@ TEST(Context, CentreScaleAndPixels) {
 }
 
 TEST(Axes, LinesAndTicks) {
-    Drawing d;
-    DrawAxes(MakePlotContext(kRect, 5), d);
+    pic::Picture pic;
+    DrawAxes(MakePlotContext(kRect, 5), pic);
+    const Prims& d = pic.items();
     ASSERT_EQ(d.size(), 6u);
     ExpectLine(d[0], {0, 100}, {300, 100});
     ExpectLine(d[1], {150, 0}, {150, 200});
@@ -83,13 +108,75 @@ TEST(Axes, LinesAndTicks) {
     ExpectLine(d[3], {75, 98}, {75, 102});
     ExpectLine(d[4], {148, 25}, {152, 25});
     ExpectLine(d[5], {148, 175}, {152, 175});
-    for (const Primitive& p : d) EXPECT_EQ(p.colour, kCurrentPen);
+    for (const pic::Primitive& p : d) EXPECT_EQ(p.pen, kLook.pen);
+    // The caller's pen, when it gives one.
+    PreviewLook look;
+    look.pen = pic::Pen{pic::Rgb(10, 20, 30), 2, pic::PenStyle::Dot};
+    pic::Picture styled;
+    DrawAxes(MakePlotContext(kRect, 5), styled, look);
+    for (const pic::Primitive& p : styled.items()) EXPECT_EQ(p.pen, look.pen);
+}
+
+TEST(Figures, PixelPicturesKeepTheLook) {
+    // A hand-made figure: every kind converted once, in the caller's pen and look.
+    PlaneFigure fig;
+    fig.Line({0, 0}, {10, 10});
+    fig.Polyline({{0, 0}, {10, 0}, {10, -10}});
+    fig.Polygon({{0, 0}, {-10, 0}, {-10, 10}});
+    fig.Circle({0, 0}, 10);
+    fig.Arc({0, 0}, 10, 90, 90);  // start and end coincide: span 0
+    fig.Arc({0, 0}, 10, -90, 90);
+    fig.Text(7, 9, "Label");
+    PreviewLook look;
+    look.font = pic::Font{"Courier New", 12};
+    look.textColour = pic::Rgb(1, 2, 3);
+    look.opaqueText = true;
+    look.background = pic::Rgb(4, 5, 6);
+    const PixelTransform t = TransformOf(MakePlotContext(kRect, 30));  // k = 2.5
+    const pic::Pen pen = CreateRelayPen(5);
+    EXPECT_EQ(pen.colour, pic::Rgb(191, 0, 191));
+    EXPECT_EQ(CreateRelayPen(7).colour, pic::kWhite);
+    pic::Picture out;
+    ASSERT_TRUE(AppendFigure(fig, t, pen, look, out));
+    const Prims& d = out.items();
+    ASSERT_EQ(d.size(), 7u);
+    const Kind kinds[] = {Kind::Line, Kind::Polyline, Kind::Polygon, Kind::Ellipse,
+                          Kind::Arc, Kind::Arc, Kind::Text};
+    for (size_t i = 0; i < d.size(); ++i) {
+        EXPECT_EQ(d[i].kind, kinds[i]) << i;
+        EXPECT_FALSE(d[i].fill.on) << i;
+        if (i < 6) {
+            EXPECT_EQ(d[i].pen, pen) << i;
+        }
+    }
+    EXPECT_EQ(d[1].pts, (std::vector<pic::Point>{{150, 100}, {175, 100}, {175, 125}}));
+    EXPECT_EQ(d[2].pts, (std::vector<pic::Point>{{150, 100}, {125, 100}, {125, 75}}));
+    EXPECT_EQ(d[3].pts, (std::vector<pic::Point>{{125, 75}, {175, 125}}));
+    EXPECT_EQ(d[4].spanDeg, 0);
+    EXPECT_EQ(d[5].startDeg, 270);
+    EXPECT_EQ(d[5].spanDeg, 180);
+    EXPECT_EQ(d[6].pts[0], (pic::Point{7, 9}));  // texts are placed in pixels
+    EXPECT_EQ(d[6].font, look.font);
+    EXPECT_EQ(d[6].pen.colour, look.textColour);
+    EXPECT_TRUE(d[6].opaque);
+    EXPECT_EQ(d[6].background, look.background);
+    // A transparent figure's labels have no cell; a non-finite figure adds nothing at all.
+    fig.transparent = true;
+    out = pic::Picture();
+    ASSERT_TRUE(AppendFigure(fig, t, pen, look, out));
+    EXPECT_FALSE(out.items().back().opaque);
+    fig.Line({0, 0}, {NAN, 1});
+    const pic::Pen own{pic::Rgb(9, 9, 9), 3, pic::PenStyle::Dash};
+    out.SetPen(own);
+    EXPECT_FALSE(AppendFigure(fig, t, pen, look, out));
+    EXPECT_EQ(out.size(), 7u);
+    EXPECT_EQ(out.pen(), own);  // the caller's builder state is its own again
 }
 
 TEST(Figures, SteppedQuadrilateralOfType0) {
     Registrations regs;
     regs.Put(0, 0, 2);
-    const Drawing f = Figures(regs.Draw(0));  // plot range 30, k = 2.5
+    const Prims f = Figures(regs.Draw(0));  // plot range 30, k = 2.5
     ASSERT_EQ(f.size(), 6u);
     ExpectLine(f[0], {113, 75}, {194, 75});   // X1 up to R = 17.6795
     ExpectLine(f[1], {113, 50}, {200, 50});   // X2 up to R = 20.359
@@ -97,7 +184,8 @@ TEST(Figures, SteppedQuadrilateralOfType0) {
     ExpectLine(f[3], {184, 109}, {207, 25});  // right edge from P1
     ExpectLine(f[4], {184, 109}, {113, 90});  // bottom edge to L = (-15, 4.0192)
     ExpectLine(f[5], {113, 90}, {113, 25});   // left edge
-    for (const Primitive& p : f) EXPECT_EQ(p.colour, 2);
+    for (const pic::Primitive& p : f) EXPECT_EQ(p.pen, RelayPenOf(2));
+    EXPECT_EQ(RelayPenOf(2), (pic::Pen{0x00BF00, 1, pic::PenStyle::Solid}));
 }
 
 TEST(Figures, DoubleQuadrilateralOfType23) {
@@ -126,29 +214,42 @@ TEST(Figures, DoubleQuadrilateralOfType23) {
 TEST(Figures, MhoCircleArcAndLabelOfType3) {
     Registrations regs;
     regs.Put(0, 3, 4);  // SM 30, Theta1 75: plot range 30, k = 2.5
-    const Drawing f = Figures(regs.Draw(0));
+    const Prims f = Figures(regs.Draw(0));
     ASSERT_EQ(f.size(), 4u);
     // Centre 15∠75° = (3.8823, 14.4889), radius 15.
-    ASSERT_EQ(f[0].kind, PrimKind::Circle);
-    EXPECT_EQ(f[0].left, 123);
-    EXPECT_EQ(f[0].right, 197);
-    EXPECT_EQ(f[0].top, 27);
-    EXPECT_EQ(f[0].bottom, 101);
+    ASSERT_EQ(f[0].kind, Kind::Ellipse);
+    EXPECT_EQ(BoxOf(f[0]).left, 123);
+    EXPECT_EQ(BoxOf(f[0]).right, 197);
+    EXPECT_EQ(BoxOf(f[0]).top, 27);
+    EXPECT_EQ(BoxOf(f[0]).bottom, 101);
+    EXPECT_FALSE(f[0].fill.on);
+    EXPECT_EQ(f[0].pen, RelayPenOf(4));
     ExpectLine(f[1], {150, 100}, {169, 28});
     // Angle arc of radius SM / 4 from the R axis counterclockwise to 75°.
-    ASSERT_EQ(f[2].kind, PrimKind::Arc);
-    EXPECT_EQ(f[2].left, 132);
-    EXPECT_EQ(f[2].right, 168);
-    EXPECT_EQ(f[2].top, 82);
-    EXPECT_EQ(f[2].bottom, 118);
+    ASSERT_EQ(f[2].kind, Kind::Arc);
+    EXPECT_EQ(BoxOf(f[2]).left, 132);
+    EXPECT_EQ(BoxOf(f[2]).right, 168);
+    EXPECT_EQ(BoxOf(f[2]).top, 82);
+    EXPECT_EQ(BoxOf(f[2]).bottom, 118);
     EXPECT_NEAR(f[2].startDeg, 0, 1e-9);
     EXPECT_NEAR(f[2].spanDeg, 75, 1e-6);
-    EXPECT_EQ(f[2].arcStart, (Pixel{168, 100}));
-    EXPECT_EQ(f[2].arcEnd, (Pixel{154, 82}));
-    ASSERT_EQ(f[3].kind, PrimKind::Text);
+    // Its radial end points, through the same pixel conversion.
+    const PlotContext ctx = MakePlotContext(kRect, 30);
+    double v[kRelayParamCount];
+    SlotValues(regs.r[0][0], v);
+    const PlanePrim arc = CommonFigure(3, v, {}, ctx).prims[2];
+    Pixel end;
+    ASSERT_TRUE(ToPixel(TransformOf(ctx), Polar(arc.radius, arc.startDeg), end));
+    EXPECT_EQ(end, (Pixel{168, 100}));
+    ASSERT_TRUE(ToPixel(TransformOf(ctx), Polar(arc.radius, arc.endDeg), end));
+    EXPECT_EQ(end, (Pixel{154, 82}));
+    ASSERT_EQ(f[3].kind, Kind::Text);
     EXPECT_EQ(f[3].text, "Theta1");
-    EXPECT_EQ(f[3].pts[0], (Pixel{166, 82}));
-    EXPECT_EQ(f[3].colour, kCurrentPen);
+    EXPECT_EQ(f[3].pts[0], At({166, 82}));
+    // The label in the look's font and text colours, without a cell.
+    EXPECT_EQ(f[3].pen.colour, kLook.textColour);
+    EXPECT_EQ(f[3].font, kLook.font);
+    EXPECT_FALSE(f[3].opaque);
 }
 
 TEST(Figures, ArcsRunCounterclockwise) {
@@ -169,16 +270,18 @@ TEST(Figures, ArcsRunCounterclockwise) {
     v = Defaults(31);  // Zs-f 20, Zs-b 2, Zs-sol 4: centre 9∠255°, radius 11
     f = CommonFigure(31, v.data(), {}, MakePlotContext(kRect, 20));
     ASSERT_EQ(f.prims.size(), 2u);
-    Drawing d;
-    ASSERT_TRUE(AppendFigure(f, TransformOf(MakePlotContext(kRect, 20)), 1, d));
+    pic::Picture pd;
+    ASSERT_TRUE(AppendFigure(f, TransformOf(MakePlotContext(kRect, 20)), RelayPenOf(1), kLook, pd));
+    const Prims& d = pd.items();
+    ASSERT_EQ(d[0].kind, Kind::Arc);
     EXPECT_NEAR(d[0].startDeg, 234.44, 0.01);
     EXPECT_NEAR(d[0].spanDeg, 221.12, 0.01);
 
     // Types 21, 22, 26, 27: the capsule's two half circles.
     v = Defaults(21);
-    d.clear();
+    pd = pic::Picture();
     ASSERT_TRUE(AppendFigure(CommonFigure(21, v.data(), {}, MakePlotContext(kRect, 160)),
-                             TransformOf(MakePlotContext(kRect, 160)), 1, d));
+                             TransformOf(MakePlotContext(kRect, 160)), RelayPenOf(1), kLook, pd));
     ASSERT_EQ(d.size(), 4u);
     EXPECT_NEAR(d[0].startDeg, 345, 1e-9);
     EXPECT_NEAR(d[0].spanDeg, 180, 1e-9);
@@ -295,14 +398,14 @@ TEST(Figures, Type52AndType49SearchesEnd) {
     Registrations regs;
     regs.Put(0, 52);
     regs.Set(0, 1, 0);  // Θ = 0: the vertical line R = Io across the rectangle
-    Drawing f = Figures(regs.Draw(0));  // plot range 1 (Io 0.1 raised), k = 75
+    Prims f = Figures(regs.Draw(0));  // plot range 1 (Io 0.1 raised), k = 75
     ASSERT_EQ(f.size(), 1u);
     ExpectLine(f[0], {157, 0}, {157, 200});
 
     regs.Set(0, 1, 10);
     f = Figures(regs.Draw(0));
     ASSERT_EQ(f.size(), 1u);
-    for (const Pixel& p : f[0].pts) {
+    for (const pic::Point& p : f[0].pts) {
         EXPECT_GE(p.x, -1);
         EXPECT_LE(p.x, 301);
     }
@@ -313,7 +416,7 @@ TEST(Figures, Type52AndType49SearchesEnd) {
     regs.Set(0, 4, 20);   // 44SRB: X = -74.6 at R = 0, far below the rectangle
     f = Figures(regs.Draw(0));
     ASSERT_EQ(f.size(), 6u);  // three circles, two zone lines, the 44OMRB blinder
-    for (const Pixel& p : f[5].pts) {
+    for (const pic::Point& p : f[5].pts) {
         EXPECT_GE(p.y, 0);
         EXPECT_LE(p.y, 200);
     }
@@ -337,15 +440,15 @@ TEST(Registration, Type11FollowsItsMhoRelay) {
     Registrations regs;
     regs.Put(0, 11, 1);  // DeltaZ 3
     regs.Put(1, 3, 2);   // SM 30, Theta1 75
-    Drawing f = Figures(regs.Draw(1));  // 11 first, the selected 3 last
+    Prims f = Figures(regs.Draw(1));  // 11 first, the selected 3 last
     ASSERT_EQ(f.size(), 5u);
-    ASSERT_EQ(f[0].kind, PrimKind::Circle);
-    EXPECT_EQ(f[0].colour, 1);
+    ASSERT_EQ(f[0].kind, Kind::Ellipse);
+    EXPECT_EQ(f[0].pen, RelayPenOf(1));
     // Concentric with the mho circle (box 123..197, 27..101), larger by DeltaZ = 7.5 pixels.
-    EXPECT_EQ(f[0].left, 150 + static_cast<int>(2.5 * (3.8822857 - 18)));
-    EXPECT_EQ(f[0].right, 150 + static_cast<int>(2.5 * (3.8822857 + 18)));
-    EXPECT_EQ(f[1].kind, PrimKind::Circle);
-    EXPECT_EQ(f[1].colour, 2);
+    EXPECT_EQ(BoxOf(f[0]).left, 150 + static_cast<int>(2.5 * (3.8822857 - 18)));
+    EXPECT_EQ(BoxOf(f[0]).right, 150 + static_cast<int>(2.5 * (3.8822857 + 18)));
+    EXPECT_EQ(f[1].kind, Kind::Ellipse);
+    EXPECT_EQ(f[1].pen, RelayPenOf(2));
     // Without the type 3 relay the type 11 figure goes.
     ClearRelaySlot(regs.r[0][1]);
     EXPECT_EQ(regs.Draw(0).size(), 6u);
@@ -387,16 +490,16 @@ TEST(Registration, SeparateTypesDrawAlone) {
     Registrations regs;
     regs.Put(0, 0);
     regs.Put(1, 2);  // ZR 25, ZO 5, Theta1 75, Theta2 30
-    Drawing d = regs.Draw(0);
+    Prims d = regs.Draw(0);
     EXPECT_EQ(d.size(), 12u);  // axes and the type 0 figure only
     d = regs.Draw(1);
     ASSERT_EQ(d.size(), 11u);  // axes, circle, two lines, two arcs
     // k = 75 / 25 = 3: the diameter circle from 5∠75° to 25∠75° has radius 10.
-    EXPECT_EQ(d[6].kind, PrimKind::Circle);
-    EXPECT_EQ(d[6].left, 150 - 18);   // centre 15∠75° = (3.882, 14.489)
-    EXPECT_EQ(d[6].right, 150 + 41);
-    EXPECT_EQ(d[6].top, 100 - 73);
-    EXPECT_EQ(d[6].bottom, 100 - 13);
+    EXPECT_EQ(d[6].kind, Kind::Ellipse);
+    EXPECT_EQ(BoxOf(d[6]).left, 150 - 18);   // centre 15∠75° = (3.882, 14.489)
+    EXPECT_EQ(BoxOf(d[6]).right, 150 + 41);
+    EXPECT_EQ(BoxOf(d[6]).top, 100 - 73);
+    EXPECT_EQ(BoxOf(d[6]).bottom, 100 - 13);
     ExpectLine(d[8], {150, 100}, {150 + 64, 100 - 37});  // 25∠30° = (21.65, 12.5)
     // A separate relay whose reach is unusable draws nothing at all.
     regs.Set(1, 0, 0);
@@ -407,7 +510,7 @@ TEST(Registration, SeparateFigureDetails) {
     Registrations regs;
     regs.Put(0, 17);
     regs.Set(0, 1, 30);  // a stored angle value is ignored by type 17
-    Drawing f = Figures(regs.Draw(0));
+    Prims f = Figures(regs.Draw(0));
     ASSERT_EQ(f.size(), 2u);
     ExpectLine(f[0], {150, 100}, {225, 100});
     // The perpendicular through (Io, 0); cos 90° with this π is not quite 0, so allow a pixel.
@@ -423,7 +526,10 @@ TEST(Registration, SeparateFigureDetails) {
         regs.Set(0, 0, dr);
         f = Figures(regs.Draw(0));
         ASSERT_EQ(f.size(), 1u) << dr;
-        EXPECT_TRUE(f[0].transparent);
+        EXPECT_EQ(f[0].kind, Kind::Line);
+        double v[kRelayParamCount];
+        SlotValues(regs.r[0][0], v);
+        EXPECT_TRUE(SeparateFigure(67, v, MakePlotContext(kRect, 75)).transparent);
         const double mx = (f[0].pts[0].x + f[0].pts[1].x) / 2.0 - 150;
         const double my = (f[0].pts[0].y + f[0].pts[1].y) / 2.0 - 100;
         EXPECT_NEAR(mx, L * 0.5, 1.0) << dr;
@@ -439,10 +545,10 @@ TEST(Registration, PlotRangeAtLeastOne) {
     Registrations regs;
     regs.Put(0, 50);
     regs.Set(0, 0, 0.5);
-    const Drawing f = Figures(regs.Draw(0));
+    const Prims f = Figures(regs.Draw(0));
     ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].left, 150 - 37);
-    EXPECT_EQ(f[0].right, 150 + 37);
+    EXPECT_EQ(BoxOf(f[0]).left, 150 - 37);
+    EXPECT_EQ(BoxOf(f[0]).right, 150 + 37);
 }
 
 TEST(Registration, GuardsAgainstBadData) {
@@ -466,10 +572,10 @@ TEST(Registration, GuardsAgainstBadData) {
     r2.Put(1, 11);
     r2.Put(2, 14);
     r2.Put(3, 15);
-    const Drawing d = r2.Draw(0);
+    const Prims d = r2.Draw(0);
     int lines15 = 0;
-    for (const Primitive& p : d)
-        if (p.kind == PrimKind::Line) ++lines15;
+    for (const pic::Primitive& p : d)
+        if (p.kind == Kind::Line) ++lines15;
     EXPECT_EQ(lines15, 6 + 1 + 2);  // axes, the type 3 diameter, the two type 14 segments
 }
 
@@ -487,16 +593,16 @@ TEST(Sweep, EveryTypeAtDefaultsAndLimitsGivesSaneFigures) {
                 if (which == 1) regs.Set(3, i, p.minimum);
                 if (which == 2) regs.Set(3, i, p.maximum);
             }
-            const Drawing d = regs.Draw(3);
+            const Prims d = regs.Draw(3);
             EXPECT_FALSE(d.empty()) << t << " " << which;
             size_t figures = 0;
-            for (const Primitive& p : d) {
-                if (p.colour != kCurrentPen) ++figures;
-                for (const Pixel& px : p.pts) {
+            for (const pic::Primitive& p : d) {
+                if (p.pen != kLook.pen) ++figures;
+                for (const pic::Point& px : p.pts) {
                     EXPECT_LT(std::abs(px.x), 20000) << t;
                     EXPECT_LT(std::abs(px.y), 20000) << t;
                 }
-                if (p.kind == PrimKind::Arc) {
+                if (p.kind == Kind::Arc) {
                     EXPECT_TRUE(std::isfinite(p.spanDeg));
                     EXPECT_GE(p.spanDeg, 0);
                     EXPECT_LT(p.spanDeg, 360);

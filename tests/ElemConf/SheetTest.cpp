@@ -1,5 +1,6 @@
-// The settings library's windows on the offscreen platform: the renderer of the relay figures,
-// the element and relay sheet, its exports and the library state.
+// The settings library's windows on the offscreen platform: the relay figures drawn by the one
+// picture renderer, the relay page's preview, the element and relay sheet, its exports and the
+// library state.
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -14,9 +15,10 @@
 #include <memory>
 
 #include "ElemConf/ElemConfApi.h"
-#include "ElemConf/RelayRender.h"
 #include "ElemConf/YousoSheet.h"
 #include "ElemConf/core/RelayGeometry.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/PictureRender.h"
 
 using namespace elemconf;
 
@@ -54,12 +56,11 @@ struct Regs {
     }
 };
 
-QImage Render(const Drawing& d, int w = 300, int h = 200) {
+QImage Render(const pic::Picture& picture, int w = 300, int h = 200) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
-    p.setPen(Qt::black);
-    RenderDrawing(p, d);
+    platform::RenderPicture(p, picture);
     return img;
 }
 
@@ -78,6 +79,8 @@ bool ColourNear(const QImage& img, int x, int y, QColor c, int r = 1) {
 class ElemConfWindows : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { platform::InstallFontSubstitutions(); }
+
     void init() {
         ElemConfState().pageMask = 0;
         ElemConfState().printMode = 0;
@@ -93,7 +96,7 @@ private slots:
         QVERIFY(ColourNear(img, 160, 27, red));
         QVERIFY(ColourNear(img, 123, 64, red));
         QCOMPARE(img.pixelColor(160, 64), QColor(Qt::white));  // not filled
-        // The axes in the painter's pen.
+        // The axes in the look's pen.
         QCOMPARE(img.pixelColor(10, 100), QColor(Qt::black));
         QCOMPARE(img.pixelColor(150, 190), QColor(Qt::black));
         // The label "Theta1" hangs below its top at (166, 82).
@@ -105,31 +108,33 @@ private slots:
     }
 
     void renderArcsCounterclockwise() {
-        Primitive arc;
-        arc.kind = PrimKind::Arc;
-        arc.colour = 4;
-        arc.left = 50;
-        arc.top = 50;
-        arc.right = 150;
-        arc.bottom = 150;
-        arc.startDeg = 0;
-        arc.spanDeg = 90;  // upper right quarter on the screen
-        const QImage img = Render({arc});
+        // Through the figure conversion: a quarter arc about the centre of a 200 x 200 box,
+        // radius 50 pixels (plot range 75, k = 1), from 0° to 90°.
+        PlaneFigure fig;
+        fig.Arc({0, 0}, 50, 0, 90);  // upper right quarter on the screen
+        const PixelTransform t = TransformOf(MakePlotContext({0, 0, 200, 200}, 75));
+        pic::Picture arc;
+        QVERIFY(AppendFigure(fig, t, CreateRelayPen(4), PreviewLook{}, arc));
+        const QImage img = Render(arc);
         const QColor blue(0, 0, 191);
         QVERIFY(ColourNear(img, 100 + 35, 100 - 35, blue));   // 45°
         QVERIFY(!ColourNear(img, 100 + 35, 100 + 35, blue, 3));  // -45° stays white
         QVERIFY(!ColourNear(img, 100 - 35, 100 - 35, blue, 3));  // 135° stays white
-        arc.spanDeg = 0;  // a zero span draws nothing
-        const QImage none = Render({arc});
-        QVERIFY(!ColourNear(none, 100 + 35, 100 - 35, blue, 5));
+        fig.prims[0].endDeg = 360;  // start and end coincide: a zero span draws nothing
+        pic::Picture none;
+        QVERIFY(AppendFigure(fig, t, CreateRelayPen(4), PreviewLook{}, none));
+        QCOMPARE(none.items().at(0).spanDeg, 0.0);
+        QVERIFY(!ColourNear(Render(none), 100 + 35, 100 - 35, blue, 5));
     }
 
     void renderTextByItsTop() {
-        Primitive t;
-        t.kind = PrimKind::Text;
-        t.pts = {{20, 40}};
-        t.text = "Theta1";
-        const QImage img = Render({t});
+        PlaneFigure fig;
+        fig.Text(20, 40, "Theta1");
+        const PreviewLook look;
+        pic::Picture t;
+        QVERIFY(AppendFigure(fig, TransformOf(MakePlotContext({0, 0, 300, 200}, 1)),
+                             CreateRelayPen(1), look, t));
+        const QImage img = Render(t);
         int top = -1;
         for (int y = 0; y < img.height() && top < 0; ++y)
             for (int x = 0; x < img.width(); ++x)
@@ -138,7 +143,7 @@ private slots:
                     break;
                 }
         QVERIFY(top >= 40);
-        QVERIFY(top < 40 + QFontMetrics(QFont()).height());
+        QVERIFY(top < 40 + QFontMetrics(platform::ToQFont(look.font, look.font.height)).height());
     }
 
     void renderSeveralRegistrations() {
@@ -172,6 +177,52 @@ private slots:
             QVERIFY2(coloured > 50, s.name);
             QVERIFY(img.save(TmpDir() + "/" + s.name + ".png"));
         }
+    }
+
+    void relayPagePreviewDrawsTheRegistration() {
+        // A type 3 relay in red, selected: its mho circle in the frame, drawn by the page.
+        GetYousoInstRy();
+        CYousoSheet sheet("Relay");
+        CRyPage& page = sheet.m_ryPage;
+        for (auto& reg : page.data.relays)
+            for (auto& slot : reg) ClearRelaySlot(slot);
+        MakeNewRelay(BuiltInCatalogue(), 3, page.data.relays[1][0]);
+        page.data.relays[1][0].color = 1;
+        page.data.registration = 1;
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        const QRect r = page.previewRect();
+        QVERIFY(r.width() >= 300 && r.height() >= 200);
+        // The circle's box as the figure gives it for this rectangle.
+        const Rect rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        const pic::Picture fig = DrawRelayCharacteristic(rect, 1, 0, page.data.relays);
+        QCOMPARE(fig.size(), 10u);  // axes, circle, diameter, angle arc, label
+        const pic::Primitive& circle = fig.items()[6];
+        QCOMPARE(circle.kind, pic::Kind::Ellipse);
+        const int left = int(circle.pts[0].x), top = int(circle.pts[0].y);
+        const int right = int(circle.pts[1].x), bottom = int(circle.pts[1].y);
+        const int midX = (left + right) / 2, midY = (top + bottom) / 2;
+        QImage img = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(img.save(TmpDir() + "/elemconf_relay_page.png"));  // kept for a look
+        const QColor red(191, 0, 0), blue(0, 0, 191);
+        QVERIFY(ColourNear(img, left, midY, red));
+        QVERIFY(ColourNear(img, right, midY, red));
+        QVERIFY(ColourNear(img, midX, top, red));
+        QCOMPARE(img.pixelColor(midX + (right - midX) / 2, midY), QColor(Qt::white));  // filled white
+        // The horizontal axis across the frame in the look's black pen.
+        const int cy = (rect.top + rect.bottom) / 2;
+        QCOMPARE(img.pixelColor(r.left() + 5, cy), QColor(Qt::black));
+        // A new colour changes only the pen: the same pixels turn blue.
+        page.data.relays[1][0].color = 4;
+        img = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(ColourNear(img, left, midY, blue));
+        QVERIFY(ColourNear(img, midX, top, blue));
+        QVERIFY(!ColourNear(img, left, midY, red, 2));
+        // Another registration shown: nothing but the white frame.
+        page.data.registration = 2;
+        img = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(img.pixelColor(r.left() + 5, cy), QColor(Qt::white));
+        QVERIFY(!ColourNear(img, left, midY, blue, 2));
     }
 
     void relaySheetHasOnlyTheRelayPage() {

@@ -1,0 +1,319 @@
+// The one picture renderer: the same picture (text and every primitive kind, dashed and dotted
+// pens, a clip) laid out once and drawn into a window image in pixels and into a PDF page in
+// 0.01 mm through the print job; the page is read back with pdftotext and rasterised with pdftoppm.
+#include "common/Picture.h"
+#include "platform/Paths.h"
+#include "platform/qt/Fonts.h"
+#include "platform/qt/PictureRender.h"
+#include "platform/qt/Printing.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+std::string TmpDir() {
+    const char* base = std::getenv("ONDRA_TEST_TMP");
+    std::string d = std::string(base && *base ? base : "/tmp") + "/platform_qt_picture";
+    EnsureDirectory(d);
+    return d + "/";
+}
+
+constexpr uint32_t kRed = pic::Rgb(255, 0, 0);
+constexpr uint32_t kGreen = pic::Rgb(0, 210, 0);
+constexpr uint32_t kBlue = pic::Rgb(0, 0, 255);
+constexpr uint32_t kYellow = pic::Rgb(255, 255, 0);
+constexpr uint32_t kMagenta = pic::Rgb(255, 0, 255);
+constexpr uint32_t kCyan = pic::Rgb(0, 200, 200);
+constexpr uint32_t kDarkGreen = pic::Rgb(0, 128, 0);
+constexpr uint32_t kGrey = pic::Rgb(150, 150, 150);
+
+// Where the layout (100 x 75 units, y down) lands in one picture space and in the image that is
+// probed: the window picture at 2 pixels a unit, the page 20 mm in from the top-left corner at
+// 1.5 mm a unit (y up), its raster at 50 dpi.
+struct Frame {
+    pic::Space space;
+    double x0, y0, scale, ySign;
+    double penWidth;      // in the picture's units
+    double imagePerUnit;  // image pixels per layout unit
+    double imageX0, imageY0;
+
+    pic::Point At(double x, double y) const { return {x0 + scale * x, ySign * (y0 + scale * y)}; }
+    QPoint Pixel(double x, double y) const {
+        return QPoint(static_cast<int>(std::lround(imageX0 + imagePerUnit * x)),
+                      static_cast<int>(std::lround(imageY0 + imagePerUnit * y)));
+    }
+};
+
+const Frame kWindow{pic::Space::Pixels, 0, 0, 2, 1, 0, 2, 0, 0};
+const Frame kPage{pic::Space::Page001mm, 2000, 2000, 150, -1, 100,
+                  1.5 * 50 / 25.4, 20 * 50 / 25.4, 20 * 50 / 25.4};
+
+pic::Picture BuildPicture(const Frame& f) {
+    pic::Picture p(f.space);
+    auto pen = [&](uint32_t colour, pic::PenStyle style = pic::PenStyle::Solid) {
+        p.SetPen(colour, f.penWidth, style);
+    };
+    auto two = [&](auto add, double x1, double y1, double x2, double y2) -> pic::Primitive& {
+        const pic::Point a = f.At(x1, y1), b = f.At(x2, y2);
+        return (p.*add)(a.x, a.y, b.x, b.y);
+    };
+    auto pts = [&](std::initializer_list<std::pair<double, double>> list) {
+        std::vector<pic::Point> v;
+        for (auto [x, y] : list) v.push_back(f.At(x, y));
+        return v;
+    };
+    pic::Font font;
+    font.face = "Courier New";
+    font.height = 10 * f.scale;
+    p.SetFont(font);
+    pen(pic::kBlack);
+    const pic::Point t = f.At(5, 3);
+    p.Text(t.x, t.y, "Hello");
+    const pic::Point o = f.At(80, 3);
+    p.OpaqueText(o.x, o.y, "X", kGrey);
+
+    pen(kRed);
+    two(&pic::Picture::Line, 5, 20, 45, 20);
+    // A clip that cuts the green line at x = 75; drawing is free again afterwards.
+    const pic::Point c1 = f.At(55, 15), c2 = f.At(75, 25);
+    p.Clip(c1.x, c1.y, c2.x, c2.y);
+    pen(kGreen);
+    two(&pic::Picture::Line, 55, 20, 95, 20);
+    p.NoClip();
+
+    pen(kBlue);
+    p.Polyline(pts({{5, 30}, {25, 30}, {25, 45}}));
+    pen(pic::kBlack);
+    p.SetFill(kYellow);
+    p.Polygon(pts({{35, 30}, {50, 30}, {50, 45}, {35, 45}}));
+    p.NoFill();
+    pen(kMagenta);
+    p.Polygon(pts({{60, 30}, {75, 30}, {75, 45}, {60, 45}}));
+    pen(kCyan);
+    two(&pic::Picture::Rect, 80, 30, 95, 45);
+    pen(pic::kBlack);
+    p.SetFill(kDarkGreen);
+    two(&pic::Picture::Rect, 5, 52, 20, 67);
+    p.NoFill();
+    pen(kRed);
+    two(&pic::Picture::Ellipse, 28, 52, 43, 67);
+    // A quarter arc from 0° counterclockwise to 90° as seen on the output, and one of span 0.
+    const pic::Point a1 = f.At(50, 52), a2 = f.At(66, 68);
+    pen(kBlue);
+    p.Arc(a1.x, a1.y, a2.x, a2.y, 0, 90);
+    pen(kGreen);
+    p.Arc(a1.x, a1.y, a2.x, a2.y, 200, 0);
+    pen(pic::kBlack, pic::PenStyle::Dash);
+    two(&pic::Picture::Line, 72, 55, 97, 55);
+    pen(pic::kBlack, pic::PenStyle::Dot);
+    two(&pic::Picture::Line, 72, 63, 97, 63);
+    return p;
+}
+
+// Colour classes, so that the antialiased raster of the page can be probed as the window image.
+bool Looks(QColor c, uint32_t want) {
+    const QColor w = ToQColor(want);
+    auto close = [](int a, int b) { return std::abs(a - b) < 45; };
+    return close(c.red(), w.red()) && close(c.green(), w.green()) && close(c.blue(), w.blue());
+}
+
+bool Near(const QImage& img, QPoint at, uint32_t colour, int r) {
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            const QPoint q = at + QPoint(dx, dy);
+            if (img.rect().contains(q) && Looks(img.pixelColor(q), colour)) return true;
+        }
+    return false;
+}
+
+bool Dark(QColor c) { return qGray(c.rgb()) < 128; }
+
+// The share of dark pixels along the row y between x0 and x1 (the darkest of the rows y-1..y+1).
+double DarkShare(const QImage& img, int y, int x0, int x1) {
+    double best = 0;
+    for (int yy = y - 1; yy <= y + 1; ++yy) {
+        int n = 0;
+        for (int x = x0; x <= x1; ++x) n += Dark(img.pixelColor(x, yy));
+        best = std::max(best, static_cast<double>(n) / (x1 - x0 + 1));
+    }
+    return best;
+}
+
+// Probes of one rendering. r is the search radius for lines (0 for the window, whose lines are
+// exactly one pixel; more for the rasterised page).
+void CheckImage(const QImage& img, const Frame& f, int r) {
+    auto at = [&](double x, double y) { return f.Pixel(x, y); };
+    auto on = [&](double x, double y, uint32_t c) {
+        QVERIFY2(Near(img, at(x, y), c, r),
+                 qPrintable(QString("colour %1 at %2,%3").arg(c, 6, 16, QChar('0')).arg(x).arg(y)));
+    };
+    auto off = [&](double x, double y, uint32_t c) {
+        QVERIFY2(!Near(img, at(x, y), c, r),
+                 qPrintable(QString("no colour %1 at %2,%3").arg(c, 6, 16, QChar('0')).arg(x).arg(y)));
+    };
+    auto white = [&](double x, double y) {
+        QVERIFY2(Looks(img.pixelColor(at(x, y)), pic::kWhite),
+                 qPrintable(QString("white at %1,%2").arg(x).arg(y)));
+    };
+
+    // Text: ink inside its cell (5 characters of a 10-unit face from (5, 3)), none above its top.
+    int ink = 0;
+    const QPoint c0 = at(5, 3), c1 = at(45, 13);
+    for (int y = c0.y(); y <= c1.y(); ++y)
+        for (int x = c0.x(); x <= c1.x(); ++x) ink += Dark(img.pixelColor(x, y));
+    QVERIFY2(ink > 10, qPrintable(QString("ink %1").arg(ink)));
+    const QPoint above = at(0, 0);
+    for (int y = above.y(); y < c0.y() - 1; ++y)
+        for (int x = c0.x(); x <= c1.x(); ++x)
+            QVERIFY2(!Dark(img.pixelColor(x, y)), qPrintable(QString("ink above at %1,%2").arg(x).arg(y)));
+    // The opaque text's cell is filled with its background.
+    on(80.5, 3.5, kGrey);
+
+    on(25, 20, kRed);
+    on(65, 20, kGreen);   // inside the clip
+    off(85, 20, kGreen);  // cut by it
+    on(15, 30, kBlue);
+    on(25, 38, kBlue);
+    white(15, 38);        // a polyline is not closed
+    on(42.5, 37.5, kYellow);
+    on(42.5, 30, pic::kBlack);
+    on(67.5, 30, kMagenta);
+    on(60, 37.5, kMagenta);  // closed back to its first point
+    white(67.5, 37.5);
+    on(87.5, 30, kCyan);
+    on(95, 37.5, kCyan);
+    white(87.5, 37.5);
+    on(12.5, 59.5, kDarkGreen);
+    on(5, 59.5, pic::kBlack);
+    on(28, 59.5, kRed);
+    on(35.5, 52, kRed);
+    white(35.5, 59.5);
+    // The arc about (58, 60), radius 8: at 45° (upper right on the output), not at -45° or 135°.
+    const double d = 8 / std::sqrt(2.0);
+    on(58 + d, 60 - d, kBlue);
+    off(58 + d, 60 + d, kBlue);
+    off(58 - d, 60 - d, kBlue);
+    off(58 - 8 * std::cos(20 * M_PI / 180), 60 + 8 * std::sin(20 * M_PI / 180), kGreen);
+    for (double a = 0; a < 360; a += 15) off(58 + 8 * std::cos(a * M_PI / 180), 60 - 8 * std::sin(a * M_PI / 180), kGreen);
+
+    // Dashes leave short gaps, dots leave long ones.
+    const QPoint l0 = at(73, 55), l1 = at(96, 55);
+    const double dash = DarkShare(img, l0.y(), l0.x(), l1.x());
+    const QPoint m0 = at(73, 63), m1 = at(96, 63);
+    const double dot = DarkShare(img, m0.y(), m0.x(), m1.x());
+    QVERIFY2(dash > 0.5 && dash < 0.85, qPrintable(QString("dash %1").arg(dash)));
+    QVERIFY2(dot > 0.15 && dot < 0.5, qPrintable(QString("dot %1").arg(dot)));
+}
+
+QString Tool(const char* name) {
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (path.isEmpty()) qWarning("%s (poppler-utils) is not installed", name);
+    return path;
+}
+
+// Runs a program with its argument vector; its standard output, or a null array on failure.
+QByteArray Run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QByteArray();
+    QByteArray out = p.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
+}
+
+}  // namespace
+
+class PictureRenderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InstallFontSubstitutions(); }
+
+    void windowImage() {
+        const pic::Picture picture = BuildPicture(kWindow);
+        QImage img(200, 150, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            RenderPicture(p, picture);
+            // The renderer leaves the painter as it found it.
+            QCOMPARE(p.hasClipping(), false);
+            QCOMPARE(p.brush().style(), Qt::NoBrush);
+        }
+        QVERIFY(img.save(QString::fromStdString(TmpDir() + "window.png")));
+        CheckImage(img, kWindow, 0);
+        // Window lines are exactly one pixel wide and not antialiased.
+        QCOMPARE(img.pixelColor(50, 40), ToQColor(kRed));
+        QCOMPARE(img.pixelColor(50, 39), QColor(Qt::white));
+        QCOMPARE(img.pixelColor(50, 41), QColor(Qt::white));
+    }
+
+    void picturesStayInsideTheCallersClip() {
+        // The caller limits drawing to x < 100; the picture's own clips narrow that further
+        // and its NoClip gives back the caller's limit, never the whole image.
+        pic::Picture p;
+        p.SetPen(kRed);
+        p.Clip(20, 0, 150, 50);
+        p.Line(0, 10, 200, 10);
+        p.NoClip();
+        p.Line(0, 30, 200, 30);
+        QImage img(200, 50, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        painter.setClipRect(QRect(0, 0, 100, 50));
+        RenderPicture(painter, p);
+        QVERIFY(painter.hasClipping());
+        QCOMPARE(painter.clipBoundingRect(), QRectF(0, 0, 100, 50));
+        painter.end();
+        QCOMPARE(img.pixelColor(10, 10), QColor(Qt::white));  // the picture's clip
+        QCOMPARE(img.pixelColor(50, 10), ToQColor(kRed));
+        QCOMPARE(img.pixelColor(120, 10), QColor(Qt::white));  // the caller's clip
+        QCOMPARE(img.pixelColor(10, 30), ToQColor(kRed));
+        QCOMPARE(img.pixelColor(99, 30), ToQColor(kRed));
+        QCOMPARE(img.pixelColor(120, 30), QColor(Qt::white));
+    }
+
+    void pdfPage() {
+        const QString pdftotext = Tool("pdftotext"), pdftoppm = Tool("pdftoppm");
+        QVERIFY2(!pdftotext.isEmpty() && !pdftoppm.isEmpty(), "poppler-utils is needed");
+        const std::string pdf = TmpDir() + "page.pdf";
+        std::remove(pdf.c_str());
+        setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
+        {
+            PrintJob job("/nowhere/print.pdf", QStringLiteral("picture"));
+            QVERIFY(job.Begin());
+            MappedPainter page(job.Painter(), job.DpiX(), job.DpiY(), 0.01);
+            RenderPicture(page, BuildPicture(kPage));
+            QVERIFY(job.End());
+        }
+        unsetenv("ONDRA_PRINT_PDF");
+        const QString file = QString::fromStdString(pdf);
+        const QByteArray text = Run(pdftotext, {file, QStringLiteral("-")});
+        QVERIFY2(text.contains("Hello"), text.constData());
+        const QString prefix = QString::fromStdString(TmpDir() + "page");
+        QFile::remove(prefix + "-1.png");
+        QVERIFY(!Run(pdftoppm, {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
+                                file, prefix})
+                     .isNull());
+        QImage img(prefix + "-1.png");
+        QVERIFY(!img.isNull());
+        // A4 at 50 dpi.
+        QVERIFY(std::abs(img.width() - 413) <= 1);
+        QVERIFY(std::abs(img.height() - 585) <= 1);
+        CheckImage(img.convertToFormat(QImage::Format_RGB32), kPage, 1);
+    }
+};
+
+QTEST_MAIN(PictureRenderTest)
+#include "picture_test.moc"
