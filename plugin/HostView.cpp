@@ -114,4 +114,24 @@ int HostView::ReferenceChannel() const {
     return s->Kijun_ch;
 }
 
+const OscChannelRecord* HostView::ComputedChannel(int k) const {
+    if (d_ == nullptr || k < 0 || k > 7) return nullptr;
+    return k == 7 ? d_->computedRecord7 : d_->computedRecord[k];
+}
+
+const int16_t* HostView::ComputedSpan(int k, int32_t p, int32_t count) const {
+    if (d_ == nullptr || k < 0 || k > 7) return nullptr;
+    if (count < 1 || count > kMaxSamples) return nullptr;
+    if (p < count - 1 || p >= CommonLength() || p >= kMaxSamples) return nullptr;
+    const int16_t* buf = k == 7 ? d_->computed7 : d_->computed[k];
+    if (buf == nullptr) return nullptr;
+    return buf + p;
+}
+
+const RelayElementRecord* HostView::Relay(int reg, int slot) const {
+    if (d_ == nullptr || reg < 0 || reg >= kRelayRegistrations) return nullptr;
+    if (slot < 0 || slot >= kRelaysPerRegistration) return nullptr;
+    return d_->relay[reg * kRelaysPerRegistration + slot];
+}
+
 }  // namespace plugin

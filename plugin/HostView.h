@@ -70,6 +70,21 @@ public:
     // Disp.Kijun_ch when it names an analog channel 0-15, else -1.
     int ReferenceChannel() const;
 
+    // Computed channel k (0-7, 7 the residual voltage): its record, or null.
+    const OscChannelRecord* ComputedChannel(int k) const;
+    // Pointer to the sample of computed channel k at common-axis position p, the last of count
+    // samples (computed channels are on the common axis, no StartIndex): null unless 0 <= k <= 7,
+    // count >= 1, count - 1 <= p < CommonLength and p < 132096.
+    const int16_t* ComputedSpan(int k, int32_t p, int32_t count) const;
+    // Element slot (0-7) of relay registration reg (0-3), or null.
+    const RelayElementRecord* Relay(int reg, int slot) const;
+    // The locus settings block kept with the record (the plug-in writes it), or null.
+    LocusSettings* LocusParams() const { return d_ ? d_->kPara : nullptr; }
+    // The display state and settings for the few fields a plug-in writes back (recompute
+    // request, modified flag); null when the table is incomplete.
+    ViewerState* DispForWrite() const { return d_ ? d_->disp : nullptr; }
+    ViewerSettings* SettingForWrite() const { return d_ ? d_->setting : nullptr; }
+
 private:
     const DlgHostData* d_ = nullptr;
 };

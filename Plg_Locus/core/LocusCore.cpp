@@ -1,0 +1,533 @@
+#include "Plg_Locus/core/LocusCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+#include "common/LangText.h"
+#include "common/Units.h"
+#include "ElemConf/core/RelayGeometry.h"
+#include "plugin/ValueRules.h"
+
+namespace locus {
+
+namespace {
+
+constexpr double kDeg = kCalcPi / 180.0;
+
+bool OneOf(int t, std::initializer_list<int> list) {
+    return std::find(list.begin(), list.end(), t) != list.end();
+}
+
+// Inputs 0-3 of the request by measured phase.
+constexpr int kPhaseInputs[7][4] = {
+    {kVa, kIa, kI0, kIs0}, {kVb, kIb, kI0, kIs0}, {kVc, kIc, kI0, kIs0}, {kV0, kI0, kI0, kIs0},
+    {kVa, kIa, kVb, kIb},  {kVb, kIb, kVc, kIc},  {kVc, kIc, kVa, kIa},
+};
+
+bool ValidPhase(int p) { return p >= 0 && p <= 6; }
+bool ValidPlane(int p) { return p >= kPlaneRX && p <= kPlaneTI; }
+
+void NoValue(CalcRequest& req) {
+    req.A = req.B = 0.0;
+    req.C = req.D = -1.0;
+}
+
+double RecordHosei(const LocusSlot& s) { return s.rec ? plugin::ChannelHosei(*s.rec) : 0.0; }
+
+// The channel's own cycle length, or 0 when it has none.
+int32_t CycOf(const LocusSlot& s) { return s.rec && s.rec->Cyc >= 1 ? s.rec->Cyc : 0; }
+
+// A phasor-tip point of the channel in slot ch against the reference in slot ref.
+void PhasorTip(CalcRequest& req, const LocusInputs& in, int ch, int ref, int32_t m,
+               const LocusEnv& env) {
+    NoValue(req);
+    const LocusSlot& c = in[ch];
+    const LocusSlot& r = in[ref];
+    if (!c.present() || !r.present()) return;
+    const int32_t cyc = CycOf(c);
+    const int16_t* cw = SlotSpan(env.host, c, m, cyc);
+    const int16_t* rw = SlotSpan(env.host, r, m, cyc);
+    if (cyc < 1 || cw == nullptr || rw == nullptr) return;
+    const double mag = CalcRms(cw, cyc, LocusChannelScale(*c.rec, env.henseiType));
+    const double phi = CalcPhaseAngle(rw, cw, cyc, RecordHosei(r), RecordHosei(c)) * kDeg;
+    req.A = mag * std::cos(phi);
+    req.B = mag * std::sin(phi);
+}
+
+// Slots of the phasor-tip and current-time choices.
+int VoltageChoice(int choice) {
+    static constexpr int kSlots[8] = {kVa, kVb, kVc, kV0, kVab, kVbc, kVca, kVres};
+    return choice >= 0 && choice < 8 ? kSlots[choice] : -1;
+}
+int CurrentChoice(int choice) {
+    static constexpr int kSlots[7] = {kIa, kIb, kIc, kI0, kIab, kIbc, kIca};
+    return choice >= 0 && choice < 7 ? kSlots[choice] : -1;
+}
+
+void PhasorTipPoint(CalcRequest& req, const LocusInputs& in, bool voltages, int choice, int32_t m,
+                    const LocusEnv& env) {
+    const int slot = voltages ? VoltageChoice(choice) : CurrentChoice(choice);
+    if (slot < 0) return NoValue(req);
+    PhasorTip(req, in, slot, kRef, m, env);
+}
+
+void CurrentTimePoint(CalcRequest& req, const LocusInputs& in, int choice, int32_t m,
+                      const LocusEnv& env) {
+    NoValue(req);
+    const int slot = CurrentChoice(choice);
+    if (slot < 0) return;
+    const LocusSlot& c = in[slot];
+    if (!c.present() || c.rec->Sample <= 0) return;
+    const int32_t cyc = CycOf(c);
+    const int16_t* cw = SlotSpan(env.host, c, m, cyc);
+    if (cyc < 1 || cw == nullptr) return;
+    req.A = CalcRms(cw, cyc, LocusChannelScale(*c.rec, env.henseiType));
+    req.B = static_cast<double>(m) / static_cast<double>(c.rec->Sample);
+}
+
+Phasor Compose(const Phasor& a, const Phasor& b, double k) {
+    Phasor out;
+    double third = 0, fourth = 0;
+    ComposePhasors(a.mag, b.mag, a.ang, b.ang, k, &out.mag, &out.ang, &third, &fourth);
+    return out;
+}
+
+void TipFrom(CalcRequest& req, const Phasor& v, double phiDeg) {
+    if (phiDeg < 0) phiDeg += 360.0;
+    req.A = v.mag * std::cos(phiDeg * kDeg);
+    req.B = v.mag * std::sin(phiDeg * kDeg);
+    req.C = req.D = -1.0;
+}
+
+void PhaseVoltagePoint(CalcRequest& req, const LocusInputs& in, int phase, int32_t m,
+                       const LocusEnv& env) {
+    const int x = phase == 1 ? 1 : phase == 2 ? 2 : 0;
+    const Phasor ix = ChannelPhasor(env, in[kRef], in[kIa + x], m);
+    const Phasor i0 = ChannelPhasor(env, in[kRef], in[kI0], m);
+    const Phasor vx = ChannelPhasor(env, in[kRef], in[kVa + x], m);
+    const Phasor s = Compose(ix, i0, 1.0);
+    TipFrom(req, vx, vx.ang - s.ang);
+}
+
+void LineVoltagePoint(CalcRequest& req, const LocusInputs& in, int phase, int32_t m,
+                      const LocusEnv& env) {
+    const int x = phase == 5 ? 1 : phase == 6 ? 2 : 0;
+    const int y = (x + 1) % 3;
+    const Phasor ix = ChannelPhasor(env, in[kRef], in[kIa + x], m);
+    const Phasor iy = ChannelPhasor(env, in[kRef], in[kIa + y], m);
+    const Phasor vx = ChannelPhasor(env, in[kRef], in[kVa + x], m);
+    const Phasor vy = ChannelPhasor(env, in[kRef], in[kVa + y], m);
+    const Phasor i = Compose(ix, iy, -1.0);
+    const Phasor v = Compose(vx, vy, -1.0);
+    TipFrom(req, v, v.ang - i.ang);
+}
+
+// Puts slot s into input i of the request (absent when the slot is empty or does not fit).
+void SetInput(CalcRequest& req, int i, const LocusInputs& in, int s, int32_t m,
+              const LocusEnv& env) {
+    const LocusSlot& c = in[s];
+    const int16_t* w = c.present() ? SlotSpan(env.host, c, m, req.n) : nullptr;
+    req.inputs[i] = w;
+    req.corrections[i] = w ? RecordHosei(c) : 0.0;
+    req.scales[i] = w ? LocusChannelScale(*c.rec, env.henseiType) : 0.0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Inputs
+
+LocusInputs GatherLocusInputs(const plugin::HostView& host) {
+    LocusInputs in;
+    auto analog = [&](int s, int c) {
+        const OscChannelRecord* rec = host.Channel(c);
+        if (c < 0 || rec == nullptr) return;
+        in.slot[s].analog = c;
+        in.slot[s].rec = rec;
+    };
+    for (int e = 0; e < 4; ++e) analog(kVa + e, host.SetChannel(0, kSouVa + e));
+    for (int e = 0; e < 4; ++e) analog(kIa + e, host.SetChannel(1, kSouIa + e));
+    analog(kIs0, host.SetChannel(2, kSouI0Other));
+    for (int e = 0; e < 3; ++e) analog(kIsa + e, host.SetChannel(2, kSouIaOther + e));
+    analog(kRef, host.ReferenceChannel());
+    auto computed = [&](int s, int k) {
+        const OscChannelRecord* rec = host.ComputedChannel(k);
+        if (rec == nullptr || rec->Length == 0) return;
+        in.slot[s].computed = k;
+        in.slot[s].rec = rec;
+    };
+    for (int k = 0; k < 6; ++k) computed(kVab + k, k);
+    computed(kVres, 7);
+    return in;
+}
+
+const int16_t* SlotSpan(const plugin::HostView& host, const LocusSlot& s, int32_t m,
+                        int32_t count) {
+    if (s.analog >= 0) return host.Span(s.analog, m, count);
+    if (s.computed >= 0) return host.ComputedSpan(s.computed, m, count);
+    return nullptr;
+}
+
+double LocusChannelScale(const OscChannelRecord& ch, int henseiType) {
+    if (!plugin::ChannelUsable(ch)) return 0.0;
+    const double calib = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
+    const double conv = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
+    return calib * kCalcSqrt2 * GetUnitFactor(ch.Unit, true) / conv /
+           GetRatioFactor(henseiType, ch.RatioOsc, ch.RatioRy);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Range and points
+
+int32_t LocusRange::Count() const {
+    if (empty() || !(step > 0)) return 0;
+    return static_cast<int32_t>(std::floor((last - first) / step + 1e-9)) + 1;
+}
+
+LocusRange MakeLocusRange(const LocusSettings& k, double fs, int32_t n, int32_t commonLength) {
+    LocusRange r;
+    if (!(fs > 0) || n < 1 || !std::isfinite(k.StartTime) || !std::isfinite(k.EndTime)) return r;
+    auto index = [&](double msec) {
+        const double v = msec * fs / 1000.0;
+        return static_cast<int64_t>(std::clamp(v, -1e12, 1e12));
+    };
+    const int64_t top = std::min<int64_t>(commonLength, kMaxPoints) - 1;
+    int64_t first = std::max<int64_t>(index(k.StartTime), n);
+    int64_t last = std::max<int64_t>(index(k.EndTime), first);
+    last = std::min(last, top);
+    if (first > last) return r;
+    r.first = static_cast<int32_t>(first);
+    r.last = static_cast<int32_t>(last);
+    r.step = k.Step == 0 ? 1.0 : k.Step == 1 ? n / 5.0 : n * 0.5;
+    r.markInterval = k.TStep * fs / 1000.0;
+    return r;
+}
+
+LocusPoints::LocusPoints()
+    : x(kMaxPoints, 0.0), y(kMaxPoints, 0.0), mag(kMaxPoints, 0.0), c(kMaxPoints, -1.0),
+      d(kMaxPoints, -1.0) {}
+
+int FirstRelayType(const plugin::HostView& host, int reg) {
+    const RelayElementRecord* r = host.Relay(reg, 0);
+    if (r == nullptr || r->type < 0) return -1;
+    return r->type;
+}
+
+void CompensationFactors(const plugin::HostView& host, int reg, int plane, double out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = 0.0;
+    const int first = FirstRelayType(host, reg);
+    if (first < 0) return;
+    double v[elemconf::kRelayParamCount];
+    auto take = [&](int t, const char* const names[4], double factor) {
+        for (int i = 0; i < 4; ++i) {
+            const double p = elemconf::ParamByName(t, v, names[i]);
+            out[i] = std::isfinite(p) ? factor * p : 0.0;
+        }
+    };
+    static const char* const kKor[4] = {"Kor", "Kol", "Kor'", "Kol'"};
+    static const char* const kK[4] = {"K1", "K1", "K2", "K2"};
+    if (plane == kPlaneRX) {
+        if (first == 7) {
+            elemconf::SlotValues(*host.Relay(reg, 0), v);
+            take(7, kKor, 1.0);
+            return;
+        }
+        if (first == 2 || first == 13) return;
+    }
+    if (plane != kPlaneRX && plane != kPlaneXR) return;
+    for (int s = 0; s < kRelaysPerRegistration; ++s) {
+        const RelayElementRecord* r = host.Relay(reg, s);
+        if (r == nullptr || r->type < 0) break;
+        const int t = r->type;
+        if (plane == kPlaneRX && OneOf(t, {5, 6, 10, 19})) {
+            elemconf::SlotValues(*r, v);
+            take(t, kKor, 1.0);
+        } else if (plane == kPlaneXR && (t == 25 || t == 29)) {
+            elemconf::SlotValues(*r, v);
+            take(t, kK, 3.0);
+        }
+    }
+}
+
+LocusEnv MakeLocusEnv(const plugin::HostView& host, int reg, const LocusSettings& k) {
+    LocusEnv env;
+    env.host = host;
+    env.relayType = FirstRelayType(host, reg);
+    CompensationFactors(host, reg, k.Kdisp, env.comp);
+    env.henseiType = host.HenseiType();
+    env.isouMode = host.IsouMode();
+    env.zeros.assign(static_cast<size_t>(std::clamp(host.N(), 1, kMaxPoints)), 0);
+    return env;
+}
+
+Phasor ChannelPhasor(const LocusEnv& env, const LocusSlot& ref, const LocusSlot& ch, int32_t m,
+                     bool turn) {
+    Phasor p;
+    if (!ref.present() || !ch.present()) return p;
+    const int32_t cyc = CycOf(ch);
+    const int16_t* cw = SlotSpan(env.host, ch, m, cyc);
+    const int16_t* rw = SlotSpan(env.host, ref, m, cyc);
+    if (cyc < 1 || cw == nullptr || rw == nullptr) return p;
+    p.mag = CalcRms(cw, cyc, LocusChannelScale(*ch.rec, env.henseiType));
+    p.ang = CalcPhaseAngle(rw, cw, cyc, RecordHosei(ref), RecordHosei(ch));
+    if (turn && env.isouMode == 0 && p.ang != 0.0) p.ang = 360.0 - p.ang;
+    return p;
+}
+
+void FillLocusRequest(CalcRequest& req, const LocusInputs& in, const LocusSettings& k, int32_t m,
+                      const LocusEnv& env) {
+    req = CalcRequest{};
+    const int phase = ValidPhase(k.Kiseki_YouSou) ? k.Kiseki_YouSou : 0;
+    const bool line = phase >= 4;
+    req.n = env.host.N();
+    req.reference = in[kRef].present() ? SlotSpan(env.host, in[kRef], m, req.n) : nullptr;
+    req.referenceCorrection = RecordHosei(in[kRef]);
+    req.rectangular = 1;
+    req.trueRms = k.Keisan == 0 ? 1 : 0;
+    switch (k.Kdisp) {
+        case kPlaneRX: req.kind = line ? kCalcKindImpedanceLineToLine : kCalcKindImpedance; break;
+        case kPlaneVI: req.kind = line ? kCalcKindPhasorSums : kCalcKindMagnitudePair; break;
+        case kPlaneDGR: req.kind = kCalcKindPhasorDifference; break;
+        case kPlaneXR:
+            req.kind = line ? kCalcKindImpedanceLineToLineSwapped : kCalcKindImpedanceSwapped;
+            break;
+        default: break;
+    }
+    for (int i = 0; i < 4; ++i) SetInput(req, i, in, kPhaseInputs[phase][i], m, env);
+    for (int i = 0; i < 4; ++i) req.corrections[4 + i] = phase == 3 ? 0.0 : env.comp[i];
+    req.A = req.B = -1.0;
+}
+
+void ComputeLocusPoint(CalcRequest& req, const LocusInputs& in, LocusSettings& k, int32_t m,
+                       const LocusEnv& env) {
+    const int t = env.relayType;
+    const int plane = k.Kdisp;
+    const int phase = k.Kiseki_YouSou;
+    if (req.reference == nullptr && plane >= kPlaneRX && plane <= kPlaneXR) return NoValue(req);
+    if (plane == kPlaneVV && OneOf(t, {21, 26})) return LineVoltagePoint(req, in, phase, m, env);
+    if (plane == kPlaneVV && OneOf(t, {22, 27, 32, 37}))
+        return PhaseVoltagePoint(req, in, phase, m, env);
+    if (plane == kPlaneXR && OneOf(t, {39, 46})) {
+        const int x = phase == 5 ? 1 : phase == 6 ? 2 : 0;
+        SetInput(req, 3, in, kIsa + x, m, env);
+        return CalcByKind(req);
+    }
+    if (plane == kPlaneXR && OneOf(t, {41, 42, 57, 58})) {
+        const int x = phase == 1 ? 1 : phase == 2 ? 2 : 0;
+        SetInput(req, 3, in, kIsa + x, m, env);
+        req.inputs[2] = env.zeros.data() + (env.zeros.size() - 1);
+        req.n = std::min<int32_t>(req.n, static_cast<int32_t>(env.zeros.size()));
+        req.corrections[2] = 0.0;
+        req.scales[2] = 0.0;
+        req.kind = kCalcKindImpedanceLineToLineSwapped;
+        return CalcByKind(req);
+    }
+    if (plane == kPlaneII && OneOf(t, {50, 54, 55})) {
+        if (k.Kiseki_YouSou > 2) k.Kiseki_YouSou = 0;
+        return PhasorTipPoint(req, in, false, k.Kiseki_YouSou, m, env);
+    }
+    if (plane == kPlaneVV && t == 51) return PhasorTipPoint(req, in, true, 7, m, env);
+    if (plane == kPlaneII && t == 52) return PhasorTip(req, in, kI0, kV0, m, env);
+    if (plane == kPlaneTI && t == 53) return CurrentTimePoint(req, in, 3, m, env);
+    if (plane == kPlaneVV && t == 56) return PhasorTipPoint(req, in, true, 3, m, env);
+    switch (plane) {
+        case kPlaneRX: case kPlaneVI: case kPlaneDGR: case kPlaneXR: return CalcByKind(req);
+        case kPlaneII: return PhasorTipPoint(req, in, false, phase, m, env);
+        case kPlaneVV: return PhasorTipPoint(req, in, true, phase, m, env);
+        case kPlaneTI: return CurrentTimePoint(req, in, phase, m, env);
+        default: return NoValue(req);
+    }
+}
+
+void ComputeLocusPoints(const LocusRange& range, const LocusInputs& in, LocusSettings& k,
+                        const LocusEnv& env, LocusPoints& pts) {
+    const int32_t count = range.Count();
+    auto origin = [&] {
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t m = range.Index(i);
+            pts.x[m] = pts.y[m] = pts.mag[m] = 0.0;
+            pts.c[m] = pts.d[m] = -1.0;
+        }
+    };
+    if (!ValidPhase(k.Kiseki_YouSou) || !ValidPlane(k.Kdisp)) return origin();
+    if (!in[kPhaseInputs[k.Kiseki_YouSou][0]].present() ||
+        !in[kPhaseInputs[k.Kiseki_YouSou][1]].present())
+        return origin();
+    double hs = 1, vs = 1;
+    switch (k.Kdisp) {
+        case kPlaneRX: case kPlaneXR: hs = vs = k.ScaleO; break;
+        case kPlaneVI: hs = k.ScaleV; vs = k.ScaleI; break;
+        case kPlaneDGR: case kPlaneII: hs = vs = k.ScaleI; break;
+        case kPlaneVV: hs = vs = k.ScaleV; break;
+        case kPlaneTI: hs = k.ScaleI; vs = k.ScaleT; break;
+        default: break;
+    }
+    CalcRequest req;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t m = range.Index(i);
+        FillLocusRequest(req, in, k, m, env);
+        ComputeLocusPoint(req, in, k, m, env);
+        pts.x[m] = req.A * 20.0 / hs;
+        pts.y[m] = -(req.B * 20.0 / vs);
+        pts.mag[m] = std::sqrt(req.A * req.A + req.B * req.B);
+        pts.c[m] = req.C;
+        pts.d[m] = req.D;
+    }
+}
+
+int32_t MeasuredSample(const LocusSettings& k, const LocusRange& range) {
+    if (range.empty()) return -1;
+    return std::clamp(k.VectSample, range.first, range.last);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Forcing and the input check
+
+void ForceLocusPlane(int t, LocusSettings& k) {
+    if (!ValidPlane(k.Kdisp)) k.Kdisp = kPlaneRX;
+    if (!ValidPhase(k.Kiseki_YouSou)) k.Kiseki_YouSou = 0;
+    auto raise = [&] { if (k.Kiseki_YouSou < 4) k.Kiseki_YouSou = 4; };
+    auto lower = [&] { if (k.Kiseki_YouSou > 3) k.Kiseki_YouSou = 0; };
+    if (OneOf(t, {21, 26})) {
+        raise();
+        k.Kdisp = kPlaneVV;
+    } else if (OneOf(t, {22, 27, 32, 37})) {
+        lower();
+        k.Kdisp = kPlaneVV;
+    } else if (OneOf(t, {23, 24, 25, 28, 29, 30, 31, 33, 34, 35, 36, 38, 39, 40, 43, 44, 46, 47,
+                         49})) {
+        raise();
+        k.Kdisp = kPlaneXR;
+    } else if (OneOf(t, {41, 42})) {
+        lower();
+        k.Kdisp = kPlaneXR;
+    } else if (OneOf(t, {45, 48})) {
+        k.Kiseki_YouSou = 3;
+        k.Kdisp = kPlaneVI;
+    } else if (OneOf(t, {50, 54, 55})) {
+        lower();
+        k.Kdisp = kPlaneII;
+    } else if (OneOf(t, {51, 56})) {
+        k.Kiseki_YouSou = 3;
+        k.Kdisp = kPlaneVV;
+    } else if (t == 52) {
+        k.Kiseki_YouSou = 3;
+        k.Kdisp = kPlaneII;
+    } else if (t == 53) {
+        k.Kiseki_YouSou = 3;
+        k.Kdisp = kPlaneTI;
+    }
+}
+
+namespace {
+
+enum class Check { None, Phase, Residual, Current, Voltage, Zero, SubA, SubB, SubC };
+
+// The slots a check needs for a phase and the row of its failure; row 0 when it passes for the
+// phase.
+int Needs(Check c, int phase, std::vector<int>& slots) {
+    static constexpr int kPair[7][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {0, 1}, {1, 2}, {2, 0}};
+    slots.clear();
+    if (!ValidPhase(phase)) return 0;
+    const int p = kPair[phase][0], q = kPair[phase][1];
+    switch (c) {
+        case Check::Phase:
+            if (phase == 3) {
+                slots = {kI0, kV0};
+                return 201;
+            }
+            slots = {kIa + p, kIa + q, kVa + p, kVa + q};
+            return 200;
+        case Check::Residual:
+            if (phase > 2) return 0;
+            slots = {kVa + p, kIa + p, kI0};
+            return 206;
+        case Check::Current:
+            if (phase == 3) {
+                slots = {kI0};
+                return 205;
+            }
+            slots = {kIa + p, kIa + q};
+            return 204;
+        case Check::Voltage:
+            if (phase == 3) {
+                slots = {kV0};
+                return 203;
+            }
+            slots = {kVa + p, kVa + q};
+            return 202;
+        case Check::Zero:
+            if (phase != 3) return 0;
+            slots = {kV0, kI0};
+            return 209;
+        case Check::SubA:
+            if (phase < 4) return 0;
+            slots = {kIa + p, kIsa + p, kVa, kVb, kVc};
+            return 208;
+        case Check::SubB:
+            if (phase > 2) return 0;
+            slots = {kIa + p, kIsa + p, kVa, kVb, kVc, kV0};
+            return 208;
+        case Check::SubC:
+            if (phase < 4) return 0;
+            slots = {kIa + p, kIsa + p, kVa + p, kVa + q};
+            return 208;
+        case Check::None:
+            return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool CheckLocusInputs(const LocusInputs& in, LocusSettings& k, int t, int language,
+                      std::string& failure) {
+    failure.clear();
+    auto raise = [&] { if (k.Kiseki_YouSou < 4) k.Kiseki_YouSou = 4; };
+    auto lower = [&] { if (k.Kiseki_YouSou > 3) k.Kiseki_YouSou = 0; };
+    Check check = Check::None;
+    if ((t >= 0 && t <= 20) || (t >= 49 && t <= 56)) {
+        check = Check::None;
+    } else if (OneOf(t, {21, 26, 30, 31, 33, 34, 35, 36, 38, 40, 43})) {
+        raise();
+        check = Check::Phase;
+    } else if (OneOf(t, {25, 29, 32, 37})) {
+        lower();
+        check = Check::Phase;
+    } else if (OneOf(t, {22, 27})) {
+        lower();
+        check = Check::Residual;
+    } else if (OneOf(t, {23, 24, 28, 44, 47})) {
+        raise();
+    } else if (t == 39) {
+        raise();
+        check = Check::SubA;
+    } else if (OneOf(t, {41, 42, 57, 58})) {
+        lower();
+        check = Check::SubB;
+    } else if (OneOf(t, {45, 48})) {
+        k.Kiseki_YouSou = 3;
+        check = Check::Zero;
+    } else if (t == 46) {
+        raise();
+        check = Check::SubC;
+    } else {  // 59-67 and an empty registration: by plane
+        switch (k.Kdisp) {
+            case kPlaneRX: case kPlaneVI: case kPlaneXR: check = Check::Phase; break;
+            case kPlaneDGR: case kPlaneII: case kPlaneTI: check = Check::Current; break;
+            case kPlaneVV: check = Check::Voltage; break;
+            default: break;
+        }
+    }
+    std::vector<int> slots;
+    const int row = Needs(check, k.Kiseki_YouSou, slots);
+    for (int s : slots)
+        if (!in[s].present()) {
+            failure = GetLangText(language, row);
+            return false;
+        }
+    return true;
+}
+
+}  // namespace locus
