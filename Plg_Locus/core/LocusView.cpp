@@ -285,15 +285,15 @@ void DefaultScales(LocusSettings& k, ViewState& v) {
         if (s) *s = 10.0;
 }
 
-void ZoomToRectangle(LocusSettings& k, ViewState& v, int width, int height) {
+bool ZoomToRectangle(LocusSettings& k, ViewState& v, int width, int height) {
     const int x1 = std::min(v.x1, v.x2), x2 = std::max(v.x1, v.x2);
     const int y1 = std::min(v.y1, v.y2), y2 = std::max(v.y1, v.y2);
     const double fx = width > 0 ? static_cast<double>(x2 - x1) / width : 0.0;
     const double fy = height > 0 ? static_cast<double>(y2 - y1) / height : 0.0;
     const double f = std::max(fx, fy);
-    if (!(f > 0)) return;
+    if (!(f > 0)) return false;
     const bool twoScales = k.Kdisp == kPlaneVI || k.Kdisp == kPlaneTI;
-    if (twoScales && (!(fx > 0) || !(fy > 0))) return;  // no factor for one axis: ignored
+    if (twoScales && (!(fx > 0) || !(fy > 0))) return false;  // no factor for one axis: ignored
     double candX = v.panX - (x1 + x2 - width) * 0.5;
     double candY = v.panY - (y1 + y2 - height) * 0.5;
     double *a, *b;
@@ -312,6 +312,7 @@ void ZoomToRectangle(LocusSettings& k, ViewState& v, int width, int height) {
     }
     v.panX = Trunc(candX);
     v.panY = Trunc(candY);
+    return true;
 }
 
 void OpenLocusSettings(LocusSettings& k, double fs, int32_t n, int32_t commonLength, int32_t c0,

@@ -70,8 +70,9 @@ void ExpandScales(LocusSettings& k, ViewState& v);
 void ShortenScales(LocusSettings& k, ViewState& v);
 void DefaultScales(LocusSettings& k, ViewState& v);
 // The zoom rectangle released in a client area of width x height; changes nothing when the
-// rectangle has no size (or, on planes with two scales, no width or no height).
-void ZoomToRectangle(LocusSettings& k, ViewState& v, int width, int height);
+// rectangle has no size (or, on planes with two scales, no width or no height); true when the
+// rectangle was taken (the points are then recomputed).
+bool ZoomToRectangle(LocusSettings& k, ViewState& v, int width, int height);
 
 // The opening of the window: the defaults when the settings are not yet valid, the start time from
 // cursor 0 every time. Cursor positions c0, c2; fs may be 0 (then the times are left as they are).
