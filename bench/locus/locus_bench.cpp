@@ -1,0 +1,104 @@
+// The locus of a full-size fault record (132096 points, one per sample, on the impedance plane
+// with the fundamental's magnitudes), next to its floor: one pass over the samples of the four
+// channels a point reads. Also the plane picture of those points.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "Plg_Locus/core/LocusCore.h"
+#include "Plg_Locus/core/LocusView.h"
+#include "plugin/HostDataFill.h"
+#include "record/RecordStore.h"
+#include "tools/recordgen/RecordGen.h"
+
+namespace {
+
+struct FullRecord {
+    DlgHostData data{};
+    uint8_t* lineConst = nullptr;
+    locus::LocusPoints pts;
+    FullRecord() {
+        SyntheticRecordOptions o;
+        o.length = kMaxSamples;
+        o.frequency = 3200;
+        o.trigger = 20000;
+        FillSyntheticRecord(o);
+        RecordStore& st = Store();
+        for (RelayElementRecord& r : st.Relay) r.type = -1;
+        LocusSettings& k = st.k_para;
+        std::memset(&k, 0, sizeof k);
+        k.StartTime = 0;
+        k.EndTime = 1e9;  // to the end of the record
+        k.ScaleO = k.ScaleV = k.ScaleI = k.ScaleT = 10.0;
+        k.Keisan = 1;
+        k.Kdisp = locus::kPlaneRX;
+        plugin::FillHostDataFrom(st, data, &lineConst);
+    }
+    plugin::HostView Host() const { return plugin::HostView(&data); }
+};
+
+FullRecord& Full() {
+    static FullRecord r;
+    return r;
+}
+
+void BM_LocusFullRecord(benchmark::State& state) {
+    FullRecord& r = Full();
+    LocusSettings& k = Store().k_para;
+    const plugin::HostView host = r.Host();
+    const locus::LocusRange range =
+        locus::MakeLocusRange(k, host.Fs(), host.N(), host.CommonLength());
+    for (auto _ : state) {
+        const locus::LocusInputs in = locus::GatherLocusInputs(host);
+        const locus::LocusEnv env = locus::MakeLocusEnv(host, 0, k);
+        locus::ComputeLocusPoints(range, in, k, env, r.pts);
+        benchmark::DoNotOptimize(r.pts.x[range.last]);
+    }
+    state.counters["points"] = range.Count();
+}
+BENCHMARK(BM_LocusFullRecord)->Unit(benchmark::kMillisecond);
+
+void BM_FloorOnePassOverSamples(benchmark::State& state) {
+    Full();
+    const RecordStore& st = Store();
+    const plugin::HostView host = Full().Host();
+    const int channels[4] = {host.SetChannel(0, kSouVa), host.SetChannel(1, kSouIa),
+                             host.SetChannel(1, kSouI0), host.SetChannel(2, kSouI0Other)};
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int c : channels) {
+            if (c < 0) continue;
+            for (int32_t i = 0; i < st.CommonLength; ++i) sum += int64_t{st.Analog[c][i]} * st.Analog[c][i];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_FloorOnePassOverSamples)->Unit(benchmark::kMillisecond);
+
+void BM_LocusPictureFullRecord(benchmark::State& state) {
+    FullRecord& r = Full();
+    LocusSettings& k = Store().k_para;
+    const plugin::HostView host = r.Host();
+    locus::PaintInput in;
+    in.width = 480;
+    in.height = 400;
+    in.k = &k;
+    in.range = locus::MakeLocusRange(k, host.Fs(), host.N(), host.CommonLength());
+    in.points = &r.pts;
+    in.fs = host.Fs();
+    {
+        const locus::LocusInputs li = locus::GatherLocusInputs(host);
+        const locus::LocusEnv env = locus::MakeLocusEnv(host, 0, k);
+        locus::ComputeLocusPoints(in.range, li, k, env, r.pts);
+    }
+    for (auto _ : state) {
+        pic::Picture p = locus::BuildLocusPicture(in);
+        benchmark::DoNotOptimize(p.size());
+    }
+}
+BENCHMARK(BM_LocusPictureFullRecord)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
