@@ -649,3 +649,74 @@ TEST_F(Locus, VectorFieldsAndAngles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Locus, HostReadsOfComputedChannelsAndRelaysStayInBounds) {
+    r.FillComputed();
+    const plugin::HostView host = r.Host();
+    EXPECT_NE(host.ComputedChannel(7), nullptr);
+    EXPECT_EQ(host.ComputedChannel(8), nullptr);
+    EXPECT_EQ(host.ComputedChannel(-1), nullptr);
+    EXPECT_NE(host.ComputedSpan(0, 63, 64), nullptr);
+    EXPECT_EQ(host.ComputedSpan(0, 62, 64), nullptr);  // would start before the buffer
+    EXPECT_EQ(host.ComputedSpan(0, testrec::kLength, 1), nullptr);
+    EXPECT_EQ(host.ComputedSpan(0, 100, 0), nullptr);
+    EXPECT_EQ(host.ComputedSpan(9, 100, 1), nullptr);
+    r.st().CommonLength = kMaxSamples + 100;  // a bogus length never reaches past the buffer
+    EXPECT_EQ(host.ComputedSpan(0, kMaxSamples, 1), nullptr);
+    EXPECT_NE(host.ComputedSpan(0, kMaxSamples - 1, 1), nullptr);
+    r.k().EndTime = 1e9;
+    EXPECT_EQ(MakeLocusRange(r.k(), host.Fs(), host.N(), host.CommonLength()).last, kMaxSamples - 1);
+    EXPECT_EQ(host.Relay(3, 7), &r.st().Relay[31]);
+    EXPECT_EQ(host.Relay(4, 0), nullptr);
+    EXPECT_EQ(host.Relay(0, 8), nullptr);
+    EXPECT_EQ(FirstRelayType(host, 5), -1);
+    EXPECT_EQ(host.LocusParams(), &r.st().k_para);
+}
+
+TEST_F(Locus, ChannelWindowsOfTheirOwnLength) {
+    PhaseToEarthFault();
+    r.k().Kdisp = kPlaneTI;
+    // A channel without a cycle length, or without a sampling frequency, gives no value.
+    r.st().Channels[4].Cyc = 0;
+    LocusRange range = Compute();
+    EXPECT_EQ(pts.x[range.first], 0.0);
+    EXPECT_EQ(pts.y[range.first], 0.0);
+    r.st().Channels[4].Cyc = testrec::kN;
+    r.st().Channels[4].Sample = 0;
+    range = Compute();
+    EXPECT_EQ(pts.y[range.first], 0.0);
+    // A cycle longer than the samples before the point: no value rather than a read before the
+    // buffer.
+    r.st().Channels[4].Sample = 3200;
+    r.st().Channels[4].Cyc = 200;
+    r.k().EndTime = 100.0;
+    range = Compute();
+    EXPECT_EQ(pts.x[range.first], 0.0);
+    EXPECT_GT(pts.x[range.last], 0.0);
+}
+
+TEST(LocusView, PlanesOfTwoScalesDrawAGridOfLines) {
+    LocusSettings k{};
+    k.Kdisp = kPlaneVI;
+    k.ScaleV = k.ScaleI = 10;
+    PaintInput in;
+    in.width = 200;
+    in.height = 100;
+    in.k = &k;
+    in.fs = 3200;
+    const pic::Picture p = BuildLocusPicture(in);
+    size_t lines = 0, ellipses = 0;
+    for (const pic::Primitive& e : p.items()) {
+        if (e.kind == pic::Kind::Line && e.pen.colour == kGridColour) ++lines;
+        if (e.kind == pic::Kind::Ellipse) ++ellipses;
+    }
+    EXPECT_EQ(ellipses, 0u);
+    EXPECT_EQ(lines, 10u + 4u);  // x = -100 .. 100 and y = -40 .. 40 without the axes
+    in.view.grid = false;
+    for (const pic::Primitive& e : BuildLocusPicture(in).items())
+        EXPECT_NE(e.pen.colour, kGridColour);
+}
+
+}  // namespace

@@ -321,6 +321,42 @@ private slots:
         QVERIFY(v->Window() != nullptr && !v->Window()->isVisible());
     }
 
+    void exitAsksTheViewerAndReopeningResets() {
+        QCOMPARE(plugin::Message(1107), 1);  // the own command id
+        host_.got.clear();
+        dlg_->Command(kIdExit);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!host_.got.empty());
+        QCOMPARE(host_.got.back(), kMsgPluginClosed);
+        QCOMPARE(host_.params.back(), uintptr_t{1107});
+        QCOMPARE(plugin::Command(kCmdQueryWindow), 1);  // the viewer closes it with code 2
+
+        dlg_->Command(kIdShowScale);  // grid off, pan moved: the pan stays, the grid comes back
+        QVERIFY(!dlg_->Action(kIdShowScale)->isChecked());
+        LocusCanvas* c = dlg_->Canvas();
+        QTest::mousePress(c, Qt::LeftButton, {}, QPoint(10, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(30, 10), QPointF(c->mapToGlobal(QPoint(30, 10))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(c, &move);
+        QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(30, 10));
+        const int panX = dlg_->View().panX;
+        QCOMPARE(plugin::Command(kCmdClose), 1);
+        QCoreApplication::processEvents();
+        Store().Setting.Flag_Relay = 0;
+        Store().Disp.NewLine[0] = 960;
+        K().StartTime = 0;
+        QCOMPARE(plugin::Command(kCmdOpen), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(dlg_->Window()));
+        QVERIFY(!dlg_->Action(kIdRelay)->isEnabled());
+        QVERIFY(dlg_->Action(kIdShowScale)->isChecked());
+        QCOMPARE(K().StartTime, 300.0);
+        QCOMPARE(K().EndTime, 280.0);  // kept: the settings are valid
+        QCOMPARE(dlg_->Registration(), 0);
+        QCOMPARE(dlg_->View().panX, panX);
+        QVERIFY(dlg_->Vector()->Window() != nullptr);
+    }
+
     void closeAndShutdown() {
         QCOMPARE(plugin::Command(kCmdClose), 1);
         QCOMPARE(plugin::Command(kCmdQueryWindow), 0);
