@@ -22,6 +22,8 @@ namespace {
 
 QString Text(const std::string& cp932) { return QString::fromStdString(platform::Cp932ToUtf8(cp932)); }
 
+constexpr uint32_t kMsgUnregisteredPhase = platform::WM_USER + 0x09;
+
 int PlaneOfCommand(int id) {
     switch (id) {
         case kIdPlaneRX: return locus::kPlaneRX;
@@ -43,6 +45,24 @@ bool PhaseAssigned(const plugin::HostView& host, int phase) {
         if (host.SetChannel(0, kSouVa + e) < 0 || host.SetChannel(1, kSouIa + e) < 0) return false;
     return true;
 }
+
+// Message 0x409 to the locus window: the unregistered-phase text in a box, answer 1.
+class LocusMessages : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        platform::WindowMessageEvent* m = platform::AsWindowMessage(e);
+        if (m == nullptr || m->msg != kMsgUnregisteredPhase) return QObject::eventFilter(watched, e);
+        platform::ShowMessageBox(qobject_cast<QWidget*>(watched),
+                                 GetLangText(plugin::Host().Language(), 171),
+                                 platform::AppCaption(), platform::MB_OK);
+        m->result = 1;
+        m->handled = true;
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -184,6 +204,7 @@ void CKisekiDlg::OnWindowCreated(plugin::ResultWindow& w) {
     auto* canvas = new LocusCanvas(this, &w);
     layout->addWidget(canvas, 1);
     canvas_ = canvas;
+    w.installEventFilter(new LocusMessages(&w));
     OnInitDialog();
 }
 

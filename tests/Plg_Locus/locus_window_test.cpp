@@ -357,6 +357,15 @@ private slots:
         QVERIFY(dlg_->Vector()->Window() != nullptr);
     }
 
+    void unregisteredPhaseMessage() {
+        platform::MessageBoxRecorder boxes;
+        QCOMPARE(platform::SendMessage(dlg_->Window(), platform::WM_USER + 0x09, 0, 0), intptr_t{1});
+        QCOMPARE(boxes.Count(), size_t{1});
+        QCOMPARE(QByteArray::fromStdString(boxes.Last().text),
+                 QByteArray("Un-regisited item is included in phases measured or phase-turns\n"
+                            "Change a phase or phase-turn"));
+    }
+
     void closeAndShutdown() {
         QCOMPARE(plugin::Command(kCmdClose), 1);
         QCOMPARE(plugin::Command(kCmdQueryWindow), 0);
