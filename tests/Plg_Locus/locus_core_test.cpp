@@ -720,3 +720,35 @@ TEST(LocusView, PlanesOfTwoScalesDrawAGridOfLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Locus, FundamentalOrTrueRmsAndTheMilliUnit) {
+    PhaseToEarthFault();
+    // Ia with a third harmonic of 5 A: the fundamental's RMS is 10 A, the true RMS sqrt(125).
+    for (int n = 0; n < testrec::kLength; ++n)
+        r.st().Analog[4][n] = static_cast<int16_t>(
+            r.st().Analog[4][n] + std::lround(5000 * std::sin(3 * 2 * 3.14159265358979 * n / 64)));
+    const double trueRms = std::sqrt(125.0);
+    struct Case {
+        int plane, keisan;
+        double current;
+    } cases[] = {
+        {kPlaneVI, 1, 10.0}, {kPlaneVI, 0, trueRms},   // the request's magnitudes
+        {kPlaneTI, 1, trueRms}, {kPlaneTI, 0, trueRms},  // the current-time routine: true RMS
+    };
+    for (const Case& c : cases) {
+        r.k().Kdisp = c.plane;
+        r.k().Keisan = c.keisan;
+        const LocusRange range = Compute();
+        const double shown = c.plane == kPlaneVI ? -pts.y[range.first] / 2 : pts.x[range.first] / 2;
+        EXPECT_NEAR(shown, c.current, 0.01) << c.plane << " " << c.keisan;
+    }
+    // Unit code 65 counts in thousandths here.
+    r.st().Channels[4].Unit = 65;
+    r.k().Kdisp = kPlaneTI;
+    const LocusRange range = Compute();
+    EXPECT_NEAR(pts.x[range.first] / 2, trueRms * 0.001, 1e-5);
+}
+
+}  // namespace
