@@ -715,7 +715,8 @@ TEST(LocusView, PlanesOfTwoScalesDrawAGridOfLines) {
     EXPECT_EQ(ellipses, 0u);
     EXPECT_EQ(lines, 10u + 4u);  // x = -100 .. 100 and y = -40 .. 40 without the axes
     in.view.grid = false;
-    for (const pic::Primitive& e : BuildLocusPicture(in).items())
+    const pic::Picture bare = BuildLocusPicture(in);
+    for (const pic::Primitive& e : bare.items())
         EXPECT_NE(e.pen.colour, kGridColour);
 }
 
