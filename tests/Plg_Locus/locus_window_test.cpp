@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest/QtTest>
@@ -155,6 +156,14 @@ private slots:
         const pic::Pen relay = elemconf::CreateRelayPen(4);
         QVERIFY(CountColour(img, platform::ToQColor(relay.colour).rgb()) > 50);  // the mho
         QVERIFY(CountColour(img, qRgb(0xBF, 0, 0xBF)) > 100);            // the axes
+        // The canvas shows exactly the window's picture.
+        QImage expected(img.size(), img.format());
+        expected.fill(Qt::black);
+        {
+            QPainter p(&expected);
+            platform::RenderPicture(p, dlg_->BuildPicture());
+        }
+        QCOMPARE(img, expected);
     }
 
     void panDoesNotRecomputeAndZoomDoes() {
