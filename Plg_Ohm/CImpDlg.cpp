@@ -1,5 +1,6 @@
 #include "Plg_Ohm/CImpDlg.h"
 
+#include <QPointer>
 #include <QPushButton>
 
 #include "Plg_Ohm/ImpSettingDlg.h"
@@ -30,13 +31,13 @@ void CImpDlg::OnSettingCalculation() {
     plugin::ResultWindow* w = Window();
     if (w == nullptr) return;
     const ViewerSettings* s = plugin::Host().Setting();
-    int result = QDialog::Rejected;
-    if (s != nullptr && s->Flag_Denryoku == 2) {
-        CImpProtertySelmar dlg(comp_, w);
-        result = dlg.exec();
-    } else {
-        CImpPropertyDlg dlg(comp_, w);
-        result = dlg.exec();
-    }
+    QPointer<QDialog> dlg;
+    if (s != nullptr && s->Flag_Denryoku == 2) dlg = new CImpProtertySelmar(comp_, w);
+    else dlg = new CImpPropertyDlg(comp_, w);
+    const int result = dlg->exec();
+    // The viewer may have shut the plug-in down meanwhile: the dialog went with the window, and
+    // this object with it.
+    if (dlg.isNull()) return;
+    delete dlg.data();
     if (result == QDialog::Accepted && Window() != nullptr) Window()->update();
 }

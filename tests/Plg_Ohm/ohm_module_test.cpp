@@ -53,11 +53,11 @@ class OhmModuleTest : public QObject {
     void RunDialog(const std::function<void(QDialog&)>& fill) {
         bool ran = false;
         QTimer::singleShot(0, this, [&] {
-            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QPointer<QDialog> dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             ran = true;
             fill(*dlg);
-            if (dlg->isVisible()) dlg->reject();  // never leave the test blocked
+            if (dlg && dlg->isVisible()) dlg->reject();  // never leave the test blocked
         });
         QTest::mouseClick(Button(), Qt::LeftButton);
         QVERIFY(ran);
@@ -205,7 +205,21 @@ private slots:
         QCOMPARE(probe::Drawn(*window_).copy(below), probe::Expected(*window_, picture).copy(below));
         CloseByHost();
         Store().Setting.Flag_FL2 = 0;
-        QCOMPARE(m_.cmd(3), 1);
+    }
+
+    // The viewer ends while the dialog is open: dialog, window and object go, nothing is touched
+    // afterwards.
+    void shutdownWhileTheDialogIsOpen() {
+        Open("Impedance");
+        QPointer<QDialog> seen;
+        RunDialog([&](QDialog& dlg) {
+            seen = &dlg;
+            QCOMPARE(m_.cmd(3), 1);
+        });
+        QVERIFY(seen.isNull());
+        QVERIFY(window_.isNull());
+        QCOMPARE(m_.cmd(4), 0);
+        QVERIFY(probe::FindWindow(QStringLiteral("Impedance")) == nullptr);
     }
 };
 
