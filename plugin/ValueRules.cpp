@@ -48,6 +48,13 @@ double ChannelScale(const OscChannelRecord& ch, int henseiType) {
            GetRatioFactor(henseiType, ch.RatioOsc, ch.RatioRy);
 }
 
+double ChannelScaleMilli65(const OscChannelRecord& ch, int henseiType) {
+    const double calib = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
+    const double conv = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
+    return calib * kCalcSqrt2 * GetUnitFactor(ch.Unit, true) / conv /
+           GetRatioFactor(henseiType, ch.RatioOsc, ch.RatioRy);
+}
+
 bool ChannelUsable(const OscChannelRecord& ch) {
     const double conv = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
     return conv > 0.0;
@@ -95,6 +102,19 @@ double ValueWithUnit(const HostView& host, uint16_t unit, double x, std::string&
     const bool flagMa = s != nullptr && s->Flag_Disp_mA == 1;
     const bool settingMa = s != nullptr && s->Disp_mA == 1;
     return FormatValueWithUnit(unit, x, unitText, host.Language(), flagMa, settingMa);
+}
+
+double MetricPrefix(int language, double x, std::string& prefix) {
+    if (x > 1000000.0 || x < -1000000.0) {
+        prefix = GetLangText(language, 60);
+        return x / 1000000.0;
+    }
+    if (x > 1000.0 || x < -1000.0) {
+        prefix = GetLangText(language, 59);
+        return x / 1000.0;
+    }
+    prefix = GetLangText(language, 61);
+    return x;
 }
 
 std::string TimeLine(const HostView& host) {
