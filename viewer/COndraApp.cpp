@@ -85,10 +85,16 @@ bool COndraApp::OpenDocumentFile(const std::string& path) {
 }
 
 int COndraApp::Run() {
-  // Closing the main window ends the run, whatever other windows are still open.
+  // Closing the main window ends the run, whatever other windows are still open (and only that:
+  // the run does not wait for the last window nor end with it).
+  QMetaObject::Connection end;
   if (CMainFrame* frame = Frame())
-    QObject::connect(frame, &CMainFrame::Closed, frame, [] { QCoreApplication::quit(); });
+    end = QObject::connect(frame, &CMainFrame::Closed, frame, [] { QCoreApplication::exit(0); });
+  const bool quitOnLast = QApplication::quitOnLastWindowClosed();
+  QApplication::setQuitOnLastWindowClosed(false);
   const int rc = QApplication::exec();
+  QApplication::setQuitOnLastWindowClosed(quitOnLast);
+  QObject::disconnect(end);
   ExitInstance();
   return rc;
 }

@@ -7,12 +7,15 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest/QtTest>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "TestTmp.h"
@@ -27,6 +30,7 @@
 #include "viewer/PluginHost.h"
 #include "viewer/ViewerMessages.h"
 #include "viewer/WaveRender.h"
+#include "viewer/core/FrameCore.h"
 #include "viewer/core/StartupCore.h"
 #include "record/ComputedChannels.h"
 #include "record/OscFile.h"
@@ -208,6 +212,11 @@ class ViewerWindowTest : public QObject {
   void phaseSequenceRoute();
   void editRelayElementsAnswersTheSender();
   void generatedRecordCarriesItsAxisAndCursors();
+  void closingTheFrameEndsTheRun();
+  void startingScaleFitsThePane();
+  void keysCheckTheRuleWhenTheyRun();
+  void contextMenuTakesTheFrameRoute();
+  void scrollingByChannelRows();
 };
 
 void ViewerWindowTest::initTestCase() {
@@ -913,6 +922,209 @@ void ViewerWindowTest::generatedRecordCarriesItsAxisAndCursors() {
   QVERIFY(v.frame()->RunCommand(cmd::ForwardCycle));
   QVERIFY(st.Disp.Time > 0);
   QCOMPARE(st.Disp.Time % 96, 0);
+}
+
+// Closing the main window ends the event loop even while a result window and plug-ins are
+// open: the window goes, every plug-in gets code 3 in slot order, the run returns 0.
+void ViewerWindowTest::closingTheFrameEndsTheRun() {
+  Viewer v({WriteRecord("close.osc")});
+  QVERIFY(v.ok);
+  CMainFrame* f = v.frame();
+  QMenu menu;
+  InstallFakePlugins(f, &menu);
+  CMainFrame::SetResultFactory([](int, CMainFrame* frame) {
+    auto* w = new QWidget(frame, Qt::Window);
+    w->resize(100, 100);
+    return w;
+  });
+  QVERIFY(f->RunCommand(cmd::Instantaneous));
+  QPointer<QWidget> result = f->ResultWindow(4);
+  QVERIFY(result && result->isVisible());
+  QSignalSpy closed(f, &CMainFrame::Closed);
+  Store().Setting.bModified = 0;
+  g_fake.calls.clear();
+  bool hung = false;
+  QTimer::singleShot(0, f, [f] { f->close(); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  connect(&guard, &QTimer::timeout, [&hung] {
+    hung = true;
+    QCoreApplication::exit(99);
+  });
+  guard.start(10000);
+  const int rc = v.app->Run();
+  guard.stop();
+  QVERIFY(!hung);
+  QCOMPARE(rc, 0);
+  QCOMPARE(closed.count(), 1);
+  QVERIFY(result.isNull());
+  QVERIFY(!f->isVisible());
+  const std::vector<std::string> want = {"rms:cmd3", "locus:cmd3"};
+  QCOMPARE(g_fake.calls, want);
+  CMainFrame::SetResultFactory(nullptr);
+}
+
+// The starting time scale is fitted at the pane's size once the frame is shown: with
+// "Flag_ViewAll" 1 the record spans the pane, without it a record shorter than the pane is still
+// stretched to the right edge, a longer one keeps the standard scale.
+void ViewerWindowTest::startingScaleFitsThePane() {
+  struct Case {
+    const char* viewAll;
+    int length;
+    bool wholeRecord;  // X = pane width / samples; otherwise the standard 1.0
+  };
+  const Case cases[] = {{"1", 600, true}, {"0", 600, true}, {"1", 9600, true}, {"0", 9600, false}};
+  for (const Case& c : cases) {
+    SyntheticRecordOptions o;
+    o.frequency = 4800;
+    o.length = c.length;
+    o.trigger = c.length / 4;
+    // As the converter writes it: no parameter block, so no view is restored.
+    const std::vector<uint8_t> bytes = MakeConverterStyleFile(o);
+    const std::string path = g_dir + "fit" + std::to_string(c.length) + ".osc";
+    QVERIFY(WriteFileAtomically(path, bytes.data(), bytes.size()));
+    SetFlags({{"Flag_ViewAll", c.viewAll}});
+    Viewer v({path});
+    QVERIFY(v.ok);
+    const RecordStore& st = Store();
+    QCOMPARE(st.CommonLength, c.length);
+    const int w = v.wave()->ClientWidth();
+    QCOMPARE(w, 864);  // the frame's starting size
+    QCOMPARE(st.Disp.X_Width, c.wholeRecord ? FitTimeScale(w, c.length) : 1.0);
+    QCOMPARE(v.wave()->HScroll(), 0);
+    QCOMPARE(v.wave()->horizontalScrollBar()->maximum(),
+             std::max(WaveDocWidth(c.length, st.Disp.X_Width), w + 1) - w);
+  }
+}
+
+// A key, a toolbar button and a WM_COMMAND read the enable rule when they run: Ctrl+S saves as
+// soon as a plug-in has marked the record modified, without any refresh of the menus first.
+void ViewerWindowTest::keysCheckTheRuleWhenTheyRun() {
+  Viewer v({WriteRecord("keys.osc")});
+  QVERIFY(v.ok);
+  CMainFrame* f = v.frame();
+  RecordStore& st = Store();
+  bool asked = false;
+  v.app->Template()->SetSavePathPrompt([&asked](platform::Document&) {
+    asked = true;
+    return std::string();
+  });
+  const std::string target = f->GetDocument()->GetPathName();
+  QVERIFY(!target.empty());
+  st.Setting.bModified = 0;
+  f->UpdateCommandUI();
+  QVERIFY(!f->Action(cmd::SaveMenu)->isEnabled());
+  std::filesystem::remove(target);
+
+  // Not modified: the key reaches the route, which refuses it.
+  QTest::keyClick(f, Qt::Key_S, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  QVERIFY(!std::filesystem::exists(target));
+
+  // Modified behind the frame's back, as a plug-in does.
+  st.Setting.bModified = 1;
+  QVERIFY(!f->Action(cmd::SaveMenu)->isEnabled());
+  QTest::keyClick(f, Qt::Key_S, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  QVERIFY(std::filesystem::exists(target));
+  QVERIFY(!asked);
+
+  // The toolbar button follows as soon as the program waits for input.
+  st.Setting.bModified = 0;
+  f->UpdateCommandUI();
+  QWidget* button = f->ToolBar(0)->widgetForAction(f->Action(cmd::SaveMenu));
+  QVERIFY(button && !button->isEnabled());
+  st.Setting.bModified = 1;
+  QTestEventLoop idle;
+  idle.enterLoopMSecs(50);
+  QVERIFY(button->isEnabled());
+
+  // A plug-in's WM_COMMAND for a disabled command does nothing.
+  std::filesystem::remove(target);
+  st.Setting.bModified = 0;
+  platform::SendMessage(f, platform::WM_COMMAND, cmd::Save, 0);
+  QCoreApplication::processEvents();
+  QVERIFY(!std::filesystem::exists(target));
+  st.Setting.bModified = 1;
+  platform::SendMessage(f, platform::WM_COMMAND, cmd::Save, 0);
+  QVERIFY(std::filesystem::exists(target));
+}
+
+// The pane's context menu greys what the frame's rule refuses and runs the chosen item through
+// the frame.
+void ViewerWindowTest::contextMenuTakesTheFrameRoute() {
+  Viewer v({WriteRecord("context.osc")});
+  QVERIFY(v.ok);
+  CMainFrame* f = v.frame();
+  while (f->RunCommand(cmd::ExpandTime)) QCoreApplication::processEvents();
+  QCOMPARE(Store().Disp.X_Width, 10.0);
+  QStringList greyed;
+  bool clicked = false;
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, f, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) return;
+    poll.stop();
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator() && !a->isEnabled()) greyed << a->objectName();
+    QAction* shorten = menu->findChild<QAction*>("32813");
+    if (!shorten) return;
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                      menu->actionGeometry(shorten).center());
+    clicked = true;
+  });
+  poll.start(10);
+  QTest::keyClick(v.wave(), Qt::Key_F10, Qt::ShiftModifier);
+  poll.stop();
+  QVERIFY(clicked);
+  QCOMPARE(greyed, QStringList{"32814"});
+  QTRY_COMPARE(Store().Disp.X_Width, 5.0);
+}
+
+// Wheel notches and scroll-bar arrows move the panes by channel rows, the page keys by the pane's
+// height, over each of the three panes alike.
+void ViewerWindowTest::scrollingByChannelRows() {
+  Viewer v({WriteRecord("scroll.osc")});
+  QVERIFY(v.ok);
+  CMainFrame* f = v.frame();
+  QVERIFY(f->RunCommand(cmd::ExpandAmp));
+  QCoreApplication::processEvents();
+  QCOMPARE(Store().Disp.Y_Width, 0.4);
+  const int row = AnalogCentre(0, 0.4);
+  QScrollBar* bar = f->SharedVScrollBar();
+  const int page = v.wave()->viewport()->height();
+  QCOMPARE(bar->singleStep(), row);
+  QCOMPARE(bar->pageStep(), page);
+  QVERIFY(bar->maximum() > page + 2 * row);
+  auto wheel = [](QWidget* w, int turn) {
+    const QPointF at(10, 10);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &e);
+  };
+  QWidget* panes[] = {f->NumberView(), f->NameView(), v.wave()->viewport()};
+  for (QWidget* pane : panes) {
+    const QByteArray name = pane->objectName().toLatin1();
+    f->SetVScrollPos(0);
+    wheel(pane, -120);
+    QVERIFY2(f->VScrollPos() == row, name.constData());
+    wheel(pane, -60);  // half a notch waits for the other half
+    QVERIFY2(f->VScrollPos() == row, name.constData());
+    wheel(pane, -60);
+    QVERIFY2(f->VScrollPos() == 2 * row, name.constData());
+    wheel(pane, 120);
+    QVERIFY2(f->VScrollPos() == row, name.constData());
+    f->SetVScrollPos(0);
+    QTest::keyClick(pane, Qt::Key_PageDown);
+    QVERIFY2(f->VScrollPos() == page, name.constData());
+    QTest::keyClick(pane, Qt::Key_PageUp);
+    QVERIFY2(f->VScrollPos() == 0, name.constData());
+  }
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  QCOMPARE(f->VScrollPos(), row);
+  // The panes draw at the new position.
+  QCoreApplication::processEvents();
+  QCOMPARE(v.wave()->Shown().size(), v.wave()->viewport()->size());
 }
 
 QTEST_MAIN(ViewerWindowTest)
