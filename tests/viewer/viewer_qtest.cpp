@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "TestTmp.h"
@@ -217,6 +218,7 @@ class ViewerWindowTest : public QObject {
   void keysCheckTheRuleWhenTheyRun();
   void contextMenuTakesTheFrameRoute();
   void scrollingByChannelRows();
+  void everyRouteRefreshesTheSameWay();
 };
 
 void ViewerWindowTest::initTestCase() {
@@ -1125,6 +1127,60 @@ void ViewerWindowTest::scrollingByChannelRows() {
   // The panes draw at the new position.
   QCoreApplication::processEvents();
   QCOMPARE(v.wave()->Shown().size(), v.wave()->viewport()->size());
+}
+
+// A key, a toolbar button, a plug-in's WM_COMMAND, a mouse drag and a dialog's OK end in the same
+// refresh: the status times, the cursor buttons and DlgMessage(1) to every plug-in.
+void ViewerWindowTest::everyRouteRefreshesTheSameWay() {
+  Viewer v({WriteRecord("routes.osc")});
+  QVERIFY(v.ok);
+  CMainFrame* f = v.frame();
+  QMenu menu;
+  InstallFakePlugins(f, &menu);
+  RecordStore& st = Store();
+  ViewerState& d = st.Disp;
+  QVERIFY(f->RunCommand(cmd::Cursor[0]));
+  d.Time = 0;
+  d.NewLine[0] = 200;
+  f->WaveView()->SetHScroll(0);
+  CMainFrame::SetOptionsDialog([](CMainFrame&, CMainFrame::OptionValues&) { return true; });
+  QWidget* vp = v.wave()->viewport();
+  QWidget* forward = f->ToolBar(1)->widgetForAction(f->Action(cmd::ForwardSample));
+  QVERIFY(forward);
+  struct Route {
+    const char* name;
+    std::function<void()> run;
+    int cursor0;  // where cursor 0 is afterwards
+  };
+  const Route routes[] = {
+      {"key", [&] { QTest::keyClick(f, Qt::Key_Right); }, 201},
+      {"toolbar", [&] { QTest::mouseClick(forward, Qt::LeftButton); }, 202},
+      {"WM_COMMAND",
+       [&] { platform::SendMessage(f, platform::WM_COMMAND, cmd::ForwardSample, 0); }, 203},
+      {"drag",
+       [&] {
+         f->WaveView()->RenderNow();
+         QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(203, 50));
+         QTest::mouseMove(vp, QPoint(250, 50));
+         QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(250, 50));
+       },
+       250},
+      {"dialog OK", [&] { QVERIFY(f->RunCommand(cmd::Options)); }, 250},
+  };
+  for (const Route& r : routes) {
+    g_fake.calls.clear();
+    f->StatusPane(2)->setText(QString());
+    r.run();
+    QCoreApplication::processEvents();
+    QVERIFY2(d.NewLine[0] == r.cursor0, r.name);
+    QVERIFY2(Called("rms:msg1") && Called("locus:msg1"), r.name);
+    const auto texts = StatusTimeTexts(st.Setting.SecondCycle, st.SamplingFrequency,
+                                       st.SamplesPerCycle, d.Time, d.NewLine);
+    QVERIFY2(f->StatusPane(2)->text() == QString::fromStdString(texts[1]), r.name);
+    QVERIFY2(f->Action(cmd::Cursor[0])->isChecked(), r.name);
+    QVERIFY2(!f->Action(cmd::Cursor[1])->isChecked(), r.name);
+  }
+  CMainFrame::SetOptionsDialog(nullptr);
 }
 
 QTEST_MAIN(ViewerWindowTest)
