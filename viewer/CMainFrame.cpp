@@ -189,7 +189,8 @@ bool CMainFrame::OnCreate() {
   // program waits for input (a plug-in may have changed what the rule reads). The clipboard is
   // asked only when a menu opens.
   if (auto* loop = QAbstractEventDispatcher::instance())
-    connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] { UpdateCommandUI(false); });
+    connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { UpdateCommandUI(false); });
 #ifdef ONDRA_HAVE_ELEMCONF
   PrintInit(this);  // the settings library's print requests come to this window
 #endif

@@ -9,19 +9,19 @@
 namespace viewer {
 
 struct ToolbarButton {
-  int id;  // 0 = gap
-  const char* label;
+    int id;  // 0 = gap
+    const char* label;
 };
 struct ToolbarTable {
-  const char* title;
-  std::vector<ToolbarButton> buttons;
+    const char* title;
+    std::vector<ToolbarButton> buttons;
 };
 // The File, Cursor and Measure toolbars, in this order.
 const std::vector<ToolbarTable>& Toolbars();
 
 struct AcceleratorKey {
-  int id;
-  QKeySequence key;
+    int id;
+    QKeySequence key;
 };
 // Keys of the frame. A key always reaches the command route, which checks the command's enable
 // rule at that moment (the menu's state may be older).

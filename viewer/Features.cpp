@@ -5,10 +5,10 @@
 #include "viewer/print/PrintFeatures.h"
 
 void InstallFeatures() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  InstallMeasureFeatures();
-  InstallPrintFeatures();
-  InstallDialogFeatures();
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    InstallMeasureFeatures();
+    InstallPrintFeatures();
+    InstallDialogFeatures();
 }

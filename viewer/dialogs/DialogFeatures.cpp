@@ -5,5 +5,5 @@
 #include "viewer/core/FrameCore.h"
 
 void InstallDialogFeatures() {
-  CMainFrame::SetCommandHandler(viewer::cmd::About, [](CMainFrame& f) { ShowAboutBox(&f); });
+    CMainFrame::SetCommandHandler(viewer::cmd::About, [](CMainFrame& f) { ShowAboutBox(&f); });
 }
