@@ -117,7 +117,7 @@ void CWaveView::LayoutRefresh(bool fromKey) {
   SetRanges(HScroll(), frame_->VScrollPos());
   d.Time = static_cast<int>(HScroll() / EffectiveX(d));
   buttonDown_ = false;
-  platform::PostMessage(frame_, WM_UPDATE_STATUS, 0, 0);
+  platform::PostMessage(frame_, WM_UPDATE_STATUS, 0, 0);  // the status times follow the notice
   frame_->OnStateChanged(CMainFrame::kStateSelection);
 }
 
