@@ -155,6 +155,7 @@ bool CMainFrame::OnCreate() {
   nameView_ = new CYousoView(this);
   waveView_ = new CWaveView(this);
   SetPanes(numberView_, nameView_, waveView_);
+  SharedVScrollBar()->installEventFilter(this);  // its wheel moves rows as over the panes
   if (QSplitter* sp = Splitter()) {
     sp->setStretchFactor(0, 0);
     sp->setStretchFactor(1, 0);
@@ -282,6 +283,14 @@ void CMainFrame::WheelOverPane(QWheelEvent* e) {
     QScrollBar* bar = SharedVScrollBar();
     SetVScrollPos(bar->value() - notches * bar->singleStep());
   }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Wheel && watched == SharedVScrollBar()) {
+    WheelOverPane(static_cast<QWheelEvent*>(e));
+    return true;
+  }
+  return DocFrame::eventFilter(watched, e);
 }
 
 void CMainFrame::keyPressEvent(QKeyEvent* e) {

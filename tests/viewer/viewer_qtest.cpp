@@ -1104,6 +1104,9 @@ void ViewerWindowTest::scrollingByChannelRows() {
                   Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w, &e);
   };
+  f->SetVScrollPos(0);
+  wheel(bar, -120);  // the same over the shared bar
+  QCOMPARE(f->VScrollPos(), row);
   QWidget* panes[] = {f->NumberView(), f->NameView(), v.wave()->viewport()};
   for (QWidget* pane : panes) {
     const QByteArray name = pane->objectName().toLatin1();
