@@ -1,5 +1,6 @@
 #include "viewer/COndraApp.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "platform/qt/Text.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraDoc.h"
+#include "viewer/Features.h"
 #include "viewer/PluginHost.h"
 #include "record/RecordStore.h"
 
@@ -51,6 +53,7 @@ bool COndraApp::InitInstance(int argc, char** argv) {
   viewer::ReadFeatureFlags(viewer::RegistryFlagQuery(), st.Setting, st.Disp, st.DateFormat);
   viewer::SettleDispMa(st.Setting);
 
+  InstallFeatures();
   template_ = std::make_unique<platform::DocTemplate>(
       [] { return std::make_unique<COndraDoc>(); }, [] { return new CMainFrame(); }, "New data");
 
@@ -79,6 +82,21 @@ bool COndraApp::OpenDocumentFile(const std::string& path) {
   }
   if (Frame() == nullptr) return template_->Start(path);
   return template_->Open(path);
+}
+
+int COndraApp::Run() {
+  // Closing the main window ends the run, whatever other windows are still open (and only that:
+  // the run does not wait for the last window nor end with it).
+  QMetaObject::Connection end;
+  if (CMainFrame* frame = Frame())
+    end = QObject::connect(frame, &CMainFrame::Closed, frame, [] { QCoreApplication::exit(0); });
+  const bool quitOnLast = QApplication::quitOnLastWindowClosed();
+  QApplication::setQuitOnLastWindowClosed(false);
+  const int rc = QApplication::exec();
+  QApplication::setQuitOnLastWindowClosed(quitOnLast);
+  QObject::disconnect(end);
+  ExitInstance();
+  return rc;
 }
 
 int COndraApp::ExitInstance() {

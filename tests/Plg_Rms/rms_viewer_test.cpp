@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QtTest/QtTest>
 
 #include <clocale>
@@ -121,6 +122,59 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The frame's end shut the plug-in down with its window.
         QVERIFY(FindRmsWindow() == nullptr);
+    }
+
+    // The RMS window is a window of its own: closing the main window while it is open still
+    // ends the run (the plug-in closes it on its shut-down) and the run's code is 0.
+    void closingTheFrameEndsTheRunWithTheWindowOpen() {
+        SyntheticRecordOptions o;
+        o.frequency = 4800;
+        o.length = 4800;
+        o.trigger = 1200;
+        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
+        const std::string path = dir_ + "end.osc";
+        QVERIFY(WriteFileAtomically(path, bytes.data(), bytes.size()));
+
+        auto app = std::make_unique<COndraApp>();
+        static char name[] = "Ondra";
+        std::string arg = path;
+        char* argv[] = {name, arg.data()};
+        QVERIFY(app->InitInstance(2, argv));
+        QPointer<CMainFrame> frame = app->Frame();
+        QVERIFY(frame);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QAction* item = nullptr;
+        for (QAction* m : frame->menuBar()->actions())
+            if (m->menu() && m->text() == QStringLiteral("&Analyze"))
+                for (QAction* a : m->menu()->actions())
+                    if (a->text() == QStringLiteral("RMS Value")) item = a;
+        QVERIFY(item);
+        frame->UpdateCommandUI();
+        item->trigger();
+        QTRY_VERIFY(FindRmsWindow() != nullptr);
+        QPointer<QDialog> rms = FindRmsWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(rms));
+
+        Store().Setting.bModified = 0;
+        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+        bool hung = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&hung] {
+            hung = true;
+            QCoreApplication::exit(99);
+        });
+        guard.start(10000);
+        const int rc = app->Run();
+        guard.stop();
+        QVERIFY(!hung);
+        QCOMPARE(rc, 0);
+        QVERIFY(!frame->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(FindRmsWindow() == nullptr);
+        QVERIFY(rms.isNull() || !rms->isVisible());
+        app.reset();
     }
 };
 
