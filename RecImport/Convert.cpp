@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #if defined(__SSE2__)
@@ -16,6 +16,7 @@
 
 #include "common/Crc.h"
 #include "platform/Encoding.h"
+#include "platform/FileIo.h"
 #include "platform/FixedStr.h"
 
 namespace recimport {
@@ -360,10 +361,18 @@ uint64_t OutputFileSize(uint32_t n) {
 
 std::vector<uint8_t> BuildWaveformFile(const RecorderFile& f, const ConvOptions& opt,
                                        const UnitCodeLookup& lookup) {
+    std::vector<uint8_t> out(OutputFileSize(f.n));
+    BuildWaveformFileInto(f, opt, lookup, out.data());
+    return out;
+}
+
+void BuildWaveformFileInto(const RecorderFile& f, const ConvOptions& opt, const UnitCodeLookup& lookup,
+                           uint8_t* p) {
     const uint32_t n = f.n;
     const size_t words = (static_cast<size_t>(n) + 15) / 16;
-    std::vector<uint8_t> out(OutputFileSize(n), 0);
-    uint8_t* p = out.data();
+    // Header, directory and relay block: only partly set below. Every byte after them is
+    // written by a channel record or a sample.
+    std::memset(p, 0, 3008);
 
     const OscFileHeader h = BuildHeader(f, opt);
     std::memcpy(p, &h, sizeof h);
@@ -418,7 +427,6 @@ std::vector<uint8_t> BuildWaveformFile(const RecorderFile& f, const ConvOptions&
             }
         }
     }
-    return out;
 }
 
 std::string OutputPathFor(const std::string& root, const RecorderFile& f, const OscFileHeader& h,
@@ -450,66 +458,46 @@ int ConvertRecorderFile(const std::string& src, const std::string& root, std::st
     namespace fs = std::filesystem;
     const std::string readFailure = opt.text2 + "\n(" + platform::Utf8ToCp932(src) + ")";
 
-    // Read the header, then exactly the sample area it announces (never more than the largest
-    // record the viewer holds).
-    std::vector<uint8_t> bytes;
-    {
-        std::ifstream in(src, std::ios::binary);
-        if (!in) {
-            msg = readFailure;
-            return 0;
-        }
-        bytes.resize(kRecorderHeaderSize);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (in.gcount() != static_cast<std::streamsize>(kRecorderHeaderSize)) {
-            msg = readFailure;
-            return 0;
-        }
-        const uint32_t n = (static_cast<uint32_t>(bytes[24]) << 24) | (static_cast<uint32_t>(bytes[25]) << 16) |
-                           (static_cast<uint32_t>(bytes[26]) << 8) | bytes[27];
-        if (n > kRecorderMaxSamples) {
-            msg = readFailure;
-            return 0;
-        }
-        const size_t need = static_cast<size_t>(RecorderFileSizeFor(n));
-        bytes.resize(need);
-        in.read(reinterpret_cast<char*>(bytes.data() + kRecorderHeaderSize),
-                static_cast<std::streamsize>(need - kRecorderHeaderSize));
-        if (static_cast<size_t>(in.gcount()) != need - kRecorderHeaderSize) {
-            msg = readFailure;
-            return 0;
-        }
+    // The source goes into storage that is not zero-filled (every byte is read over), at most as
+    // much as the largest record the viewer holds; the header then says how much of it is used.
+    platform::ByteBuffer bytes;
+    if (!platform::ReadWholeFile(src, bytes, RecorderFileSizeFor(kRecorderMaxSamples)) ||
+        bytes.size() < kRecorderHeaderSize) {
+        msg = readFailure;
+        return 0;
+    }
+    const uint8_t* b = bytes.data();
+    const uint32_t n = (static_cast<uint32_t>(b[24]) << 24) | (static_cast<uint32_t>(b[25]) << 16) |
+                       (static_cast<uint32_t>(b[26]) << 8) | b[27];
+    if (n > kRecorderMaxSamples || bytes.size() < RecorderFileSizeFor(n)) {
+        msg = readFailure;
+        return 0;
     }
     RecorderFile f;
-    if (DecodeRecorderFile(bytes, f) != DecodeResult::Ok) {
+    if (DecodeRecorderFile(bytes.bytes().first(static_cast<size_t>(RecorderFileSizeFor(n))), f) !=
+        DecodeResult::Ok) {
         msg = readFailure;
         return 0;
     }
 
-    const std::vector<uint8_t> out = BuildWaveformFile(f, opt, lookup);
+    // The output is built in place in a buffer of its exact size and replaces an earlier output
+    // of the same name only once it is whole on the disk: a failed write leaves that one as it was.
+    platform::ByteBuffer out(static_cast<size_t>(OutputFileSize(f.n)));
+    BuildWaveformFileInto(f, opt, lookup, out.data());
     OscFileHeader h;
     std::memcpy(&h, out.data(), sizeof h);
     outPath = OutputPathFor(root, f, h, opt.dataName);
     const fs::path target(outPath);
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-
-    std::FILE* file = std::fopen(outPath.c_str(), "wb");
-    if (!file) {
+    bool ok = platform::WriteFileAtomically(outPath, out.data(), out.size());
+    if (!ok && errno == ENOENT) {
+        // The folder went away in between (another converter tidying up): once more.
         fs::create_directories(target.parent_path(), ec);
-        file = std::fopen(outPath.c_str(), "wb");
+        ok = platform::WriteFileAtomically(outPath, out.data(), out.size());
     }
-    const std::string writeFailure = opt.text4 + "(output file: " + platform::Utf8ToCp932(outPath) + ")";
-    if (!file) {
-        msg = writeFailure;
-        return 0;
-    }
-    bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
     if (!ok) {
-        fs::remove(target, ec);
-        msg = writeFailure;
+        msg = opt.text4 + "(output file: " + platform::Utf8ToCp932(outPath) + ")";
         return 0;
     }
     if (deleteSource != 0) fs::remove(src, ec);

@@ -1,0 +1,78 @@
+// Whole-file reads and atomic whole-file writes: the one way the programs read a file in one go
+// and replace a file's contents (INI files, the registry store, waveform data files, converter
+// output).
+//
+// An atomic write never leaves a half-written target: the bytes go to a temporary file in the
+// target's folder, which is flushed to the disk and renamed over the target; then the folder is
+// synced, so the new name survives a power cut. A failed write leaves an existing target whole and
+// removes the temporary file. The target is the file a symbolic link names (followed link by
+// link), so the link stays a link and its target is replaced. A target without the owner's write
+// bit is refused (checked on the mode bits, so it holds for the superuser as well), as is a target
+// that is not a regular file. A replaced file keeps its mode (and, where the process may set it,
+// its owner).
+//
+// Functions set errno on failure and never throw.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Bytes in storage that is not zero-filled when allocated: for buffers that are written over
+// completely (a file read into it, an output built in it).
+class ByteBuffer {
+public:
+    ByteBuffer() = default;
+    explicit ByteBuffer(size_t size);
+
+    uint8_t* data() { return m_data.get(); }
+    const uint8_t* data() const { return m_data.get(); }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    std::span<const uint8_t> bytes() const { return {m_data.get(), m_size}; }
+
+    // A new size; bytes up to the smaller of the two sizes are kept, bytes beyond are not set.
+    // Shrinking keeps the storage.
+    void Resize(size_t size);
+
+private:
+    std::unique_ptr<uint8_t[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+// The whole file; false (errno set, ENOENT for a missing file) when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& out);
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
+// At most maxBytes from the start of the file.
+bool ReadWholeFile(const std::string& path, ByteBuffer& out, size_t maxBytes = SIZE_MAX);
+
+// Replaces path's contents with the bytes as described above. newFileMode is the mode of a file
+// that did not exist (the process's umask applies). False with errno set on any failure: EACCES
+// for a target without the owner's write bit, EISDIR (or EINVAL) for one that is no regular file,
+// ENOENT when the folder is missing.
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
+                         unsigned newFileMode = 0666);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         unsigned newFileMode = 0666);
+
+// The file a path names after following symbolic links (a link to a missing file gives that
+// missing file's path); the path itself when it is no link. Relative link texts are taken from
+// the folder of the link. Empty (errno ELOOP) for a chain of more than 40 links.
+std::string ResolveLinks(const std::string& path);
+
+// For tests of the callers' failure paths: before each step of an atomic write the hook gets the
+// step and the target; a non-zero errno it returns makes that step fail with that error. An
+// empty function removes the hook. Not for use by the programs.
+enum class AtomicWriteStep { CreateTemporary, Write, Sync, Rename };
+using AtomicWriteFault = std::function<int(AtomicWriteStep step, const std::string& target)>;
+void SetAtomicWriteFault(AtomicWriteFault fault);
+
+}  // namespace platform
