@@ -196,7 +196,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
 
 bool ReadWholeFile(const std::string& path, ByteBuffer& out, size_t maxBytes) {
     size_t got = 0;
-    out = ByteBuffer();
+    out.Resize(0);  // keeps the storage: a buffer sized beforehand is read into as it is
     const bool ok = ReadPath(path, maxBytes, got, [&out](size_t n) {
         out.Resize(n);
         return out.data();
@@ -231,71 +231,99 @@ std::string ResolveLinks(const std::string& path) {
     return {};
 }
 
-bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
-                         unsigned newFileMode) {
-    const std::string target = ResolveLinks(path);
-    if (target.empty()) return false;
-
+AtomicFileWriter::AtomicFileWriter(const std::string& path, unsigned newFileMode) {
+    m_target = ResolveLinks(path);
+    if (m_target.empty()) {
+        m_error = errno;
+        return;
+    }
     struct stat old;
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    if (!existed && errno != ENOENT) return false;
+    const bool existed = ::stat(m_target.c_str(), &old) == 0;
+    if (!existed && errno != ENOENT) {
+        m_error = errno;
+        return;
+    }
     if (existed) {
         if (S_ISDIR(old.st_mode)) {
-            errno = EISDIR;
-            return false;
+            m_error = EISDIR;
+            return;
         }
         if (!S_ISREG(old.st_mode)) {
-            errno = EINVAL;
-            return false;
+            m_error = EINVAL;
+            return;
         }
         // The owner's write bit decides, not access(): the superuser may write anything.
         if ((old.st_mode & S_IWUSR) == 0) {
-            errno = EACCES;
-            return false;
+            m_error = EACCES;
+            return;
         }
     }
-
-    std::string tmp;
-    const int fd = CreateTemporary(target, existed ? 0600 : newFileMode, tmp);
-    if (fd < 0) return false;
-    bool ok = true;
+    m_fd = CreateTemporary(m_target, existed ? 0600 : newFileMode, m_temporary);
+    if (m_fd < 0) {
+        m_error = errno;
+        return;
+    }
     if (existed) {
         // Ownership first: changing it may clear set-id bits that the mode then restores.
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            if (::fchown(m_fd, old.st_uid, old.st_gid) != 0) {
                 // Not ours to give: the file is then the writer's.
             }
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        if (::fchmod(m_fd, old.st_mode & 07777) != 0) Fail(errno);
     }
-    ok = ok && WriteAll(fd, static_cast<const uint8_t*>(data), size, target);
-    if (ok) {
-        if (const int e = InjectedError(AtomicWriteStep::Sync, target)) {
-            errno = e;
-            ok = false;
-        } else {
-            ok = ::fsync(fd) == 0;
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    ErrnoKeeper keep;
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_temporary.empty() && !m_committed) ::unlink(m_temporary.c_str());
+}
+
+void AtomicFileWriter::Fail(int error) {
+    if (m_error == 0) m_error = error;
+}
+
+bool AtomicFileWriter::Write(const void* data, size_t size) {
+    if (m_error != 0 || m_fd < 0) return false;
+    if (!WriteAll(m_fd, static_cast<const uint8_t*>(data), size, m_target)) Fail(errno);
+    return m_error == 0;
+}
+
+bool AtomicFileWriter::Commit() {
+    if (m_error == 0 && m_fd >= 0 && !m_committed) {
+        if (const int e = InjectedError(AtomicWriteStep::Sync, m_target)) Fail(e);
+        else if (::fsync(m_fd) != 0) Fail(errno);
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) Fail(errno);
+        if (m_error == 0) {
+            if (const int e = InjectedError(AtomicWriteStep::Rename, m_target)) Fail(e);
+            else if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) Fail(errno);
+        }
+        if (m_error == 0) {
+            m_committed = true;
+            SyncFolder(FolderOf(m_target));
+            return true;
         }
     }
-    if (ok) {
-        ok = ::close(fd) == 0;
-    } else {
-        CloseKeepingErrno(fd);
+    if (m_error == 0) m_error = EBADF;  // committed before, or never opened
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
-    if (ok) {
-        if (const int e = InjectedError(AtomicWriteStep::Rename, target)) {
-            errno = e;
-            ok = false;
-        } else {
-            ok = ::rename(tmp.c_str(), target.c_str()) == 0;
-        }
+    if (!m_temporary.empty() && !m_committed) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
     }
-    if (!ok) {
-        ErrnoKeeper keep;
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    SyncFolder(FolderOf(target));
-    return true;
+    errno = m_error;
+    return false;
+}
+
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
+                         unsigned newFileMode) {
+    AtomicFileWriter w(path, newFileMode);
+    w.Write(data, size);
+    return w.Commit();
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned newFileMode) {

@@ -51,8 +51,33 @@ private:
 // The whole file; false (errno set, ENOENT for a missing file) when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& out);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
-// At most maxBytes from the start of the file.
+// At most maxBytes from the start of the file; storage out already holds is reused.
 bool ReadWholeFile(const std::string& path, ByteBuffer& out, size_t maxBytes = SIZE_MAX);
+
+// An atomic write in parts, for output made piece by piece: the checks and the temporary file
+// when made, Write() for each piece, Commit() to flush, sync and rename. Without a successful
+// Commit() (a failed piece, or none at all) the temporary file is removed and the target stays
+// as it was. The first failure is kept: later calls do nothing, and Commit() returns false with
+// errno set to that failure.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const std::string& path, unsigned newFileMode = 0666);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool Write(const void* data, size_t size);
+    bool Commit();
+    int error() const { return m_error; }  // 0 while all went well
+
+private:
+    void Fail(int error);
+
+    std::string m_target, m_temporary;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_committed = false;
+};
 
 // Replaces path's contents with the bytes as described above. newFileMode is the mode of a file
 // that did not exist (the process's umask applies). False with errno set on any failure: EACCES
