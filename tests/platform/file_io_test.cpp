@@ -204,3 +204,43 @@ TEST_F(FileIoTest, WholeFileReads) {
         EXPECT_EQ(errno, error) << path;
     }
 }
+
+// Written in parts: the target changes only on a successful Commit(); a failed part, or no
+// Commit() at all, leaves it whole and removes the temporary file.
+TEST_F(FileIoTest, WrittenInPartsTheTargetChangesOnlyOnCommit) {
+    const std::string file = Path("parts.bin");
+    testsupport::WriteFile(file, "old");
+    {
+        AtomicFileWriter w(file);
+        EXPECT_TRUE(w.Write("abc", 3));
+        EXPECT_EQ(testsupport::ReadFile(file), "old");
+    }  // abandoned
+    EXPECT_EQ(testsupport::ReadFile(file), "old");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"parts.bin"});
+
+    {
+        int writes = 0;
+        SetAtomicWriteFault([&](AtomicWriteStep s, const std::string&) {
+            return s == AtomicWriteStep::Write && ++writes == 2 ? EFBIG : 0;
+        });
+        AtomicFileWriter w(file);
+        EXPECT_TRUE(w.Write("abc", 3));
+        EXPECT_FALSE(w.Write("def", 3));
+        EXPECT_FALSE(w.Write("ghi", 3));  // nothing after the first failure
+        EXPECT_EQ(w.error(), EFBIG);
+        errno = 0;
+        EXPECT_FALSE(w.Commit());
+        EXPECT_EQ(errno, EFBIG);
+        SetAtomicWriteFault({});
+    }
+    EXPECT_EQ(testsupport::ReadFile(file), "old");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"parts.bin"});
+
+    AtomicFileWriter w(file);
+    EXPECT_TRUE(w.Write("new ", 4));
+    EXPECT_TRUE(w.Write("contents", 8));
+    EXPECT_TRUE(w.Commit());
+    EXPECT_FALSE(w.Commit());  // once only
+    EXPECT_EQ(testsupport::ReadFile(file), "new contents");
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"parts.bin"});
+}
