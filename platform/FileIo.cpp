@@ -261,6 +261,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, unsigned newFileMode
     m_fd = CreateTemporary(m_target, existed ? 0600 : newFileMode, m_temporary);
     if (m_fd < 0) {
         m_error = errno;
+        m_temporary.clear();  // the name tried last may be someone else's file
         return;
     }
     if (existed) {
