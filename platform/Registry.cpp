@@ -568,7 +568,8 @@ void WarnWriteFailed(const std::string& path, int error) {
     static bool warned = false;
     if (warned) return;
     warned = true;
-    std::fprintf(stderr, "%s: the settings file %s cannot be written (%s); settings changed now are not kept\n",
+    std::fprintf(stderr,
+                 "%s: the settings file %s cannot be written (%s); settings changed now are not kept\n",
                  program_invocation_short_name, path.c_str(), std::strerror(error));
 }
 
