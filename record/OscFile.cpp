@@ -12,6 +12,7 @@
 
 #include "common/MessageSink.h"
 #include "platform/Encoding.h"
+#include "platform/FileIo.h"
 #include "platform/FixedStr.h"
 #include "platform/Paths.h"
 #include "record/ByteStream.h"
@@ -410,16 +411,7 @@ void OscFileWriter::Build(std::vector<uint8_t>& out) {
 }
 
 bool WriteFileAtomically(const std::string& nativePath, const uint8_t* data, size_t size) {
-    const std::string temp = nativePath + ".tmp" + std::to_string(::getpid());
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), nativePath.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    return platform::WriteFileAtomically(nativePath, data, size);
 }
 
 bool OscFileWriter::SaveFile(const std::string& nativePath) {

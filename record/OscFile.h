@@ -85,16 +85,17 @@ public:
     static void Build(std::vector<uint8_t>& out);
 
     // Writes the file through a temporary file in the same folder and renames it over the
-    // target, creating the folder when missing. A failed save leaves an old file whole, reports
-    // through the sink and returns false.
+    // target, creating the folder when missing. A failed save (a read-only target among others)
+    // leaves an old file whole, reports through the sink and returns false.
     bool SaveFile(const std::string& nativePath);
 
 private:
     MessageSink& m_sink;
 };
 
-// Writes bytes to path through a temporary file and a rename; false on any failure (the
-// temporary file is removed then).
+// Writes bytes to path with platform::WriteFileAtomically (a link's target is replaced, a
+// read-only file is refused, a replaced file keeps its mode); false on any failure, which leaves
+// an old file whole.
 bool WriteFileAtomically(const std::string& nativePath, const uint8_t* data, size_t size);
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& nativePath, std::vector<uint8_t>& out);

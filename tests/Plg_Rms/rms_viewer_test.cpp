@@ -23,6 +23,7 @@
 #include "viewer/PluginHost.h"
 #include "viewer/core/FrameCore.h"
 #include "record/OscFile.h"
+#include "tests/support/ScratchDir.h"
 
 class RmsInViewerTest : public QObject {
     Q_OBJECT
@@ -31,12 +32,7 @@ class RmsInViewerTest : public QObject {
 private slots:
     void initTestCase() {
         std::setlocale(LC_NUMERIC, "C");
-        const char* root = std::getenv("ONDRA_TEST_TMP");
-        std::filesystem::path base = (root && *root) ? root : std::filesystem::temp_directory_path();
-        std::filesystem::path d = base / ("plg_rms_viewer_" + std::to_string(getpid()));
-        std::filesystem::remove_all(d);
-        std::filesystem::create_directories(d);
-        dir_ = d.string() + "/";
+        dir_ = testsupport::FreshDir("plg_rms_viewer").string() + "/";
         setenv("ONDRA_REGISTRY", (dir_ + "registry.reg").c_str(), 1);
         setenv("ONDRA_DRIVE_ROOT", dir_.c_str(), 1);
     }
