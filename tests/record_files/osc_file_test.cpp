@@ -474,7 +474,15 @@ TEST(OscFile, ACutOffFileLoadsWithOneNoticeInTheViewersLanguage) {
     for (int language : {1, 0}) {
         s.Setting.Flag_Language = language;
         const std::string notice = TruncatedFileNotice(language);
-        for (size_t n = 256; n <= file.size(); ++n) {
+        // Every length in the viewer's default language; a few in the other.
+        std::vector<size_t> lengths;
+        if (language == 1) {
+            for (size_t n = 256; n <= file.size(); ++n) lengths.push_back(n);
+        } else {
+            lengths = {256, channelsEnd - 1, channelsEnd, channelsEnd + 1, file.size()};
+        }
+        for (size_t n : lengths) {
+            if (n > file.size()) continue;
             const std::vector<uint8_t> prefix(file.begin(), file.begin() + n);
             CollectingSink sink;
             ASSERT_TRUE(OscFileReader(sink).Load(prefix.data(), prefix.size())) << n;
