@@ -32,7 +32,34 @@ const std::string& OldMemoNotice() {
     return text;
 }
 
+const std::string& TruncatedFileNotice(int language) {
+    static const std::string japanese = platform::Utf8ToCp932(
+        "ファイルが途中で終わっています。\n"
+        "欠けている部分は 0 として読み込みました。");
+    static const std::string english =
+        "The file ends before all of its data.\n"
+        "Its missing part has been read as zero.";
+    return language == 0 ? japanese : english;
+}
+
 namespace {
+
+// True when the file ends before a block its directory names: the block starts at or past the
+// end, or, for the channel block and the blocks of fixed size, runs past it. Those bytes were
+// read as zero.
+bool EndsEarly(const OscDirectory& dir, int length, size_t size) {
+    auto cut = [&](int entry, size_t bytes) {
+        const uint32_t at = dir.Offset[entry];
+        return at != kBlockAbsent && (at >= size || bytes > size - at);
+    };
+    size_t channelBytes = 0;
+    for (int c = 0; c < kStoredChannels; ++c)
+        channelBytes += sizeof(OscChannelRecord) + ChannelBlockBytes(c, length);
+    return cut(kBlockChannels, channelBytes) || cut(kBlockRelays, kRelayBlockSize) ||
+           cut(kBlockPhaseTables, kZeroSeqTableSize) || cut(kBlockView, kViewBlockSize) ||
+           cut(kBlockParameters, 1) || cut(kBlockOldMemo, 1) || cut(kBlockMemo, 1) ||
+           cut(kBlockLineConst, 1) || cut(kBlockReport, 1) || cut(kBlockRichMemo, 1);
+}
 
 constexpr size_t kDumpLineMax = 255;
 constexpr int kClearAnalogOnLoad = 4000;
@@ -346,6 +373,7 @@ bool OscFileReader::LoadOsc(const uint8_t* data, size_t size) {
 
     s.Setting.bModified = 1;
     s.Disp.FileExist = 1;
+    if (EndsEarly(dir, length, size)) m_sink.Show(TruncatedFileNotice(s.Setting.Flag_Language));
     return true;
 }
 

@@ -38,6 +38,10 @@ size_t ChannelBlockBytes(int channel, int32_t length);
 // unreadable for older versions.
 const std::string& OldMemoNotice();
 
+// The notice (CP932) shown once after a load when the file ends before all of its data (a
+// cut-off file): language 0 Japanese, any other English.
+const std::string& TruncatedFileNotice(int language);
+
 // The trace dump of a loaded file: 21 header lines, then five lines per stored record. Each line
 // is at most 255 characters. dateFormat 1 orders dates year/month/day, else day/month/year.
 std::vector<std::string> BuildTraceDump(const OscFileHeader& header,

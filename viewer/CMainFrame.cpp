@@ -553,26 +553,11 @@ void CMainFrame::Options() {
 void CMainFrame::Property() {
   RecordStore& st = Store();
   std::string comment = platform::FixedStr(st.Header.Comment);
-  uint8_t pole[kAnalogChannels];
-  uint16_t elem[kAnalogChannels], line[kAnalogChannels];
-  for (int i = 0; i < kAnalogChannels; ++i) {
-    pole[i] = st.Channels[i].Pole;
-    elem[i] = st.Channels[i].Elem;
-    line[i] = st.Channels[i].Line;
-  }
+  const AnalogAssignment before = KeepAnalogAssignment(st);
   if (!PropertyDialog() || !PropertyDialog()(*this, comment)) return;
   st.Setting.bModified = 1;
   platform::FixedStrCopy(st.Header.Comment, platform::Cp932Truncate(comment, 40));
-  bool rebuild = false;
-  for (int i = 0; i < kAnalogChannels; ++i) {
-    if (st.Channels[i].Pole != pole[i]) InvertChannel(st.Analog[i], st.Channels[i].Length);
-    if (st.Channels[i].Elem != elem[i] || st.Channels[i].Line != line[i]) rebuild = true;
-  }
-  if (rebuild) {
-    BuildPhaseSetsFromChannels();
-    BuildLineToLineChannels();
-    BuildResidualChannel();
-  }
+  ApplyAnalogAssignmentChanges(st, before);
   OnStateChanged(kStateData);
 }
 

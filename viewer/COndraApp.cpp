@@ -18,6 +18,7 @@
 #include "viewer/Features.h"
 #include "viewer/PluginHost.h"
 #include "record/RecordStore.h"
+#include "record/Report.h"
 
 namespace {
 COndraApp* g_app = nullptr;
@@ -56,6 +57,7 @@ bool COndraApp::InitInstance(int argc, char** argv) {
   InstallFeatures();
   template_ = std::make_unique<platform::DocTemplate>(
       [] { return std::make_unique<COndraDoc>(); }, [] { return new CMainFrame(); }, "New data");
+  template_->SetDefaultExtension(".osc");
 
   PluginHost::FillHostData();
   st.Setting.nAnalysis = 0;
@@ -63,6 +65,9 @@ bool COndraApp::InitInstance(int argc, char** argv) {
   std::vector<PluginSlot> found = viewer::DiscoverPlugins(st.ExeDir, loader);
   st.Setting.nAnalysis = static_cast<int32_t>(found.size());
   PluginHost::SetDiscovered(std::move(found));
+
+  // The frame's first record, new or opened, starts from the initial relay settings.
+  viewer::WriteInitialRelaySettings(st);
 
   options_ = viewer::ParseViewerCommandLine(viewer::JoinArguments(argc, argv));
   if (options_.empty) {
@@ -100,8 +105,10 @@ int COndraApp::Run() {
 }
 
 int COndraApp::ExitInstance() {
+  // The last record's report: its text and the tables parsed from it.
   Store().Report.clear();
   Store().Report.shrink_to_fit();
+  ClearReportTables();
   return 0;
 }
 

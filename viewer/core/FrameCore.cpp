@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "record/ComputedChannels.h"
+
 namespace viewer {
 
 double EffectiveX(const ViewerState& d) {
@@ -169,6 +171,33 @@ void InvertChannel(int16_t* samples, int32_t length) {
   const int n = ClampLength(length);
   for (int i = 0; i < n; ++i)
     samples[i] = samples[i] == -32768 ? int16_t{32767} : static_cast<int16_t>(-samples[i]);
+}
+
+AnalogAssignment KeepAnalogAssignment(const RecordStore& s) {
+  AnalogAssignment a;
+  for (int i = 0; i < kAnalogChannels; ++i) {
+    a.pole[i] = s.Channels[i].Pole;
+    a.elem[i] = s.Channels[i].Elem;
+    a.line[i] = s.Channels[i].Line;
+  }
+  return a;
+}
+
+void ApplyAnalogAssignmentChanges(RecordStore& s, const AnalogAssignment& before) {
+  bool inverted = false, reassigned = false;
+  for (int i = 0; i < kAnalogChannels; ++i) {
+    const OscChannelRecord& r = s.Channels[i];
+    if (r.Pole != before.pole[i]) {
+      InvertChannel(s.Analog[i], r.Length);
+      inverted = true;
+    }
+    if (r.Elem != before.elem[i] || r.Line != before.line[i]) reassigned = true;
+  }
+  if (reassigned) BuildPhaseSetsFromChannels();
+  if (reassigned || inverted) {
+    BuildLineToLineChannels();
+    BuildResidualChannel();
+  }
 }
 
 MenuPlan MakeMenuPlan(const ViewerSettings& s) {

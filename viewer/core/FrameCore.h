@@ -77,6 +77,19 @@ FaultOrigin FaultTimeOrigin(int cursor0, int samplesPerCycle, double xWidth);
 // Negates length samples (clamped to the buffer); -32768 becomes 32767.
 void InvertChannel(int16_t* samples, int32_t length);
 
+// The fields of the 16 analog channel records that the record's property dialog can change,
+// kept before it runs.
+struct AnalogAssignment {
+  uint8_t pole[kAnalogChannels];
+  uint16_t elem[kAnalogChannels];
+  uint16_t line[kAnalogChannels];
+};
+AnalogAssignment KeepAnalogAssignment(const RecordStore& s);
+// After the dialog: every analog channel whose polarity changed has its samples negated; a
+// changed element or line rebuilds the phase sets; either change rebuilds the line-to-line and
+// residual channels, which are computed from those samples and sets.
+void ApplyAnalogAssignmentChanges(RecordStore& s, const AnalogAssignment& before);
+
 // Menu items that the feature flags remove or grey.
 struct MenuPlan {
   bool printSetup = true;
