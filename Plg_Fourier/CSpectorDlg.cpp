@@ -47,7 +47,6 @@ void CSpectorDlg::OnWindowCreated(plugin::ResultWindow& w) {
     w.setMinimumSize(1, 1);
     w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     w.resize(plugin::DluToPxX(WidthDlu()), plugin::DluToPxY(HeightDlu()) + barHeight);
-    w.setSizeGripEnabled(true);
 }
 
 QRect CSpectorDlg::CanvasRect() const {

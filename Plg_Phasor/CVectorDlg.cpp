@@ -65,7 +65,6 @@ void CVectorDlg::OnWindowCreated(plugin::ResultWindow& w) {
     w.setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     w.resize(plugin::DluToPxX(WidthDlu()), plugin::DluToPxY(HeightDlu()) + barHeight);
     w.move(plugin::DluToPxX(80), plugin::DluToPxY(80));
-    w.setSizeGripEnabled(true);
 }
 
 QRect CVectorDlg::CanvasRect() const {

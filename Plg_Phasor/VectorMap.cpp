@@ -202,8 +202,12 @@ pic::Picture BuildPicture(const plugin::HostView& host, int cursor, const Settin
                    (at.y + 80.0 * std::sin(a)) * u);
         }
     };
+    // Labels are black whatever the pen of their phasor.
     auto text = [&](pic::Point at, const char* t) {
+        const pic::Pen pen = p.pen();
+        p.SetPen(pic::kBlack);
         p.Text(at.x * u - label.x, at.y * u - label.y, t);
+        p.SetPen(pen);
     };
     auto angleOf = [&](int k) { return v.usable ? v.entries[k].angle : -1.0; };
 
