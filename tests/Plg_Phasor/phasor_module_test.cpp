@@ -146,6 +146,9 @@ private slots:
         cmd_ = reinterpret_cast<DlgCommandFn>(platform::FindSymbol(lib, "DlgCommand"));
         msg_ = reinterpret_cast<DlgMessageFn>(platform::FindSymbol(lib, "DlgMessage"));
         QVERIFY(init && cmd_ && msg_);
+        // Nothing but the three entry points is visible.
+        QVERIFY(platform::FindSymbol(lib, "CalcHarmonicRmsTable") == nullptr);
+        QVERIFY(platform::FindSymbol(lib, "_ZN6plugin5StateEv") == nullptr);
         QCOMPARE(msg_(1), 0);  // before initialisation
         char name[kPluginNameSize] = {};
         QCOMPARE(init(static_cast<QObject*>(&host_), name,
