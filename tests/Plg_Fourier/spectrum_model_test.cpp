@@ -68,7 +68,9 @@ TEST_F(SpectrumModelTest, KnownHarmonicsLandOnTheirBins) {
     // Everything between the harmonics lies on the base line.
     for (int b = 1; b < 192; ++b) {
         EXPECT_EQ(t.pts[b].x, 256 + 2 * b);
-        if (b != 16 && b != 48 && b != 80) EXPECT_NEAR(t.pts[b].y, 256, 1) << "bin " << b;
+        if (b != 16 && b != 48 && b != 80) {
+            EXPECT_NEAR(t.pts[b].y, 256, 1) << "bin " << b;
+        }
     }
 }
 
@@ -84,7 +86,9 @@ TEST_F(SpectrumModelTest, PureSineGivesOnePeakInEverySpectrum) {
         EXPECT_EQ(t.pts[0], (pic::Point{256.0 - 16 * k, 256.0 + 8 * k}));
         EXPECT_EQ(t.pts[192], (pic::Point{640.0 - 16 * k, 256.0 + 8 * k}));
         for (int b = 1; b < 192; ++b)
-            if (b != 16) EXPECT_NEAR(t.pts[b].y, 256 + 8 * k, 1) << k << " bin " << b;
+            if (b != 16) {
+                EXPECT_NEAR(t.pts[b].y, 256 + 8 * k, 1) << k << " bin " << b;
+            }
     }
     // A range that does not divide evenly: the newest spectrum is the last whole step.
     EXPECT_EQ(spectrum::Positions(Range(k16N, k16N + 250, 100, 9)),
@@ -172,8 +176,11 @@ TEST_F(SpectrumModelTest, ChecksInTheirOrder) {
         testrec::FillSineRecord(st());
         if (c.change) c.change(st());
         const std::string text = spectrum::CheckSettings(c.s, Host());
-        if (*c.reason == '\0') EXPECT_EQ(text, "") << c.name;
-        else EXPECT_EQ(Reason(text), c.reason) << c.name;
+        if (*c.reason == '\0') {
+            EXPECT_EQ(text, "") << c.name;
+        } else {
+            EXPECT_EQ(Reason(text), c.reason) << c.name;
+        }
     }
 }
 
@@ -308,7 +315,9 @@ TEST_F(SpectrumModelTest, SettingsEntryRoundTrip) {
     for (auto [channel, ok] : {std::pair{0, false}, {1, true}, {16, true}, {17, false}, {-3, false}}) {
         e.channel = channel;
         EXPECT_EQ(spectrum::CheckEntry(e).empty(), ok) << channel;
-        if (!ok) EXPECT_EQ(spectrum::CheckEntry(e), "Set values from 1 to 16 for display channels");
+        if (!ok) {
+            EXPECT_EQ(spectrum::CheckEntry(e), "Set values from 1 to 16 for display channels");
+        }
     }
 
     // Cursor pair: clicking a third cursor replaces the older one.

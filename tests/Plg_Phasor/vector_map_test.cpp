@@ -255,7 +255,9 @@ TEST_F(VectorMapTest, OutOfRangeStateGivesDashes) {
         testrec::FillSineRecord(st());
         c.change(st());
         EXPECT_EQ(Row(1), c.va) << c.name;
-        if (c.time) EXPECT_EQ(Row(17), c.time) << c.name;
+        if (c.time) {
+            EXPECT_EQ(Row(17), c.time) << c.name;
+        }
         settings.displayMode = 1;
         EXPECT_NE(Row(1), "<none>") << c.name;
         settings.displayMode = 0;
