@@ -151,4 +151,22 @@ int HostView::ReferenceChannel() const {
     return s->Kijun_ch;
 }
 
+const int16_t* HostView::WindowOf(int c, int32_t p, int64_t length) const {
+    if (d_ == nullptr || c < 0 || c >= kAnalogChannels || length < 1) return nullptr;
+    if (p < 0 || p >= CommonLength()) return nullptr;
+    if (d_->analog[c] == nullptr || d_->startIndex[c] == nullptr) return nullptr;
+    const int64_t last = static_cast<int64_t>(*d_->startIndex[c]) + p;
+    if (last - length + 1 < 0 || last >= kMaxSamples) return nullptr;
+    return d_->analog[c] + last;
+}
+
+int32_t HostView::SpectorFirst() const {
+    const ViewerState* s = Disp();
+    return s ? s->SpectorFirst : 0;
+}
+
+void HostView::SetSpectorFirst(int32_t value) const {
+    if (d_ != nullptr && d_->disp != nullptr) d_->disp->SpectorFirst = value;
+}
+
 }  // namespace plugin

@@ -92,6 +92,16 @@ public:
     // Disp.Kijun_ch when it names an analog channel 0-15, else -1.
     int ReferenceChannel() const;
 
+    // Pointer to the last sample of a window of `length` samples of analog channel c ending at
+    // position p, or null unless 0 <= c <= 15, length >= 1, 0 <= p < CommonLength,
+    // StartIndex[c] + p - length + 1 >= 0 and StartIndex[c] + p < 132096.
+    const int16_t* WindowOf(int c, int32_t p, int64_t length) const;
+
+    // The spectrum window's recompute request (Disp.SpectorFirst), the one display value a
+    // window writes back; 0 without a table.
+    int32_t SpectorFirst() const;
+    void SetSpectorFirst(int32_t value) const;
+
 private:
     const DlgHostData* d_ = nullptr;
 };

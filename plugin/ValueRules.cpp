@@ -143,6 +143,21 @@ std::string TimeLine(const HostView& host) {
                       t / 10.0);
 }
 
+std::string TimeLineAt(const HostView& host, int cursor, int32_t p, const std::string& origin) {
+    const int lang = host.Language();
+    const bool cycles = host.SecondCycle() != 0;
+    const double fs = host.Fs();
+    const int32_t n = host.N();
+    auto units = [&](int32_t q) {
+        if (cycles) return n > 0 ? std::trunc(static_cast<double>(q) * 10.0 / n + 0.5) : 0.0;
+        return fs > 0.0 ? std::trunc(static_cast<double>(q) * 10000.0 / fs + 0.5) : 0.0;
+    };
+    double t = units(p);
+    int32_t p0 = 0;
+    if (host.TimeMode() == 1 && host.CursorPos(0, p0)) t -= units(p0);
+    return FormatText(GetLangText(lang, cycles ? 25 : 24), origin.c_str(), cursor, t / 10.0);
+}
+
 namespace {
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 }  // namespace

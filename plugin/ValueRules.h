@@ -52,6 +52,9 @@ double MetricPrefix(int language, double x, std::string& prefix);
 // The bottom line of the table windows: origin text, active cursor and its time in msec or
 // cycles (counted from cursor 0 when Disp.TimeMode is 1).
 std::string TimeLine(const HostView& host);
+// The same line for a given cursor number and position (a window that follows its own cursor)
+// with a given origin text; a zero sampling frequency or cycle length gives 0.
+std::string TimeLineAt(const HostView& host, int cursor, int32_t p, const std::string& origin);
 
 // Copies a menu text into a 32-byte name buffer: at most 31 bytes, never half of a double-byte
 // character, zero-filled to the end.
