@@ -1,0 +1,8 @@
+// The CT correction's part of the viewer: the "Adjust CT" command opens the correction dialog on
+// the open record; after OK the frame repaints.
+#pragma once
+
+class CMainFrame;
+
+// Registers the command's handler with the frame.
+void InstallCtCorrection(CMainFrame& frame);
