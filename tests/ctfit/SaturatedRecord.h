@@ -1,5 +1,6 @@
-// A generated fault record held in the store whose channel 4 (a current, Calib 1, Conv 1)
-// carries a saturated CT current of 50 Hz at 4000 samples per second (80 per cycle).
+// A generated fault record held in the store whose channel 4 (a current) carries a saturated CT
+// current of 50 Hz at 4000 samples per second (80 per cycle). Calib and Conv are both `scale`,
+// so the physical values are raw x sqrt(2) whatever the scale (the preview's height follows Conv).
 #pragma once
 
 #include <cstring>
@@ -22,7 +23,7 @@ inline SaturatedWave RecordWave() {
 }
 
 // Fills the store; returns the channel's samples as generated.
-inline Samples FillSaturatedRecord(int32_t length = 4000) {
+inline Samples FillSaturatedRecord(int32_t length = 4000, double scale = 1.0) {
     SyntheticRecordOptions o;
     o.frequency = 4000;
     o.length = length;
@@ -32,8 +33,8 @@ inline Samples FillSaturatedRecord(int32_t length = 4000) {
     const Samples wave = MakeSaturated(RecordWave(), length);
     std::memcpy(s.Analog[kCtChannel], wave.raw.data(), wave.raw.size() * sizeof(int16_t));
     OscChannelRecord& r = s.Channels[kCtChannel];
-    StoreF64(reinterpret_cast<char*>(&r) + offsetof(OscChannelRecord, Conv), 1.0);
-    StoreF64(reinterpret_cast<char*>(&r) + offsetof(OscChannelRecord, Calib), 1.0);
+    StoreF64(reinterpret_cast<char*>(&r) + offsetof(OscChannelRecord, Conv), scale);
+    StoreF64(reinterpret_cast<char*>(&r) + offsetof(OscChannelRecord, Calib), scale);
     for (int c = 0; c < kStoredChannels; ++c) s.Disp.Select[c] = 0;
     s.SamplesCorrected = 0;
     s.Setting.bModified = 0;
