@@ -179,7 +179,8 @@ TEST(CtFit, OneStepAcceptsOrRejects) {
     LevMarState st;
     FitVector a = start;
     double chi2 = 0, lambda = -1;
-    ASSERT_EQ(0, LevMarStep(sections.data(), n, a, kSaturationMask, covar, alpha, chi2, lambda, st));
+    ASSERT_EQ(0,
+              LevMarStep(sections.data(), n, a, kSaturationMask, covar, alpha, chi2, lambda, st));
     FitMatrix alpha0{};
     FitVector beta0{};
     double chi0 = 0;
@@ -201,8 +202,8 @@ TEST(CtFit, OneStepAcceptsOrRejects) {
     for (int k = 0; k < 40; ++k) {
         const FitVector before = a;
         const double lambdaBefore = lambda, chiBefore = st.previousChi2;
-        ASSERT_EQ(0,
-                  LevMarStep(sections.data(), n, a, kSaturationMask, covar, alpha, chi2, lambda, st));
+        ASSERT_EQ(0, LevMarStep(sections.data(), n, a, kSaturationMask, covar, alpha, chi2,
+                                lambda, st));
         if (a == before) {
             ++rejected;
             EXPECT_DOUBLE_EQ(lambda, lambdaBefore * 10);

@@ -132,6 +132,14 @@ private slots:
         QVERIFY(CountColour(img, QColor(255, 0, 0)) > 100);       // corrected curve
         QVERIFY(CountColour(img, QColor(192, 192, 192)) > 50);    // range border
 
+        // A field that no longer holds a number keeps the dialog open and the samples as they
+        // were; once mended, OK writes.
+        Control<QLineEdit>(dlg, "1189")->setText("x");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(boxes.Texts(), std::vector<std::string>{"Please enter a number."});
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(ChannelSamples(4000), before);
+        Control<QLineEdit>(dlg, "1189")->setText("0");
         QTest::mouseClick(ok, Qt::LeftButton);
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         const std::vector<int16_t> after = ChannelSamples(4000);
