@@ -231,7 +231,8 @@ void CMainFrame::UpdateCommandUI(bool withClipboard) {
     if (k >= 0) a->setChecked(k == 1);
   }
   if (QAction* sb = Action(cmd::StatusBar)) sb->setChecked(statusBar()->isVisible());
-  for (QAction* a : analyzeMenu_->actions()) {
+  // Before the frame's creation there is no analyze menu yet.
+  for (QAction* a : analyzeMenu_ ? analyzeMenu_->actions() : QList<QAction*>()) {
     bool ok = false;
     int id = a->data().toInt(&ok);
     if (ok && id >= cmd::PluginFirst && id <= cmd::PluginLast) a->setEnabled(IsEnabled(id));
