@@ -1,22 +1,10 @@
 #include "Launcher/LauncherApp.h"
 
-#include <chrono>
-#include <thread>
-
 #include "platform/Ini.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
+#include "platform/ProgramEntry.h"
 
 namespace launcher {
-
-std::string IniPathForProgram(const std::string& programPath) {
-    // A plain byte search is safe on UTF-8 names: no multi-byte character contains '.'.
-    const size_t slash = programPath.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = programPath.rfind('.');
-    if (dot != std::string::npos && dot > nameStart) return programPath.substr(0, dot) + ".INI";
-    return programPath + ".INI";
-}
 
 FailureText StartFailureText(int language) {
     if (language == 1) return {"Could not start.", "Error"};
@@ -41,11 +29,8 @@ int RunLauncher(const std::vector<std::string>& args, const LauncherEnv& env) {
 LauncherEnv PlatformLauncherEnv(const std::string& iniPath) {
     LauncherEnv env;
     env.iniPath = iniPath;
-    env.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    env.spawn = [](const std::string& program, const std::vector<std::string>& args,
-                   const std::string& workDir) {
-        return platform::SpawnProcess(program, args, workDir).ok;
-    };
+    env.sleepMs = platform::SleepMs;
+    env.spawn = platform::StartProgram;
     return env;
 }
 

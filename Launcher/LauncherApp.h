@@ -17,9 +17,6 @@ struct LauncherEnv {
     std::function<void(const std::string& text, const std::string& caption)> message;
 };
 
-// The program's INI file: the extension of its file name replaced by ".INI", or ".INI" appended.
-std::string IniPathForProgram(const std::string& programPath);
-
 struct FailureText {
     std::string text, caption;
 };
@@ -30,6 +27,8 @@ FailureText StartFailureText(int language);
 // none). Returns 0 when the viewer was started, 1 otherwise.
 int RunLauncher(const std::vector<std::string>& args, const LauncherEnv& env);
 
+// The real program's process bindings; the INI file is platform::IniPathForProgram of the
+// program; message is left for the caller to bind.
 LauncherEnv PlatformLauncherEnv(const std::string& iniPath);
 
 }  // namespace launcher

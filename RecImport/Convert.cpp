@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #if defined(__SSE2__)
@@ -16,6 +16,7 @@
 
 #include "common/Crc.h"
 #include "platform/Encoding.h"
+#include "platform/FileIo.h"
 #include "platform/FixedStr.h"
 
 namespace recimport {
@@ -358,18 +359,23 @@ uint64_t OutputFileSize(uint32_t n) {
     return 3008 + 16 * (128 + 2 * static_cast<uint64_t>(n)) + 32 * (128 + 2 * words);
 }
 
-std::vector<uint8_t> BuildWaveformFile(const RecorderFile& f, const ConvOptions& opt,
-                                       const UnitCodeLookup& lookup) {
-    const uint32_t n = f.n;
-    const size_t words = (static_cast<size_t>(n) + 15) / 16;
-    std::vector<uint8_t> out(OutputFileSize(n), 0);
-    uint8_t* p = out.data();
+namespace {
 
-    const OscFileHeader h = BuildHeader(f, opt);
+constexpr size_t kHeadBytes = 3008;  // header, directory and relay block; the channels follow
+
+size_t DigitalWords(uint32_t n) { return (static_cast<size_t>(n) + 15) / 16; }
+size_t AnalogChannelBytes(uint32_t n) { return sizeof(OscChannelRecord) + 2 * static_cast<size_t>(n); }
+size_t DigitalBlockBytes(uint32_t n) {
+    return kDigitalChannels * (sizeof(OscChannelRecord) + 2 * DigitalWords(n));
+}
+
+// The head: every one of its kHeadBytes bytes is written.
+void BuildHead(const OscFileHeader& h, uint8_t* p) {
+    std::memset(p, 0, kHeadBytes);
     std::memcpy(p, &h, sizeof h);
     OscDirectory dir;
     for (uint32_t& e : dir.Offset) e = kBlockAbsent;
-    dir.Offset[0] = 3008;
+    dir.Offset[0] = kHeadBytes;
     dir.Offset[1] = 0x100;
     std::memcpy(p + 0xC0, &dir, sizeof dir);
 
@@ -380,29 +386,35 @@ std::vector<uint8_t> BuildWaveformFile(const RecorderFile& f, const ConvOptions&
         const uint8_t text[5] = {0x90, 0xDD, 0x92, 0xE8, static_cast<uint8_t>('0' + i)};
         std::memcpy(name, text, sizeof text);
     }
+}
 
-    size_t pos = 3008;
-    for (int c = 0; c < kAnalogChannels; ++c) {
-        const OscChannelRecord r = BuildAnalogRecord(f, h, c, opt, lookup);
-        std::memcpy(p + pos, &r, sizeof r);
-        pos += sizeof r;
-        const uint8_t* s = f.samples + 2 * static_cast<size_t>(c) * n;
-        uint8_t* d = p + pos;
-        for (size_t m = 0; m < n; ++m) {
-            uint16_t v;
-            std::memcpy(&v, s + 2 * m, 2);
-            v = static_cast<uint16_t>((v >> 8) | (v << 8));
-            std::memcpy(d + 2 * m, &v, 2);
-        }
-        pos += 2 * static_cast<size_t>(n);
+// Analog channel c: its record and its samples (AnalogChannelBytes), every byte written.
+void BuildAnalogChannel(const RecorderFile& f, const OscFileHeader& h, int c, const ConvOptions& opt,
+                        const UnitCodeLookup& lookup, uint8_t* p) {
+    const uint32_t n = f.n;
+    const OscChannelRecord r = BuildAnalogRecord(f, h, c, opt, lookup);
+    std::memcpy(p, &r, sizeof r);
+    const uint8_t* s = f.samples + 2 * static_cast<size_t>(c) * n;
+    uint8_t* d = p + sizeof r;
+    for (size_t m = 0; m < n; ++m) {
+        uint16_t v;
+        std::memcpy(&v, s + 2 * m, 2);
+        v = static_cast<uint16_t>((v >> 8) | (v << 8));
+        std::memcpy(d + 2 * m, &v, 2);
     }
-    // Digital channels: bit k % 16 of source word m of array k / 16 becomes bit 15 - m % 16 of
-    // output word m / 16. Each block of 16 source words is turned into 16 output words at once.
-    const size_t digitalStart = pos;
+}
+
+// The 32 digital channels, each its record and its words (DigitalBlockBytes), every byte
+// written. Bit k % 16 of source word m of array k / 16 becomes bit 15 - m % 16 of output word
+// m / 16. Each block of 16 source words is turned into 16 output words at once.
+void BuildDigitalChannels(const RecorderFile& f, const OscFileHeader& h, const ConvOptions& opt,
+                          uint8_t* p) {
+    const uint32_t n = f.n;
+    const size_t words = DigitalWords(n);
     const size_t channelBytes = sizeof(OscChannelRecord) + 2 * words;
     for (int k = 0; k < kDigitalChannels; ++k) {
         const OscChannelRecord r = BuildDigitalRecord(f, h, k, opt);
-        std::memcpy(p + digitalStart + k * channelBytes, &r, sizeof r);
+        std::memcpy(p + k * channelBytes, &r, sizeof r);
     }
     for (int half = 0; half < 2; ++half) {
         const uint8_t* s = f.samples + 32 * static_cast<size_t>(n) + 2 * static_cast<size_t>(half) * n;
@@ -412,13 +424,54 @@ std::vector<uint8_t> BuildWaveformFile(const RecorderFile& f, const ConvOptions&
             uint16_t outWord[16];
             TransposeBlock(s + 2 * first, count, outWord);
             for (int bit = 0; bit < 16; ++bit) {
-                uint8_t* d = p + digitalStart + (16 * half + bit) * channelBytes + sizeof(OscChannelRecord) + 2 * w;
+                uint8_t* d = p + (16 * half + bit) * channelBytes + sizeof(OscChannelRecord) + 2 * w;
                 d[0] = static_cast<uint8_t>(outWord[bit]);
                 d[1] = static_cast<uint8_t>(outWord[bit] >> 8);
             }
         }
     }
+}
+
+// Writes the output file piece by piece through one atomic write: the head, one analog channel
+// at a time through one channel-sized buffer, then the digital channels. No buffer of the whole
+// output is made.
+bool WriteWaveformFile(const std::string& path, const RecorderFile& f, const OscFileHeader& h,
+                       const ConvOptions& opt, const UnitCodeLookup& lookup) {
+    platform::AtomicFileWriter out(path);
+    uint8_t head[kHeadBytes];
+    BuildHead(h, head);
+    out.Write(head, sizeof head);
+    platform::ByteBuffer piece(std::max(AnalogChannelBytes(f.n), DigitalBlockBytes(f.n)));
+    for (int c = 0; c < kAnalogChannels && out.error() == 0; ++c) {
+        BuildAnalogChannel(f, h, c, opt, lookup, piece.data());
+        out.Write(piece.data(), AnalogChannelBytes(f.n));
+    }
+    if (out.error() == 0) {
+        BuildDigitalChannels(f, h, opt, piece.data());
+        out.Write(piece.data(), DigitalBlockBytes(f.n));
+    }
+    return out.Commit();
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildWaveformFile(const RecorderFile& f, const ConvOptions& opt,
+                                       const UnitCodeLookup& lookup) {
+    std::vector<uint8_t> out(OutputFileSize(f.n));
+    BuildWaveformFileInto(f, opt, lookup, out.data());
     return out;
+}
+
+void BuildWaveformFileInto(const RecorderFile& f, const ConvOptions& opt, const UnitCodeLookup& lookup,
+                           uint8_t* p) {
+    const OscFileHeader h = BuildHeader(f, opt);
+    BuildHead(h, p);
+    size_t pos = kHeadBytes;
+    for (int c = 0; c < kAnalogChannels; ++c) {
+        BuildAnalogChannel(f, h, c, opt, lookup, p + pos);
+        pos += AnalogChannelBytes(f.n);
+    }
+    BuildDigitalChannels(f, h, opt, p + pos);
 }
 
 std::string OutputPathFor(const std::string& root, const RecorderFile& f, const OscFileHeader& h,
@@ -450,66 +503,43 @@ int ConvertRecorderFile(const std::string& src, const std::string& root, std::st
     namespace fs = std::filesystem;
     const std::string readFailure = opt.text2 + "\n(" + platform::Utf8ToCp932(src) + ")";
 
-    // Read the header, then exactly the sample area it announces (never more than the largest
-    // record the viewer holds).
-    std::vector<uint8_t> bytes;
-    {
-        std::ifstream in(src, std::ios::binary);
-        if (!in) {
-            msg = readFailure;
-            return 0;
-        }
-        bytes.resize(kRecorderHeaderSize);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (in.gcount() != static_cast<std::streamsize>(kRecorderHeaderSize)) {
-            msg = readFailure;
-            return 0;
-        }
-        const uint32_t n = (static_cast<uint32_t>(bytes[24]) << 24) | (static_cast<uint32_t>(bytes[25]) << 16) |
-                           (static_cast<uint32_t>(bytes[26]) << 8) | bytes[27];
-        if (n > kRecorderMaxSamples) {
-            msg = readFailure;
-            return 0;
-        }
-        const size_t need = static_cast<size_t>(RecorderFileSizeFor(n));
-        bytes.resize(need);
-        in.read(reinterpret_cast<char*>(bytes.data() + kRecorderHeaderSize),
-                static_cast<std::streamsize>(need - kRecorderHeaderSize));
-        if (static_cast<size_t>(in.gcount()) != need - kRecorderHeaderSize) {
-            msg = readFailure;
-            return 0;
-        }
+    // The source goes into storage that is not zero-filled (every byte is read over), at most as
+    // much as the largest record the viewer holds; the header then says how much of it is used.
+    platform::ByteBuffer bytes;
+    if (!platform::ReadWholeFile(src, bytes, RecorderFileSizeFor(kRecorderMaxSamples)) ||
+        bytes.size() < kRecorderHeaderSize) {
+        msg = readFailure;
+        return 0;
+    }
+    const uint8_t* b = bytes.data();
+    const uint32_t n = (static_cast<uint32_t>(b[24]) << 24) | (static_cast<uint32_t>(b[25]) << 16) |
+                       (static_cast<uint32_t>(b[26]) << 8) | b[27];
+    if (n > kRecorderMaxSamples || bytes.size() < RecorderFileSizeFor(n)) {
+        msg = readFailure;
+        return 0;
     }
     RecorderFile f;
-    if (DecodeRecorderFile(bytes, f) != DecodeResult::Ok) {
+    if (DecodeRecorderFile(bytes.bytes().first(static_cast<size_t>(RecorderFileSizeFor(n))), f) !=
+        DecodeResult::Ok) {
         msg = readFailure;
         return 0;
     }
 
-    const std::vector<uint8_t> out = BuildWaveformFile(f, opt, lookup);
-    OscFileHeader h;
-    std::memcpy(&h, out.data(), sizeof h);
+    // The output is made piece by piece straight into the file that replaces an earlier output
+    // of the same name only once it is whole on the disk: a failed write leaves that one as it was.
+    const OscFileHeader h = BuildHeader(f, opt);
     outPath = OutputPathFor(root, f, h, opt.dataName);
     const fs::path target(outPath);
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-
-    std::FILE* file = std::fopen(outPath.c_str(), "wb");
-    if (!file) {
+    bool ok = WriteWaveformFile(outPath, f, h, opt, lookup);
+    if (!ok && errno == ENOENT) {
+        // The folder went away in between (another converter tidying up): once more.
         fs::create_directories(target.parent_path(), ec);
-        file = std::fopen(outPath.c_str(), "wb");
+        ok = WriteWaveformFile(outPath, f, h, opt, lookup);
     }
-    const std::string writeFailure = opt.text4 + "(output file: " + platform::Utf8ToCp932(outPath) + ")";
-    if (!file) {
-        msg = writeFailure;
-        return 0;
-    }
-    bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
     if (!ok) {
-        fs::remove(target, ec);
-        msg = writeFailure;
+        msg = opt.text4 + "(output file: " + platform::Utf8ToCp932(outPath) + ")";
         return 0;
     }
     if (deleteSource != 0) fs::remove(src, ec);

@@ -73,6 +73,10 @@ uint64_t OutputFileSize(uint32_t n);
 // The whole output file in memory.
 std::vector<uint8_t> BuildWaveformFile(const RecorderFile& f, const ConvOptions& opt,
                                        const UnitCodeLookup& lookup);
+// The same bytes built in place: out holds OutputFileSize(f.n) bytes of any content, and every
+// one of them is written.
+void BuildWaveformFileInto(const RecorderFile& f, const ConvOptions& opt, const UnitCodeLookup& lookup,
+                           uint8_t* out);
 
 // The output file's path (native, UTF-8) under root: root/<device>/osc/<name>.
 std::string OutputPathFor(const std::string& root, const RecorderFile& f, const OscFileHeader& h,
@@ -81,7 +85,10 @@ std::string OutputPathFor(const std::string& root, const RecorderFile& f, const 
 // Reads src, writes the waveform data file under root and sets outPath. Returns 1 on success;
 // otherwise 0 with msg set ("Text2" and the source path for a source that cannot be read or is
 // damaged, "Text4" and the output path for an output that cannot be written, in which case no
-// partial file is left). deleteSource non-zero removes the source after a successful write.
+// partial file is left and an earlier output of the same name stays whole). The source is read
+// into storage that is not zero-filled; the output is made piece by piece into one atomic write
+// (platform::AtomicFileWriter: a read-only earlier output is refused, a link's target replaced).
+// deleteSource non-zero removes the source after a successful write.
 int ConvertRecorderFile(const std::string& src, const std::string& root, std::string& outPath,
                         std::string& msg, int deleteSource, const ConvOptions& opt,
                         const UnitCodeLookup& lookup);

@@ -4,15 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "platform/Encoding.h"
 #include "platform/Ini.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
+#include "platform/ProgramEntry.h"
 #include "platform/Registry.h"
 
 namespace recimport {
@@ -49,14 +47,6 @@ bool TryAppend(const std::string& path, const std::string& data) {
 }
 
 }  // namespace
-
-std::string IniPathForProgram(const std::string& programPath) {
-    const size_t slash = programPath.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = programPath.rfind('.');
-    if (dot != std::string::npos && dot > nameStart) return programPath.substr(0, dot) + ".INI";
-    return programPath + ".INI";
-}
 
 ConvOptions ReadConvOptions(const std::string& ini) {
     ConvOptions o;
@@ -142,11 +132,8 @@ int RunRecImport(const std::vector<std::string>& args, const RecImportEnv& env) 
 RecImportEnv PlatformRecImportEnv(const std::string& iniPath) {
     RecImportEnv env;
     env.iniPath = iniPath;
-    env.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    env.spawn = [](const std::string& program, const std::vector<std::string>& args,
-                   const std::string& workDir) {
-        return platform::SpawnProcess(program, args, workDir).ok;
-    };
+    env.sleepMs = platform::SleepMs;
+    env.spawn = platform::StartProgram;
     env.setHdListNew = [] { return platform::RegSetString(kViewerSettingsKey, "HdListNew", "1"); };
     env.unitCode = [](const std::string& unitText, uint32_t& code) {
         std::string text;

@@ -22,10 +22,6 @@ struct RecImportEnv {
     UnitCodeLookup unitCode;                              // registered unit codes
 };
 
-// The INI file of a program: the extension of its file name replaced by ".INI", or ".INI"
-// appended when the name has none.
-std::string IniPathForProgram(const std::string& programPath);
-
 // Reads a whole INI section's conversion options and the "Message" texts.
 ConvOptions ReadConvOptions(const std::string& iniPath);
 
@@ -38,7 +34,7 @@ bool AppendPrintListLine(const std::string& listPath, const std::string& line);
 int RunRecImport(const std::vector<std::string>& args, const RecImportEnv& env);
 
 // The environment of the real program: platform sleep, registry, process start; message is left
-// for the caller to bind.
+// for the caller to bind. The program's INI file is platform::IniPathForProgram of the program.
 RecImportEnv PlatformRecImportEnv(const std::string& iniPath);
 
 // The registry key of the viewer's own settings, which holds "HdListNew".

@@ -1,14 +1,10 @@
 #include "platform/Ini.h"
 
 #include "platform/Encoding.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/FileIo.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 
 namespace platform {
 namespace {
@@ -21,11 +17,8 @@ struct IniFile {
 };
 
 bool ReadLines(const std::string& path, IniFile& f) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string data = ss.str();
+    std::string data;
+    if (!ReadWholeFile(path, data)) return false;
     if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         f.bom = data.substr(0, 3);
         data.erase(0, 3);
@@ -100,27 +93,6 @@ bool Lookup(const std::string& file, const std::string& section, const std::stri
     return false;
 }
 
-bool WriteAtomically(const std::string& path, const std::string& text) {
-    std::string tmp = path + ".tmp." + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = true;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) unlink(tmp.c_str());
-    return ok;
-}
-
 }  // namespace
 
 std::string IniGetString(const std::string& file, const std::string& section,
@@ -153,6 +125,8 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
                     const std::string& value) {
     IniFile f;
     bool existed = ReadLines(file, f);
+    // A file that is there but cannot be read is never replaced by one holding only this key.
+    if (!existed && errno != ENOENT) return false;
     std::string sec = Trim(section);
     std::string k = Trim(key);
     if (sec.empty() || k.empty()) return false;
@@ -200,7 +174,7 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
         text += f.lines[i];
         if (i + 1 < f.lines.size() || f.finalNewline || !existed) text += eol;
     }
-    return WriteAtomically(file, text);
+    return WriteFileAtomically(file, text, 0644);
 }
 
 std::vector<std::string> IniSectionNames(const std::string& file) {

@@ -22,8 +22,9 @@ int IniGetInt(const std::string& file, const std::string& section, const std::st
 
 // Replaces the first matching key's line, or adds the key at the end of the section (the section
 // at the end of the file); keeps every other line as it was. Creates the file. The write is
-// atomic (temporary file + rename). False when the file cannot be written, or when the section,
-// key or value holds a line break (or the key an '=', the section a ']'), which would corrupt it.
+// atomic (WriteFileAtomically: a link's target is replaced, a read-only file is refused). False
+// when the file cannot be read or written, or when the section, key or value holds a line break
+// (or the key an '=', the section a ']'), which would corrupt it.
 bool IniWriteString(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& value);
 

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/Encoding.h"
+#include "platform/FileIo.h"
 #include "platform/Paths.h"
 
 #include <fcntl.h>
@@ -514,25 +515,6 @@ FileStamp StampOf(const std::string& path) {
     return f;
 }
 
-bool ReadWhole(const std::string& path, std::string& out) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    return true;
-}
-
 std::mutex& StoreMutex() {
     static std::mutex m;
     return m;
@@ -558,7 +540,7 @@ std::string CurrentPath() {
 
 Store LoadFrom(const std::string& path, bool* unreadable = nullptr) {
     std::string bytes;
-    if (!ReadWhole(path, bytes)) {
+    if (!ReadWholeFile(path, bytes)) {
         if (unreadable != nullptr) *unreadable = errno != ENOENT;
         return Store{};
     }
@@ -580,6 +562,17 @@ Store& Current() {
     return c.store;
 }
 
+// Says once per run, on standard error, that the store's file cannot be written: the settings of
+// this run are then not kept, and nothing else tells the user (caller holds the mutex).
+void WarnWriteFailed(const std::string& path, int error) {
+    static bool warned = false;
+    if (warned) return;
+    warned = true;
+    std::fprintf(stderr,
+                 "%s: the settings file %s cannot be written (%s); settings changed now are not kept\n",
+                 program_invocation_short_name, path.c_str(), std::strerror(error));
+}
+
 // Runs change() on the file's current contents under the file lock and writes the result back
 // atomically. change returns false when nothing is to be written (the result is then false too
 // unless keepResult).
@@ -591,9 +584,13 @@ bool Modify(F change) {
     if (slash != std::string::npos && slash > 0) EnsureDirectory(path.substr(0, slash));
     std::string lockPath = path + ".lock";
     int lfd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lfd < 0) return false;
+    if (lfd < 0) {
+        WarnWriteFailed(path, errno);
+        return false;
+    }
     while (flock(lfd, LOCK_EX) != 0) {
         if (errno != EINTR) {
+            WarnWriteFailed(path, errno);
             close(lfd);
             return false;
         }
@@ -601,30 +598,13 @@ bool Modify(F change) {
     // A file that exists but cannot be read is never replaced by one without its contents.
     bool unreadable = false;
     Store s = LoadFrom(path, &unreadable);
+    if (unreadable) WarnWriteFailed(path, errno);
     bool ok = !unreadable && change(s);
     if (ok) {
-        std::string text = Serialize(s);
-        std::string tmp = path + ".tmp." + std::to_string(getpid());
-        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            ok = false;
+        ok = WriteFileAtomically(path, Serialize(s), 0600);
+        if (!ok) {
+            WarnWriteFailed(path, errno);
         } else {
-            size_t done = 0;
-            while (done < text.size()) {
-                ssize_t n = write(fd, text.data() + done, text.size() - done);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    ok = false;
-                    break;
-                }
-                done += static_cast<size_t>(n);
-            }
-            if (ok && fsync(fd) != 0) ok = false;
-            if (close(fd) != 0) ok = false;
-            if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-            if (!ok) unlink(tmp.c_str());
-        }
-        if (ok) {
             Cache& c = TheCache();
             c.store = std::move(s);
             c.path = path;

@@ -13,7 +13,8 @@
 // environment variable ONDRA_REGISTRY names another file. The store re-reads the file whenever
 // that variable or the file's modification time changes, so programs running side by side see
 // each other's writes. Writes take an exclusive lock (flock on "<file>.lock"), re-read the file
-// under the lock, and replace it atomically (temporary file + rename).
+// under the lock, and replace it atomically (WriteFileAtomically: a link's target is replaced, a
+// read-only file is refused). The first write of a run that fails says so on standard error.
 //
 // Key paths are full paths, "HKEY_CURRENT_USER\\Software\\..." (or "HKCU\\..."; the machine-wide
 // root "HKEY_LOCAL_MACHINE" / "HKLM" is kept too). Keys and value names match ignoring ASCII case.

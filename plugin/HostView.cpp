@@ -1,5 +1,8 @@
 #include "plugin/HostView.h"
 
+#include <bit>
+#include <cstring>
+
 #include "common/LangText.h"
 
 namespace plugin {
@@ -102,6 +105,40 @@ int HostView::SetChannel(int selection, int entry) const {
     return c;
 }
 
+int HostView::PhaseSetChannel(int set, int entry) const {
+    const ViewerState* s = Disp();
+    if (s == nullptr || set < 0 || set >= kPhaseSets) return -1;
+    if (entry < 0 || entry >= kSouDatEntries) return -1;
+    const int32_t c = s->SouDat[set][entry];
+    if (c < 0 || c >= kAnalogChannels) return -1;
+    return c;
+}
+
+int HostView::LineConstantCount() const {
+    const ViewerSettings* s = Setting();
+    if (s == nullptr || d_->lineConstTable == nullptr || *d_->lineConstTable == nullptr) return 0;
+    return s->LineConstCount > 0 ? s->LineConstCount : 0;
+}
+
+bool HostView::LineConstantAt(int index, LineConstant& out) const {
+    if (index < 0 || index >= LineConstantCount()) return false;
+    static_assert(std::endian::native == std::endian::little, "records are read in place");
+    const uint8_t* r = *d_->lineConstTable + static_cast<size_t>(index) * kLineConstRecordSize;
+    std::memcpy(&out.ctSet, r + 0, 2);
+    std::memcpy(&out.otherCtSet, r + 2, 2);
+    std::memcpy(&out.ptSet, r + 4, 2);
+    std::memcpy(&out.ratioFlag, r + 6, 2);
+    float f[6];
+    std::memcpy(f, r + 8, sizeof f);
+    out.r0 = f[0];
+    out.x0 = f[1];
+    out.r1 = f[2];
+    out.x1 = f[3];
+    out.rm = f[4];
+    out.xm = f[5];
+    return true;
+}
+
 int HostView::ReferenceSlot() const {
     const ViewerState* s = Disp();
     if (s == nullptr || s->Kijun_ch2 < 0 || s->Kijun_ch2 > 7) return -1;
@@ -132,6 +169,24 @@ const RelayElementRecord* HostView::Relay(int reg, int slot) const {
     if (d_ == nullptr || reg < 0 || reg >= kRelayRegistrations) return nullptr;
     if (slot < 0 || slot >= kRelaysPerRegistration) return nullptr;
     return d_->relay[reg * kRelaysPerRegistration + slot];
+}
+
+const int16_t* HostView::WindowOf(int c, int32_t p, int64_t length) const {
+    if (d_ == nullptr || c < 0 || c >= kAnalogChannels || length < 1) return nullptr;
+    if (p < 0 || p >= CommonLength()) return nullptr;
+    if (d_->analog[c] == nullptr || d_->startIndex[c] == nullptr) return nullptr;
+    const int64_t last = static_cast<int64_t>(*d_->startIndex[c]) + p;
+    if (last - length + 1 < 0 || last >= kMaxSamples) return nullptr;
+    return d_->analog[c] + last;
+}
+
+int32_t HostView::SpectorFirst() const {
+    const ViewerState* s = Disp();
+    return s ? s->SpectorFirst : 0;
+}
+
+void HostView::SetSpectorFirst(int32_t value) const {
+    if (d_ != nullptr && d_->disp != nullptr) d_->disp->SpectorFirst = value;
 }
 
 }  // namespace plugin

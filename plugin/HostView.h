@@ -11,6 +11,18 @@
 
 namespace plugin {
 
+// One record of the loaded record's line-constant table (32 bytes, little-endian): the phase sets
+// (numbers 1-10) the line uses, the ratio flag and the per-km constants.
+struct LineConstant {
+    uint16_t ctSet = 0;       // phase set of the line's currents
+    uint16_t otherCtSet = 0;  // phase set of the parallel line's residual current; 0 none
+    uint16_t ptSet = 0;       // phase set of the line's voltages
+    uint16_t ratioFlag = 0;   // 1: values are divided by the channel's RatioOsc
+    float r0 = 0.0f, x0 = 0.0f;  // zero sequence
+    float r1 = 0.0f, x1 = 0.0f;  // positive sequence
+    float rm = 0.0f, xm = 0.0f;  // zero-sequence mutual
+};
+
 class HostView {
 public:
     HostView() = default;
@@ -65,6 +77,16 @@ public:
     // entry or the stored channel number (0-15) is out of range.
     int SetChannel(int selection, int entry) const;
 
+    // Channel of entry (0-11) of phase set `set` (0-based), or -1 when the set, the entry or the
+    // stored channel number (0-15) is out of range.
+    int PhaseSetChannel(int set, int entry) const;
+
+    // Line-constant records of the loaded record: Setting.LineConstCount, or 0 when the table
+    // pointer (or the pointer it designates) is null or the count is not positive.
+    int LineConstantCount() const;
+    // Record `index` decoded; false unless 0 <= index < LineConstantCount().
+    bool LineConstantAt(int index, LineConstant& out) const;
+
     // Disp.Kijun_ch2 when it is 0-7, else -1.
     int ReferenceSlot() const;
     // Disp.Kijun_ch when it names an analog channel 0-15, else -1.
@@ -84,6 +106,16 @@ public:
     // request, modified flag); null when the table is incomplete.
     ViewerState* DispForWrite() const { return d_ ? d_->disp : nullptr; }
     ViewerSettings* SettingForWrite() const { return d_ ? d_->setting : nullptr; }
+
+    // Pointer to the last sample of a window of `length` samples of analog channel c ending at
+    // position p, or null unless 0 <= c <= 15, length >= 1, 0 <= p < CommonLength,
+    // StartIndex[c] + p - length + 1 >= 0 and StartIndex[c] + p < 132096.
+    const int16_t* WindowOf(int c, int32_t p, int64_t length) const;
+
+    // The spectrum window's recompute request (Disp.SpectorFirst), the one display value a
+    // window writes back; 0 without a table.
+    int32_t SpectorFirst() const;
+    void SetSpectorFirst(int32_t value) const;
 
 private:
     const DlgHostData* d_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -177,5 +178,113 @@ int Message(int code) noexcept {
 
 int DluToPxX(int dlu) { return (dlu * 6 + 2) / 4; }
 int DluToPxY(int dlu) { return (dlu * 13 + 4) / 8; }
+
+// ---------------------------------------------------------------------------------------------
+// Cursor sets
+
+CursorSetState& CursorSet() {
+    static CursorSetState state;
+    return state;
+}
+
+void CursorResultObject::OnCancel() {
+    if (Host() != nullptr) CursorSet().closeRequests.push_back(cursor_);
+    ResultObject::OnCancel();
+}
+
+int InitializeCursorSet(const CursorSetDefinition& def, void* host, char* nameBuffer,
+                        DlgHostData* data) noexcept {
+    ModuleState& s = State();
+    CursorSetState& set = CursorSet();
+    try {
+        if (s.initialized || data == nullptr || data->disp == nullptr || data->setting == nullptr)
+            return 0;
+        s.data = *data;
+        for (int c = 0; c < kCursors; ++c) {
+            try {
+                set.objects[c] = def.create(static_cast<QObject*>(host), c);
+            } catch (const std::bad_alloc&) {
+                set.objects[c] = nullptr;
+            }
+        }
+        set.closeRequests.clear();
+        if (nameBuffer != nullptr) CopyMenuText(nameBuffer, def.menuText(HostView(&s.data)));
+        s.initialized = true;
+        return def.kind;
+    } catch (...) {
+        for (CursorResultObject*& o : set.objects) {
+            delete o;
+            o = nullptr;
+        }
+        return 0;
+    }
+}
+
+int CommandCursorSet(int code) noexcept {
+    ModuleState& s = State();
+    CursorSetState& set = CursorSet();
+    if (!s.initialized) return 0;
+    try {
+        switch (code) {
+            case kCmdOpen: {
+                const int active = Host().ActiveCursor();
+                if (active < 0 || set.objects[active] == nullptr) return 0;
+                set.objects[active]->Open();
+                return 1;
+            }
+            case kCmdClose: {
+                if (set.closeRequests.empty()) return 1;
+                const int c = set.closeRequests.front();
+                set.closeRequests.pop_front();
+                if (set.objects[c] != nullptr) set.objects[c]->Close();
+                return 1;
+            }
+            case kCmdShutdown:
+                s.initialized = false;
+                set.closeRequests.clear();
+                for (CursorResultObject*& o : set.objects) {
+                    CursorResultObject* gone = o;
+                    o = nullptr;
+                    delete gone;
+                }
+                return 1;
+            case kCmdQueryWindow:
+                for (CursorResultObject* o : set.objects)
+                    if (o != nullptr && o->HasWindow()) return 1;
+                return 0;
+            case kCmdCloseCursorWindows: {
+                for (int c = 1; c < kCursors; ++c)
+                    if (set.objects[c] != nullptr) set.objects[c]->Close();
+                // Requests of the windows closed here need no answer any more.
+                auto& q = set.closeRequests;
+                q.erase(std::remove_if(q.begin(), q.end(), [](int c) { return c != 0; }), q.end());
+                return 1;
+            }
+            default:
+                return 0;
+        }
+    } catch (...) {
+        return 0;
+    }
+}
+
+int MessageCursorSet(int code) noexcept {
+    ModuleState& s = State();
+    if (!s.initialized) return 0;
+    try {
+        if (code >= kPluginCommandFirst && code <= kPluginCommandLast) {
+            s.ownId = code;
+            return 1;
+        }
+        if (code == kMsgDataChanged) {
+            for (CursorResultObject* o : CursorSet().objects)
+                if (o != nullptr) o->Invalidate();
+            return 1;
+        }
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
 
 }  // namespace plugin

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "plugin/DlgHostData.h"
@@ -129,5 +130,44 @@ int Message(int code) noexcept;
 int DluToPxX(int dlu);
 int DluToPxY(int dlu);
 
+// ---------------------------------------------------------------------------------------------
+// Plug-ins with one result window per cursor (nine objects, index = cursor 0-8). Code 1 opens
+// (or brings forward) the window of the active cursor; every window follows its own cursor.
+// Close requests are answered in the order they were made: code 2 closes the window whose
+// request is the oldest still pending. Code 12 closes the windows of cursors 1-8.
+
+class CursorResultObject : public ResultObject {
+public:
+    CursorResultObject(QObject* host, int cursor) : ResultObject(host), cursor_(cursor) {}
+    int Cursor() const { return cursor_; }
+    // Notes the close request of this cursor's window, then tells the viewer.
+    void OnCancel() override;
+
+protected:
+    void OnOpenAgain() override { BringForward(); }
+
+private:
+    int cursor_;
+};
+
+struct CursorSetDefinition {
+    int kind;
+    std::string (*menuText)(const HostView& host);
+    CursorResultObject* (*create)(QObject* host, int cursor);
+};
+
+// The nine objects (a failed creation leaves a null entry) and the pending close requests.
+struct CursorSetState {
+    CursorResultObject* objects[kCursors] = {};
+    std::deque<int> closeRequests;
+};
+CursorSetState& CursorSet();
+
+// The entry points of a cursor-set plug-in (the module state's single object stays null).
+// DlgMessage(1) repaints every open window and answers 1 with or without a window.
+int InitializeCursorSet(const CursorSetDefinition& def, void* host, char* nameBuffer,
+                        DlgHostData* data) noexcept;
+int CommandCursorSet(int code) noexcept;
+int MessageCursorSet(int code) noexcept;
 
 }  // namespace plugin

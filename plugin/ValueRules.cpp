@@ -48,6 +48,13 @@ double ChannelScale(const OscChannelRecord& ch, int henseiType) {
            GetRatioFactor(henseiType, ch.RatioOsc, ch.RatioRy);
 }
 
+double ChannelScaleMilli65(const OscChannelRecord& ch, int henseiType) {
+    const double calib = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
+    const double conv = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
+    return calib * kCalcSqrt2 * GetUnitFactor(ch.Unit, true) / conv /
+           GetRatioFactor(henseiType, ch.RatioOsc, ch.RatioRy);
+}
+
 bool ChannelUsable(const OscChannelRecord& ch) {
     const double conv = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
     return conv > 0.0;
@@ -97,6 +104,19 @@ double ValueWithUnit(const HostView& host, uint16_t unit, double x, std::string&
     return FormatValueWithUnit(unit, x, unitText, host.Language(), flagMa, settingMa);
 }
 
+double MetricPrefix(int language, double x, std::string& prefix) {
+    if (x > 1000000.0 || x < -1000000.0) {
+        prefix = GetLangText(language, 60);
+        return x / 1000000.0;
+    }
+    if (x > 1000.0 || x < -1000.0) {
+        prefix = GetLangText(language, 59);
+        return x / 1000.0;
+    }
+    prefix = GetLangText(language, 61);
+    return x;
+}
+
 std::string TimeLine(const HostView& host) {
     const int lang = host.Language();
     const int timeMode = host.TimeMode();
@@ -121,6 +141,21 @@ std::string TimeLine(const HostView& host) {
     }
     return FormatText(GetLangText(lang, cycles ? 25 : 24), origin.c_str(), static_cast<int>(active),
                       t / 10.0);
+}
+
+std::string TimeLineAt(const HostView& host, int cursor, int32_t p, const std::string& origin) {
+    const int lang = host.Language();
+    const bool cycles = host.SecondCycle() != 0;
+    const double fs = host.Fs();
+    const int32_t n = host.N();
+    auto units = [&](int32_t q) {
+        if (cycles) return n > 0 ? std::trunc(static_cast<double>(q) * 10.0 / n + 0.5) : 0.0;
+        return fs > 0.0 ? std::trunc(static_cast<double>(q) * 10000.0 / fs + 0.5) : 0.0;
+    };
+    double t = units(p);
+    int32_t p0 = 0;
+    if (host.TimeMode() == 1 && host.CursorPos(0, p0)) t -= units(p0);
+    return FormatText(GetLangText(lang, cycles ? 25 : 24), origin.c_str(), cursor, t / 10.0);
 }
 
 namespace {

@@ -20,6 +20,8 @@ std::string FormatText(const char* fmt, ...);
 // Displayed unit per count of a channel: Calib x 1.41421356237 x unit factor / Conv / ratio
 // factor of the ratio side. Conv is not tested here (a Conv of 0 gives inf or NaN).
 double ChannelScale(const OscChannelRecord& ch, int henseiType);
+// The same scale with unit code 65 also taken as milli-amperes (the impedance window's currents).
+double ChannelScaleMilli65(const OscChannelRecord& ch, int henseiType);
 // A channel whose Conv is not greater than 0 gives no value.
 bool ChannelUsable(const OscChannelRecord& ch);
 // A channel's angle correction in degrees.
@@ -43,9 +45,16 @@ const char* PhaseLabel(int language, int scheme, int row);
 // options in the host's settings.
 double ValueWithUnit(const HostView& host, uint16_t unit, double x, std::string& unitText);
 
+// x with its metric prefix: above 1000000 in magnitude divided by 1000000 with language text 60
+// ("M"), above 1000 divided by 1000 with text 59 ("k"), otherwise unchanged with text 61 (" ").
+double MetricPrefix(int language, double x, std::string& prefix);
+
 // The bottom line of the table windows: origin text, active cursor and its time in msec or
 // cycles (counted from cursor 0 when Disp.TimeMode is 1).
 std::string TimeLine(const HostView& host);
+// The same line for a given cursor number and position (a window that follows its own cursor)
+// with a given origin text; a zero sampling frequency or cycle length gives 0.
+std::string TimeLineAt(const HostView& host, int cursor, int32_t p, const std::string& origin);
 
 // Copies a menu text into a 32-byte name buffer: at most 31 bytes, never half of a double-byte
 // character, zero-filled to the end.

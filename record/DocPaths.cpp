@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Encoding.h"
 #include "platform/FixedStr.h"
 #include "platform/Paths.h"
 #include "record/RecordStore.h"
@@ -142,7 +143,8 @@ std::string FormatDocumentTitle(const std::string& frameworkTitle) {
                       d[0] * 256 + d[1], d[4], d[5], d[6], sub);
     }
     std::string title = text;
-    title += platform::FixedStr(h.GroupName);
+    // The group name is record text (code page 932); the path is a native file name.
+    title += platform::Cp932ToUtf8(platform::FixedStr(h.GroupName));
     if (GetDocPathFlags().hasFileName == 1) title = title + " [" + s.DocPath + "]";
     return title;
 }

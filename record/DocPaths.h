@@ -48,7 +48,8 @@ std::string DocPathsSetPathName(const std::string& path);
 void DocPathsBeforeSave(const std::string& path);
 
 // The window title for the framework's title T: the trigger time, the group name and, once the
-// document has a name, the document path in brackets. T itself while no record is loaded.
+// document has a name, the document path in brackets. T itself while no record is loaded. The
+// title is native (UTF-8) text like the path.
 std::string FormatDocumentTitle(const std::string& frameworkTitle);
 
 // trunc(dataSample x 10000 / frequency), the trigger's sub-second value in 0.1 ms; 0 when the

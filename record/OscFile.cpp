@@ -12,6 +12,7 @@
 
 #include "common/MessageSink.h"
 #include "platform/Encoding.h"
+#include "platform/FileIo.h"
 #include "platform/FixedStr.h"
 #include "platform/Paths.h"
 #include "record/ByteStream.h"
@@ -31,7 +32,34 @@ const std::string& OldMemoNotice() {
     return text;
 }
 
+const std::string& TruncatedFileNotice(int language) {
+    static const std::string japanese = platform::Utf8ToCp932(
+        "ファイルが途中で終わっています。\n"
+        "欠けている部分は 0 として読み込みました。");
+    static const std::string english =
+        "The file ends before all of its data.\n"
+        "Its missing part has been read as zero.";
+    return language == 0 ? japanese : english;
+}
+
 namespace {
+
+// True when the file ends before a block its directory names: the block starts at or past the
+// end, or, for the channel block and the blocks of fixed size, runs past it. Those bytes were
+// read as zero.
+bool EndsEarly(const OscDirectory& dir, int length, size_t size) {
+    auto cut = [&](int entry, size_t bytes) {
+        const uint32_t at = dir.Offset[entry];
+        return at != kBlockAbsent && (at >= size || bytes > size - at);
+    };
+    size_t channelBytes = 0;
+    for (int c = 0; c < kStoredChannels; ++c)
+        channelBytes += sizeof(OscChannelRecord) + ChannelBlockBytes(c, length);
+    return cut(kBlockChannels, channelBytes) || cut(kBlockRelays, kRelayBlockSize) ||
+           cut(kBlockPhaseTables, kZeroSeqTableSize) || cut(kBlockView, kViewBlockSize) ||
+           cut(kBlockParameters, 1) || cut(kBlockOldMemo, 1) || cut(kBlockMemo, 1) ||
+           cut(kBlockLineConst, 1) || cut(kBlockReport, 1) || cut(kBlockRichMemo, 1);
+}
 
 constexpr size_t kDumpLineMax = 255;
 constexpr int kClearAnalogOnLoad = 4000;
@@ -345,6 +373,7 @@ bool OscFileReader::LoadOsc(const uint8_t* data, size_t size) {
 
     s.Setting.bModified = 1;
     s.Disp.FileExist = 1;
+    if (EndsEarly(dir, length, size)) m_sink.Show(TruncatedFileNotice(s.Setting.Flag_Language));
     return true;
 }
 
@@ -410,16 +439,7 @@ void OscFileWriter::Build(std::vector<uint8_t>& out) {
 }
 
 bool WriteFileAtomically(const std::string& nativePath, const uint8_t* data, size_t size) {
-    const std::string temp = nativePath + ".tmp" + std::to_string(::getpid());
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), nativePath.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    return platform::WriteFileAtomically(nativePath, data, size);
 }
 
 bool OscFileWriter::SaveFile(const std::string& nativePath) {

@@ -38,6 +38,10 @@ size_t ChannelBlockBytes(int channel, int32_t length);
 // unreadable for older versions.
 const std::string& OldMemoNotice();
 
+// The notice (CP932) shown once after a load when the file ends before all of its data (a
+// cut-off file): language 0 Japanese, any other English.
+const std::string& TruncatedFileNotice(int language);
+
 // The trace dump of a loaded file: 21 header lines, then five lines per stored record. Each line
 // is at most 255 characters. dateFormat 1 orders dates year/month/day, else day/month/year.
 std::vector<std::string> BuildTraceDump(const OscFileHeader& header,
@@ -85,16 +89,17 @@ public:
     static void Build(std::vector<uint8_t>& out);
 
     // Writes the file through a temporary file in the same folder and renames it over the
-    // target, creating the folder when missing. A failed save leaves an old file whole, reports
-    // through the sink and returns false.
+    // target, creating the folder when missing. A failed save (a read-only target among others)
+    // leaves an old file whole, reports through the sink and returns false.
     bool SaveFile(const std::string& nativePath);
 
 private:
     MessageSink& m_sink;
 };
 
-// Writes bytes to path through a temporary file and a rename; false on any failure (the
-// temporary file is removed then).
+// Writes bytes to path with platform::WriteFileAtomically (a link's target is replaced, a
+// read-only file is refused, a replaced file keeps its mode); false on any failure, which leaves
+// an old file whole.
 bool WriteFileAtomically(const std::string& nativePath, const uint8_t* data, size_t size);
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& nativePath, std::vector<uint8_t>& out);

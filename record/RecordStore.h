@@ -34,6 +34,9 @@ struct RecordStore {
 
     ViewerState Disp;
     ViewerSettings Setting;
+    // 1 once samples were corrected in memory (CT correction) since the record was loaded or
+    // saved; Setting.bModified stays as it was, but closing or replacing the record asks to save.
+    int32_t SamplesCorrected;
     LocusSettings k_para;
 
     RelayElementRecord Relay[kRelayRecords];  // record 8g + k = element k of registration g

@@ -1,15 +1,19 @@
 #include "viewer/CMainFrame.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeySequence>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +24,7 @@
 #include "platform/qt/Clipboard.h"
 #include "platform/qt/Text.h"
 #include "viewer/COndraApp.h"
+#include "viewer/CommandTables.h"
 #ifdef ONDRA_HAVE_ELEMCONF
 #include "ElemConf/ElemConfApi.h"
 #endif
@@ -150,6 +155,7 @@ bool CMainFrame::OnCreate() {
   nameView_ = new CYousoView(this);
   waveView_ = new CWaveView(this);
   SetPanes(numberView_, nameView_, waveView_);
+  SharedVScrollBar()->installEventFilter(this);  // its wheel moves rows as over the panes
   if (QSplitter* sp = Splitter()) {
     sp->setStretchFactor(0, 0);
     sp->setStretchFactor(1, 0);
@@ -180,155 +186,16 @@ bool CMainFrame::OnCreate() {
   connect(analyzeMenu_, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
 
   UpdateCommandUI();
+  // As the menus do before they open, the toolbar buttons follow the enable rule whenever the
+  // program waits for input (a plug-in may have changed what the rule reads). The clipboard is
+  // asked only when a menu opens.
+  if (auto* loop = QAbstractEventDispatcher::instance())
+    connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { UpdateCommandUI(false); });
 #ifdef ONDRA_HAVE_ELEMCONF
   PrintInit(this);  // the settings library's print requests come to this window
 #endif
   return true;
-}
-
-void CMainFrame::BuildMenus() {
-  const MenuPlan plan = MakeMenuPlan(Store().Setting);
-  QMenuBar* bar = menuBar();
-  auto menu = [&](const char* title) {
-    QMenu* m = bar->addMenu(QString::fromLatin1(title));
-    connect(m, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
-    return m;
-  };
-  QMenu* file = menu("&File");
-  MakeAction(cmd::NewProcess, "&New\tCtrl+N", file);
-  if (plan.open) MakeAction(cmd::Open, "&Open...\tCtrl+O", file);
-  MakeAction(cmd::SaveMenu, "&Save\tCtrl+S", file);
-  MakeAction(cmd::SaveAsMenu, "Save &As...", file);
-  if (plan.comtrade) MakeAction(cmd::Comtrade, "&COMTRADE", file);
-  file->addSeparator();
-  MakeAction(cmd::Property, "Property", file);
-  file->addSeparator();
-  if (plan.printSetup) MakeAction(cmd::PrintSetup, "P&rint Setup...", file);
-  MakeAction(cmd::PrintPreview, "Print Pre&view", file);
-  QMenu* print = file->addMenu("&Print");
-  MakeAction(cmd::HardCopy, "&Hard Copy", print);
-  MakeAction(cmd::PrintWave, "Print Waveform Data", print);
-  if (plan.printNumeric) MakeAction(cmd::PrintNumeric, "Print Numerical Data", print);
-  file->addSeparator();
-  MakeAction(cmd::Exit, "E&xit", file);
-
-  QMenu* edit = menu("&Edit");
-  MakeAction(cmd::Cut, "Cu&t", edit)->setShortcuts({QKeySequence("Ctrl+X"), QKeySequence("Shift+Del")});
-  MakeAction(cmd::Copy, "&Copy", edit)->setShortcuts({QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")});
-  MakeAction(cmd::CopyElements, "Copy All of E&lements", edit);
-  MakeAction(cmd::Paste, "&Paste", edit)->setShortcuts({QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")});
-  edit->addSeparator();
-  MakeAction(cmd::SelectAll, "Select &All", edit);
-  edit->addSeparator();
-  MakeAction(cmd::AdjustTime, "Adjust Time Axis", edit);
-  if (plan.adjustCt) MakeAction(cmd::AdjustCt, "Adjust CT", edit);
-
-  QMenu* view = menu("&View");
-  MakeAction(cmd::ExpandArea, "Expand the &Area", view)->setCheckable(true);
-  view->addSeparator();
-  MakeAction(cmd::TotalView, "Tot&al View", view);
-  MakeAction(cmd::ExpandTime, "E&xpand Time Axis", view);
-  MakeAction(cmd::ShortenTime, "Shorten Time Axis", view);
-  view->addSeparator();
-  MakeAction(cmd::ExpandAmp, "Expand Amplitude", view);
-  MakeAction(cmd::ShortenAmp, "Shorten Amplitude", view);
-  view->addSeparator();
-  MakeAction(cmd::Standard, "Standard", view);
-  view->addSeparator();
-  MakeAction(cmd::Toolbars, "&Toolbar...", view);
-  MakeAction(cmd::StatusBar, "&Status Bar", view)->setCheckable(true);
-
-  QMenu* settings = menu("&Settings");
-  QMenu* unit = settings->addMenu("Unit for &Time Display");
-  MakeAction(cmd::UnitMsec, "&msec", unit)->setCheckable(true);
-  MakeAction(cmd::UnitCycle, "&cycle", unit)->setCheckable(true);
-  MakeAction(cmd::RefPhase, "Set Ref. Phase...", settings);
-  MakeAction(cmd::PhaseSeq, "Set Phase &Sequence...", settings);
-  if (plan.diffVolt) MakeAction(cmd::DiffVoltSetting, "Difference Voltage Setting", settings);
-  settings->addSeparator();
-  MakeAction(cmd::SelectCursor, "Select &Cursor...", settings);
-  settings->addSeparator();
-  MakeAction(cmd::Options, "&Options...", settings);
-
-  QMenu* measure = menu("&Measure");
-  MakeAction(cmd::Instantaneous, "In&stantaneous Value", measure);
-  MakeAction(cmd::Rms, "RMS &Value", measure);
-  MakeAction(cmd::Phase, "Phase", measure);
-  MakeAction(cmd::Frequency, "&Frequency", measure);
-  MakeAction(cmd::Harmonics, "&Harmonics", measure);
-  measure->addSeparator();
-  MakeAction(cmd::CursorTime, "Time between &Cursors", measure);
-  MakeAction(cmd::TimeFromCursor0, "&Time from Cursor0", measure)->setCheckable(true);
-  MakeAction(cmd::RelayTime, "&Relay operating time", measure)->setCheckable(true);
-  measure->addSeparator();
-  MakeAction(cmd::FaultTime, "Fault-time Calculation", measure);
-  MakeAction(cmd::RmsList, "&List RMS Value...", measure);
-  if (plan.faultEstimation) MakeAction(cmd::FaultEstimation, "Fault estimation", measure);
-  if (plan.fl) {
-    QAction* sep = measure->addSeparator();
-    sep->setEnabled(!plan.flGreyed);
-    MakeAction(cmd::Fl, "FL", measure);
-  }
-  if (plan.loadCharacteristics) {
-    measure->addSeparator();
-    QMenu* load = measure->addMenu("Load Characteristics");
-    static const char* kLoad[6] = {"Voltage Dynamic Chacteristics", "Y-method model No.8",
-                                   "Y-method model No.9", "Y-method model No.9(Beta s=0)",
-                                   "Dentyuken new model", "Dentyuken new model(condier omission)"};
-    for (int i = 0; i < 6; ++i) MakeAction(cmd::LoadChar1 + i, kLoad[i], load);
-  }
-  if (plan.diffVolt) {
-    measure->addSeparator();
-    MakeAction(cmd::DiffVoltValue, "Difference Voltage Value", measure);
-  }
-
-  analyzeMenu_ = new QMenu(QStringLiteral("&Analyze"), this);
-  QMenu* help = menu("&Help");
-  MakeAction(cmd::About, "&About...", help);
-}
-
-void CMainFrame::BuildToolbars() {
-  struct Button {
-    int id;  // 0 = gap
-    const char* label;
-  };
-  auto make = [&](int index, const char* title, std::initializer_list<Button> buttons) {
-    QToolBar* tb = new QToolBar(QString::fromLatin1(title), this);
-    tb->setObjectName(QString::fromLatin1(title));
-    tb->setMovable(true);
-    tb->setAllowedAreas(Qt::AllToolBarAreas);
-    addToolBar(Qt::TopToolBarArea, tb);
-    for (const Button& b : buttons) {
-      if (b.id == 0) {
-        tb->addSeparator();
-        continue;
-      }
-      QAction* a = MakeAction(b.id, QString::fromLatin1(b.label), nullptr);
-      if (a->iconText().isEmpty() || a->iconText().contains('&') || b.label[0] != '\0')
-        a->setIconText(QString::fromLatin1(b.label));
-      tb->addAction(a);
-    }
-    toolbars_[index] = tb;
-  };
-  make(0, "File", {{cmd::NewProcess, "New"}, {cmd::SaveMenu, "Save"}, {0, ""},
-                   {cmd::PrintWave, "Print"}, {cmd::HardCopy, "Hard Copy"}});
-  make(1, "Cursor",
-       {{cmd::BackCycle, "<<"}, {cmd::BackSample, "<"}, {0, ""}, {cmd::Cursor[0], "0"},
-        {cmd::Cursor[1], "1"}, {cmd::Cursor[2], "2"}, {cmd::Cursor[3], "3"},
-        {cmd::Cursor[4], "4"}, {cmd::Cursor[5], "5"}, {cmd::Cursor[6], "6"},
-        {cmd::Cursor[7], "7"}, {cmd::Cursor[8], "8"}, {cmd::ExpandArea, "Zoom"}, {0, ""},
-        {cmd::ForwardSample, ">"}, {cmd::ForwardCycle, ">>"}});
-  make(2, "Measure", {{cmd::Instantaneous, "Inst"}, {cmd::Rms, "RMS"}, {cmd::Phase, "Phase"},
-                      {0, ""}, {cmd::Frequency, "Freq"}, {cmd::Harmonics, "Harm"}});
-  for (int k = 0; k < kCursors; ++k) {
-    QAction* a = Action(cmd::Cursor[k]);
-    a->setText(QStringLiteral("Cursor %1").arg(k));
-    a->setCheckable(true);
-  }
-  Action(cmd::BackCycle)->setStatusTip("Return 1 cyc.");
-  Action(cmd::BackSample)->setStatusTip("Return 1 sample");
-  Action(cmd::ForwardSample)->setStatusTip("Advance 1 sample");
-  Action(cmd::ForwardCycle)->setStatusTip("Advance 1 cyc.");
 }
 
 void CMainFrame::BuildStatusBar() {
@@ -343,29 +210,6 @@ void CMainFrame::BuildStatusBar() {
   }
 }
 
-void CMainFrame::BuildAccelerators() {
-  auto accel = [&](int id, std::initializer_list<QKeySequence> keys) {
-    QAction* a = MakeAction(id, QString(), nullptr);
-    QList<QKeySequence> list = a->shortcuts();
-    for (const QKeySequence& k : keys) list.append(k);
-    a->setShortcuts(list);
-    a->setShortcutContext(Qt::WindowShortcut);
-    addAction(a);
-  };
-  accel(cmd::New, {QKeySequence("Ctrl+N")});
-  accel(cmd::Save, {QKeySequence("Ctrl+S")});
-  accel(cmd::BackCycle, {QKeySequence(Qt::SHIFT | Qt::Key_Left)});
-  accel(cmd::BackSample, {QKeySequence(Qt::Key_Left)});
-  accel(cmd::ForwardSample, {QKeySequence(Qt::Key_Right)});
-  accel(cmd::ForwardCycle, {QKeySequence(Qt::SHIFT | Qt::Key_Right)});
-  for (int k = 0; k < 4; ++k)
-    accel(cmd::Cursor[k],
-          {QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + k))),
-           QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier,
-                                        Qt::Key(Qt::Key_0 + k)))});
-  for (int id : {cmd::Cut, cmd::Copy, cmd::Paste}) addAction(Action(id));
-}
-
 bool CMainFrame::IsEnabled(int id) const {
   if (id >= cmd::PluginFirst && id <= cmd::PluginLast)
     return Store().Disp.FileExist != 0 && PluginHost::IsPluginCommandEnabled(id);
@@ -374,11 +218,11 @@ bool CMainFrame::IsEnabled(int id) const {
   return CommandEnabled(id, c) == 1;
 }
 
-void CMainFrame::UpdateCommandUI() {
+void CMainFrame::UpdateCommandUI(bool withClipboard) {
   CommandContext c{&Store(), false};
   for (auto& [id, a] : actions_) {
     if (id == cmd::Paste) {
-      a->setEnabled(IsEnabled(id));
+      if (withClipboard) a->setEnabled(IsEnabled(id));
       continue;
     }
     int e = CommandEnabled(id, c);
@@ -387,7 +231,8 @@ void CMainFrame::UpdateCommandUI() {
     if (k >= 0) a->setChecked(k == 1);
   }
   if (QAction* sb = Action(cmd::StatusBar)) sb->setChecked(statusBar()->isVisible());
-  for (QAction* a : analyzeMenu_->actions()) {
+  // Before the frame's creation there is no analyze menu yet.
+  for (QAction* a : analyzeMenu_ ? analyzeMenu_->actions() : QList<QAction*>()) {
     bool ok = false;
     int id = a->data().toInt(&ok);
     if (ok && id >= cmd::PluginFirst && id <= cmd::PluginLast) a->setEnabled(IsEnabled(id));
@@ -409,11 +254,56 @@ void CMainFrame::OpenResultWindow(int index) {
   }
 }
 
-void CMainFrame::RepaintFrame() {
-  if (numberView_) numberView_->update();
-  if (nameView_) nameView_->update();
-  if (waveView_) waveView_->FullRepaint();
-  UpdateCommandUI();
+void CMainFrame::RepaintFrame() { OnStateChanged(kStateSelection); }
+
+void CMainFrame::OnStateChanged(unsigned what) {
+  if (what & (kStateCursor | kStateScale | kStateData)) UpdateStatusTimes();
+  if (what & (kStateScale | kStateData | kStateSelection)) {
+    if (numberView_) numberView_->update();
+    if (nameView_) nameView_->update();
+    if (waveView_) waveView_->FullRepaint();
+  } else if ((what & kStateCursor) && waveView_) {
+    waveView_->CursorOnlyRepaint();
+  }
+  if (what & (kStateCursor | kStateData)) RefreshCursorState();  // command states included
+  else UpdateCommandUI();
+}
+
+void CMainFrame::WheelOverPane(QWheelEvent* e) {
+  const QPoint turn = e->angleDelta();
+  e->accept();
+  if ((e->modifiers() & Qt::ShiftModifier) || turn.x() != 0) {
+    QCoreApplication::sendEvent(waveView_->horizontalScrollBar(), e);
+    return;
+  }
+  // One notch (120) is one channel row; smaller turns add up.
+  wheelRest_ += turn.y();
+  const int notches = wheelRest_ / 120;
+  wheelRest_ -= notches * 120;
+  if (notches != 0) {
+    QScrollBar* bar = SharedVScrollBar();
+    SetVScrollPos(bar->value() - notches * bar->singleStep());
+  }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Wheel && watched == SharedVScrollBar()) {
+    WheelOverPane(static_cast<QWheelEvent*>(e));
+    return true;
+  }
+  return DocFrame::eventFilter(watched, e);
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* e) {
+  // The page keys move the three panes by the height of the waveform pane.
+  if ((e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown) &&
+      (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    SharedVScrollBar()->triggerAction(e->key() == Qt::Key_PageUp
+                                          ? QAbstractSlider::SliderPageStepSub
+                                          : QAbstractSlider::SliderPageStepAdd);
+    return;
+  }
+  DocFrame::keyPressEvent(e);
 }
 
 bool CMainFrame::RunCommand(int id) {
@@ -428,9 +318,7 @@ bool CMainFrame::RunCommand(int id) {
   if (cursor >= 0) {
     d.Active = cursor;
     d.ZOOM = 0;
-    UpdateStatusTimes();
-    RefreshCursorState();
-    UpdateCommandUI();
+    OnStateChanged(kStateCursor);
     return true;
   }
   for (int i = 0; i < kResultWindows; ++i)
@@ -488,12 +376,11 @@ bool CMainFrame::RunCommand(int id) {
       return true;
     case cmd::SelectAll:
       ToggleSelectAll(d, d.DcChannelsShown);
-      RepaintFrame();
+      OnStateChanged(kStateSelection);
       return true;
     case cmd::ExpandArea:
-      RepaintFrame();
       d.ZOOM = 1;
-      UpdateCommandUI();
+      OnStateChanged(kStateSelection);
       return true;
     case cmd::TotalView: case cmd::ExpandTime: case cmd::ShortenTime: case cmd::ExpandAmp:
     case cmd::ShortenAmp: case cmd::Standard:
@@ -505,18 +392,15 @@ bool CMainFrame::RunCommand(int id) {
       return true;
     case cmd::UnitMsec: case cmd::UnitCycle:
       st.Setting.SecondCycle = id == cmd::UnitCycle ? 1 : 0;
-      UpdateStatusTimes();
-      RefreshCursorState();
-      RepaintFrame();
+      OnStateChanged(kStateData);
       return true;
     case cmd::TimeFromCursor0:
       d.TimeMode = d.TimeMode != 1 ? 1 : 0;
-      RefreshCursorState();
-      RepaintFrame();
+      OnStateChanged(kStateData);
       return true;
     case cmd::RelayTime:
       d.RelayDisp = d.RelayDisp != 1 ? 1 : 0;
-      RepaintFrame();
+      OnStateChanged(kStateSelection);
       return true;
     case cmd::FaultTime:
       FaultTimeCommand();
@@ -544,10 +428,6 @@ bool CMainFrame::RunCommand(int id) {
     case cmd::BackSample: CursorStep(-1); return true;
     case cmd::ForwardSample: CursorStep(1); return true;
     case cmd::ForwardCycle: CursorStep(std::max(st.SamplesPerCycle, 1)); return true;
-    case cmd::About:
-      if (handler != Handlers().end()) handler->second(*this);
-      else ShowAboutBox(this);
-      return true;
     default:
       if (handler != Handlers().end()) handler->second(*this);
       return true;
@@ -564,10 +444,8 @@ void CMainFrame::CursorStep(int step) {
   StepResult r = StepCursor(st.Disp, st.CommonLength, st.SamplesPerCycle,
                             waveView_->ClientWidth(), step);
   if (r.scrolled) waveView_->SetHScroll(r.scrollX);
-  UpdateStatusTimes();
-  RefreshCursorState();
-  if (r.cursorOnly && st.Disp.RelayDisp == 0) waveView_->CursorOnlyRepaint();
-  else waveView_->FullRepaint();
+  // Only the cursor lines change while the cursor stays in view.
+  OnStateChanged(r.cursorOnly ? kStateCursor : kStateCursor | kStateScale);
 }
 
 bool CMainFrame::ClampCurrentCursor() {
@@ -631,9 +509,7 @@ void CMainFrame::FaultTimeCommand() {
   int scroll = waveView_->HScroll();
   if (scroll < 2) scroll = 0;
   st.Disp.Time = static_cast<int>(scroll / EffectiveX(st.Disp));
-  UpdateStatusTimes();
-  RepaintFrame();
-  RefreshCursorState();
+  OnStateChanged(kStateCursor | kStateScale);
 }
 
 void CMainFrame::SetRefPhase() {
@@ -642,8 +518,7 @@ void CMainFrame::SetRefPhase() {
     return RefPhaseDlg() ? RefPhaseDlg()(*this, ch, ch2, mask) : false;
   };
   if (!PluginHost::SetRefPhase(phaseWindow, dialog)) return;
-  RepaintFrame();
-  RefreshCursorState();
+  OnStateChanged(kStateData);
 }
 
 void CMainFrame::SetPhaseSequence() {
@@ -652,10 +527,7 @@ void CMainFrame::SetPhaseSequence() {
   };
   PluginHost::SetPhaseSequence(
       dialog,
-      [this] {
-        RepaintFrame();
-        RefreshCursorState();
-      },
+      [this] { OnStateChanged(kStateData); },
       this);
 }
 
@@ -676,36 +548,18 @@ void CMainFrame::Options() {
   platform::WriteProfileInt("Settings", "JTime", v.jikoTime);
   platform::WriteProfileInt("Settings", "SecCyc", v.secondCycle);
   platform::RegSetString(kSettingsKey, "HenseiType", std::to_string(v.henseiType));
-  UpdateStatusTimes();
-  RefreshCursorState();
-  RepaintFrame();
+  OnStateChanged(kStateData);
 }
 
 void CMainFrame::Property() {
   RecordStore& st = Store();
   std::string comment = platform::FixedStr(st.Header.Comment);
-  uint8_t pole[kAnalogChannels];
-  uint16_t elem[kAnalogChannels], line[kAnalogChannels];
-  for (int i = 0; i < kAnalogChannels; ++i) {
-    pole[i] = st.Channels[i].Pole;
-    elem[i] = st.Channels[i].Elem;
-    line[i] = st.Channels[i].Line;
-  }
+  const AnalogAssignment before = KeepAnalogAssignment(st);
   if (!PropertyDialog() || !PropertyDialog()(*this, comment)) return;
   st.Setting.bModified = 1;
   platform::FixedStrCopy(st.Header.Comment, platform::Cp932Truncate(comment, 40));
-  bool rebuild = false;
-  for (int i = 0; i < kAnalogChannels; ++i) {
-    if (st.Channels[i].Pole != pole[i]) InvertChannel(st.Analog[i], st.Channels[i].Length);
-    if (st.Channels[i].Elem != elem[i] || st.Channels[i].Line != line[i]) rebuild = true;
-  }
-  if (rebuild) {
-    BuildPhaseSetsFromChannels();
-    BuildLineToLineChannels();
-    BuildResidualChannel();
-  }
-  RepaintFrame();
-  RefreshCursorState();
+  ApplyAnalogAssignmentChanges(st, before);
+  OnStateChanged(kStateData);
 }
 
 void CMainFrame::InitialUpdate() {
@@ -744,6 +598,24 @@ void CMainFrame::SaveWindowPos() {
 void CMainFrame::closeEvent(QCloseEvent* e) {
   SaveWindowPos();
   DocFrame::closeEvent(e);
+  if (!e->isAccepted()) return;
+  // Closing the main window ends the program, also while result windows of the viewer or the
+  // plug-ins are open: the viewer's windows go, every plug-in is shut down in slot order, then
+  // whoever runs the program ends it.
+  for (auto& w : results_) {
+    delete w.data();
+    w = nullptr;
+  }
+  PluginHost::Shutdown();
+  emit Closed();
+}
+
+void CMainFrame::showEvent(QShowEvent* e) {
+  DocFrame::showEvent(e);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  // The panes have their size only now: the starting time scale is fitted to it.
+  if (waveView_) waveView_->FitStartingScale();
 }
 
 bool CMainFrame::event(QEvent* e) {
@@ -805,27 +677,23 @@ intptr_t CMainFrame::OnPluginClosed(uintptr_t w, intptr_t) {
   return 0;
 }
 intptr_t CMainFrame::OnCursorChanged(uintptr_t, intptr_t) {
-  RefreshCursorState();
+  OnStateChanged(kStateCursor);
   return 0;
 }
 intptr_t CMainFrame::OnRescaleWave(uintptr_t, intptr_t) {
   waveView_->Rescale();
-  RepaintFrame();
+  OnStateChanged(kStateScale);
   return 0;
 }
 intptr_t CMainFrame::OnRefreshCursors(uintptr_t, intptr_t) {
-  UpdateStatusTimes();
-  RepaintFrame();
-  RefreshCursorState();
+  OnStateChanged(kStateCursor | kStateSelection);
   return 0;
 }
 intptr_t CMainFrame::OnScrollToOrigin(uintptr_t, intptr_t) {
   ViewRestoreRequested() = false;
   const ViewerState& d = Store().Disp;
   waveView_->SetHScroll(ScrollPositionOf(d.Time, EffectiveX(d)));
-  UpdateStatusTimes();
-  RepaintFrame();
-  RefreshCursorState();
+  OnStateChanged(kStateCursor | kStateScale);
   return 0;
 }
 intptr_t CMainFrame::OnPrintCursorRange(uintptr_t, intptr_t) {

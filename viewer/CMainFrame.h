@@ -19,6 +19,7 @@ class COndraView;
 class CYousoView;
 class CWaveView;
 class QAction;
+class QWheelEvent;
 
 class CMainFrame : public platform::DocFrame {
   Q_OBJECT
@@ -32,8 +33,20 @@ class CMainFrame : public platform::DocFrame {
   // does not run; false then.
   bool RunCommand(int id);
   bool IsEnabled(int id) const;
-  // Enabled and checked states of every action, from the command table.
-  void UpdateCommandUI();
+  // Enabled and checked states of every action, from the command table (Paste's only with the
+  // clipboard asked).
+  void UpdateCommandUI(bool withClipboard = true);
+
+  // What changed in the record store or its display state; every route that changes it (keys,
+  // toolbar, menu, mouse, plug-in commands, dialogs, window messages) ends in OnStateChanged.
+  enum StateChange : unsigned {
+    kStateCursor = 1,     // a cursor moved or another became current: status times, result
+                          // windows, cursor window, plug-ins, the cursor lines
+    kStateScale = 2,      // the origin or a scale: status times, the panes redrawn
+    kStateData = 4,       // the values or the way they are shown: all of the above
+    kStateSelection = 8,  // what the panes mark (selected channels, zoom mode, change times)
+  };
+  void OnStateChanged(unsigned what);
 
   void RefreshCursorState();
   void UpdateStatusTimes();
@@ -83,13 +96,24 @@ class CMainFrame : public platform::DocFrame {
   // Index of the phase window among the result windows.
   static constexpr int kPhaseWindow = 3;
 
+  // The wheel over any pane: channel rows vertically, the time axis with Shift or sideways.
+  void WheelOverPane(QWheelEvent* e);
+
   // The "/r" digits of the command line (ratio side and print layout) used by the prints.
   int ratioDigit = 0;
   int layoutDigit = 0;
 
+ signals:
+  // The main window was closed for good: result windows gone, plug-ins shut down. The program
+  // ends here.
+  void Closed();
+
  protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   QAction* MakeAction(int id, const QString& text, QMenu* menu);
@@ -126,4 +150,6 @@ class CMainFrame : public platform::DocFrame {
   QMenu* analyzeMenu_ = nullptr;
   std::array<QPointer<QWidget>, kResultWindows> results_{};
   bool maximizeOnShow_ = false;
+  bool shownOnce_ = false;
+  int wheelRest_ = 0;  // wheel turn below one notch, kept for the next event
 };

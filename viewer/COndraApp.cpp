@@ -1,5 +1,6 @@
 #include "viewer/COndraApp.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -14,8 +15,10 @@
 #include "platform/qt/Text.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraDoc.h"
+#include "viewer/Features.h"
 #include "viewer/PluginHost.h"
 #include "record/RecordStore.h"
+#include "record/Report.h"
 
 namespace {
 COndraApp* g_app = nullptr;
@@ -51,8 +54,10 @@ bool COndraApp::InitInstance(int argc, char** argv) {
   viewer::ReadFeatureFlags(viewer::RegistryFlagQuery(), st.Setting, st.Disp, st.DateFormat);
   viewer::SettleDispMa(st.Setting);
 
+  InstallFeatures();
   template_ = std::make_unique<platform::DocTemplate>(
       [] { return std::make_unique<COndraDoc>(); }, [] { return new CMainFrame(); }, "New data");
+  template_->SetDefaultExtension(".osc");
 
   PluginHost::FillHostData();
   st.Setting.nAnalysis = 0;
@@ -60,6 +65,9 @@ bool COndraApp::InitInstance(int argc, char** argv) {
   std::vector<PluginSlot> found = viewer::DiscoverPlugins(st.ExeDir, loader);
   st.Setting.nAnalysis = static_cast<int32_t>(found.size());
   PluginHost::SetDiscovered(std::move(found));
+
+  // The frame's first record, new or opened, starts from the initial relay settings.
+  viewer::WriteInitialRelaySettings(st);
 
   options_ = viewer::ParseViewerCommandLine(viewer::JoinArguments(argc, argv));
   if (options_.empty) {
@@ -81,9 +89,26 @@ bool COndraApp::OpenDocumentFile(const std::string& path) {
   return template_->Open(path);
 }
 
+int COndraApp::Run() {
+  // Closing the main window ends the run, whatever other windows are still open (and only that:
+  // the run does not wait for the last window nor end with it).
+  QMetaObject::Connection end;
+  if (CMainFrame* frame = Frame())
+    end = QObject::connect(frame, &CMainFrame::Closed, frame, [] { QCoreApplication::exit(0); });
+  const bool quitOnLast = QApplication::quitOnLastWindowClosed();
+  QApplication::setQuitOnLastWindowClosed(false);
+  const int rc = QApplication::exec();
+  QApplication::setQuitOnLastWindowClosed(quitOnLast);
+  QObject::disconnect(end);
+  ExitInstance();
+  return rc;
+}
+
 int COndraApp::ExitInstance() {
+  // The last record's report: its text and the tables parsed from it.
   Store().Report.clear();
   Store().Report.shrink_to_fit();
+  ClearReportTables();
   return 0;
 }
 

@@ -21,6 +21,9 @@ class COndraApp {
   // False ends the program (no frame could be made, or the record on the command line could not
   // be opened). argv[1..] is the command line.
   bool InitInstance(int argc, char** argv);
+  // The event loop of a started viewer, until the main window is closed; then ExitInstance.
+  // The exit code of the program.
+  int Run();
   int ExitInstance();
   // The check every record file passes, then the single-document open. False after a message.
   bool OpenDocumentFile(const std::string& path);

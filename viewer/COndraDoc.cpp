@@ -22,6 +22,7 @@ bool COndraDoc::OnNewDocument() {
   if (!Document::OnNewDocument()) return false;
   DocPathsOnNewDocument();
   ResetRecordForNewDocument();
+  Store().SamplesCorrected = 0;
   return true;
 }
 
@@ -31,6 +32,7 @@ bool COndraDoc::OnOpenDocument(const std::string& path) {
   static CTraceLog trace;
   OscFileReader reader(sink, [](const std::string& line) { trace.WriteLine(line); });
   if (!reader.LoadFile(path)) return false;
+  Store().SamplesCorrected = 0;
   DocPathsAfterOpen(path);
   return true;
 }
@@ -40,12 +42,14 @@ bool COndraDoc::OnSaveDocument(const std::string& path) {
   BoxSink sink;
   OscFileWriter writer(sink);
   if (!writer.SaveFile(path)) return false;
+  Store().SamplesCorrected = 0;
   SetModified(false);
   return true;
 }
 
 bool COndraDoc::SaveModified() {
-  if (Store().Setting.bModified == 1) {
+  // Corrected samples are not marked modified, yet they would be lost without a save.
+  if (Store().Setting.bModified == 1 || Store().SamplesCorrected == 1) {
     SetModified(true);
     SetPathName(Store().DocPath);
   }

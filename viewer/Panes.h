@@ -40,6 +40,7 @@ class COndraView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
 
  private:
   CMainFrame* frame_;
@@ -56,6 +57,7 @@ class CYousoView : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
 
  private:
   CMainFrame* frame_;
@@ -69,6 +71,10 @@ class CWaveView : public QAbstractScrollArea {
  public:
   explicit CWaveView(CMainFrame* frame);
   void OnInitialUpdate();
+  // The starting time scale for the pane's current width: with "Flag_ViewAll" 1 the whole record
+  // (unless the view was restored from the file), and never a record that ends short of the
+  // right edge.
+  void FitStartingScale();
 
   // Rescale after a restored view: keeps the scroll position in samples.
   void Rescale();
@@ -113,6 +119,8 @@ class CWaveView : public QAbstractScrollArea {
   bool firstPress_ = false;
   bool zoomDrag_ = false;
   bool settingRanges_ = false;
+  bool fitAll_ = false;      // the starting scale shows the whole record
+  bool fitPending_ = false;  // the starting scale follows the pane's size until its first paint
   int picked_ = -1;
   QPoint zoomPress_, zoomCurrent_;  // document pixels
   int lastDrawn_[kCursors] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -1,5 +1,6 @@
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "platform/FixedStr.h"
 #include "platform/qt/Draw.h"
@@ -79,6 +80,8 @@ void COndraView::OnInitialUpdate() {
   m_nPrintCount = RecordBlocks(st.CommonLength, st.SamplingFrequency);
   update();
 }
+
+void COndraView::wheelEvent(QWheelEvent* e) { frame_->WheelOverPane(e); }
 
 void COndraView::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -167,5 +170,7 @@ void CYousoView::mousePressEvent(QMouseEvent* e) {
   const int y = static_cast<int>(e->position().y()) + frame_->VScrollPos();
   SelectByName(d, anchor_, y, (e->modifiers() & Qt::ShiftModifier) != 0, EffectiveY(d),
                d.DcChannelsShown);
-  update();
+  frame_->OnStateChanged(CMainFrame::kStateSelection);
 }
+
+void CYousoView::wheelEvent(QWheelEvent* e) { frame_->WheelOverPane(e); }

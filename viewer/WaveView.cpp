@@ -37,8 +37,7 @@ void CWaveView::OnHScroll(int value) {
   if (settingRanges_) return;
   ViewerState& d = Store().Disp;
   d.Time = static_cast<int>(value / EffectiveX(d));
-  frame_->UpdateStatusTimes();
-  FullRepaint();
+  frame_->OnStateChanged(CMainFrame::kStateScale);
 }
 
 void CWaveView::SetHScroll(int x) {
@@ -50,14 +49,9 @@ void CWaveView::SetHScroll(int x) {
 
 void CWaveView::scrollContentsBy(int, int) { FullRepaint(); }
 
-// The wheel scrolls the three panes together through the frame's shared vertical bar, and the
-// time axis with Shift (or a sideways wheel).
-void CWaveView::wheelEvent(QWheelEvent* e) {
-  const bool sideways = (e->modifiers() & Qt::ShiftModifier) || e->angleDelta().x() != 0;
-  QCoreApplication::sendEvent(sideways ? static_cast<QObject*>(horizontalScrollBar())
-                                       : frame_->SharedVScrollBar(),
-                              e);
-}
+// The wheel scrolls the three panes together by channel rows, and the time axis with Shift (or
+// a sideways wheel), as over the other two panes.
+void CWaveView::wheelEvent(QWheelEvent* e) { frame_->WheelOverPane(e); }
 
 void CWaveView::SetRanges(int hPos, int vPos) {
   const RecordStore& st = Store();
@@ -73,28 +67,40 @@ void CWaveView::SetRanges(int hPos, int vPos) {
   h->setValue(hPos);
   settingRanges_ = false;
   frame_->SetVScrollRange(0, docH - ch, std::max(ch, 1));
+  // A scroll-bar arrow and a wheel notch move the panes by one channel row.
+  frame_->SharedVScrollBar()->setSingleStep(std::max(AnalogCentre(0, EffectiveY(d)), 1));
   frame_->SetVScrollPos(vPos);
 }
 
 void CWaveView::OnInitialUpdate() {
   RecordStore& st = Store();
   ViewerState& d = st.Disp;
-  const int cw = viewport()->width();
   const int n = st.CommonLength;
   if (!ViewRestoreRequested()) {
-    d.X_Width = 1.0;
-    d.Y_Width = 0.2;
-    if (st.Setting.Flag_ViewAll == 1 && d.FileExist != 0 && n > 0)
-      d.X_Width = std::max(static_cast<double>(cw) / n, 0.01);
+    d.X_Width = kStandardX;
+    d.Y_Width = kStandardY;
   }
-  if (n > 0 && static_cast<double>(cw) / n > d.X_Width)
-    d.X_Width = std::max(static_cast<double>(cw) / n, 0.01);
+  fitAll_ = !ViewRestoreRequested() && st.Setting.Flag_ViewAll == 1 && d.FileExist != 0 && n > 0;
   if (!ViewRestoreRequested()) d.Time = 0;
-  SetRanges(ScrollPositionOf(d.Time, EffectiveX(d)), 0);
   picked_ = -1;
   buttonDown_ = firstPress_ = zoomDrag_ = cursorOnly_ = false;
-  frame_->UpdateStatusTimes();
-  FullRepaint();
+  // Before the frame is first shown the pane does not have its size yet: the fit is done again
+  // whenever the size changes until the pane has been painted.
+  fitPending_ = true;
+  SetRanges(ScrollPositionOf(d.Time, EffectiveX(d)), 0);
+  FitStartingScale();
+}
+
+void CWaveView::FitStartingScale() {
+  RecordStore& st = Store();
+  ViewerState& d = st.Disp;
+  const int cw = viewport()->width();
+  const int n = st.CommonLength;
+  if (fitAll_) d.X_Width = FitTimeScale(cw, n);
+  // The record never ends short of the right edge.
+  if (n > 0 && static_cast<double>(cw) / n > d.X_Width) d.X_Width = FitTimeScale(cw, n);
+  SetRanges(ScrollPositionOf(d.Time, EffectiveX(d)), frame_->VScrollPos());
+  frame_->OnStateChanged(CMainFrame::kStateScale);
 }
 
 void CWaveView::Rescale() {
@@ -111,12 +117,13 @@ void CWaveView::LayoutRefresh(bool fromKey) {
   SetRanges(HScroll(), frame_->VScrollPos());
   d.Time = static_cast<int>(HScroll() / EffectiveX(d));
   buttonDown_ = false;
-  platform::PostMessage(frame_, WM_UPDATE_STATUS, 0, 0);
-  frame_->RepaintFrame();
+  platform::PostMessage(frame_, WM_UPDATE_STATUS, 0, 0);  // the status times follow the notice
+  frame_->OnStateChanged(CMainFrame::kStateSelection);
 }
 
 void CWaveView::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
+  if (fitPending_) FitStartingScale();
   LayoutRefresh(false);
 }
 
@@ -175,6 +182,7 @@ void CWaveView::RenderNow() {
 }
 
 void CWaveView::paintEvent(QPaintEvent*) {
+  fitPending_ = false;  // shown at its size: from here on the user's scales hold
   RenderNow();
   QPainter p(viewport());
   p.drawImage(0, 0, shown_);
@@ -199,37 +207,35 @@ void CWaveView::RunCommand(int id) {
   const double oldY = EffectiveY(d);
   const int vPos = frame_->VScrollPos();
   auto keepV = [&] { return static_cast<int>(vPos * EffectiveY(d) / oldY); };
+  const Scales z = ZoomedScales(id, d, cw, st.CommonLength);
   switch (id) {
     case cmd::ExpandArea:
       d.ZOOM = 1;
-      break;
+      frame_->OnStateChanged(CMainFrame::kStateSelection);
+      return;
     case cmd::TotalView:
-      if (st.CommonLength > 0) d.X_Width = std::max(static_cast<double>(cw) / st.CommonLength, 0.01);
+      d.X_Width = z.x;
       d.Time = 0;
       SetRanges(0, vPos);
       platform::PostMessage(frame_, WM_UPDATE_STATUS, 0, 0);
       break;
     case cmd::ExpandTime:
-      d.X_Width = std::min(EffectiveX(d) * 2, 10.0);
+      d.X_Width = z.x;
       SetRanges(ScrollPositionOf(d.Time, d.X_Width), vPos);
       break;
     case cmd::ShortenTime:
-      d.X_Width = std::max(EffectiveX(d) / 2, 0.01);
+      d.X_Width = z.x;
       SetRanges(ScrollPositionOf(d.Time, d.X_Width), vPos);
       d.Time = static_cast<int>(HScroll() / d.X_Width);
       platform::PostMessage(frame_, WM_UPDATE_STATUS, 0, 0);
       break;
-    case cmd::ExpandAmp:
-      d.Y_Width = std::min(oldY * 2, 1.0);
-      SetRanges(HScroll(), keepV());
-      break;
-    case cmd::ShortenAmp:
-      d.Y_Width = std::max(oldY / 2, 0.01);
+    case cmd::ExpandAmp: case cmd::ShortenAmp:
+      d.Y_Width = z.y;
       SetRanges(HScroll(), keepV());
       break;
     case cmd::Standard:
-      d.Y_Width = 0.2;
-      d.X_Width = 1.0;
+      d.Y_Width = z.y;
+      d.X_Width = z.x;
       SetRanges(ScrollPositionOf(d.Time, d.X_Width), keepV());
       d.Time = static_cast<int>(HScroll() / d.X_Width);
       platform::PostMessage(frame_, WM_UPDATE_STATUS, 0, 0);
@@ -237,7 +243,8 @@ void CWaveView::RunCommand(int id) {
     default:
       return;
   }
-  frame_->RepaintFrame();
+  fitPending_ = false;
+  frame_->OnStateChanged(CMainFrame::kStateScale);
 }
 
 void CWaveView::mousePressEvent(QMouseEvent* e) {
@@ -278,7 +285,7 @@ void CWaveView::mouseMoveEvent(QMouseEvent* e) {
   if (picked_ < 0) return;
   const int x = std::clamp(pos.x(), 0, viewport()->width());
   d.NewLine[picked_] = CursorAtDocX(x + HScroll(), EffectiveX(d), st.CommonLength);
-  frame_->UpdateStatusTimes();
+  // The frame's answer to the notice refreshes the status bar and everything that shows cursors.
   platform::PostMessage(frame_, WM_CURSOR_CHANGED, 0, 0);
   CursorOnlyRepaint();
 }
@@ -300,11 +307,12 @@ void CWaveView::mouseReleaseEvent(QMouseEvent* e) {
     d.ZOOM = 0;
     d.Time = static_cast<int>(HScroll() / d.X_Width);
     platform::PostMessage(frame_, WM_UPDATE_STATUS, 0, 0);
-    frame_->RepaintFrame();
+    fitPending_ = false;
+    frame_->OnStateChanged(CMainFrame::kStateScale);
   }
   if (picked_ >= 0) {
-    if (!frame_->ClampCurrentCursor()) frame_->RepaintFrame();
-    frame_->UpdateStatusTimes();
+    // A cursor that had to be put back is redrawn with the whole pane.
+    if (!frame_->ClampCurrentCursor()) FullRepaint();
     platform::SendMessage(frame_, WM_CURSOR_CHANGED, 0, 0);
     picked_ = -1;
   }
@@ -319,32 +327,34 @@ void CWaveView::mouseDoubleClickEvent(QMouseEvent* e) {
   d.NewLine[a] = CursorAtDocX(e->position().x() + HScroll(), EffectiveX(d), st.CommonLength);
   picked_ = a;
   buttonDown_ = true;
-  frame_->UpdateStatusTimes();
-  platform::SendMessage(frame_, WM_CURSOR_CHANGED, 0, 0);
   CursorOnlyRepaint();
+  platform::SendMessage(frame_, WM_CURSOR_CHANGED, 0, 0);
 }
 
+// The items take their state from the frame's enable rule and run through the frame's command
+// route, as the same commands of the View menu do.
 void CWaveView::ShowContextMenu(const QPoint& globalPos) {
   const ViewerState& d = Store().Disp;
   if (d.FileExist != 1) return;
   QMenu menu(this);
-  auto add = [&](int id, const char* text, bool enabled) {
+  menu.setObjectName("105");
+  auto add = [&](int id, const char* text) {
     QAction* a = menu.addAction(QString::fromLatin1(text));
     a->setData(id);
     a->setObjectName(QString::number(id));
-    a->setEnabled(enabled);
+    a->setEnabled(frame_->IsEnabled(id));
   };
-  add(cmd::ExpandArea, "Expand the Area", true);
+  add(cmd::ExpandArea, "Expand the Area");
   menu.addSeparator();
-  add(cmd::TotalView, "Total View", true);
-  add(cmd::ExpandTime, "Expand Time Axis", d.X_Width < 10.0);
-  add(cmd::ShortenTime, "Shorten Time Axis", d.X_Width > 0.01);
+  add(cmd::TotalView, "Total View");
+  add(cmd::ExpandTime, "Expand Time Axis");
+  add(cmd::ShortenTime, "Shorten Time Axis");
   menu.addSeparator();
-  add(cmd::ExpandAmp, "Expand Amplitude", d.Y_Width < 1.0);
-  add(cmd::ShortenAmp, "Shorten Amplitude", d.Y_Width > 0.01);
+  add(cmd::ExpandAmp, "Expand Amplitude");
+  add(cmd::ShortenAmp, "Shorten Amplitude");
   menu.addSeparator();
-  add(cmd::Standard, "Standard", true);
-  if (QAction* chosen = menu.exec(globalPos)) RunCommand(chosen->data().toInt());
+  add(cmd::Standard, "Standard");
+  if (QAction* chosen = menu.exec(globalPos)) frame_->RunCommand(chosen->data().toInt());
 }
 
 void CWaveView::contextMenuEvent(QContextMenuEvent* e) { ShowContextMenu(e->globalPos()); }

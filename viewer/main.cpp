@@ -27,7 +27,5 @@ int main(int argc, char** argv) {
       QApplication::exit(ok ? 0 : 2);
     });
   }
-  int rc = qapp.exec();
-  app.ExitInstance();
-  return rc;
+  return app.Run();
 }

@@ -1,17 +1,19 @@
 // Converting a full-size recorder file (132096 samples per channel), against the floor of
-// reading its bytes and writing the output's bytes once.
+// reading its bytes and writing the output's bytes once. Both run with fresh buffers in every
+// iteration and write durably, and are timed on the wall clock (the fsync waits off the CPU).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "RecImport/Convert.h"
+#include "platform/FileIo.h"
 #include "tools/recgen/RecorderFileBuilder.h"
 
 namespace {
@@ -53,25 +55,60 @@ void BM_ConvertFullSizeFile(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
 }
-BENCHMARK(BM_ConvertFullSizeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertFullSizeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The floor: read the source's bytes and write as many bytes as the output has, once each.
+// The floor, under the conversion's own conditions: every iteration reads the source's bytes
+// once into a fresh buffer that is not zero-filled, and writes as many bytes as the output has
+// once, the way the system writes every file (platform::WriteFileAtomically: a temporary file,
+// fsync, a rename over the previous copy).
 void BM_ReadAndWriteBytesOnce(benchmark::State& state) {
     Fixture& f = Data();
     const std::string dst = (f.dir / "copy.osc").string();
     const size_t outSize = recimport::OutputFileSize(132096);
     for (auto _ : state) {
-        std::ifstream in(f.src, std::ios::binary);
-        std::vector<uint8_t> buf(f.bytes.size());
-        in.read(reinterpret_cast<char*>(buf.data()), static_cast<std::streamsize>(buf.size()));
-        buf.resize(outSize);
+        platform::ByteBuffer buf(std::max(outSize, f.bytes.size()));
+        if (!platform::ReadWholeFile(f.src, buf, f.bytes.size())) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        const size_t read = buf.size();
+        buf.Resize(std::max(outSize, read));  // the storage read into, no second buffer
+        if (buf.size() > read) std::memset(buf.data() + read, 0, buf.size() - read);
+        if (!platform::WriteFileAtomically(dst, buf.data(), outSize)) {
+            state.SkipWithError("write failed");
+            break;
+        }
+        benchmark::DoNotOptimize(buf.data());
+    }
+}
+BENCHMARK(BM_ReadAndWriteBytesOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// For comparison only: the same bytes written without the temporary file and the fsync (a write
+// that a power cut may lose), to show what durability costs on this disk.
+void BM_ReadAndWriteBytesOnceNoSync(benchmark::State& state) {
+    Fixture& f = Data();
+    const std::string dst = (f.dir / "copy-nosync.osc").string();
+    const size_t outSize = recimport::OutputFileSize(132096);
+    for (auto _ : state) {
+        platform::ByteBuffer buf(std::max(outSize, f.bytes.size()));
+        if (!platform::ReadWholeFile(f.src, buf, f.bytes.size())) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        const size_t read = buf.size();
+        buf.Resize(std::max(outSize, read));  // the storage read into, no second buffer
+        if (buf.size() > read) std::memset(buf.data() + read, 0, buf.size() - read);
         std::FILE* o = std::fopen(dst.c_str(), "wb");
-        std::fwrite(buf.data(), 1, buf.size(), o);
+        if (o == nullptr) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        std::fwrite(buf.data(), 1, outSize, o);
         std::fclose(o);
         benchmark::DoNotOptimize(buf.data());
     }
 }
-BENCHMARK(BM_ReadAndWriteBytesOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndWriteBytesOnceNoSync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BuildOutputInMemory(benchmark::State& state) {
     Fixture& f = Data();

@@ -39,7 +39,7 @@ bool Document::SaveModified() {
     if (!IsModified()) return true;
     std::string name = title_;
     if (name.empty()) name = template_ ? template_->UntitledTitle() : std::string("Untitled");
-    int answer = ShowMessageBox(frame_, "Save changes to " + name + "?", AppCaption(),
+    int answer = ShowMessageBox(frame_, "Save changes to " + Utf8ToCp932(name) + "?", AppCaption(),
                                 MB_YESNOCANCEL | MB_ICONEXCLAMATION);
     if (answer == IDCANCEL) return false;
     if (answer == IDYES) {
@@ -54,8 +54,8 @@ void Document::OnCloseDocument() {}
 
 void Document::SetPathName(const std::string& path) { path_ = path; }
 
-void Document::SetTitle(const std::string& titleCp932) {
-    title_ = titleCp932;
+void Document::SetTitle(const std::string& title) {
+    title_ = title;
     if (frame_ != nullptr) frame_->UpdateCaption();
 }
 
@@ -132,7 +132,7 @@ void DocFrame::SetVScrollRange(int minimum, int maximum, int pageStep) {
 }
 
 void DocFrame::UpdateCaption() {
-    QString title = doc_ ? FromCp932(doc_->GetTitle()) : QString();
+    QString title = doc_ ? QString::fromStdString(doc_->GetTitle()) : QString();
     QString app = FromCp932(AppCaption());
     if (title.isEmpty()) setWindowTitle(app);
     else if (app.isEmpty()) setWindowTitle(title);
@@ -153,10 +153,10 @@ void DocFrame::closeEvent(QCloseEvent* e) {
 // ---- DocTemplate --------------------------------------------------------------------------
 
 DocTemplate::DocTemplate(DocumentFactory makeDocument, FrameFactory makeFrame,
-                         std::string untitledTitleCp932)
+                         std::string untitledTitle)
     : makeDocument_(std::move(makeDocument)),
       makeFrame_(std::move(makeFrame)),
-      untitled_(std::move(untitledTitleCp932)) {}
+      untitled_(std::move(untitledTitle)) {}
 
 DocTemplate::~DocTemplate() { Destroy(); }
 
@@ -170,8 +170,13 @@ void DocTemplate::Destroy() {
     doc_.reset();
 }
 
-std::string DocTemplate::FileTitle(const std::string& path) {
-    return Utf8ToCp932(FileNameOf(path));
+std::string DocTemplate::FileTitle(const std::string& path) { return FileNameOf(path); }
+
+std::string DocTemplate::WithDefaultExtension(const std::string& path,
+                                              const std::string& extension) {
+    const std::string name = FileNameOf(path);
+    if (extension.empty() || name.empty() || name.find('.') != std::string::npos) return path;
+    return path + extension;
 }
 
 bool DocTemplate::Start(const std::string& path) {
@@ -248,7 +253,8 @@ bool DocTemplate::Save() {
         if (prompt_) {
             path = prompt_(*doc_);
         } else {
-            QString p = QFileDialog::getSaveFileName(frame_, QString(), FromCp932(doc_->GetTitle()));
+            QString p = QFileDialog::getSaveFileName(frame_, QString(),
+                                                     QString::fromStdString(doc_->GetTitle()));
             path = p.toStdString();
         }
         if (path.empty()) return false;
@@ -256,8 +262,9 @@ bool DocTemplate::Save() {
     return SaveAs(path);
 }
 
-bool DocTemplate::SaveAs(const std::string& path) {
-    if (!doc_ || path.empty()) return false;
+bool DocTemplate::SaveAs(const std::string& typed) {
+    if (!doc_ || typed.empty()) return false;
+    const std::string path = WithDefaultExtension(typed, extension_);
     if (!doc_->OnSaveDocument(path)) return false;
     doc_->SetPathName(path);
     doc_->SetTitle(FileTitle(path));

@@ -7,11 +7,11 @@
 //   New:     SaveModified(); OnNewDocument(); path cleared; title := the untitled title;
 //   Open(P): SaveModified(); OnOpenDocument(P); only on success SetPathName(P), then
 //            SetTitle(file title of P);
-//   Save(P): OnSaveDocument(P); on success SetPathName(P) (and the title follows);
+//   Save(P): P gets the default extension when its file name has none (as the file dialog
+//            does); OnSaveDocument(P); on success SetPathName(P) (and the title follows);
 //   close:   SaveModified() first; false cancels the close.
 //
-// Paths are native file paths. Titles are CP932 text (the file title is the path's file name
-// converted from UTF-8).
+// Paths and titles are native (UTF-8) text: the file title is the path's file name as it is.
 #pragma once
 
 #include <QMainWindow>
@@ -49,7 +49,7 @@ public:
     virtual void OnCloseDocument();
 
     virtual void SetPathName(const std::string& path);
-    virtual void SetTitle(const std::string& titleCp932);
+    virtual void SetTitle(const std::string& title);
     const std::string& GetPathName() const { return path_; }
     const std::string& GetTitle() const { return title_; }
     bool IsModified() const { return modified_; }
@@ -123,7 +123,7 @@ public:
     using SavePathPrompt = std::function<std::string(Document&)>;
 
     DocTemplate(DocumentFactory makeDocument, FrameFactory makeFrame,
-                std::string untitledTitleCp932 = "Untitled");
+                std::string untitledTitle = "Untitled");
     ~DocTemplate();
     DocTemplate(const DocTemplate&) = delete;
     DocTemplate& operator=(const DocTemplate&) = delete;
@@ -137,6 +137,7 @@ public:
     bool Open(const std::string& path);
     // Saves to the document's path, or asks for one when it has none.
     bool Save();
+    // Saves to path (with the default extension added when its file name has none).
     bool SaveAs(const std::string& path);
     // SaveModified, then OnCloseDocument and the frame closes. False when cancelled.
     bool Close();
@@ -145,9 +146,15 @@ public:
     DocFrame* GetFrame() const { return frame_; }
     const std::string& UntitledTitle() const { return untitled_; }
     void SetSavePathPrompt(SavePathPrompt prompt) { prompt_ = std::move(prompt); }
+    // The extension (with its dot, e.g. ".osc") a save adds to a file name without one; none
+    // when empty.
+    void SetDefaultExtension(std::string extension) { extension_ = std::move(extension); }
 
-    // The file title of a path: its file name (UTF-8) as CP932.
+    // The file title of a path: its file name.
     static std::string FileTitle(const std::string& path);
+    // path with extension appended when its file name has no '.' (an empty extension or an
+    // empty file name leaves it as it is).
+    static std::string WithDefaultExtension(const std::string& path, const std::string& extension);
 
 private:
     friend class DocFrame;
@@ -157,6 +164,7 @@ private:
     FrameFactory makeFrame_;
     std::string untitled_;
     SavePathPrompt prompt_;
+    std::string extension_;
     std::unique_ptr<Document> doc_;
     DocFrame* frame_ = nullptr;
     bool frameClosing_ = false;

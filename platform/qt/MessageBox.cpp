@@ -4,6 +4,7 @@
 #include "platform/qt/Text.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -53,19 +54,30 @@ MessageBoxHook GetMessageBoxHook() {
 void SetAppCaption(const std::string& captionCp932) { Caption() = captionCp932; }
 std::string AppCaption() { return Caption(); }
 
+bool BoxesCanBeAnswered() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
+    return QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
+int AnswerWithoutScreen(const std::string& textCp932, const std::string& captionCp932,
+                        int buttons) {
+    std::fprintf(stderr, "%s: %s\n", Cp932ToUtf8(captionCp932).c_str(),
+                 Cp932ToUtf8(textCp932).c_str());
+    std::fflush(stderr);
+    std::vector<int> ids = ButtonIds(buttons);
+    size_t def = static_cast<size_t>((buttons & MB_DEFMASK) >> 8);
+    return ids[def < ids.size() ? def : 0];
+}
+
 int ShowMessageBox(QWidget* parent, const std::string& textCp932, const std::string& captionCp932,
                    int buttons) {
     if (MessageBoxHook hook = GetMessageBoxHook()) return hook(textCp932, captionCp932, buttons);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        // No windows in this process (a batch run): the text goes to the error output and the
-        // box counts as answered with its default button.
-        std::fprintf(stderr, "%s: %s\n", Cp932ToUtf8(captionCp932).c_str(),
-                     Cp932ToUtf8(textCp932).c_str());
-        std::vector<int> ids = ButtonIds(buttons);
-        size_t def = static_cast<size_t>((buttons & MB_DEFMASK) >> 8);
-        return ids[def < ids.size() ? def : 0];
-    }
+    if (!BoxesCanBeAnswered()) return AnswerWithoutScreen(textCp932, captionCp932, buttons);
+    return RunMessageBox(parent, textCp932, captionCp932, buttons);
+}
 
+int RunMessageBox(QWidget* parent, const std::string& textCp932, const std::string& captionCp932,
+                  int buttons) {
     QMessageBox box(parent);
     box.setText(FromCp932(textCp932));
     box.setWindowTitle(FromCp932(captionCp932));

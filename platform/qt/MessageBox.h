@@ -48,10 +48,20 @@ using MessageBoxHook =
     std::function<int(const std::string& text, const std::string& caption, int buttons)>;
 
 // Shows a modal box (or asks the hook) and returns the button pressed. Closing the box without a
-// button gives IDCANCEL where there is a Cancel button, else IDNO for Yes/No, else IDOK. In a
-// process without a QApplication the text goes to stderr and the default button is the answer.
+// button gives IDCANCEL where there is a Cancel button, else IDNO for Yes/No, else IDOK. Where no
+// one can answer a box -- a process without a QApplication, or one on the offscreen platform (a
+// run without a screen) -- the caption and text go to stderr and the default button is the answer.
 int ShowMessageBox(QWidget* parent, const std::string& textCp932, const std::string& captionCp932,
                    int buttons);
+
+// False where ShowMessageBox answers without showing a box (see above).
+bool BoxesCanBeAnswered();
+// The answer given where no box can be shown: caption and text on stderr, the default button.
+int AnswerWithoutScreen(const std::string& textCp932, const std::string& captionCp932,
+                        int buttons);
+// The modal box itself, shown whatever the platform (ShowMessageBox decides when to use it).
+int RunMessageBox(QWidget* parent, const std::string& textCp932, const std::string& captionCp932,
+                  int buttons);
 
 // Installs (or, with an empty function, removes) the process-wide hook.
 void SetMessageBoxHook(MessageBoxHook hook);

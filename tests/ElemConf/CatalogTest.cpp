@@ -10,6 +10,7 @@
 
 #include "ElemConf/core/LibraryState.h"
 #include "ElemConf/core/RelayCatalog.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace elemconf;
 
@@ -174,10 +175,7 @@ TEST(OfferLists, UtilityVariantFromText) {
 }
 
 TEST(OfferLists, ReadUtilityFlagFromTheRegistry) {
-    const char* tmp = std::getenv("ONDRA_TEST_TMP");
-    const std::string dir = tmp ? tmp : "/tmp";
-    std::system(("mkdir -p '" + dir + "'").c_str());
-    const std::string file = dir + "/elemconf_catalog_registry.reg";
+    const std::string file = (testsupport::FreshDir("elemconf_catalog") / "registry.reg").string();
     auto write = [&](const char* value) {
         std::ofstream o(file, std::ios::trunc);
         o << "Windows Registry Editor Version 5.00\n\n"

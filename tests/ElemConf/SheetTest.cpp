@@ -19,17 +19,13 @@
 #include "ElemConf/core/RelayGeometry.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PictureRender.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace elemconf;
 
 namespace {
 
-QString TmpDir() {
-    const char* t = std::getenv("ONDRA_TEST_TMP");
-    const QString dir = t ? QString::fromLocal8Bit(t) : QDir::tempPath();
-    QDir().mkpath(dir);
-    return dir;
-}
+QString TmpDir() { return QString::fromStdString(testsupport::ProcessDir("elemconf_sheet").string()); }
 
 // Points the registry store at a fresh file holding the given feature flags.
 void UseRegistry(const QString& name, const QList<QPair<QString, QString>>& values) {

@@ -89,16 +89,6 @@ TEST_F(LauncherTest, FailureMessageInTheConfiguredLanguage) {
     }
 }
 
-TEST(LauncherNames, IniBesideTheProgram) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"/opt/bin/Launcher", "/opt/bin/Launcher.INI"},
-        {"/home/u/.local/bin/Launcher", "/home/u/.local/bin/Launcher.INI"},
-        {"/opt/\xE3\x81\x82/\xE3\x81\x82.bin", "/opt/\xE3\x81\x82/\xE3\x81\x82.INI"},  // "あ.bin"
-        {"/opt/bin/Launcher.exe", "/opt/bin/Launcher.INI"},
-    };
-    for (const auto& [exe, ini] : cases) EXPECT_EQ(IniPathForProgram(exe), ini);
-}
-
 // The real process start, with a recording stand-in for the viewer.
 TEST_F(LauncherTest, RealStartGetsExactlyTheArguments) {
     const fs::path log = dir / "viewer.log";

@@ -16,6 +16,7 @@
 #include "tests/Plg_Rms/RmsWindowProbe.h"
 #include "tests/plugin/SineRecord.h"
 #include "viewer/PluginHost.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -177,8 +178,7 @@ private slots:
     // A second instance of the module (a copy under another name) whose initialisation fails
     // answers 0 to everything that follows and opens no window.
     void failedInitialisationAnswersZero() {
-        const QString dir = qEnvironmentVariable("ONDRA_TEST_TMP", QDir::tempPath());
-        QDir().mkpath(dir);
+        const QString dir = QString::fromStdString(testsupport::FreshDir("plg_rms_module").string());
         const QString copy = dir + "/Plg_Rms_copy.so";
         QFile::remove(copy);
         QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/Plg_Rms.so", copy));

@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QtTest/QtTest>
 
 #include <clocale>
@@ -22,6 +23,7 @@
 #include "viewer/PluginHost.h"
 #include "viewer/core/FrameCore.h"
 #include "record/OscFile.h"
+#include "tests/support/ScratchDir.h"
 
 class RmsInViewerTest : public QObject {
     Q_OBJECT
@@ -30,12 +32,7 @@ class RmsInViewerTest : public QObject {
 private slots:
     void initTestCase() {
         std::setlocale(LC_NUMERIC, "C");
-        const char* root = std::getenv("ONDRA_TEST_TMP");
-        std::filesystem::path base = (root && *root) ? root : std::filesystem::temp_directory_path();
-        std::filesystem::path d = base / ("plg_rms_viewer_" + std::to_string(getpid()));
-        std::filesystem::remove_all(d);
-        std::filesystem::create_directories(d);
-        dir_ = d.string() + "/";
+        dir_ = testsupport::FreshDir("plg_rms_viewer").string() + "/";
         setenv("ONDRA_REGISTRY", (dir_ + "registry.reg").c_str(), 1);
         setenv("ONDRA_DRIVE_ROOT", dir_.c_str(), 1);
     }
@@ -121,6 +118,59 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The frame's end shut the plug-in down with its window.
         QVERIFY(FindRmsWindow() == nullptr);
+    }
+
+    // The RMS window is a window of its own: closing the main window while it is open still
+    // ends the run (the plug-in closes it on its shut-down) and the run's code is 0.
+    void closingTheFrameEndsTheRunWithTheWindowOpen() {
+        SyntheticRecordOptions o;
+        o.frequency = 4800;
+        o.length = 4800;
+        o.trigger = 1200;
+        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
+        const std::string path = dir_ + "end.osc";
+        QVERIFY(WriteFileAtomically(path, bytes.data(), bytes.size()));
+
+        auto app = std::make_unique<COndraApp>();
+        static char name[] = "Ondra";
+        std::string arg = path;
+        char* argv[] = {name, arg.data()};
+        QVERIFY(app->InitInstance(2, argv));
+        QPointer<CMainFrame> frame = app->Frame();
+        QVERIFY(frame);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QAction* item = nullptr;
+        for (QAction* m : frame->menuBar()->actions())
+            if (m->menu() && m->text() == QStringLiteral("&Analyze"))
+                for (QAction* a : m->menu()->actions())
+                    if (a->text() == QStringLiteral("RMS Value")) item = a;
+        QVERIFY(item);
+        frame->UpdateCommandUI();
+        item->trigger();
+        QTRY_VERIFY(FindRmsWindow() != nullptr);
+        QPointer<QDialog> rms = FindRmsWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(rms));
+
+        Store().Setting.bModified = 0;
+        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+        bool hung = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&hung] {
+            hung = true;
+            QCoreApplication::exit(99);
+        });
+        guard.start(10000);
+        const int rc = app->Run();
+        guard.stop();
+        QVERIFY(!hung);
+        QCOMPARE(rc, 0);
+        QVERIFY(!frame->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(FindRmsWindow() == nullptr);
+        QVERIFY(rms.isNull() || !rms->isVisible());
+        app.reset();
     }
 };
 

@@ -1,4 +1,4 @@
-// A fresh scratch folder per test under $ONDRA_TEST_TMP (or the system temp folder), and small
+// A fresh scratch folder per test (the shared test support's, named after the test), and small
 // file helpers shared by the converter and launcher tests.
 #pragma once
 
@@ -15,20 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ScratchDir.h"
+
 namespace testdir {
 
 inline std::filesystem::path Make(const std::string& tag) {
-    const char* base = std::getenv("ONDRA_TEST_TMP");
-    std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = tag + "_" + std::to_string(::getpid());
+    std::string name = tag;
     if (info) name += std::string("_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    std::filesystem::path dir = root / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return testsupport::FreshDir(name);
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
@@ -36,14 +31,10 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-inline std::string ReadText(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+inline std::string ReadText(const std::filesystem::path& p) { return testsupport::ReadFile(p); }
 
 inline void WriteText(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
+    testsupport::WriteFile(p, text);
 }
 
 // Every regular file below dir, as paths relative to it.

@@ -1,6 +1,7 @@
 // Conversion of generated recorder files: header and record mappings, the single mapping rules
 // as tables, naming, damaged and hostile input, and the samples read back.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include "RecImport/Convert.h"
 #include "RecImport/RecImportApp.h"
 #include "common/Crc.h"
+#include "platform/FileIo.h"
 #include "platform/FixedStr.h"
 #include "platform/Registry.h"
 #include "tests/RecImport/OutputView.h"
@@ -673,6 +675,102 @@ TEST_F(ConvertTest, FailedWriteLeavesNoPartialFile) {
     EXPECT_EQ(msg, "Could not write the output file.(output file: " + outPath + ")");
     EXPECT_FALSE(fs::exists(outPath));
     EXPECT_TRUE(fs::exists(src));
+}
+
+// An earlier output of the same name survives every way the new one's write can fail: a disk
+// that fills up part way (a file size limit, a real failure even for the superuser), and a
+// failure injected at each later step of the atomic write. A read-only earlier output is
+// refused without being touched. Nothing is left beside it, and the source stays.
+TEST_F(ConvertTest, FailedWriteLeavesAnEarlierOutputWhole) {
+    const std::vector<uint8_t> small = Convert(SmallSpec(16));
+    ASSERT_EQ(result, 1);
+    const std::string earlier = outPath;
+    ASSERT_TRUE(recgen::WriteFileBytes(src.string(), recgen::BuildRecorderFile(SmallSpec(4800))));
+    const std::string text4 = "Could not write the output file.(output file: " + earlier + ")";
+
+    struct Case {
+        const char* what;
+        bool sizeLimit;
+        platform::AtomicWriteStep step;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"disk full", true, platform::AtomicWriteStep::Write, 0644},
+        {"no temporary file", false, platform::AtomicWriteStep::CreateTemporary, 0644},
+        {"sync fails", false, platform::AtomicWriteStep::Sync, 0644},
+        {"rename fails", false, platform::AtomicWriteStep::Rename, 0644},
+        {"read-only output", false, platform::AtomicWriteStep::Write, 0444},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(::chmod(earlier.c_str(), c.mode), 0);
+        struct rlimit old {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.sizeLimit) {
+            struct rlimit limit = old;
+            limit.rlim_cur = 100000;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        } else if (c.mode & S_IWUSR) {
+            platform::SetAtomicWriteFault([step = c.step](platform::AtomicWriteStep s, const std::string&) {
+                return s == step ? EIO : 0;
+            });
+        }
+        const int r = ConvertRecorderFile(src.string(), root.string(), outPath, msg, 1, {}, {});
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        platform::SetAtomicWriteFault({});
+
+        EXPECT_EQ(r, 0) << c.what;
+        EXPECT_EQ(outPath, earlier) << c.what;
+        EXPECT_EQ(msg, text4) << c.what;
+        EXPECT_TRUE(testdir::ReadBytes(earlier) == small) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::stat(earlier.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << c.what;
+        EXPECT_EQ(testdir::FilesBelow(root), std::vector<std::string>{"DEV01/osc/20160824100946FF_G1.osc"})
+            << c.what;
+        EXPECT_TRUE(fs::exists(src)) << c.what;
+    }
+}
+
+// An output name that is a symbolic link stays a link; the file it names gets the new output and
+// keeps its mode.
+TEST_F(ConvertTest, OutputThroughALinkReplacesTheLinksTarget) {
+    Convert(SmallSpec(16));
+    ASSERT_EQ(result, 1);
+    const fs::path link = outPath;
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path target = elsewhere / "kept.osc";
+    testdir::WriteText(target, "earlier");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    fs::remove(link);
+    fs::create_symlink(fs::relative(target, link.parent_path()), link);
+
+    const std::vector<uint8_t> bytes = Convert(SmallSpec(96));
+    ASSERT_EQ(result, 1) << msg;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(bytes.size(), OutputFileSize(96));
+    EXPECT_TRUE(testdir::ReadBytes(target) == bytes);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(testdir::FilesBelow(elsewhere), std::vector<std::string>{"kept.osc"});
+}
+
+// The output built in place writes every byte of its buffer: what was there before shows nowhere.
+TEST(ConvertInPlace, EveryByteOfTheBufferIsWritten) {
+    for (uint32_t n : {0u, 1u, 15u, 16u, 17u, 4800u}) {
+        recgen::RecorderSpec layout = SmallSpec(n);
+        const std::vector<uint8_t> file = recgen::BuildRecorderFile(layout);
+        RecorderFile f;
+        ASSERT_EQ(DecodeRecorderFile(file, f), DecodeResult::Ok) << n;
+        const std::vector<uint8_t> expected = BuildWaveformFile(f, {}, {});
+        for (uint8_t fill : {0x00, 0xA5, 0xFF}) {
+            std::vector<uint8_t> buffer(OutputFileSize(n), fill);
+            BuildWaveformFileInto(f, {}, {}, buffer.data());
+            EXPECT_TRUE(buffer == expected) << n << " " << int(fill);
+        }
+    }
 }
 
 TEST_F(ConvertTest, DeleteSourceOnlyAfterSuccess) {

@@ -78,17 +78,6 @@ protected:
 
 }  // namespace
 
-TEST(ProgramNames, IniBesideTheProgram) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"/opt/bin/RecImport", "/opt/bin/RecImport.INI"},
-        {"/home/u/.local/bin/RecImport", "/home/u/.local/bin/RecImport.INI"},
-        {"/opt/bin/RecImport.exe", "/opt/bin/RecImport.INI"},
-        {"/opt/v1.2/RecImport", "/opt/v1.2/RecImport.INI"},
-        {"RecImport", "RecImport.INI"},
-    };
-    for (const auto& [exe, ini] : cases) EXPECT_EQ(IniPathForProgram(exe), ini);
-}
-
 TEST_F(ProgramTest, StepsInOrderAndTheViewerStarted) {
     WriteIni("");
     EXPECT_EQ(RunRecImport({"RecImport", src}, Env()), 0);

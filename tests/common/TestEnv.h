@@ -10,14 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/ScratchDir.h"
+
 class ScratchEnv : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("ONDRA_TEST_TMP");
-        std::filesystem::path root = base && *base ? base : std::filesystem::temp_directory_path() / "ondra-test";
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = root / "common" / (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(dir);
+        dir = testsupport::FreshDir(std::string("common_") + info->test_suite_name() + "." + info->name());
         std::filesystem::create_directories(dir / "drive");
         registry = (dir / "registry.reg").string();
         drive = (dir / "drive").string();
@@ -29,12 +28,7 @@ protected:
         unsetenv("ONDRA_DRIVE_ROOT");
     }
 
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string ReadFile(const std::string& path) { return testsupport::ReadFile(path); }
 
     std::filesystem::path dir;
     std::string registry;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +29,20 @@ std::string ArgKinds(const std::string& format) {
         i = j;
     }
     return kinds;
+}
+
+// The printf conversions of a format text with their flags, widths and precisions.
+std::string Conversions(const std::string& format) {
+    std::string out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        size_t j = i + 1;
+        if (j < format.size() && format[j] == '%') { i = j; continue; }
+        while (j < format.size() && std::strchr("-+ #0123456789.lh", format[j])) ++j;
+        out += format.substr(i, j + 1 - i) + "|";
+        i = j;
+    }
+    return out;
 }
 
 }  // namespace
@@ -68,6 +83,22 @@ TEST(LangText, JapaneseRowsTakeTheEnglishArgumentsAndKeepColumnWidths) {
     for (int id : {22, 28, 217, 218, 219, 40, 41, 42, 47})
         EXPECT_EQ(std::strlen(GetLangText(0, id)), std::strlen(GetLangText(1, id))) << id;
     EXPECT_EQ(std::string(GetLangText(0, 2)), Cp("(2次側:ｵｼﾛ)"));
+}
+
+// Only the rows whose Japanese form is given on its own may differ in field widths; every other
+// Japanese row formats its numbers exactly as the English row does.
+TEST(LangText, JapaneseRowsKeepTheEnglishFieldWidthsUnlessTheyHaveTheirOwn) {
+    const std::vector<int> own = {0,   1,   2,   3,   4,   11,  12,  13,  14,  17,  30,
+                                  37,  51,  63,  109, 110, 111, 112, 113, 114, 115, 116,
+                                  125, 216, 220, 221, 222, 223, 224, 225, 226, 227, 228,
+                                  230, 231, 234, 241};
+    for (int id = 0; id < kLangTextCount; ++id) {
+        if (std::find(own.begin(), own.end(), id) != own.end()) continue;
+        EXPECT_EQ(Conversions(GetLangText(0, id)), Conversions(GetLangText(1, id))) << "text " << id;
+    }
+    EXPECT_EQ(Conversions(GetLangText(0, 27)), "%7.1f|%6.1f|%d|%d|%d|");
+    EXPECT_EQ(Conversions(GetLangText(0, 32)), "%7.1f|%6.1f|");
+    EXPECT_EQ(Conversions(GetLangText(0, 33)), "%7.1f|%6.1f|");
 }
 
 TEST(Units, FormatValueWithUnit) {

@@ -1,4 +1,5 @@
-// A scratch folder for one test program: $ONDRA_TEST_TMP/<name>-<pid> (created), else /tmp.
+// The platform tests' scratch folder (one per test program) and file helpers, from the shared
+// test support.
 #pragma once
 
 #include "platform/Paths.h"
@@ -10,22 +11,15 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/ScratchDir.h"
+
+// <test area>/<name>-<pid>/, created.
 inline std::string TestTmpDir(const std::string& name) {
-    const char* base = std::getenv("ONDRA_TEST_TMP");
-    std::string dir = (base && *base ? std::string(base) : std::string("/tmp")) + "/" + name + "-" +
-                      std::to_string(getpid());
-    platform::EnsureDirectory(dir);
-    return dir + "/";
+    return testsupport::ProcessDir(name).string() + "/";
 }
 
-inline std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+inline std::string ReadFileBytes(const std::string& path) { return testsupport::ReadFile(path); }
 
 inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    testsupport::WriteFile(path, bytes);
 }

@@ -2,6 +2,8 @@
 
 #include "TestTmp.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -96,4 +98,25 @@ TEST_F(IniTest, WriteKeepsOtherLinesAndCreatesWhatIsMissing) {
     EXPECT_FALSE(IniWriteString(fresh, "Path", "DataPath", "x\n[Evil]\nk=v"));
     EXPECT_FALSE(IniWriteString(fresh, "Path", "a=b", "v"));
     EXPECT_EQ(IniSectionNames(fresh), (std::vector<std::string>{"Path"}));
+}
+
+// A read-only INI file refuses the write and stays as it was; an INI file that is a link keeps
+// the link and gets its target replaced, mode and all.
+TEST_F(IniTest, ReadOnlyAndLinkedFiles) {
+    WriteFileBytes(file_, "[Set]\nSleep=0\n");
+    ASSERT_EQ(chmod(file_.c_str(), 0444), 0);
+    EXPECT_FALSE(IniWriteString(file_, "Set", "Sleep", "5"));
+    EXPECT_EQ(ReadFileBytes(file_), "[Set]\nSleep=0\n");
+    ASSERT_EQ(chmod(file_.c_str(), 0664), 0);
+
+    const std::string link = file_ + ".link";
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(file_.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(IniWriteString(link, "Set", "Sleep", "5"));
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFileBytes(file_), "[Set]\nSleep=5\n");
+    ASSERT_EQ(stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
 }

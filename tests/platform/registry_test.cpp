@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -338,4 +339,51 @@ TEST_F(RegistryTest, ProfileFunctionsUseTheProgramsKey) {
     ASSERT_TRUE(GetProfileBinary("Settings", "WindowPos", back));
     EXPECT_EQ(back, blob);
     EXPECT_FALSE(GetProfileBinary("Settings", "HenseiType", back));
+}
+
+// The store's file through a link: the link stays, the file it names is replaced and keeps its
+// mode. A read-only store file is not rewritten.
+TEST_F(RegistryTest, LinkedAndReadOnlyStoreFiles) {
+    const std::string target = dir_ + "linked-target-" + std::to_string(getpid()) + ".reg";
+    WriteFileBytes(target, "Windows Registry Editor Version 5.00\n\n[" + kFlagKey + "]\n\"Old\"=\"1\"\n");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(target.c_str(), file_.c_str()), 0);
+    ASSERT_TRUE(RegSetString(kFlagKey, "New", "2"));
+    struct stat st {};
+    ASSERT_EQ(lstat(file_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    const std::string text = ReadFileBytes(target);
+    EXPECT_NE(text.find("\"Old\"=\"1\""), std::string::npos);
+    EXPECT_NE(text.find("\"New\"=\"2\""), std::string::npos);
+
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    EXPECT_FALSE(RegSetString(kFlagKey, "Refused", "3"));
+    EXPECT_EQ(ReadFileBytes(target), text);
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    std::string s;
+    EXPECT_FALSE(RegQueryString(kFlagKey, "Refused", s));
+    unlink(file_.c_str());
+    unlink(target.c_str());
+}
+
+// A store that cannot be written says so on standard error, once per run however many writes
+// fail (the store's file a folder, then read-only); the settings are not written.
+TEST_F(RegistryTest, AFailedWriteSaysSoOncePerRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing said before
+    auto failingWrites = [this] {
+        mkdir(file_.c_str(), 0755);
+        bool any = RegSetString(kFlagKey, "A", "1");
+        any = RegSetDword(kFlagKey, "B", 2) || any;
+        rmdir(file_.c_str());
+        WriteFileBytes(file_, "Windows Registry Editor Version 5.00\n");
+        chmod(file_.c_str(), 0400);
+        any = RegSetString(kFlagKey, "C", "3") || any;
+        std::exit(any ? 1 : 0);
+    };
+    EXPECT_EXIT(failingWrites(), ::testing::ExitedWithCode(0),
+                "^[^\n]*: the settings file [^\n]*reg[0-9]+\\.reg cannot be written \\(Is a directory\\)"
+                "[^\n]*\n$");
 }

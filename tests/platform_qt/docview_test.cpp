@@ -130,10 +130,13 @@ private slots:
         QVERIFY(!t->Open("/d/c.osc"));
         QCOMPARE(gLog, (std::vector<std::string>{"open /d/c.osc (frame exists)", "path ",
                                                   "title New data", "new"}));
-        // The file title of a UTF-8 path is CP932.
+        // File names are native text: the title keeps the name as it is, and so does the
+        // caption.
         Doc(*t)->openOk = true;
-        QVERIFY(t->Open("/d/変電所.osc"));
-        QCOMPARE(t->GetDocument()->GetTitle(), Utf8ToCp932("変電所.osc"));
+        QVERIFY(t->Open("/d/変電所 Ü.osc"));
+        QCOMPARE(t->GetDocument()->GetTitle(), std::string("変電所 Ü.osc"));
+        SetAppCaption("Waveform Analysis");
+        QCOMPARE(t->GetFrame()->windowTitle(), QString::fromUtf8("変電所 Ü.osc - Waveform Analysis"));
     }
 
     void askToSaveBeforeNewOpenAndClose() {
@@ -203,6 +206,40 @@ private slots:
         gLog.clear();
         QVERIFY(t->Save());
         QCOMPARE(gLog.front(), std::string("save /d/new.osc"));
+    }
+
+    void aTypedNameWithoutExtensionGetsTheDefault() {
+        auto t = MakeTemplate();
+        QVERIFY(t->Start());
+        t->SetDefaultExtension(".osc");
+        struct Case {
+            const char* typed;
+            const char* saved;
+        } cases[] = {
+            {"/d/rec", "/d/rec.osc"},
+            {"/d/v1.2/rec", "/d/v1.2/rec.osc"},  // a dot in a folder is not an extension
+            {"/d/rec.osc", "/d/rec.osc"},
+            {"/d/rec.OSC", "/d/rec.OSC"},
+            {"/d/rec.bak", "/d/rec.bak"},        // a typed extension is kept
+            {"/d/記録", "/d/記録.osc"},
+        };
+        for (const Case& c : cases) {
+            gLog.clear();
+            QVERIFY(t->SaveAs(c.typed));
+            QCOMPARE(gLog.front(), "save " + std::string(c.saved));
+            QCOMPARE(t->GetDocument()->GetPathName(), std::string(c.saved));
+        }
+        // The prompt's answer is a typed name as well.
+        t->GetDocument()->SetPathName(std::string());
+        t->SetSavePathPrompt([](Document&) { return std::string("/d/asked"); });
+        gLog.clear();
+        QVERIFY(t->Save());
+        QCOMPARE(gLog.front(), std::string("save /d/asked.osc"));
+        // Without a default extension the name stays as typed.
+        t->SetDefaultExtension(std::string());
+        gLog.clear();
+        QVERIFY(t->SaveAs("/d/plain"));
+        QCOMPARE(gLog.front(), std::string("save /d/plain"));
     }
 
     void threePanesShareOneVerticalPosition() {

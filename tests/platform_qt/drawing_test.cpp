@@ -4,6 +4,7 @@
 #include "platform/qt/Fonts.h"
 #include "platform/qt/Printing.h"
 #include "platform/qt/WindowRect.h"
+#include "tests/support/ScratchDir.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -41,12 +42,7 @@ int InkInRow(const QImage& img, int y, int x0, int x1) {
     return n;
 }
 
-std::string TmpDir() {
-    const char* base = std::getenv("ONDRA_TEST_TMP");
-    std::string d = std::string(base && *base ? base : "/tmp") + "/platform_qt_drawing";
-    EnsureDirectory(d);
-    return d + "/";
-}
+std::string TmpDir() { return testsupport::ProcessDir("platform_qt_drawing").string() + "/"; }
 
 }  // namespace
 

@@ -10,9 +10,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 using namespace platform;
@@ -138,7 +142,8 @@ private slots:
     }
 
     void realBoxReturnsTheButtonPressed() {
-        // Without a hook a real box is shown; press its button from a timer.
+        // The box itself (which ShowMessageBox uses where a screen is); press its button from a
+        // timer.
         QTimer::singleShot(0, [] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (auto* box = qobject_cast<QMessageBox*>(w)) {
@@ -147,7 +152,39 @@ private slots:
                 }
             }
         });
-        QCOMPARE(ShowMessageBox(nullptr, Utf8ToCp932("日本語"), "cap", MB_YESNOCANCEL), IDNO);
+        QCOMPARE(RunMessageBox(nullptr, Utf8ToCp932("日本語"), "cap", MB_YESNOCANCEL), IDNO);
+    }
+
+    void offscreenBoxesWriteToStderrAndTakeTheDefault() {
+        // Nobody can press a button on the offscreen platform: without a hook the box must not
+        // wait for one.
+        QVERIFY(!BoxesCanBeAnswered());
+        QTemporaryFile capture;
+        QVERIFY(capture.open());
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        ::dup2(capture.handle(), STDERR_FILENO);
+        struct Case {
+            int buttons;
+            int answer;
+        } cases[] = {
+            {MB_OK | MB_ICONERROR, IDOK},
+            {MB_YESNOCANCEL | MB_ICONEXCLAMATION, IDYES},
+            {MB_YESNO | MB_DEFBUTTON2, IDNO},
+            {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+            {MB_OKCANCEL | MB_DEFBUTTON3, IDOK},  // no third button: the first
+        };
+        std::vector<int> answers;
+        for (const Case& c : cases)
+            answers.push_back(ShowMessageBox(nullptr, Utf8ToCp932("日本語"), "Waveform Analysis",
+                                             c.buttons));
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        for (size_t i = 0; i < std::size(cases); ++i) QCOMPARE(answers[i], cases[i].answer);
+        capture.seek(0);
+        const QString text = QString::fromUtf8(capture.readAll());
+        QCOMPARE(text.count(QStringLiteral("Waveform Analysis: 日本語\n")), int(std::size(cases)));
     }
 
     void dialogsRunThroughTheHook() {

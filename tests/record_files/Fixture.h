@@ -11,6 +11,10 @@
 
 #include "common/MessageSink.h"
 #include "record/RecordStore.h"
+#include "tests/support/ScratchDir.h"
+
+// The record-file tests' scratch folder (one per test program).
+inline std::string TestTempDir() { return testsupport::ProcessDir("record_files").string(); }
 
 // A new, empty document in the store, with a data folder under the test's temporary folder.
 inline void ResetStoreForTest() {
@@ -20,13 +24,7 @@ inline void ResetStoreForTest() {
     s.Setting.Flag_DataDump = 0;
     s.Setting.JikoTime = 0;
     s.DateFormat = 0;
-    const char* tmp = std::getenv("ONDRA_TEST_TMP");
-    s.DataFolder = std::string(tmp && *tmp ? tmp : "/tmp") + "/record_files/OscData/";
-}
-
-inline std::string TestTempDir() {
-    const char* tmp = std::getenv("ONDRA_TEST_TMP");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/record_files";
+    s.DataFolder = TestTempDir() + "/OscData/";
 }
 
 inline uint32_t ReadU32At(const std::vector<uint8_t>& b, size_t at) {

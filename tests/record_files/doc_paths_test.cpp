@@ -10,6 +10,8 @@
 #include "tools/recordgen/RecordGen.h"
 #include "record/OscFile.h"
 #include "record/DocPaths.h"
+#include "platform/Encoding.h"
+#include "platform/FixedStr.h"
 
 namespace {
 
@@ -148,6 +150,14 @@ TEST(DocPaths, Title) {
     GetDocPathFlags().hasFileName = 0;
     s.Header.DataSample = 800;
     EXPECT_EQ("24/08/2016 10:09:46.2500 G1", FormatDocumentTitle("x"));
+    // Each part decoded as what it is: the group name is record text (code page 932), the path
+    // a native file name.
+    platform::FixedStrCopy(s.Header.GroupName, platform::Utf8ToCp932("第1群"));
+    s.DocPath = "/home/u/OscData/Merged_data/故障記録.osc";
+    GetDocPathFlags().hasFileName = 1;
+    EXPECT_EQ("24/08/2016 10:09:46.2500 第1群 [/home/u/OscData/Merged_data/故障記録.osc]",
+              FormatDocumentTitle("x"));
+    GetDocPathFlags().hasFileName = 0;
     // A group name without NUL and a huge trigger index stay bounded.
     std::memset(s.Header.GroupName, 'g', sizeof s.Header.GroupName);
     s.Header.DataSample = INT32_MAX;

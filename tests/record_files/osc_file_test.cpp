@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Fixture.h"
+#include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "tools/recordgen/RecordGen.h"
 #include "record/ByteStream.h"
@@ -452,6 +453,57 @@ TEST(OscFile, EveryPrefixLoadsOrIsRefusedWithItsMessage) {
         }
         ASSERT_GE(Store().CommonLength, 0);
     }
+}
+
+// A cut-off file still loads (its missing bytes read as zero) but never passes for a whole one.
+TEST(OscFile, ACutOffFileLoadsWithOneNoticeInTheViewersLanguage) {
+    ResetStoreForTest();
+    FillEveryBlock();
+    SyntheticRecordOptions o;
+    o.length = 17;
+    o.trigger = 3;
+    FillSyntheticRecord(o);
+    const std::vector<uint8_t> file = Build();
+    // The channel block is the last block of a saved file but for the report, which runs to the
+    // end of the file and so cannot be told cut.
+    size_t channelsEnd = DirEntry(file, kBlockChannels);
+    for (int c = 0; c < kStoredChannels; ++c)
+        channelsEnd += sizeof(OscChannelRecord) + ChannelBlockBytes(c, 17);
+    ASSERT_LE(channelsEnd, file.size());
+    RecordStore& s = Store();
+    for (int language : {1, 0}) {
+        s.Setting.Flag_Language = language;
+        const std::string notice = TruncatedFileNotice(language);
+        // Every length in the viewer's default language; a few in the other.
+        std::vector<size_t> lengths;
+        if (language == 1) {
+            for (size_t n = 256; n <= file.size(); ++n) lengths.push_back(n);
+        } else {
+            lengths = {256, channelsEnd - 1, channelsEnd, channelsEnd + 1, file.size()};
+        }
+        for (size_t n : lengths) {
+            if (n > file.size()) continue;
+            const std::vector<uint8_t> prefix(file.begin(), file.begin() + n);
+            CollectingSink sink;
+            ASSERT_TRUE(OscFileReader(sink).Load(prefix.data(), prefix.size())) << n;
+            if (n < file.size() && n <= channelsEnd) {  // at channelsEnd the report is missing
+                ASSERT_EQ(std::vector<std::string>{notice}, sink.texts) << n;
+            } else {
+                ASSERT_TRUE(sink.texts.empty()) << n;
+            }
+        }
+        // A block named past the end of the file is missing as well.
+        std::vector<uint8_t> b = file;
+        WriteU32At(b, 0xC0 + 4 * kBlockRelays, static_cast<uint32_t>(b.size() + 10));
+        CollectingSink sink;
+        ASSERT_TRUE(OscFileReader(sink).Load(b.data(), b.size()));
+        EXPECT_EQ(std::vector<std::string>{notice}, sink.texts);
+    }
+    EXPECT_EQ(TruncatedFileNotice(1),
+              "The file ends before all of its data.\nIts missing part has been read as zero.");
+    EXPECT_EQ(platform::Cp932ToUtf8(TruncatedFileNotice(0)),
+              "ファイルが途中で終わっています。\n欠けている部分は 0 として読み込みました。");
+    s.Setting.Flag_Language = 1;
 }
 
 TEST(OscFile, SaveGoesThroughATemporaryFileAndCreatesTheFolder) {

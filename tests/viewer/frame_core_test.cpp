@@ -204,3 +204,49 @@ TEST(ScrollPosition, RestoredOriginsStayWithinTheIntRange) {
   EXPECT_EQ(ScrollPositionOf(INT32_MIN, 10.0), INT32_MIN);
   EXPECT_EQ(ScrollPositionOf(5, std::nan("")), 0);
 }
+
+// Each zoom command from a few starting scales: the new scales, and whether the command may run
+// (the same limits for the menu, the toolbar and the pane's context menu).
+TEST(ZoomCommands, ScalesAndLimits) {
+  struct Case {
+    int id;
+    double x, y;           // scales before (as stored)
+    int width, length;     // pane width, samples
+    double newX, newY;
+    bool possible;
+  };
+  const Case cases[] = {
+      {cmd::ExpandTime, 1.0, 0.2, 800, 9600, 2.0, 0.2, true},
+      {cmd::ExpandTime, 8.0, 0.2, 800, 9600, 10.0, 0.2, true},
+      {cmd::ExpandTime, 10.0, 0.2, 800, 9600, 10.0, 0.2, false},
+      {cmd::ShortenTime, 0.015, 0.2, 800, 9600, 0.01, 0.2, true},
+      {cmd::ShortenTime, 0.01, 0.2, 800, 9600, 0.01, 0.2, false},
+      {cmd::ExpandAmp, 1.0, 0.6, 800, 9600, 1.0, 1.0, true},
+      {cmd::ExpandAmp, 1.0, 1.0, 800, 9600, 1.0, 1.0, false},
+      {cmd::ShortenAmp, 1.0, 0.015, 800, 9600, 1.0, 0.01, true},
+      {cmd::ShortenAmp, 1.0, 0.01, 800, 9600, 1.0, 0.01, false},
+      {cmd::TotalView, 1.0, 0.4, 864, 600, 1.44, 0.4, true},
+      {cmd::TotalView, 1.0, 0.4, 100, 132096, 0.01, 0.4, true},  // never below the limit
+      {cmd::TotalView, 3.0, 0.4, 864, 0, 3.0, 0.4, true},        // no samples: X stays
+      {cmd::Standard, 7.0, 0.9, 864, 600, 1.0, 0.2, true},
+      // Scales restored from a file may be anything: the zoom starts from the clamped ones.
+      {cmd::ExpandTime, 1e9, 0.2, 800, 9600, 10.0, 0.2, false},
+      {cmd::ShortenAmp, 1.0, -5.0, 800, 9600, 1.0, 0.01, false},
+  };
+  for (const Case& c : cases) {
+    ViewerState d{};
+    d.X_Width = c.x;
+    d.Y_Width = c.y;
+    const Scales s = ZoomedScales(c.id, d, c.width, c.length);
+    SCOPED_TRACE(::testing::Message() << "command " << c.id << " x " << c.x << " y " << c.y);
+    EXPECT_DOUBLE_EQ(s.x, c.newX);
+    EXPECT_DOUBLE_EQ(s.y, c.newY);
+    EXPECT_EQ(ZoomCommandPossible(c.id, d), c.possible);
+    EXPECT_GE(s.x, kScaleLimits.minX);
+    EXPECT_LE(s.x, kScaleLimits.maxX);
+  }
+  EXPECT_DOUBLE_EQ(FitTimeScale(864, 600), 1.44);
+  EXPECT_DOUBLE_EQ(FitTimeScale(98, 600), 98.0 / 600);
+  EXPECT_DOUBLE_EQ(FitTimeScale(10, 100000), 0.01);
+  EXPECT_EQ(FitTimeScale(864, 0), 0.0);
+}

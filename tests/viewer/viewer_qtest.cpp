@@ -7,12 +7,16 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest/QtTest>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 
 #include "TestTmp.h"
@@ -27,6 +31,7 @@
 #include "viewer/PluginHost.h"
 #include "viewer/ViewerMessages.h"
 #include "viewer/WaveRender.h"
+#include "viewer/core/FrameCore.h"
 #include "viewer/core/StartupCore.h"
 #include "record/ComputedChannels.h"
 #include "record/OscFile.h"
@@ -37,7 +42,10 @@ namespace {
 
 std::string g_dir;
 
-std::string WriteRecord(const std::string& name, int frequency = 4800, int length = 9600) {
+// searchOnOpen: the file asks for the fault-time search after the record is shown (which moves
+// cursors 0-2 and the origin).
+std::string WriteRecord(const std::string& name, int frequency = 4800, int length = 9600,
+                        bool searchOnOpen = false) {
   SyntheticRecordOptions o;
   o.frequency = frequency;
   o.length = length;
@@ -52,7 +60,7 @@ std::string WriteRecord(const std::string& name, int frequency = 4800, int lengt
   d.ZOOM = 0;
   d.TimeMode = 0;
   d.RelayDisp = 0;
-  d.JikoFirst = 1;
+  d.JikoFirst = searchOnOpen ? 1 : 0;
   d.X_Width = 1.0;
   d.Y_Width = 0.2;
   for (int k = 0; k < kCursors; ++k) d.NewLine[k] = 0, d.CursorOnOff[k] = 0;
@@ -208,6 +216,12 @@ class ViewerWindowTest : public QObject {
   void phaseSequenceRoute();
   void editRelayElementsAnswersTheSender();
   void generatedRecordCarriesItsAxisAndCursors();
+  void closingTheFrameEndsTheRun();
+  void startingScaleFitsThePane();
+  void keysCheckTheRuleWhenTheyRun();
+  void contextMenuTakesTheFrameRoute();
+  void scrollingByChannelRows();
+  void everyRouteRefreshesTheSameWay();
 };
 
 void ViewerWindowTest::initTestCase() {
@@ -484,7 +498,7 @@ void ViewerWindowTest::windowPosRoundTrip() {
 }
 
 void ViewerWindowTest::startOfRecordNoticesInOrder() {
-  const std::string path = WriteRecord("notices.osc");
+  const std::string path = WriteRecord("notices.osc", 4800, 9600, true);
   MessageSpy spy;
   Viewer v({"/p " + path}, &spy);
   QVERIFY(v.ok);
@@ -913,6 +927,268 @@ void ViewerWindowTest::generatedRecordCarriesItsAxisAndCursors() {
   QVERIFY(v.frame()->RunCommand(cmd::ForwardCycle));
   QVERIFY(st.Disp.Time > 0);
   QCOMPARE(st.Disp.Time % 96, 0);
+}
+
+// Closing the main window ends the event loop even while a result window and plug-ins are
+// open: the window goes, every plug-in gets code 3 in slot order, the run returns 0.
+void ViewerWindowTest::closingTheFrameEndsTheRun() {
+  Viewer v({WriteRecord("close.osc")});
+  QVERIFY(v.ok);
+  CMainFrame* f = v.frame();
+  QMenu menu;
+  InstallFakePlugins(f, &menu);
+  CMainFrame::SetResultFactory([](int, CMainFrame* frame) {
+    auto* w = new QWidget(frame, Qt::Window);
+    w->resize(100, 100);
+    return w;
+  });
+  QVERIFY(f->RunCommand(cmd::Instantaneous));
+  QPointer<QWidget> result = f->ResultWindow(4);
+  QVERIFY(result && result->isVisible());
+  QSignalSpy closed(f, &CMainFrame::Closed);
+  Store().Setting.bModified = 0;
+  g_fake.calls.clear();
+  bool hung = false;
+  QTimer::singleShot(0, f, [f] { f->close(); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  connect(&guard, &QTimer::timeout, [&hung] {
+    hung = true;
+    QCoreApplication::exit(99);
+  });
+  guard.start(10000);
+  const int rc = v.app->Run();
+  guard.stop();
+  QVERIFY(!hung);
+  QCOMPARE(rc, 0);
+  QCOMPARE(closed.count(), 1);
+  QVERIFY(result.isNull());
+  QVERIFY(!f->isVisible());
+  const std::vector<std::string> want = {"rms:cmd3", "locus:cmd3"};
+  QCOMPARE(g_fake.calls, want);
+  CMainFrame::SetResultFactory(nullptr);
+}
+
+// The starting time scale is fitted at the pane's size once the frame is shown: with
+// "Flag_ViewAll" 1 the record spans the pane, without it a record shorter than the pane is still
+// stretched to the right edge, a longer one keeps the standard scale.
+void ViewerWindowTest::startingScaleFitsThePane() {
+  struct Case {
+    const char* viewAll;
+    int length;
+    bool wholeRecord;  // X = pane width / samples; otherwise the standard 1.0
+  };
+  const Case cases[] = {{"1", 600, true}, {"0", 600, true}, {"1", 9600, true}, {"0", 9600, false}};
+  for (const Case& c : cases) {
+    SyntheticRecordOptions o;
+    o.frequency = 4800;
+    o.length = c.length;
+    o.trigger = c.length / 4;
+    // As the converter writes it: no parameter block, so no view is restored.
+    const std::vector<uint8_t> bytes = MakeConverterStyleFile(o);
+    const std::string path = g_dir + "fit" + std::to_string(c.length) + ".osc";
+    QVERIFY(WriteFileAtomically(path, bytes.data(), bytes.size()));
+    SetFlags({{"Flag_ViewAll", c.viewAll}});
+    // No fault-time search on opening: it would scroll to the fault.
+    platform::WriteProfileInt("Settings", "JTime", 0);
+    Viewer v({path});
+    QVERIFY(v.ok);
+    const RecordStore& st = Store();
+    QCOMPARE(st.CommonLength, c.length);
+    const int w = v.wave()->ClientWidth();
+    QCOMPARE(w, 864);  // the frame's starting size
+    QCOMPARE(st.Disp.X_Width, c.wholeRecord ? FitTimeScale(w, c.length) : 1.0);
+    QCOMPARE(v.wave()->HScroll(), 0);
+    QCOMPARE(v.wave()->horizontalScrollBar()->maximum(),
+             std::max(WaveDocWidth(c.length, st.Disp.X_Width), w + 1) - w);
+  }
+}
+
+// A key, a toolbar button and a WM_COMMAND read the enable rule when they run: Ctrl+S saves as
+// soon as a plug-in has marked the record modified, without any refresh of the menus first.
+void ViewerWindowTest::keysCheckTheRuleWhenTheyRun() {
+  Viewer v({WriteRecord("keys.osc")});
+  QVERIFY(v.ok);
+  CMainFrame* f = v.frame();
+  RecordStore& st = Store();
+  bool asked = false;
+  v.app->Template()->SetSavePathPrompt([&asked](platform::Document&) {
+    asked = true;
+    return std::string();
+  });
+  const std::string target = f->GetDocument()->GetPathName();
+  QVERIFY(!target.empty());
+  st.Setting.bModified = 0;
+  f->UpdateCommandUI();
+  QVERIFY(!f->Action(cmd::SaveMenu)->isEnabled());
+  std::filesystem::remove(target);
+
+  // Not modified: the key reaches the route, which refuses it.
+  QTest::keyClick(f, Qt::Key_S, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  QVERIFY(!std::filesystem::exists(target));
+
+  // Modified behind the frame's back, as a plug-in does.
+  st.Setting.bModified = 1;
+  QVERIFY(!f->Action(cmd::SaveMenu)->isEnabled());
+  QTest::keyClick(f, Qt::Key_S, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  QVERIFY(std::filesystem::exists(target));
+  QVERIFY(!asked);
+
+  // The toolbar button follows as soon as the program waits for input.
+  st.Setting.bModified = 0;
+  f->UpdateCommandUI();
+  QWidget* button = f->ToolBar(0)->widgetForAction(f->Action(cmd::SaveMenu));
+  QVERIFY(button && !button->isEnabled());
+  st.Setting.bModified = 1;
+  QTestEventLoop idle;
+  idle.enterLoopMSecs(50);
+  QVERIFY(button->isEnabled());
+
+  // A plug-in's WM_COMMAND for a disabled command does nothing.
+  std::filesystem::remove(target);
+  st.Setting.bModified = 0;
+  platform::SendMessage(f, platform::WM_COMMAND, cmd::Save, 0);
+  QCoreApplication::processEvents();
+  QVERIFY(!std::filesystem::exists(target));
+  st.Setting.bModified = 1;
+  platform::SendMessage(f, platform::WM_COMMAND, cmd::Save, 0);
+  QVERIFY(std::filesystem::exists(target));
+}
+
+// The pane's context menu greys what the frame's rule refuses and runs the chosen item through
+// the frame.
+void ViewerWindowTest::contextMenuTakesTheFrameRoute() {
+  Viewer v({WriteRecord("context.osc")});
+  QVERIFY(v.ok);
+  CMainFrame* f = v.frame();
+  while (f->RunCommand(cmd::ExpandTime)) QCoreApplication::processEvents();
+  QCOMPARE(Store().Disp.X_Width, 10.0);
+  QStringList greyed;
+  bool clicked = false;
+  QTimer poll;
+  connect(&poll, &QTimer::timeout, f, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) return;
+    poll.stop();
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator() && !a->isEnabled()) greyed << a->objectName();
+    QAction* shorten = menu->findChild<QAction*>("32813");
+    if (!shorten) return;
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                      menu->actionGeometry(shorten).center());
+    clicked = true;
+  });
+  poll.start(10);
+  QTest::keyClick(v.wave(), Qt::Key_F10, Qt::ShiftModifier);
+  poll.stop();
+  QVERIFY(clicked);
+  QCOMPARE(greyed, QStringList{"32814"});
+  QTRY_COMPARE(Store().Disp.X_Width, 5.0);
+}
+
+// Wheel notches and scroll-bar arrows move the panes by channel rows, the page keys by the pane's
+// height, over each of the three panes alike.
+void ViewerWindowTest::scrollingByChannelRows() {
+  Viewer v({WriteRecord("scroll.osc")});
+  QVERIFY(v.ok);
+  CMainFrame* f = v.frame();
+  QVERIFY(f->RunCommand(cmd::ExpandAmp));
+  QCoreApplication::processEvents();
+  QCOMPARE(Store().Disp.Y_Width, 0.4);
+  const int row = AnalogCentre(0, 0.4);
+  QScrollBar* bar = f->SharedVScrollBar();
+  const int page = v.wave()->viewport()->height();
+  QCOMPARE(bar->singleStep(), row);
+  QCOMPARE(bar->pageStep(), page);
+  QVERIFY(bar->maximum() > page + 2 * row);
+  auto wheel = [](QWidget* w, int turn) {
+    const QPointF at(10, 10);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &e);
+  };
+  f->SetVScrollPos(0);
+  wheel(bar, -120);  // the same over the shared bar
+  QCOMPARE(f->VScrollPos(), row);
+  QWidget* panes[] = {f->NumberView(), f->NameView(), v.wave()->viewport()};
+  for (QWidget* pane : panes) {
+    const QByteArray name = pane->objectName().toLatin1();
+    f->SetVScrollPos(0);
+    wheel(pane, -120);
+    QVERIFY2(f->VScrollPos() == row, name.constData());
+    wheel(pane, -60);  // half a notch waits for the other half
+    QVERIFY2(f->VScrollPos() == row, name.constData());
+    wheel(pane, -60);
+    QVERIFY2(f->VScrollPos() == 2 * row, name.constData());
+    wheel(pane, 120);
+    QVERIFY2(f->VScrollPos() == row, name.constData());
+    f->SetVScrollPos(0);
+    QTest::keyClick(pane, Qt::Key_PageDown);
+    QVERIFY2(f->VScrollPos() == page, name.constData());
+    QTest::keyClick(pane, Qt::Key_PageUp);
+    QVERIFY2(f->VScrollPos() == 0, name.constData());
+  }
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  QCOMPARE(f->VScrollPos(), row);
+  // The panes draw at the new position.
+  QCoreApplication::processEvents();
+  QCOMPARE(v.wave()->Shown().size(), v.wave()->viewport()->size());
+}
+
+// A key, a toolbar button, a plug-in's WM_COMMAND, a mouse drag and a dialog's OK end in the same
+// refresh: the status times, the cursor buttons and DlgMessage(1) to every plug-in.
+void ViewerWindowTest::everyRouteRefreshesTheSameWay() {
+  Viewer v({WriteRecord("routes.osc")});
+  QVERIFY(v.ok);
+  CMainFrame* f = v.frame();
+  QMenu menu;
+  InstallFakePlugins(f, &menu);
+  RecordStore& st = Store();
+  ViewerState& d = st.Disp;
+  QVERIFY(f->RunCommand(cmd::Cursor[0]));
+  d.Time = 0;
+  d.NewLine[0] = 200;
+  f->WaveView()->SetHScroll(0);
+  CMainFrame::SetOptionsDialog([](CMainFrame&, CMainFrame::OptionValues&) { return true; });
+  QWidget* vp = v.wave()->viewport();
+  QWidget* forward = f->ToolBar(1)->widgetForAction(f->Action(cmd::ForwardSample));
+  QVERIFY(forward);
+  struct Route {
+    const char* name;
+    std::function<void()> run;
+    int cursor0;  // where cursor 0 is afterwards
+  };
+  const Route routes[] = {
+      {"key", [&] { QTest::keyClick(f, Qt::Key_Right); }, 201},
+      {"toolbar", [&] { QTest::mouseClick(forward, Qt::LeftButton); }, 202},
+      {"WM_COMMAND",
+       [&] { platform::SendMessage(f, platform::WM_COMMAND, cmd::ForwardSample, 0); }, 203},
+      {"drag",
+       [&] {
+         f->WaveView()->RenderNow();
+         QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(203, 50));
+         QTest::mouseMove(vp, QPoint(250, 50));
+         QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(250, 50));
+       },
+       250},
+      {"dialog OK", [&] { QVERIFY(f->RunCommand(cmd::Options)); }, 250},
+  };
+  for (const Route& r : routes) {
+    g_fake.calls.clear();
+    f->StatusPane(2)->setText(QString());
+    r.run();
+    QCoreApplication::processEvents();
+    QVERIFY2(d.NewLine[0] == r.cursor0, r.name);
+    QVERIFY2(Called("rms:msg1") && Called("locus:msg1"), r.name);
+    const auto texts = StatusTimeTexts(st.Setting.SecondCycle, st.SamplingFrequency,
+                                       st.SamplesPerCycle, d.Time, d.NewLine);
+    QVERIFY2(f->StatusPane(2)->text() == QString::fromStdString(texts[1]), r.name);
+    QVERIFY2(f->Action(cmd::Cursor[0])->isChecked(), r.name);
+    QVERIFY2(!f->Action(cmd::Cursor[1])->isChecked(), r.name);
+  }
+  CMainFrame::SetOptionsDialog(nullptr);
 }
 
 QTEST_MAIN(ViewerWindowTest)

@@ -8,11 +8,33 @@
 
 #include "tools/recgen/RecorderFileBuilder.h"
 
+namespace {
+
+void Usage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: recgen OUTPUT [--n N] [--fs HZ] [--freq HZ] [--group NAME] "
+                 "[--device NAME] [--kind K] [--second-feeder] [--fill]\n");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            Usage(stdout);
+            return 0;
+        }
+    }
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: recgen OUTPUT [--n N] [--fs HZ] [--freq HZ] [--group NAME] "
-                     "[--device NAME] [--kind K] [--second-feeder] [--fill]\n");
+        Usage(stderr);
+        return 2;
+    }
+    // The output comes first; a name that looks like an option is a mistyped command line, not a
+    // file to write.
+    if (argv[1][0] == '-' || argv[1][0] == '\0') {
+        std::fprintf(stderr, "recgen: the output file name comes first and does not start with '-': %s\n",
+                     argv[1]);
+        Usage(stderr);
         return 2;
     }
     recgen::FaultModel model;
@@ -34,6 +56,7 @@ int main(int argc, char** argv) {
         else if (a == "--fill") fill = true;
         else {
             std::fprintf(stderr, "recgen: unknown option %s\n", a.c_str());
+            Usage(stderr);
             return 2;
         }
     }

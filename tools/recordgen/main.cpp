@@ -11,6 +11,16 @@
 #include "tools/recordgen/RecordGen.h"
 #include "record/OscFile.h"
 
+namespace {
+
+void Usage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: recordgen [--clean] [--csv | --converter] [--full] [--length N] "
+                 "[--rate HZ] OUTPUT\n");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     SyntheticRecordOptions o;
     o.cursorsAtTrigger = true;
@@ -18,6 +28,10 @@ int main(int argc, char** argv) {
     std::string output;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            Usage(stdout);
+            return 0;
+        }
         if (a == "--clean") o.fault = false;
         else if (a == "--csv") csv = true;
         else if (a == "--converter") converter = true;
@@ -26,14 +40,14 @@ int main(int argc, char** argv) {
         else if (a == "--rate" && i + 1 < argc) o.frequency = std::atoi(argv[++i]);
         else if (!a.empty() && a[0] != '-') output = a;
         else {
+            // Also an output name that starts with '-': never written as a file.
             std::fprintf(stderr, "recordgen: unknown option %s\n", a.c_str());
+            Usage(stderr);
             return 2;
         }
     }
     if (output.empty() || o.length < 0 || o.length > 132096 || o.frequency <= 0) {
-        std::fprintf(stderr,
-                     "usage: recordgen [--clean] [--csv | --converter] [--full] [--length N] "
-                     "[--rate HZ] OUTPUT\n");
+        Usage(stderr);
         return 2;
     }
     if (o.trigger >= o.length) o.trigger = o.length / 4;

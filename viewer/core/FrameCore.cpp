@@ -4,17 +4,51 @@
 #include <cmath>
 #include <cstdio>
 
+#include "record/ComputedChannels.h"
+
 namespace viewer {
 
 double EffectiveX(const ViewerState& d) {
   double x = d.X_Width;
   if (!std::isfinite(x)) return 1.0;
-  return std::clamp(x, 0.01, 10.0);
+  return std::clamp(x, kScaleLimits.minX, kScaleLimits.maxX);
 }
 double EffectiveY(const ViewerState& d) {
   double y = d.Y_Width;
   if (!std::isfinite(y)) return 0.2;
-  return std::clamp(y, 0.01, 1.0);
+  return std::clamp(y, kScaleLimits.minY, kScaleLimits.maxY);
+}
+
+bool ZoomCommandPossible(int id, const ViewerState& d) {
+  switch (id) {
+    case cmd::ExpandTime: return d.X_Width < kScaleLimits.maxX;
+    case cmd::ShortenTime: return d.X_Width > kScaleLimits.minX;
+    case cmd::ExpandAmp: return d.Y_Width < kScaleLimits.maxY;
+    case cmd::ShortenAmp: return d.Y_Width > kScaleLimits.minY;
+    default: return true;
+  }
+}
+
+double FitTimeScale(int paneWidth, int commonLength) {
+  if (commonLength <= 0) return 0;
+  return std::max(static_cast<double>(paneWidth) / commonLength, kScaleLimits.minX);
+}
+
+Scales ZoomedScales(int id, const ViewerState& d, int paneWidth, int commonLength) {
+  Scales s{EffectiveX(d), EffectiveY(d)};
+  switch (id) {
+    case cmd::TotalView:
+      if (commonLength > 0) s.x = FitTimeScale(paneWidth, commonLength);
+      else s.x = d.X_Width;
+      break;
+    case cmd::ExpandTime: s.x = std::min(s.x * 2, kScaleLimits.maxX); break;
+    case cmd::ShortenTime: s.x = std::max(s.x / 2, kScaleLimits.minX); break;
+    case cmd::ExpandAmp: s.y = std::min(s.y * 2, kScaleLimits.maxY); break;
+    case cmd::ShortenAmp: s.y = std::max(s.y / 2, kScaleLimits.minY); break;
+    case cmd::Standard: s = {kStandardX, kStandardY}; break;
+    default: break;
+  }
+  return s;
 }
 int ScrollPositionOf(int32_t time, double x) {
   const double v = static_cast<double>(time) * x;
@@ -139,6 +173,33 @@ void InvertChannel(int16_t* samples, int32_t length) {
     samples[i] = samples[i] == -32768 ? int16_t{32767} : static_cast<int16_t>(-samples[i]);
 }
 
+AnalogAssignment KeepAnalogAssignment(const RecordStore& s) {
+  AnalogAssignment a;
+  for (int i = 0; i < kAnalogChannels; ++i) {
+    a.pole[i] = s.Channels[i].Pole;
+    a.elem[i] = s.Channels[i].Elem;
+    a.line[i] = s.Channels[i].Line;
+  }
+  return a;
+}
+
+void ApplyAnalogAssignmentChanges(RecordStore& s, const AnalogAssignment& before) {
+  bool inverted = false, reassigned = false;
+  for (int i = 0; i < kAnalogChannels; ++i) {
+    const OscChannelRecord& r = s.Channels[i];
+    if (r.Pole != before.pole[i]) {
+      InvertChannel(s.Analog[i], r.Length);
+      inverted = true;
+    }
+    if (r.Elem != before.elem[i] || r.Line != before.line[i]) reassigned = true;
+  }
+  if (reassigned) BuildPhaseSetsFromChannels();
+  if (reassigned || inverted) {
+    BuildLineToLineChannels();
+    BuildResidualChannel();
+  }
+}
+
 MenuPlan MakeMenuPlan(const ViewerSettings& s) {
   MenuPlan p;
   p.printSetup = s.Flag_PrintSetup == 1;
@@ -192,14 +253,8 @@ int CommandEnabled(int id, const CommandContext& c) {
       return c.clipboardHasChannels;
     case cmd::AdjustCt:
       return rec1 && s.Flag_CTHosei == 7;
-    case cmd::ExpandTime:
-      return rec && d.X_Width < 10.0;
-    case cmd::ShortenTime:
-      return rec && d.X_Width > 0.01;
-    case cmd::ExpandAmp:
-      return rec && d.Y_Width < 1.0;
-    case cmd::ShortenAmp:
-      return rec && d.Y_Width > 0.01;
+    case cmd::ExpandTime: case cmd::ShortenTime: case cmd::ExpandAmp: case cmd::ShortenAmp:
+      return rec && ZoomCommandPossible(id, d);
     case cmd::PhaseSeq:
       return rec && s.Flag_No_SojyunSet != 1;
     case cmd::DiffVoltSetting: case cmd::DiffVoltValue:

@@ -16,6 +16,25 @@ double EffectiveX(const ViewerState& d);  // X_Width within [0.01, 10]; 1.0 when
 // any number, so the product is held within the int range (0 when it is not a number).
 int ScrollPositionOf(int32_t time, double x);
 double EffectiveY(const ViewerState& d);  // Y_Width within [0.01, 1]; 0.2 when not a number
+
+// The limits of the waveform pane's scales: X pixels per sample, Y pixels per layout unit.
+struct ScaleLimits {
+  double minX, maxX, minY, maxY;
+};
+inline constexpr ScaleLimits kScaleLimits{0.01, 10.0, 0.01, 1.0};
+inline constexpr double kStandardX = 1.0, kStandardY = 0.2;
+// False when zoom command id (Expand or Shorten Time Axis or Amplitude) is at its limit; true
+// for every other id. The one rule for the View menu, the toolbar and the pane's context menu.
+bool ZoomCommandPossible(int id, const ViewerState& d);
+struct Scales {
+  double x, y;
+};
+// The scales after zoom command id (Total View, Expand / Shorten Time Axis, Expand / Shorten
+// Amplitude, Standard) for a pane paneWidth pixels wide; other ids keep the effective scales.
+Scales ZoomedScales(int id, const ViewerState& d, int paneWidth, int commonLength);
+// The time scale at which commonLength samples span paneWidth pixels (at least the lower limit);
+// 0 when there are no samples.
+double FitTimeScale(int paneWidth, int commonLength);
 int EffectiveActive(const ViewerState& d);  // Active within 0-8, else 0
 
 // Puts the current cursor back into [0, commonLength - 1]; true when it was already inside.
@@ -57,6 +76,19 @@ FaultOrigin FaultTimeOrigin(int cursor0, int samplesPerCycle, double xWidth);
 
 // Negates length samples (clamped to the buffer); -32768 becomes 32767.
 void InvertChannel(int16_t* samples, int32_t length);
+
+// The fields of the 16 analog channel records that the record's property dialog can change,
+// kept before it runs.
+struct AnalogAssignment {
+  uint8_t pole[kAnalogChannels];
+  uint16_t elem[kAnalogChannels];
+  uint16_t line[kAnalogChannels];
+};
+AnalogAssignment KeepAnalogAssignment(const RecordStore& s);
+// After the dialog: every analog channel whose polarity changed has its samples negated; a
+// changed element or line rebuilds the phase sets; either change rebuilds the line-to-line and
+// residual channels, which are computed from those samples and sets.
+void ApplyAnalogAssignmentChanges(RecordStore& s, const AnalogAssignment& before);
 
 // Menu items that the feature flags remove or grey.
 struct MenuPlan {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "viewer/core/FrameCore.h"
+
 namespace viewer {
 
 int AnalogCentre(int k, double y) { return static_cast<int>((k + 1) * 256 * y); }
@@ -242,8 +244,8 @@ ZoomResult ZoomToRect(double oldX, double oldY, int cw, int ch, int rw, int rh, 
   ZoomResult z;
   rw = std::abs(rw);
   rh = std::abs(rh);
-  z.y = rh == 0 ? 1.0 : std::min(oldY * ch / rh, 1.0);
-  z.x = rw == 0 ? 10.0 : std::min(oldX * cw / rw, 10.0);
+  z.y = rh == 0 ? kScaleLimits.maxY : std::min(oldY * ch / rh, kScaleLimits.maxY);
+  z.x = rw == 0 ? kScaleLimits.maxX : std::min(oldX * cw / rw, kScaleLimits.maxX);
   z.vScroll = static_cast<int>(z.y * pressDocY / oldY);
   z.hScroll = static_cast<int>(z.x * pressDocX / oldX);
   return z;

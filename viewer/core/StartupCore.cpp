@@ -1,6 +1,7 @@
 #include "viewer/core/StartupCore.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "platform/DynLib.h"
@@ -196,7 +197,8 @@ void ReadFeatureFlags(const FlagQuery& query, ViewerSettings& s, ViewerState& d,
   d.DcChannelsShown = intFlag("Flag_DCDispCH", 30) == 32 ? 32 : 30;
   s.Flag_Ondra_Comtrade = intFlag("Flag_Ondra_Comtrade", 0);
   s.Flag_TimeOfRefVal = realFlag("Flag_TimeOfRefVal", 0.15);
-  if (s.Flag_TimeOfRefVal < 0.025 || s.Flag_TimeOfRefVal > 0.15) s.Flag_TimeOfRefVal = 0.15;
+  // Written so that a text read as "nan" is refused as well.
+  if (!(s.Flag_TimeOfRefVal >= 0.025 && s.Flag_TimeOfRefVal <= 0.15)) s.Flag_TimeOfRefVal = 0.15;
   s.Flag_PrintSetup = intFlag("Flag_PrintSetup", 1);
   if (get("Flag_DateFormat")) {
     // The whole text must be the number 1; "1x" or "2" give day/month/year.
@@ -241,6 +243,18 @@ void SettleDispMa(ViewerSettings& s) {
   if (s.Flag_Disp_mA != 1 && s.Disp_mA != 0) {
     s.Disp_mA = 0;
     platform::WriteProfileInt("Settings", "Disp_mA", 0);
+  }
+}
+
+void WriteInitialRelaySettings(RecordStore& s) {
+  for (int g = 0; g < kRelayRegistrations; ++g) {
+    std::memset(s.RelayName[g], 0, kRegistrationNameSize);
+    std::snprintf(s.RelayName[g], kRegistrationNameSize, "Setting %d", g + 1);
+  }
+  for (RelayElementRecord& r : s.Relay) {
+    r.type = -1;
+    r.color = 0;
+    for (double& v : r.value) v = -1.0;
   }
 }
 

@@ -102,4 +102,9 @@ void ReadProfileOptions(ViewerSettings& s);
 int PhaseNameScheme(const ViewerSettings& s);
 void SettleDispMa(ViewerSettings& s);
 
+// The relay settings the viewer starts with, before its first record: the four registrations
+// named "Setting 1" to "Setting 4" and every element record empty (type -1, colour 0, all ten
+// values -1.0). A new document keeps whatever relay records the viewer holds by then.
+void WriteInitialRelaySettings(RecordStore& s);
+
 }  // namespace viewer

@@ -125,9 +125,7 @@ void AutomaticFaultSearch(CMainFrame& frame) {
         st.Disp.Time = ((st.Disp.NewLine[0] - n / 2) / n) * n;
         if (frame.WaveView() != nullptr)
             frame.WaveView()->SetHScroll(static_cast<int>(st.Disp.Time * viewer::EffectiveX(st.Disp)));
-        frame.UpdateStatusTimes();
-        frame.RepaintFrame();
-        frame.RefreshCursorState();
+        frame.OnStateChanged(CMainFrame::kStateCursor | CMainFrame::kStateScale);
     }
     for (int i = 0; i < CMainFrame::kResultWindows; ++i)
         if (kWindows[i].templateId == kFaultStartTemplate) frame.OpenResultWindow(i);
@@ -203,7 +201,7 @@ bool RunDiffVoltSettingDialog(CMainFrame& frame) {
     if (platform::ExecDialog(dlg) != QDialog::Accepted) return false;
     for (int set = 0; set < 2; ++set)
         for (int i = 0; i < 4; ++i) s.Vn_ch[set][i] = static_cast<int8_t>(lists[set][i]->currentIndex());
-    frame.RefreshCursorState();
+    frame.OnStateChanged(CMainFrame::kStateCursor);
     return true;
 }
 

@@ -1,0 +1,43 @@
+#include "Plg_Ohm/CImpDlg.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+#include "Plg_Ohm/ImpSettingDlg.h"
+
+pic::Picture CImpDlg::BuildPicture() {
+    const int width = Window() ? Window()->width() : plugin::DluToPxX(WidthDlu());
+    return ohm::BuildPicture(plugin::Host(), comp_, width);
+}
+
+void CImpDlg::OnWindowCreated(plugin::ResultWindow& w) {
+    comp_ = ohm::Compensation{};
+    auto* button = new QPushButton(QStringLiteral("&Setting Calculation"), &w);
+    button->setObjectName(QStringLiteral("1000"));
+    // Bottom right, below the time line; the fault-locator layout lifts it into the free band
+    // between the loops and the separator.
+    const int bw = 150, bh = 26;
+    int y = w.height() - bh - 16;
+    if (ohm::FaultLocator(plugin::Host())) {
+        w.setFixedSize(w.width(), w.height() + 120);
+        w.setWindowTitle(QStringLiteral("Impedance,FL"));
+        y -= 60;
+    }
+    button->setGeometry(w.width() - bw - 16, y, bw, bh);
+    QObject::connect(button, &QPushButton::clicked, button, [this] { OnSettingCalculation(); });
+}
+
+void CImpDlg::OnSettingCalculation() {
+    plugin::ResultWindow* w = Window();
+    if (w == nullptr) return;
+    const ViewerSettings* s = plugin::Host().Setting();
+    QPointer<QDialog> dlg;
+    if (s != nullptr && s->Flag_Denryoku == 2) dlg = new CImpProtertySelmar(comp_, w);
+    else dlg = new CImpPropertyDlg(comp_, w);
+    const int result = dlg->exec();
+    // The viewer may have shut the plug-in down meanwhile: the dialog went with the window, and
+    // this object with it.
+    if (dlg.isNull()) return;
+    delete dlg.data();
+    if (result == QDialog::Accepted && Window() != nullptr) Window()->update();
+}

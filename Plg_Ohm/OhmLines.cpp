@@ -1,0 +1,407 @@
+#include "Plg_Ohm/OhmLines.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "calc/Calc.h"
+#include "common/LangText.h"
+#include "platform/Encoding.h"
+#include "plugin/ResultLook.h"
+#include "plugin/ValueRules.h"
+
+namespace ohm {
+
+namespace {
+
+const char* const kLoopLabels[3][8] = {
+    {"Za ", "Zb ", "Zc ", "Zo ", "Zab", "Zbc", "Zca", "   "},
+    {"Zr ", "Zs ", "Zt ", "Zo ", "Zrs", "Zst", "Ztr", "   "},
+    {"Zb ", "Zw ", "Zr ", "Zo ", "Zbw", "Zwr", "Zrb", "   "},
+};
+
+const char* const kFaultLocatorLabels[3][6] = {
+    {"a phase", "b phase", "c phase", "ab phase", "bc phase", "ca phase"},
+    {"r phase", "s phase", "t phase", "rs phase", "st phase", "tr phase"},
+    {"b phase", "w phase", "r phase", "bw phase", "wr phase", "rb phase"},
+};
+
+int Scheme(int scheme) { return (scheme < 0 || scheme > 2) ? 0 : scheme; }
+
+// One input of a loop request: its window at the cursor, correction and scale.
+struct Input {
+    const int16_t* window = nullptr;
+    double hosei = 0.0;
+    double scale = 0.0;
+    uint16_t unit = 0;
+};
+
+// The input of channel c at p; false when the channel is missing, unusable or has no window.
+bool GetInput(const plugin::HostView& host, int c, int32_t p, bool current, Input& in) {
+    const OscChannelRecord* ch = host.Channel(c);
+    const int16_t* win = host.Window(c, p);
+    if (ch == nullptr || win == nullptr || !plugin::ChannelUsable(*ch)) return false;
+    in.window = win;
+    in.hosei = plugin::ChannelHosei(*ch);
+    in.scale = current ? plugin::ChannelScaleMilli65(*ch, host.HenseiType())
+                       : plugin::ChannelScale(*ch, host.HenseiType());
+    in.unit = ch->Unit;
+    return true;
+}
+
+void SetInput(CalcRequest& req, int k, const Input& in) {
+    req.inputs[k] = in.window;
+    req.corrections[k] = in.hosei;
+    req.scales[k] = in.scale;
+}
+
+bool BothMilliSwitches(const plugin::HostView& host) {
+    const ViewerSettings* s = host.Setting();
+    return s != nullptr && s->Flag_Disp_mA == 1 && s->Disp_mA == 1;
+}
+
+void TakeResults(const CalcRequest& req, int isouMode, Loop& loop) {
+    loop.values = true;
+    loop.impedance = req.A;
+    loop.angle = plugin::DisplayAngle(req.B, isouMode);
+    loop.voltage = req.C;
+    loop.current = req.D;
+}
+
+}  // namespace
+
+bool FaultLocator(const plugin::HostView& host) {
+    const ViewerSettings* s = host.Setting();
+    return s != nullptr && s->Flag_FL2 == 1;
+}
+
+std::string MenuText(const plugin::HostView& host) {
+    if (FaultLocator(host)) return "&Impedance,FL";
+    return GetLangText(host.Language(), 66);
+}
+
+const char* LoopLabel(int scheme, int row) {
+    if (row < 0 || row > 7) row = 7;
+    return kLoopLabels[Scheme(scheme)][row];
+}
+
+const char* FaultLocatorLabel(int scheme, int loop) {
+    if (loop < 0 || loop > 5) return "";
+    return kFaultLocatorLabels[Scheme(scheme)][loop];
+}
+
+Table ComputeTable(const plugin::HostView& host, const Compensation& comp) {
+    Table t;
+    const int32_t n = host.N();
+    int32_t p = 0;
+    if (!host.ActivePos(p) || n < 1 || p < n) return t;
+    const int ref = host.ReferenceChannel();
+    const OscChannelRecord* refCh = host.Channel(ref);
+    const int16_t* refWin = host.Window(ref, p);
+    if (refCh == nullptr || refWin == nullptr) return t;
+    const double refHosei = plugin::ChannelHosei(*refCh);
+    const int isouMode = host.IsouMode();
+    const bool milliSwitches = BothMilliSwitches(host);
+
+    // Residual currents of the main and the other feeder; an absent one stays out.
+    Input mainI0, otherI0;
+    const bool haveMainI0 = GetInput(host, host.SetChannel(1, kSouI0), p, true, mainI0);
+    const bool haveOtherI0 = GetInput(host, host.SetChannel(2, kSouI0Other), p, true, otherI0);
+
+    // Phase-to-earth loops a, b, c and the zero-sequence loop.
+    for (int i = 0; i < 4; ++i) {
+        Input v, c;
+        if (!GetInput(host, host.SetChannel(0, kSouVa + i), p, false, v) ||
+            !GetInput(host, host.SetChannel(1, kSouIa + i), p, true, c))
+            continue;
+        CalcRequest req;
+        req.reference = refWin;
+        req.referenceCorrection = refHosei;
+        req.n = n;
+        SetInput(req, 0, v);
+        SetInput(req, 1, c);
+        if (haveMainI0) SetInput(req, 2, mainI0);
+        if (haveOtherI0) SetInput(req, 3, otherI0);
+        if (i < 3) {
+            req.corrections[4] = comp.mainRe;
+            req.corrections[5] = comp.mainIm;
+            req.corrections[6] = comp.otherRe;
+            req.corrections[7] = comp.otherIm;
+        }
+        req.kind = kCalcKindImpedance;
+        CalcByKind(req);
+        TakeResults(req, isouMode, t.loops[i]);
+        t.loops[i].milli = c.unit == 113 || milliSwitches;
+    }
+
+    // Phase-to-phase loops ab, bc, ca: (Vj - Vi) / (Ij - Ii).
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        Input vi, ii, vj, ij;
+        if (!GetInput(host, host.SetChannel(0, kSouVa + i), p, false, vi) ||
+            !GetInput(host, host.SetChannel(1, kSouIa + i), p, true, ii) ||
+            !GetInput(host, host.SetChannel(0, kSouVa + j), p, false, vj) ||
+            !GetInput(host, host.SetChannel(1, kSouIa + j), p, true, ij))
+            continue;
+        CalcRequest req;
+        req.reference = refWin;
+        req.referenceCorrection = refHosei;
+        req.n = n;
+        SetInput(req, 0, vi);
+        SetInput(req, 1, ii);
+        SetInput(req, 2, vj);
+        SetInput(req, 3, ij);
+        req.kind = kCalcKindImpedanceLineToLine;
+        CalcByKind(req);
+        Loop& loop = t.loops[4 + i];
+        TakeResults(req, isouMode, loop);
+        loop.milli = (ii.unit == 113 && ij.unit == 113) || milliSwitches;
+    }
+    return t;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line constants and the fault distance
+
+int FindLineConstant(const plugin::HostView& host) {
+    const ViewerState* d = host.Disp();
+    if (d == nullptr) return -1;
+    const int64_t ct = static_cast<int64_t>(d->SouIndex[1]) + 1;
+    const int64_t pt = static_cast<int64_t>(d->SouIndex[0]) + 1;
+    const int count = host.LineConstantCount();
+    for (int k = 0; k < count; ++k) {
+        plugin::LineConstant lc;
+        if (host.LineConstantAt(k, lc) && lc.ctSet == ct && lc.ptSet == pt) return k;
+    }
+    return -1;
+}
+
+std::string FormatLineConstant(const plugin::HostView& host, int line) {
+    plugin::LineConstant lc;
+    if (!host.LineConstantAt(FindLineConstant(host), lc)) return {};
+    switch (line) {
+        case 0:
+            return plugin::Format(" (Setting CT:%d-%d PT:%d)", lc.ctSet, lc.otherCtSet, lc.ptSet);
+        case 1: return plugin::Format("Z0  = %8.5f + j%-8.5f", lc.r0, lc.x0);
+        case 2: return plugin::Format("Z1  = %8.5f + j%-8.5f", lc.r1, lc.x1);
+        case 3: return plugin::Format("Zom = %8.5f + j%-8.5f", lc.rm, lc.xm);
+        default: return {};
+    }
+}
+
+const std::string& ParallelLineMissingText() {
+    static const std::string text = platform::Utf8ToCp932(" 回線番号");
+    return text;
+}
+
+const std::string& ChannelMissingText() {
+    static const std::string text = platform::Utf8ToCp932(" CH未設定");
+    return text;
+}
+
+namespace {
+
+// The phasor of a channel as the distance takes it: (s(p), s(p - N/4)), the imaginary parts of
+// the one-cycle Fourier sums ending a quarter cycle apart, i.e. the real and imaginary part of
+// the sine-referenced phasor, in the record's units (milli units back to base units, kilo
+// units up, divided by RatioOsc when the record asks for it).
+struct Pair {
+    float re = 0.0f;
+    float im = 0.0f;
+};
+
+bool DistancePair(const plugin::HostView& host, int c, int32_t p, int32_t pq, bool ratio,
+                  Pair& out) {
+    const OscChannelRecord* ch = host.Channel(c);
+    const int16_t* w1 = host.Window(c, p);
+    const int16_t* w2 = host.Window(c, pq);
+    if (ch == nullptr || w1 == nullptr || w2 == nullptr || !plugin::ChannelUsable(*ch)) return false;
+    const char* raw = reinterpret_cast<const char*>(ch);
+    const double calib = LoadF64(raw + offsetof(OscChannelRecord, Calib));
+    const double conv = LoadF64(raw + offsetof(OscChannelRecord, Conv));
+    const double hosei = plugin::ChannelHosei(*ch);
+    const unsigned low = ch->Unit & 0xFFu;
+    double k = 1.0;
+    if (low >= 0x80 && low <= 0x8F) k = 1000.0;
+    else if (ch->Unit == 65 || ch->Unit == 113) k = 0.001;
+    // A ratio of 0 counts as 1, as everywhere else a ratio divides a value.
+    const double r = (ratio && ch->RatioOsc != 0) ? ch->RatioOsc : 1.0;
+    const int32_t n = host.N();
+    double f[2];
+    CalcDftPhasor(w1, n, hosei, f);
+    out.re = static_cast<float>(f[1] * calib * k / conv / r);
+    CalcDftPhasor(w2, n, hosei, f);
+    out.im = static_cast<float>(f[1] * calib * k / conv / r);
+    return true;
+}
+
+std::string DistanceText(float num, float den) {
+    if (den == 0.0f) return "------km";
+    const float d = num / den;
+    if (d > -100.0f && d < 100.0f) return plugin::Format("%6.2fkm", d);
+    if (d > -1000.0f && d < 1000.0f) return plugin::Format("%6.1fkm", d);
+    return "------km";
+}
+
+}  // namespace
+
+std::string FormatFaultDistance(const plugin::HostView& host, LoopKind kind, int j) {
+    const int32_t n = host.N();
+    int32_t p = 0;
+    if (j < 0 || j > 2) return {};
+    if (!host.ActivePos(p) || n < 1 || p >= host.CommonLength()) return "------km";
+    const int32_t pq = p - n / 4;
+    if (pq < n) return "------km";
+
+    plugin::LineConstant lc;
+    if (!host.LineConstantAt(FindLineConstant(host), lc)) return {};
+    const bool earth = kind == LoopKind::Earth;
+    if (earth && lc.otherCtSet == 0 && (lc.rm != 0.0f || lc.xm != 0.0f))
+        return ParallelLineMissingText();
+
+    const int pt = lc.ptSet - 1;
+    const int ct = lc.ctSet - 1;
+    const int jn = (j + 1) % 3;
+    const bool ratio = lc.ratioFlag == 1;
+    auto pair = [&](int set, int entry, Pair& out) {
+        return DistancePair(host, host.PhaseSetChannel(set, entry), p, pq, ratio, out);
+    };
+
+    if (!earth) {
+        Pair v1, v2, i1, i2;
+        if (!pair(pt, kSouVa + j, v1) || !pair(pt, kSouVa + jn, v2) ||
+            !pair(ct, kSouIa + j, i1) || !pair(ct, kSouIa + jn, i2))
+            return ChannelMissingText();
+        const float dv1 = v1.re - v2.re, dv2 = v1.im - v2.im;
+        const float di1 = i1.re - i2.re, di2 = i1.im - i2.im;
+        const float den = lc.x1 * (di1 * di1 + di2 * di2);
+        const float num = di1 * dv2 - di2 * dv1;
+        return DistanceText(num, den);
+    }
+
+    Pair e, a, z, m;
+    if (!pair(pt, kSouVa + j, e) || !pair(ct, kSouIa + j, a) || !pair(ct, kSouI0, z))
+        return ChannelMissingText();
+    if (lc.otherCtSet != 0 && !pair(lc.otherCtSet - 1, kSouI0Other, m)) return ChannelMissingText();
+    // Without a parallel line Rm and Xm are 0 here, so its terms vanish.
+    const float den = lc.x1 * (a.re * z.re + a.im * z.im) + lc.r1 * (a.im * z.re - a.re * z.im) +
+                      (lc.x0 - lc.x1) * (z.re * z.re + z.im * z.im) / 3.0f +
+                      lc.rm * (m.im * z.re - z.im * m.re) / 3.0f +
+                      lc.xm * (m.re * z.re + m.im * z.im) / 3.0f;
+    const float num = e.im * z.re - e.re * z.im;
+    return DistanceText(num, den);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picture
+
+namespace {
+
+std::string LoopLine(const plugin::HostView& host, int row, const Loop& loop) {
+    const int lang = host.Language();
+    const char* label = LoopLabel(host.LabelScheme(), row);
+    if (!loop.values) return plugin::FormatText(GetLangText(lang, 64), label);
+    std::string zp, vp, ip;
+    const double z = plugin::MetricPrefix(lang, loop.impedance, zp);
+    const double v = plugin::MetricPrefix(lang, loop.voltage, vp);
+    double i = loop.current;
+    if (loop.milli && i < 1.0) {
+        i *= 1000.0;
+        ip = GetLangText(lang, 231);
+    } else {
+        i = plugin::MetricPrefix(lang, i, ip);
+    }
+    return plugin::FormatText(GetLangText(lang, 63), label, z, zp.c_str(), loop.angle, v,
+                              vp.c_str(), i, ip.c_str());
+}
+
+void DrawFaultLocator(const plugin::HostView& host, int windowWidth, pic::Picture& pic) {
+    const int scheme = host.LabelScheme();
+    pic.Line(40, 260, windowWidth - 40, 260);
+    pic.Text(8, 270, "ground fault");
+    pic.Text(170, 270, "short circuit");
+    for (int j = 0; j < 3; ++j) {
+        const int y = 290 + 20 * j;
+        pic.Text(8, y, std::string(FaultLocatorLabel(scheme, j)) + " : " +
+                           FormatFaultDistance(host, LoopKind::Earth, j));
+        pic.Text(170, y, std::string(FaultLocatorLabel(scheme, 3 + j)) + " : " +
+                             FormatFaultDistance(host, LoopKind::PhaseToPhase, j));
+    }
+    for (int k = 0; k < 4; ++k) {
+        const std::string text = FormatLineConstant(host, k);
+        if (!text.empty()) pic.Text(340, 270 + 20 * k, text);
+    }
+}
+
+}  // namespace
+
+pic::Picture BuildPicture(const plugin::HostView& host, const Compensation& comp, int windowWidth) {
+    const int lang = host.Language();
+    pic::Picture pic = plugin::ResultPicture(lang);
+    pic.Text(8, 4, plugin::RatioCaption(lang, host.HenseiType()));
+    pic.Text(8, 24,
+             plugin::FormatText(GetLangText(lang, 62), plugin::AngleCaption(lang, host.IsouMode())));
+    const Table t = ComputeTable(host, comp);
+    for (int r = 0; r < kLoops; ++r) pic.Text(8, 44 + 20 * r, LoopLine(host, r, t.loops[r]));
+    const bool fl = FaultLocator(host);
+    if (fl) DrawFaultLocator(host, windowWidth, pic);
+    pic.Text(8, fl ? kTimeLineYFaultLocator : kTimeLineY, plugin::TimeLine(host));
+    return pic;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compensation dialogs
+
+bool ParseEntry(const std::string& text, int32_t& value) {
+    size_t b = 0, e = text.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+    size_t k = b;
+    if (k < e && (text[k] == '+' || text[k] == '-')) ++k;
+    if (k == e) return false;
+    for (size_t q = k; q < e; ++q)
+        if (!std::isdigit(static_cast<unsigned char>(text[q]))) return false;
+    const std::string digits = text.substr(b, e - b);
+    errno = 0;
+    const long long v = std::strtoll(digits.c_str(), nullptr, 10);
+    if (errno == ERANGE || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max())
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+int FirstOutOfRange(const int32_t* values, int count) {
+    for (int k = 0; k < count; ++k)
+        if (values[k] < 0 || values[k] > 1000) return k;
+    return -1;
+}
+
+const char* PropertyRangeMessage(int index) {
+    static const char* const texts[4] = {
+        "As for real number of the main feeder, enter a number \nfrom 0 among 1000",
+        "As for imaginary number of the main feeder, enter a number \nfrom 0 among 1000",
+        "As for real number of the other feeder, enter a number \nfrom 0 among 1000",
+        "As for imaginary number of the other feeder, enter a number \nfrom 0 among 1000",
+    };
+    return (index >= 0 && index < 4) ? texts[index] : "";
+}
+
+const char* SelmarRangeMessage(int index) {
+    static const char* const texts[2] = {
+        "As for the main feeder, enter a number \nfrom 0 among 1000",
+        "As for the other feeder, enter a number \nfrom 0 among 1000",
+    };
+    return (index >= 0 && index < 2) ? texts[index] : "";
+}
+
+int32_t SelmarShown(int32_t storedRe) { return storedRe / 3; }
+
+void SelmarStore(int32_t mainEntry, int32_t otherEntry, Compensation& comp) {
+    comp.mainRe = comp.mainIm = 3 * mainEntry;
+    comp.otherRe = comp.otherIm = 3 * otherEntry;
+}
+
+}  // namespace ohm

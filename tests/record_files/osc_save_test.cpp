@@ -1,0 +1,74 @@
+// Saving a waveform data file over what is already there: a read-only file refuses the save, a
+// replaced file keeps its mode, a link keeps pointing at the file it names, which gets the save.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Fixture.h"
+#include "record/OscFile.h"
+#include "tests/support/ScratchDir.h"
+#include "tools/recordgen/RecordGen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Build() {
+    std::vector<uint8_t> bytes;
+    OscFileWriter::Build(bytes);
+    return bytes;
+}
+
+mode_t ModeOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(OscFileSave, ReadOnlyTargetsModesAndLinks) {
+    ResetStoreForTest();
+    SyntheticRecordOptions o;
+    o.length = 100;
+    FillSyntheticRecord(o);
+    Store().Setting.bModified = 1;  // a save leaves it 1, and the block carries it
+    const fs::path dir = testsupport::FreshDir("osc_save");
+    const std::vector<uint8_t> bytes = Build();
+
+    // Read-only: refused with the save message, the file and its mode untouched.
+    const fs::path readOnly = dir / "ro.osc";
+    testsupport::WriteFile(readOnly, "earlier record");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    CollectingSink sink;
+    EXPECT_FALSE(OscFileWriter(sink).SaveFile(readOnly.string()));
+    EXPECT_EQ(sink.texts, std::vector<std::string>{"Cannot save the file: " + readOnly.string()});
+    EXPECT_EQ(testsupport::ReadFile(readOnly), "earlier record");
+    EXPECT_EQ(ModeOf(readOnly), 0444u);
+
+    // Writable with a mode of its own: replaced, the mode kept.
+    const fs::path own = dir / "own.osc";
+    testsupport::WriteFile(own, "earlier record");
+    ASSERT_EQ(::chmod(own.c_str(), 0660), 0);
+    sink.texts.clear();
+    ASSERT_TRUE(OscFileWriter(sink).SaveFile(own.string()));
+    std::vector<uint8_t> written;
+    ASSERT_TRUE(ReadWholeFile(own.string(), written));
+    EXPECT_TRUE(written == bytes);
+    EXPECT_EQ(ModeOf(own), 0660u);
+
+    // Through a link: the link stays a link, the file it names holds the save.
+    const fs::path link = dir / "Merged_data" / "link.osc";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink("../own.osc", link);
+    testsupport::WriteFile(own, "earlier record");
+    ASSERT_TRUE(OscFileWriter(sink).SaveFile(link.string()));
+    EXPECT_TRUE(fs::is_symlink(link));
+    ASSERT_TRUE(ReadWholeFile(own.string(), written));
+    EXPECT_TRUE(written == bytes);
+    EXPECT_EQ(ModeOf(own), 0660u);
+    EXPECT_TRUE(sink.texts.empty());
+}

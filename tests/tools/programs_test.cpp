@@ -1,0 +1,76 @@
+// recgen and recordgen as a user calls them: asking for help prints the usage, and nothing that
+// looks like an option is ever taken for the name of the file to write.
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+    QStringList files;  // what the program left in its working folder
+};
+
+Run RunIn(const QString& program, const QStringList& args) {
+    Run r;
+    QTemporaryDir dir;
+    if (!dir.isValid()) return r;
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    return r;
+}
+
+}  // namespace
+
+class ToolProgramsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void helpPrintsTheUsageAndOptionLikeNamesAreRefused() {
+        struct Case {
+            const char* program;
+            QStringList args;
+            int exitCode;
+            const char* usageOn;  // "out", "err"
+            QStringList files;
+        } cases[] = {
+            {RECGEN_PATH, {"--help"}, 0, "out", {}},
+            {RECGEN_PATH, {"-h"}, 0, "out", {}},
+            {RECGEN_PATH, {"out.rec", "--help"}, 0, "out", {}},
+            {RECGEN_PATH, {}, 2, "err", {}},
+            {RECGEN_PATH, {"--n", "100"}, 2, "err", {}},
+            {RECGEN_PATH, {"-x"}, 2, "err", {}},
+            {RECGEN_PATH, {"out.rec", "--bogus"}, 2, "err", {}},
+            {RECGEN_PATH, {"out.rec", "--n", "100"}, 0, nullptr, {"out.rec"}},
+            {RECORDGEN_PATH, {"--help"}, 0, "out", {}},
+            {RECORDGEN_PATH, {"-h"}, 0, "out", {}},
+            {RECORDGEN_PATH, {}, 2, "err", {}},
+            {RECORDGEN_PATH, {"-x"}, 2, "err", {}},
+            {RECORDGEN_PATH, {"--length", "100", "-out.osc"}, 2, "err", {}},
+            {RECORDGEN_PATH, {"--length", "100", "out.osc"}, 0, nullptr, {"out.osc"}},
+        };
+        for (const Case& c : cases) {
+            const QString what = QString(c.program).section('/', -1) + " " + c.args.join(' ');
+            const Run r = RunIn(c.program, c.args);
+            QCOMPARE(r.exitCode, c.exitCode);
+            QVERIFY2(r.files == c.files, qPrintable(what + ": " + r.files.join(',')));
+            if (c.usageOn == nullptr) continue;
+            const QString usage = QString(c.usageOn) == "out" ? r.out : r.err;
+            QVERIFY2(usage.startsWith("usage: ") || usage.contains("\nusage: "), qPrintable(what));
+        }
+    }
+};
+
+QTEST_MAIN(ToolProgramsTest)
+#include "programs_test.moc"
