@@ -82,29 +82,28 @@ std::span<const ParameterKey> ParameterKeys() {
     return table;
 }
 
-CParameter::CParameter() : m_buffer(kParameterBufferSize, 0) {}
+CParameter::CParameter() = default;
 
 CParameter::~CParameter() = default;
 
 namespace {
 
-void Append(std::vector<uint8_t>& buf, int& pos, const char* text, size_t n) {
-    if (buf.size() < static_cast<size_t>(pos) + n) buf.resize(static_cast<size_t>(pos) + n, 0);
-    std::memcpy(buf.data() + pos, text, n);
-    pos += static_cast<int>(n);
-}
-
 void AppendLine(std::vector<uint8_t>& buf, int& pos, std::string_view prefix, const uint8_t* bytes,
                 int size) {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string line(prefix);
-    line.reserve(prefix.size() + 2 * static_cast<size_t>(size) + 2);
+    // Written in place: prefix, two hex digits per byte, CR LF.
+    const size_t n = prefix.size() + 2 * static_cast<size_t>(size) + 2;
+    if (buf.size() < static_cast<size_t>(pos) + n) buf.resize(static_cast<size_t>(pos) + n, 0);
+    uint8_t* out = buf.data() + pos;
+    std::memcpy(out, prefix.data(), prefix.size());
+    out += prefix.size();
     for (int i = 0; i < size; ++i) {
-        line.push_back(kHex[bytes[i] >> 4]);
-        line.push_back(kHex[bytes[i] & 0x0F]);
+        *out++ = static_cast<uint8_t>(kHex[bytes[i] >> 4]);
+        *out++ = static_cast<uint8_t>(kHex[bytes[i] & 0x0F]);
     }
-    line += "\r\n";
-    Append(buf, pos, line.data(), line.size());
+    *out++ = '\r';
+    *out = '\n';
+    pos += static_cast<int>(n);
 }
 
 int HexDigit(char c) {
@@ -166,6 +165,7 @@ void RestoreLine(std::string_view line, std::span<const ParameterKey> table) {
 
 int CParameter::Store(std::span<const ParameterKey> table) {
     m_position = 4;
+    m_buffer.reserve(kFullParameterBlockLength);  // the buffer holds only what is written
     char prefix[160];
     for (const ParameterKey& e : table) {
         if (e.key == nullptr || e.address == nullptr || e.size <= 0 || e.count <= 0) continue;
@@ -181,6 +181,7 @@ int CParameter::Store(std::span<const ParameterKey> table) {
         }
     }
     const uint32_t length = static_cast<uint32_t>(m_position);
+    if (m_buffer.size() < sizeof length) m_buffer.resize(sizeof length, 0);
     std::memcpy(m_buffer.data(), &length, sizeof length);
     m_length = m_position;
     return m_length;
