@@ -124,7 +124,19 @@ int ParseIndex(std::string_view text) {
     return v;
 }
 
-void RestoreLine(std::string_view line, std::span<const ParameterKey> table) {
+// key equals the NUL-terminated name; stops at the first difference (most names of the table
+// differ from a line's key within a few characters).
+bool KeyIs(std::string_view key, const char* name) {
+    size_t i = 0;
+    for (; i < key.size(); ++i)
+        if (name[i] == '\0' || name[i] != key[i]) return false;
+    return name[i] == '\0';
+}
+
+// `hint` is the table entry the previous line matched: a block lists its keys in table order,
+// so the search starts there and goes round the table once (the keys of a table are distinct, so
+// where the search starts does not change which entry matches).
+void RestoreLine(std::string_view line, std::span<const ParameterKey> table, size_t& hint) {
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) return;  // no value
     const size_t bracket = line.find('[');
@@ -133,11 +145,14 @@ void RestoreLine(std::string_view line, std::span<const ParameterKey> table) {
     if (key == "Setting.nAnalysis" || key == "Setting.bModified") return;
 
     const ParameterKey* entry = nullptr;
-    for (const ParameterKey& e : table) {
-        if (e.key != nullptr && key == e.key) {
+    for (size_t k = 0, i = hint < table.size() ? hint : 0; k < table.size(); ++k) {
+        const ParameterKey& e = table[i];
+        if (e.key != nullptr && KeyIs(key, e.key)) {
             entry = &e;
+            hint = i;
             break;
         }
+        if (++i == table.size()) i = 0;
     }
     if (entry == nullptr || entry->address == nullptr || entry->size <= 0) return;
 
@@ -202,11 +217,12 @@ int CParameter::Restore(const uint8_t* block, size_t size, std::span<const Param
 
     const char* text = reinterpret_cast<const char*>(m_buffer.data());
     size_t pos = 4;
+    size_t hint = 0;
     while (pos < length) {
         const std::string_view rest(text + pos, length - pos);
         const size_t crlf = rest.find("\r\n");
         const std::string_view line = crlf == std::string_view::npos ? rest : rest.substr(0, crlf);
-        RestoreLine(line, table);
+        RestoreLine(line, table, hint);
         pos += crlf == std::string_view::npos ? rest.size() : crlf + 2;
     }
     m_position = static_cast<int>(pos);
