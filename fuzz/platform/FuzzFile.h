@@ -16,7 +16,11 @@ inline const std::string& FuzzScratchFile(const char* suffix) {
         if (!(tmp && *tmp) && access("/dev/shm", W_OK | X_OK) == 0) folder = "/dev/shm";
         return folder + "/ondra-fuzz-" + std::to_string(getpid()) + suffix;
     }();
-    static const bool removedAtExit = std::atexit([] { std::remove(path.c_str()); }) == 0;
+    // Removed at exit, with the lock file a store may keep beside it.
+    static const bool removedAtExit = std::atexit([] {
+        std::remove(path.c_str());
+        std::remove((path + ".lock").c_str());
+    }) == 0;
     (void)removedAtExit;
     return path;
 }
