@@ -211,16 +211,95 @@ double CalcDistortionRatio(const double* amplitudes, int32_t count) {
     return std::sqrt(s) / den;
 }
 
+namespace {
+
+// The wave builders run whole blocks of a fixed length and then the few samples left over: a
+// loop whose trip count is a known multiple of the vector width needs no scalar remainder, and
+// that is the loop gcc vectorises at -O2. Each block stores the plain (wrapped) 16-bit result and
+// collects in one word whether any sample left the 16-bit range: (v + 32768) >> 16 is zero
+// exactly for v in -32768 .. 32767.
+constexpr int32_t kWaveBlock = 64;
+
+inline uint32_t OutOfRange(int32_t v) { return static_cast<uint32_t>(v + 32768) >> 16; }
+
+// True when [p, p + count) and [q, q + count) share a sample.
+inline bool Overlap(const int16_t* p, const int16_t* q, int32_t count) {
+    const auto a = reinterpret_cast<uintptr_t>(p);
+    const auto b = reinterpret_cast<uintptr_t>(q);
+    const uintptr_t bytes = static_cast<uintptr_t>(count) * sizeof(int16_t);
+    return a < b + bytes && b < a + bytes;
+}
+
+// dest := a - b wrapped to 16 bits; nonzero when some difference left the range.
+uint32_t StoreDifference(int16_t* __restrict dest, const int16_t* __restrict a,
+                         const int16_t* __restrict b, int32_t count) {
+    uint32_t out = 0;
+    int32_t i = 0;
+    for (; i + kWaveBlock <= count; i += kWaveBlock) {
+        for (int32_t j = 0; j < kWaveBlock; ++j) {
+            const int32_t d = int32_t{a[i + j]} - b[i + j];
+            dest[i + j] = static_cast<int16_t>(d);
+            out |= OutOfRange(d);
+        }
+    }
+    for (; i < count; ++i) {
+        const int32_t d = int32_t{a[i]} - b[i];
+        dest[i] = static_cast<int16_t>(d);
+        out |= OutOfRange(d);
+    }
+    return out;
+}
+
+// dest := a + b + c wrapped to 16 bits; nonzero when some sum left the range.
+uint32_t StoreSum(int16_t* __restrict dest, const int16_t* __restrict a,
+                  const int16_t* __restrict b, const int16_t* __restrict c, int32_t count) {
+    uint32_t out = 0;
+    int32_t i = 0;
+    for (; i + kWaveBlock <= count; i += kWaveBlock) {
+        for (int32_t j = 0; j < kWaveBlock; ++j) {
+            const int32_t d = int32_t{a[i + j]} + b[i + j] + c[i + j];
+            dest[i + j] = static_cast<int16_t>(d);
+            out |= OutOfRange(d);
+        }
+    }
+    for (; i < count; ++i) {
+        const int32_t d = int32_t{a[i]} + b[i] + c[i];
+        dest[i] = static_cast<int16_t>(d);
+        out |= OutOfRange(d);
+    }
+    return out;
+}
+
+// The same check without storing, for a destination that overlaps its sources.
+uint32_t DifferenceOutOfRange(const int16_t* a, const int16_t* b, int32_t count) {
+    uint32_t out = 0;
+    int32_t i = 0;
+    for (; i + kWaveBlock <= count; i += kWaveBlock) {
+        for (int32_t j = 0; j < kWaveBlock; ++j) out |= OutOfRange(int32_t{a[i + j]} - b[i + j]);
+    }
+    for (; i < count; ++i) out |= OutOfRange(int32_t{a[i]} - b[i]);
+    return out;
+}
+
+uint32_t SumOutOfRange(const int16_t* a, const int16_t* b, const int16_t* c, int32_t count) {
+    uint32_t out = 0;
+    int32_t i = 0;
+    for (; i + kWaveBlock <= count; i += kWaveBlock) {
+        for (int32_t j = 0; j < kWaveBlock; ++j)
+            out |= OutOfRange(int32_t{a[i + j]} + b[i + j] + c[i + j]);
+    }
+    for (; i < count; ++i) out |= OutOfRange(int32_t{a[i]} + b[i] + c[i]);
+    return out;
+}
+
+}  // namespace
+
 int32_t MakeDifferenceWave(int16_t* dest, const int16_t* a, const int16_t* b, int32_t count) {
     if (count < 1) return 1;
-    // A whole-range min/max (no early exit) lets the compiler vectorise the overflow check.
-    int32_t lo = 0, hi = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t d = int32_t{a[i]} - b[i];
-        lo = std::min(lo, d);
-        hi = std::max(hi, d);
-    }
-    if (lo >= -32768 && hi <= 32767) {
+    if (!Overlap(dest, a, count) && !Overlap(dest, b, count)) {
+        // One pass stores the plain difference; only a wave that overflowed is built again.
+        if (StoreDifference(dest, a, b, count) == 0) return 1;
+    } else if (DifferenceOutOfRange(a, b, count) == 0) {
         for (int32_t i = 0; i < count; ++i) dest[i] = static_cast<int16_t>(int32_t{a[i]} - b[i]);
         return 1;
     }
@@ -236,13 +315,9 @@ int32_t MakeDifferenceWave(int16_t* dest, const int16_t* a, const int16_t* b, in
 int32_t MakeResidualWave(int16_t* dest, const int16_t* a, const int16_t* b, const int16_t* c,
                          int32_t count) {
     if (count < 1) return 1;
-    int32_t lo = 0, hi = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t d = int32_t{a[i]} + b[i] + c[i];
-        lo = std::min(lo, d);
-        hi = std::max(hi, d);
-    }
-    if (lo >= -32768 && hi <= 32767) {
+    if (!Overlap(dest, a, count) && !Overlap(dest, b, count) && !Overlap(dest, c, count)) {
+        if (StoreSum(dest, a, b, c, count) == 0) return 1;
+    } else if (SumOutOfRange(a, b, c, count) == 0) {
         for (int32_t i = 0; i < count; ++i) {
             dest[i] = static_cast<int16_t>(int32_t{a[i]} + b[i] + c[i]);
         }

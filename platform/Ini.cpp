@@ -16,19 +16,18 @@ struct IniFile {
     std::string bom;
 };
 
-bool ReadLines(const std::string& path, IniFile& f) {
-    std::string data;
-    if (!ReadWholeFile(path, data)) return false;
+// Lines of an INI file's bytes.
+void ParseLines(std::string_view data, IniFile& f) {
     if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        f.bom = data.substr(0, 3);
-        data.erase(0, 3);
+        f.bom = std::string(data.substr(0, 3));
+        data.remove_prefix(3);
     }
     f.finalNewline = data.empty() || data.back() == '\n';
     size_t i = 0;
     while (i < data.size()) {
         size_t nl = data.find('\n', i);
         if (nl == std::string::npos) nl = data.size();
-        std::string l = data.substr(i, nl - i);
+        std::string l(data.substr(i, nl - i));
         if (!l.empty() && l.back() == '\r') {
             l.pop_back();
             f.crlf = true;
@@ -36,6 +35,12 @@ bool ReadLines(const std::string& path, IniFile& f) {
         f.lines.push_back(std::move(l));
         i = nl + 1;
     }
+}
+
+bool ReadLines(const std::string& path, IniFile& f) {
+    std::string data;
+    if (!ReadWholeFile(path, data)) return false;
+    ParseLines(data, f);
     return true;
 }
 
@@ -69,13 +74,56 @@ bool KeyOf(const std::string& line, std::string& key, std::string& value) {
     return true;
 }
 
-bool Lookup(const std::string& file, const std::string& section, const std::string& key,
-            std::string& value) {
-    IniFile f;
-    if (!ReadLines(file, f)) return false;
+// The value's leading decimal integer, as IniGetInt reads it.
+int LeadingInt(const std::string& v) {
+    size_t i = 0;
+    while (i < v.size() && (v[i] == ' ' || v[i] == '\t')) ++i;
+    bool neg = false;
+    if (i < v.size() && (v[i] == '-' || v[i] == '+')) {
+        neg = v[i] == '-';
+        ++i;
+    }
+    uint32_t n = 0;  // wraps like the 32-bit original
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9') {
+        n = n * 10u + static_cast<uint32_t>(v[i] - '0');
+        ++i;
+    }
+    if (neg) n = 0u - n;
+    return static_cast<int>(n);
+}
+
+std::vector<std::string> SectionNamesOf(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines) {
+        std::string name;
+        if (SectionOf(l, name)) out.push_back(name);
+    }
+    return out;
+}
+
+std::vector<std::string> KeyNamesOf(const std::vector<std::string>& lines,
+                                    const std::string& section) {
+    std::vector<std::string> out;
+    bool in = false, seen = false;
+    for (const auto& l : lines) {
+        std::string name;
+        if (SectionOf(l, name)) {
+            if (in) break;
+            in = !seen && SameIgnoringCaseCp932(name, Trim(section));
+            seen = seen || in;
+            continue;
+        }
+        std::string k, v;
+        if (in && KeyOf(l, k, v)) out.push_back(k);
+    }
+    return out;
+}
+
+bool LookupIn(const std::vector<std::string>& lines, const std::string& section,
+              const std::string& key, std::string& value) {
     bool inSection = false;
     bool seenSection = false;
-    for (const std::string& l : f.lines) {
+    for (const std::string& l : lines) {
         std::string name;
         if (SectionOf(l, name)) {
             if (inSection) return false;  // only the first matching section counts
@@ -93,6 +141,12 @@ bool Lookup(const std::string& file, const std::string& section, const std::stri
     return false;
 }
 
+bool Lookup(const std::string& file, const std::string& section, const std::string& key,
+            std::string& value) {
+    IniFile f;
+    return ReadLines(file, f) && LookupIn(f.lines, section, key, value);
+}
+
 }  // namespace
 
 std::string IniGetString(const std::string& file, const std::string& section,
@@ -105,20 +159,7 @@ int IniGetInt(const std::string& file, const std::string& section, const std::st
               int def) {
     std::string v;
     if (!Lookup(file, section, key, v) || v.empty()) return def;
-    size_t i = 0;
-    while (i < v.size() && (v[i] == ' ' || v[i] == '\t')) ++i;
-    bool neg = false;
-    if (i < v.size() && (v[i] == '-' || v[i] == '+')) {
-        neg = v[i] == '-';
-        ++i;
-    }
-    uint32_t n = 0;  // wraps like the 32-bit original
-    while (i < v.size() && v[i] >= '0' && v[i] <= '9') {
-        n = n * 10u + static_cast<uint32_t>(v[i] - '0');
-        ++i;
-    }
-    if (neg) n = 0u - n;
-    return static_cast<int>(n);
+    return LeadingInt(v);
 }
 
 bool IniWriteString(const std::string& file, const std::string& section, const std::string& key,
@@ -178,33 +219,39 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
 }
 
 std::vector<std::string> IniSectionNames(const std::string& file) {
-    std::vector<std::string> out;
     IniFile f;
-    if (!ReadLines(file, f)) return out;
-    for (const auto& l : f.lines) {
-        std::string name;
-        if (SectionOf(l, name)) out.push_back(name);
-    }
-    return out;
+    if (!ReadLines(file, f)) return {};
+    return SectionNamesOf(f.lines);
 }
 
 std::vector<std::string> IniKeyNames(const std::string& file, const std::string& section) {
-    std::vector<std::string> out;
     IniFile f;
-    if (!ReadLines(file, f)) return out;
-    bool in = false, seen = false;
-    for (const auto& l : f.lines) {
-        std::string name;
-        if (SectionOf(l, name)) {
-            if (in) break;
-            in = !seen && SameIgnoringCaseCp932(name, Trim(section));
-            seen = seen || in;
-            continue;
-        }
-        std::string k, v;
-        if (in && KeyOf(l, k, v)) out.push_back(k);
-    }
-    return out;
+    if (!ReadLines(file, f)) return {};
+    return KeyNamesOf(f.lines, section);
+}
+
+IniText::IniText(std::string_view bytes) {
+    IniFile f;
+    ParseLines(bytes, f);
+    m_lines = std::move(f.lines);
+}
+
+std::string IniText::GetString(const std::string& section, const std::string& key,
+                               const std::string& def) const {
+    std::string v;
+    return LookupIn(m_lines, section, key, v) ? v : def;
+}
+
+int IniText::GetInt(const std::string& section, const std::string& key, int def) const {
+    std::string v;
+    if (!LookupIn(m_lines, section, key, v) || v.empty()) return def;
+    return LeadingInt(v);
+}
+
+std::vector<std::string> IniText::SectionNames() const { return SectionNamesOf(m_lines); }
+
+std::vector<std::string> IniText::KeyNames(const std::string& section) const {
+    return KeyNamesOf(m_lines, section);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -31,5 +32,20 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
 // The section names, and the key names of one section, in file order.
 std::vector<std::string> IniSectionNames(const std::string& file);
 std::vector<std::string> IniKeyNames(const std::string& file, const std::string& section);
+
+// The same reads over the bytes of an INI file held in memory, parsed as the functions above
+// parse the file they read.
+class IniText {
+public:
+    explicit IniText(std::string_view bytes);
+    std::string GetString(const std::string& section, const std::string& key,
+                          const std::string& def) const;
+    int GetInt(const std::string& section, const std::string& key, int def) const;
+    std::vector<std::string> SectionNames() const;
+    std::vector<std::string> KeyNames(const std::string& section) const;
+
+private:
+    std::vector<std::string> m_lines;
+};
 
 }  // namespace platform

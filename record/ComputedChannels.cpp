@@ -70,6 +70,23 @@ const int16_t* WaveStart(int32_t ch) {
     return Store().Analog[ch] + std::clamp(Store().StartIndex[ch], 0, kMaxSamples);
 }
 
+// Samples from channel ch's StartIndex on that may be nonzero: past them its buffer reads zero.
+int32_t SamplesInUse(int32_t ch) {
+    const RecordStore& s = Store();
+    const int32_t start = std::clamp(s.StartIndex[ch], 0, kMaxSamples);
+    return std::max(std::clamp(s.InUse[ch], 0, kMaxSamples) - start, 0);
+}
+
+// Computed slot k now holds its wave up to `built` and zero from there up to `count`: clears
+// what the slot's buffer still held in that stretch and keeps its InUse mark.
+void ZeroComputedStretch(int k, int32_t built, int32_t count) {
+    RecordStore& s = Store();
+    int32_t& used = s.ComputedInUse[k];
+    const int32_t end = std::min(used, count);
+    if (end > built) std::memset(s.Computed[k] + built, 0, (end - built) * sizeof(int16_t));
+    used = used > count ? used : built;
+}
+
 }  // namespace
 
 void BuildPhaseSetsFromChannels() {
@@ -143,7 +160,11 @@ void BuildDifferenceSlot(int slot, uint16_t code, int32_t a, int32_t b) {
     }
     const int32_t count =
         std::min({static_cast<int32_t>(ClampLength(s.Channels[a].Length)), SamplesLeft(a), SamplesLeft(b)});
-    const int32_t f = MakeDifferenceWave(s.Computed[slot], WaveStart(a), WaveStart(b), count);
+    // Where both sources read zero so does their difference, halved or not, and zeros never
+    // overflow: only the stretch before that is computed.
+    const int32_t built = std::min(count, std::max(SamplesInUse(a), SamplesInUse(b)));
+    const int32_t f = MakeDifferenceWave(s.Computed[slot], WaveStart(a), WaveStart(b), built);
+    ZeroComputedStretch(slot, built, count);
     out = s.Channels[a];
     out.Elem = code;
     out.Conv = out.Conv / f;
@@ -152,6 +173,7 @@ void BuildDifferenceSlot(int slot, uint16_t code, int32_t a, int32_t b) {
 }  // namespace
 
 void BuildLineToLineChannels() {
+    NoteRecordLengths();  // the sources' marks cover whatever was written on the time axis
     const int32_t* v = SelectedSet(0);
     const int32_t* c = SelectedSet(1);
     BuildDifferenceSlot(0, 7, v[kSouVa], v[kSouVb]);
@@ -163,6 +185,7 @@ void BuildLineToLineChannels() {
 }
 
 void BuildResidualChannel() {
+    NoteRecordLengths();
     RecordStore& s = Store();
     OscChannelRecord& out = s.Channels[kStoredChannels + kComputedResidualSlot];
     const int32_t* v = SelectedSet(0);
@@ -173,8 +196,12 @@ void BuildResidualChannel() {
     }
     const int32_t count = std::min({static_cast<int32_t>(ClampLength(s.Channels[a].Length)),
                                     SamplesLeft(a), SamplesLeft(b), SamplesLeft(c)});
+    // The sum of three zeros is zero, a third of it too.
+    const int32_t built =
+        std::min(count, std::max({SamplesInUse(a), SamplesInUse(b), SamplesInUse(c)}));
     const int32_t f = MakeResidualWave(s.Computed[kComputedResidualSlot], WaveStart(a), WaveStart(b),
-                                       WaveStart(c), count);
+                                       WaveStart(c), built);
+    ZeroComputedStretch(kComputedResidualSlot, built, count);
     out = s.Channels[a];
     out.Elem = 13;
     out.Conv = out.Conv / f;

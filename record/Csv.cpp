@@ -106,6 +106,8 @@ bool ReadCsvRecord(const uint8_t* data, size_t size, MessageSink& sink) {
         return false;
     }
 
+    // What the previous record may have written, before its lengths change.
+    NoteRecordLengths();
     RecordStore& s = Store();
     OscFileHeader& h = s.Header;
     if (ssName.size() < sizeof h.SSName) platform::FixedStrCopy(h.SSName, sizeof h.SSName, ssName);
@@ -190,10 +192,12 @@ bool ReadCsvRecord(const uint8_t* data, size_t size, MessageSink& sink) {
     lines.ReadLine(line);  // line 52
     lines.ReadLine(line);  // line 53
 
-    std::memset(s.Analog, 0, sizeof s.Analog);
-    std::memset(s.Digital, 0, sizeof s.Digital);
+    // Every buffer reads zero before the sample lines are taken in.
+    for (int c = 0; c < kStoredChannels; ++c) ClearChannelBufferFrom(c, 0);
+    int rows = 0;
     for (int n = 0; n < length; ++n) {
         if (!lines.ReadLine(line)) break;  // missing lines read as zeros
+        rows = n + 1;
         CsvFieldReader f(line);
         f.Next();
         f.Next();
@@ -210,5 +214,7 @@ bool ReadCsvRecord(const uint8_t* data, size_t size, MessageSink& sink) {
             if ((v >> bit) & 1u) SetDigitalSample(s.Digital[k], n, true);
         }
     }
+    for (int c = 0; c < kStoredChannels; ++c)
+        NoteChannelBufferWritten(c, c < kAnalogChannels ? rows : (rows + 15) / 16);
     return true;
 }

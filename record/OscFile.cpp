@@ -245,10 +245,17 @@ bool OscFileReader::LoadOsc(const uint8_t* data, size_t size) {
     RecordStore& s = Store();
     ByteReader in(data, size);
 
-    for (int c = 0; c < kAnalogChannels; ++c)
-        std::memset(s.Analog[c], 0, kClearAnalogOnLoad * sizeof(int16_t));
-    for (int d = 0; d < kDigitalChannels; ++d)
-        std::memset(s.Digital[d], 0, kClearDigitalOnLoad * sizeof(uint16_t));
+    // What the previous record may have written, before its lengths change; past the marks the
+    // buffers are zero already, so each clear below stops there.
+    NoteRecordLengths();
+    for (int c = 0; c < kAnalogChannels; ++c) {
+        const int32_t n = std::min(kClearAnalogOnLoad, s.InUse[c]);
+        if (n > 0) std::memset(s.Analog[c], 0, n * sizeof(int16_t));
+    }
+    for (int d = 0; d < kDigitalChannels; ++d) {
+        const int32_t n = std::min(kClearDigitalOnLoad, s.InUse[kAnalogChannels + d]);
+        if (n > 0) std::memset(s.Digital[d], 0, n * sizeof(uint16_t));
+    }
     ClearPerRecordBlocks();
     ViewRestoreRequested() = false;
 
@@ -261,18 +268,17 @@ bool OscFileReader::LoadOsc(const uint8_t* data, size_t size) {
         for (int c = 0; c < kStoredChannels; ++c) {
             OscChannelRecord& r = s.Channels[c];
             in.Read(&r, sizeof r);
+            // The samples the file holds (a last odd byte as the low byte of its sample), then
+            // zero to the end of the buffer, as if the whole buffer had been cleared first.
+            const size_t held = std::min(ChannelBlockBytes(c, length), in.Left());
+            const size_t elements = (held + 1) / 2;
             if (c < kAnalogChannels) {
-                int16_t* buf = s.Analog[c];
-                in.Read(buf, ChannelBlockBytes(c, length));
-                std::memset(buf + length, 0, (kMaxSamples - length) * sizeof(int16_t));
+                in.Read(s.Analog[c], 2 * elements);
                 s.Disp.SrcLine[c] = r.Line;
             } else {
-                uint16_t* buf = s.Digital[c - kAnalogChannels];
-                const size_t bytes = ChannelBlockBytes(c, length);
-                in.Read(buf, bytes);
-                std::memset(reinterpret_cast<uint8_t*>(buf) + bytes, 0,
-                            sizeof s.Digital[0] - bytes);
+                in.Read(s.Digital[c - kAnalogChannels], 2 * elements);
             }
+            ClearChannelBufferFrom(c, static_cast<int32_t>(elements));
         }
         s.SamplesPerCycle = header.Cyc;
         s.SamplingFrequency = header.Sample;

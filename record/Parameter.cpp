@@ -82,29 +82,28 @@ std::span<const ParameterKey> ParameterKeys() {
     return table;
 }
 
-CParameter::CParameter() : m_buffer(kParameterBufferSize, 0) {}
+CParameter::CParameter() = default;
 
 CParameter::~CParameter() = default;
 
 namespace {
 
-void Append(std::vector<uint8_t>& buf, int& pos, const char* text, size_t n) {
-    if (buf.size() < static_cast<size_t>(pos) + n) buf.resize(static_cast<size_t>(pos) + n, 0);
-    std::memcpy(buf.data() + pos, text, n);
-    pos += static_cast<int>(n);
-}
-
 void AppendLine(std::vector<uint8_t>& buf, int& pos, std::string_view prefix, const uint8_t* bytes,
                 int size) {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string line(prefix);
-    line.reserve(prefix.size() + 2 * static_cast<size_t>(size) + 2);
+    // Written in place: prefix, two hex digits per byte, CR LF.
+    const size_t n = prefix.size() + 2 * static_cast<size_t>(size) + 2;
+    if (buf.size() < static_cast<size_t>(pos) + n) buf.resize(static_cast<size_t>(pos) + n, 0);
+    uint8_t* out = buf.data() + pos;
+    std::memcpy(out, prefix.data(), prefix.size());
+    out += prefix.size();
     for (int i = 0; i < size; ++i) {
-        line.push_back(kHex[bytes[i] >> 4]);
-        line.push_back(kHex[bytes[i] & 0x0F]);
+        *out++ = static_cast<uint8_t>(kHex[bytes[i] >> 4]);
+        *out++ = static_cast<uint8_t>(kHex[bytes[i] & 0x0F]);
     }
-    line += "\r\n";
-    Append(buf, pos, line.data(), line.size());
+    *out++ = '\r';
+    *out = '\n';
+    pos += static_cast<int>(n);
 }
 
 int HexDigit(char c) {
@@ -125,7 +124,19 @@ int ParseIndex(std::string_view text) {
     return v;
 }
 
-void RestoreLine(std::string_view line, std::span<const ParameterKey> table) {
+// key equals the NUL-terminated name; stops at the first difference (most names of the table
+// differ from a line's key within a few characters).
+bool KeyIs(std::string_view key, const char* name) {
+    size_t i = 0;
+    for (; i < key.size(); ++i)
+        if (name[i] == '\0' || name[i] != key[i]) return false;
+    return name[i] == '\0';
+}
+
+// `hint` is the table entry the previous line matched: a block lists its keys in table order,
+// so the search starts there and goes round the table once (the keys of a table are distinct, so
+// where the search starts does not change which entry matches).
+void RestoreLine(std::string_view line, std::span<const ParameterKey> table, size_t& hint) {
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) return;  // no value
     const size_t bracket = line.find('[');
@@ -134,11 +145,14 @@ void RestoreLine(std::string_view line, std::span<const ParameterKey> table) {
     if (key == "Setting.nAnalysis" || key == "Setting.bModified") return;
 
     const ParameterKey* entry = nullptr;
-    for (const ParameterKey& e : table) {
-        if (e.key != nullptr && key == e.key) {
+    for (size_t k = 0, i = hint < table.size() ? hint : 0; k < table.size(); ++k) {
+        const ParameterKey& e = table[i];
+        if (e.key != nullptr && KeyIs(key, e.key)) {
             entry = &e;
+            hint = i;
             break;
         }
+        if (++i == table.size()) i = 0;
     }
     if (entry == nullptr || entry->address == nullptr || entry->size <= 0) return;
 
@@ -166,6 +180,7 @@ void RestoreLine(std::string_view line, std::span<const ParameterKey> table) {
 
 int CParameter::Store(std::span<const ParameterKey> table) {
     m_position = 4;
+    m_buffer.reserve(kFullParameterBlockLength);  // the buffer holds only what is written
     char prefix[160];
     for (const ParameterKey& e : table) {
         if (e.key == nullptr || e.address == nullptr || e.size <= 0 || e.count <= 0) continue;
@@ -181,6 +196,7 @@ int CParameter::Store(std::span<const ParameterKey> table) {
         }
     }
     const uint32_t length = static_cast<uint32_t>(m_position);
+    if (m_buffer.size() < sizeof length) m_buffer.resize(sizeof length, 0);
     std::memcpy(m_buffer.data(), &length, sizeof length);
     m_length = m_position;
     return m_length;
@@ -201,11 +217,12 @@ int CParameter::Restore(const uint8_t* block, size_t size, std::span<const Param
 
     const char* text = reinterpret_cast<const char*>(m_buffer.data());
     size_t pos = 4;
+    size_t hint = 0;
     while (pos < length) {
         const std::string_view rest(text + pos, length - pos);
         const size_t crlf = rest.find("\r\n");
         const std::string_view line = crlf == std::string_view::npos ? rest : rest.substr(0, crlf);
-        RestoreLine(line, table);
+        RestoreLine(line, table, hint);
         pos += crlf == std::string_view::npos ? rest.size() : crlf + 2;
     }
     m_position = static_cast<int>(pos);

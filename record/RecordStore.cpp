@@ -1,5 +1,6 @@
 #include "record/RecordStore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -17,10 +18,75 @@ static_assert(sizeof(ViewerSettings::ModemIni1) == 64);
 static_assert(sizeof(ViewerSettings::FD_DRIVE) == 1);
 static_assert(sizeof(RecordStore::ViewBlock) == kViewBlockSize);
 
+namespace {
+
+void MarkBuffersWhollyInUse(RecordStore& s) {
+    for (int c = 0; c < kStoredChannels; ++c) s.InUse[c] = ChannelBufferElements(c);
+    for (int32_t& k : s.ComputedInUse) k = kMaxSamples;
+}
+
+}  // namespace
+
 RecordStore& Store() {
     // Static storage: allocated zero-filled once, never moved or freed while the program runs.
+    // Nothing is assumed about the buffers until the store itself has cleared them.
     static RecordStore store{};
+    static const bool marked = (MarkBuffersWhollyInUse(store), true);
+    (void)marked;
     return store;
+}
+
+int32_t ChannelBufferElements(int c) {
+    if (c < 0 || c >= kStoredChannels) return 0;
+    return c < kAnalogChannels ? kMaxSamples : kDigitalWords;
+}
+
+namespace {
+
+// Elements of channel c's buffer that hold its first `samples` samples.
+int32_t ElementsOfSamples(int c, int64_t samples) {
+    const int64_t n = std::clamp<int64_t>(samples, 0, kMaxSamples);
+    return static_cast<int32_t>(c < kAnalogChannels ? n : (n + 15) / 16);
+}
+
+}  // namespace
+
+void ClearChannelBufferFrom(int c, int32_t from) {
+    const int32_t size = ChannelBufferElements(c);
+    if (size == 0) return;
+    RecordStore& s = Store();
+    from = std::clamp(from, 0, size);
+    const int32_t used = std::clamp(s.InUse[c], 0, size);
+    if (used > from) {
+        if (c < kAnalogChannels) {
+            std::memset(s.Analog[c] + from, 0, (used - from) * sizeof(int16_t));
+        } else {
+            std::memset(s.Digital[c - kAnalogChannels] + from, 0, (used - from) * sizeof(uint16_t));
+        }
+    }
+    s.InUse[c] = from;
+}
+
+void NoteChannelBufferWritten(int c, int32_t end) {
+    const int32_t size = ChannelBufferElements(c);
+    if (size == 0) return;
+    RecordStore& s = Store();
+    s.InUse[c] = std::max(s.InUse[c], std::clamp(end, 0, size));
+}
+
+void NoteComputedBufferWritten(int k, int32_t end) {
+    if (k < 0 || k >= kComputedChannels) return;
+    RecordStore& s = Store();
+    s.ComputedInUse[k] = std::max(s.ComputedInUse[k], std::clamp(end, 0, kMaxSamples));
+}
+
+void NoteRecordLengths() {
+    RecordStore& s = Store();
+    for (int c = 0; c < kStoredChannels; ++c) {
+        int64_t end = s.Header.Length;
+        if (s.CommonLength > 0) end = std::max<int64_t>(end, int64_t{s.StartIndex[c]} + s.CommonLength);
+        NoteChannelBufferWritten(c, ElementsOfSamples(c, end));
+    }
 }
 
 bool GetDigital(int d, int n) {
@@ -120,6 +186,7 @@ void ResetRecordForNewDocument() {
 
     std::memset(s.Analog, 0, sizeof s.Analog);
     std::memset(s.Digital, 0, sizeof s.Digital);
+    for (int c = 0; c < kStoredChannels; ++c) s.InUse[c] = ChannelBufferElements(c);
 
     for (int c = 0; c < kStoredChannels; ++c) {
         OscChannelRecord& r = s.Channels[c];

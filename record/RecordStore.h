@@ -27,6 +27,14 @@ struct RecordStore {
     uint16_t Digital[kDigitalChannels][kDigitalWords];  // sample n: word n/16, bit 15 - n%16
     int16_t Computed[kComputedChannels][kMaxSamples];
 
+    // How much of each buffer may hold anything but zero: every element of stored channel c's
+    // buffer from InUse[c] on is zero (analog: samples, digital: words), and so is every sample of
+    // computed buffer k from ComputedInUse[k] on. A load clears only up to these marks, so its
+    // cost follows the records' sizes instead of the buffers'. See NoteChannelBufferWritten for
+    // who keeps them.
+    int32_t InUse[kStoredChannels];
+    int32_t ComputedInUse[kComputedChannels];
+
     double SamplingFrequency;           // Hz; 0 = no record loaded (check before dividing)
     int32_t SamplesPerCycle;            // check for 0 before dividing
     int32_t CommonLength;               // samples on the common time axis
@@ -82,6 +90,28 @@ inline int ClampLength(int32_t length) {
 bool GetDigital(int d, int n);
 void SetDigital(int d, int n, bool on);
 
+// Buffer elements (analog samples, digital words) of stored channel c: 0 for a channel outside
+// 0..47.
+int32_t ChannelBufferElements(int c);
+
+// Zeroes stored channel c's buffer from element `from` to its end (what lies past the channel's
+// InUse mark is zero already) and leaves InUse[c] at `from`: the elements before it are the
+// caller's to fill.
+void ClearChannelBufferFrom(int c, int32_t from);
+
+// Writers of the sample buffers keep the InUse marks: the file and CSV readers and the new
+// document do it themselves. Code that writes inside the record's time axis (the header's Length
+// samples and each channel's window StartIndex .. StartIndex + CommonLength, as the viewer and the
+// plug-ins do) need not: every load first raises the marks to those lengths. Code that writes a
+// stored buffer past them calls NoteChannelBufferWritten with the end of what it wrote (analog:
+// samples, digital: words), and code that writes a computed buffer NoteComputedBufferWritten.
+void NoteChannelBufferWritten(int c, int32_t end);
+void NoteComputedBufferWritten(int k, int32_t end);
+
+// Raises every stored channel's InUse mark to the record's time axis as it stands: the header's
+// Length and the channel's window. Each load calls it before it changes the store.
+void NoteRecordLengths();
+
 // Blocks that belong to one record and are built by other modules (report tables, memo and arrow
 // lists, rich memo) register a clear function here once, at start-up or first use. Every
 // ClearPerRecordBlocks() call (and so every new-document reset) runs them in registration order.
@@ -96,7 +126,9 @@ void ClearPerRecordBlocks();
 
 // New, empty document: resets header, stored channel records, buffers, phase-set names and the
 // display state as a new document starts; relay records keep their values. Also clears the
-// previous record's per-record blocks (ClearPerRecordBlocks).
+// previous record's per-record blocks (ClearPerRecordBlocks). The analog and digital buffers are
+// zeroed whole and stay marked as wholly in use: a new document is where tests and tools fill the
+// store by hand, so the load after it clears whole buffers again.
 void ResetRecordForNewDocument();
 
 // Derives ZeroSeqChannelTable and LinePairTables from SouDat. keepZeroSeq 1 keeps the

@@ -88,9 +88,30 @@ void DrawTrace(QImage& img, const std::vector<Pt>& polyline, const std::vector<C
   const int w = img.width(), h = img.height();
   if (polyline.size() == 1) RasterLine(base, stride, w, h, polyline[0].x, polyline[0].y,
                                        polyline[0].x, polyline[0].y, argb);
-  for (size_t i = 1; i < polyline.size(); ++i)
-    RasterLine(base, stride, w, h, polyline[i - 1].x, polyline[i - 1].y, polyline[i].x,
-               polyline[i].y, argb);
+  // A segment within one column, or to the next one, whose rows lie inside the span of every
+  // column it touches lights only pixels those spans light too: the spans draw them. Spans come
+  // in column order, like the polyline.
+  size_t j = 0;
+  auto spanAt = [&](int x) -> const ColumnSpan* {
+    while (j < spans.size() && spans[j].x < x) ++j;
+    return j < spans.size() && spans[j].x == x ? &spans[j] : nullptr;
+  };
+  auto covers = [](const ColumnSpan* c, int lo, int hi) {
+    return c != nullptr && lo >= c->top && hi <= c->bottom;
+  };
+  for (size_t i = 1; i < polyline.size(); ++i) {
+    const Pt& a = polyline[i - 1];
+    const Pt& b = polyline[i];
+    if (b.x == a.x || b.x == a.x + 1) {
+      const int lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
+      const ColumnSpan* first = spanAt(a.x);
+      if (covers(first, lo, hi) &&
+          (b.x == a.x || (first + 1 < spans.data() + spans.size() && first[1].x == b.x &&
+                          covers(first + 1, lo, hi))))
+        continue;
+    }
+    RasterLine(base, stride, w, h, a.x, a.y, b.x, b.y, argb);
+  }
   for (const ColumnSpan& c : spans) {
     if (c.x < 0 || c.x >= w) continue;
     const int y0 = std::max(c.top, 0), y1 = std::min(c.bottom, h - 1);

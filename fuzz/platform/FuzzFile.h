@@ -7,11 +7,21 @@
 #include <string>
 #include <unistd.h>
 
+// The scratch file lives in TMPDIR when it is set, else in memory (/dev/shm) where the system has
+// it, so that an input costs the reader's work rather than the disk's; /tmp otherwise.
 inline const std::string& FuzzScratchFile(const char* suffix) {
     static const std::string path = [suffix] {
         const char* tmp = std::getenv("TMPDIR");
-        return std::string(tmp && *tmp ? tmp : "/tmp") + "/ondra-fuzz-" + std::to_string(getpid()) + suffix;
+        std::string folder = tmp && *tmp ? tmp : "/tmp";
+        if (!(tmp && *tmp) && access("/dev/shm", W_OK | X_OK) == 0) folder = "/dev/shm";
+        return folder + "/ondra-fuzz-" + std::to_string(getpid()) + suffix;
     }();
+    // Removed at exit, with the lock file a store may keep beside it.
+    static const bool removedAtExit = std::atexit([] {
+        std::remove(path.c_str());
+        std::remove((path + ".lock").c_str());
+    }) == 0;
+    (void)removedAtExit;
     return path;
 }
 

@@ -404,6 +404,51 @@ TEST(ResidualWave, SumOfThePhasesWithOverflowToAThird) {
     }
 }
 
+// Long waves go through the builders' block loops: lengths around the block size and a whole
+// buffer, with no overflow or one overflowing sample early, in the middle or in the last
+// samples, held sample for sample to the per-sample rules; also a destination that is one of
+// the sources (the wave built in place).
+TEST(DifferenceWave, LongWavesMatchThePerSampleRules) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> small(-10000, 10000);  // sums stay in range
+    for (int32_t n : {1, 63, 64, 65, 127, 128, 129, 1000, 132096}) {
+        for (int32_t spike : {-1, 0, n / 2, n - 1}) {
+            SCOPED_TRACE(testing::Message() << "n " << n << " overflow at " << spike);
+            std::vector<int16_t> a(n), b(n), c(n);
+            for (int32_t i = 0; i < n; ++i) {
+                a[i] = static_cast<int16_t>(small(rng));
+                b[i] = static_cast<int16_t>(small(rng));
+                c[i] = static_cast<int16_t>(small(rng) / 2);
+            }
+            if (spike >= 0) {
+                a[spike] = 32000;
+                b[spike] = -32000;
+                c[spike] = 32000;
+            }
+            std::vector<int16_t> want(n), got(n, 12345);
+            const int32_t f = calc_reference::DifferenceWave(want.data(), a.data(), b.data(), n);
+            EXPECT_EQ(f, spike >= 0 ? 2 : 1);
+            EXPECT_EQ(MakeDifferenceWave(got.data(), a.data(), b.data(), n), f);
+            EXPECT_EQ(got, want);
+            std::vector<int16_t> inPlace = a;
+            EXPECT_EQ(MakeDifferenceWave(inPlace.data(), inPlace.data(), b.data(), n), f);
+            EXPECT_EQ(inPlace, want);
+
+            // The residual's spike: 32000 in all three phases.
+            if (spike >= 0) b[spike] = 32000;
+            const int32_t g =
+                calc_reference::ResidualWave(want.data(), a.data(), b.data(), c.data(), n);
+            EXPECT_EQ(g, spike >= 0 ? 3 : 1);
+            std::fill(got.begin(), got.end(), 12345);
+            EXPECT_EQ(MakeResidualWave(got.data(), a.data(), b.data(), c.data(), n), g);
+            EXPECT_EQ(got, want);
+            inPlace = c;
+            EXPECT_EQ(MakeResidualWave(inPlace.data(), a.data(), b.data(), inPlace.data(), n), g);
+            EXPECT_EQ(inPlace, want);
+        }
+    }
+}
+
 TEST(ResidualWave, BalancedSetSumsToAlmostNothing) {
     const int32_t n = 64;
     const auto a = Sine(n, n, 30000, 0);

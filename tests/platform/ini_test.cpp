@@ -22,8 +22,9 @@ protected:
 
 }  // namespace
 
+// Every read, of the file and of the same bytes held in memory.
 TEST_F(IniTest, ReadSemanticsTable) {
-    WriteFileBytes(file_,
+    const std::string bytes =
                    "\xEF\xBB\xBF"
                    "; comment\r\n"
                    "top=outside any section\r\n"
@@ -42,7 +43,9 @@ TEST_F(IniTest, ReadSemanticsTable) {
                    "  [ Other ]  \r\n"
                    "Name=other\r\n"
                    "[setting]\r\n"
-                   "Late=from the second section of that name\r\n");
+                   "Late=from the second section of that name\r\n";
+    WriteFileBytes(file_, bytes);
+    const IniText text(bytes);
     struct Case {
         const char* section;
         const char* key;
@@ -61,18 +64,29 @@ TEST_F(IniTest, ReadSemanticsTable) {
         {"Nowhere", "Name", "DEF"},
         {"Setting", "top", "DEF"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(IniGetString(file_, c.section, c.key, "DEF"), c.want) << c.section << "/" << c.key;
+        EXPECT_EQ(text.GetString(c.section, c.key, "DEF"), c.want) << c.section << "/" << c.key;
+    }
 
     struct IntCase {
         const char* key;
         int want;
     } ints[] = {{"Num", 42}, {"Neg", -7}, {"Word", 0}, {"Hex", 0}, {"Empty", 99}, {"Missing", 99}};
-    for (const auto& c : ints) EXPECT_EQ(IniGetInt(file_, "Setting", c.key, 99), c.want) << c.key;
+    for (const auto& c : ints) {
+        EXPECT_EQ(IniGetInt(file_, "Setting", c.key, 99), c.want) << c.key;
+        EXPECT_EQ(text.GetInt("Setting", c.key, 99), c.want) << c.key;
+    }
 
     EXPECT_EQ(IniGetString(file_ + ".missing", "Setting", "Name", "DEF"), "DEF");
     EXPECT_EQ(IniGetInt(file_ + ".missing", "Setting", "Num", 3), 3);
     EXPECT_EQ(IniSectionNames(file_), (std::vector<std::string>{"Setting", "Other", "setting"}));
+    EXPECT_EQ(text.SectionNames(), IniSectionNames(file_));
+    EXPECT_EQ(IniKeyNames(file_, "other"), (std::vector<std::string>{"Name"}));
+    for (const char* section : {"Setting", "Other", "Nowhere"})
+        EXPECT_EQ(text.KeyNames(section), IniKeyNames(file_, section)) << section;
+    EXPECT_TRUE(IniText("").SectionNames().empty());
+    EXPECT_EQ(IniText("[A]\nk=v").GetString("a", "K", ""), "v");  // no final line end
 }
 
 TEST_F(IniTest, WriteKeepsOtherLinesAndCreatesWhatIsMissing) {

@@ -68,6 +68,40 @@ TEST(ParameterBlock, KeyTableOrderAndSizes) {
     EXPECT_STREQ(keys[55].key, "k_para.Kdisp");
     EXPECT_EQ(keys[40].address, &Store().k_para.StartTime);
     EXPECT_EQ(keys[55].address, &Store().k_para.Kdisp);
+    // Every key names one entry: a restore may look a line's key up from any entry on.
+    for (size_t i = 0; i < keys.size(); ++i)
+        for (size_t j = i + 1; j < keys.size(); ++j) EXPECT_STRNE(keys[i].key, keys[j].key);
+}
+
+// The lines of a block restore the same values in whatever order they come.
+TEST(ParameterBlock, LinesInAnyOrderRestoreTheSameValues) {
+    FillKeyedBytes(11);
+    CParameter out;
+    out.Store(ParameterKeys());
+    const std::string text = BlockText(out);
+    const auto saved = KeyedBytes();
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end + 2 - at));
+        at = end + 2;
+    }
+    std::string reversed;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) reversed += *it;
+    std::string shuffled;  // every third line first, then the others
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t i = static_cast<size_t>(pass); i < lines.size(); i += 3) shuffled += lines[i];
+    for (const std::string* t : {&reversed, &shuffled}) {
+        FillKeyedBytes(12);
+        Restore(Block(*t));
+        const auto restored = KeyedBytes();
+        const auto keys = ParameterKeys();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const std::string name = keys[i].key;
+            if (name == "Setting.nAnalysis" || name == "Setting.bModified") continue;
+            EXPECT_EQ(restored[i], saved[i]) << name;
+        }
+    }
 }
 
 TEST(ParameterBlock, FullBlockLengthAndEncoding) {

@@ -631,7 +631,7 @@ void ViewerWindowTest::panesDrawTracesGridCursorsAndBoxes() {
 void ViewerWindowTest::minMaxColumnsDrawTheSamePicture() {
   // Dense noise: many samples per column. The reduced trace must light the same pixels as the
   // polyline through every sample.
-  std::vector<int16_t> buf(20000);
+  std::vector<int16_t> buf(40000);  // as many samples as the lowest scale draws (400 / 0.01)
   uint32_t r = 12345;
   for (auto& v : buf) {
     r = r * 1103515245u + 12345u;
