@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "ElemConf/ElemConfApi.h"
 #include "ElemConf/core/RelayGeometry.h"
@@ -29,6 +30,17 @@ QLabel* AddHeader(QWidget* page, const char* id) {
     layout->addWidget(label);
     layout->addStretch(1);
     return label;
+}
+
+// A page's Print button: records what to print and waits for the print window to handle it.
+void AddPrintButton(QWidget* page, const char* id, std::function<void()> onClick) {
+    auto* button = new QPushButton(QStringLiteral("&Print"), page);
+    button->setObjectName(QString::fromLatin1(id));
+    static_cast<QVBoxLayout*>(page->layout())->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, page, [onClick] {
+        elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
+        onClick();
+    });
 }
 
 }  // namespace
@@ -51,6 +63,7 @@ void CSheetPage::showEvent(QShowEvent* e) {
 CAcPage::CAcPage() {
     setObjectName(QStringLiteral("129"));
     m_header = AddHeader(this, "1003");
+    AddPrintButton(this, "1002", [this] { elemconf::SendPrintRequest(elemconf::kPrintAc, data.title); });
 }
 CAcPage::~CAcPage() = default;
 
@@ -62,6 +75,7 @@ CDcPage::CDcPage() {
     setObjectName(QStringLiteral("131"));
     data.dcCount = elemconf::ReadDcChannelCount();
     m_header = AddHeader(this, "1010");
+    AddPrintButton(this, "1011", [this] { elemconf::SendPrintRequest(elemconf::kPrintDc, data.title); });
 }
 CDcPage::~CDcPage() = default;
 
@@ -80,6 +94,7 @@ CRyPage::CRyPage() {
     m_preview->setMinimumSize(300, 200);
     layout->insertWidget(1, caption);
     layout->insertWidget(2, m_preview, 1);
+    AddPrintButton(this, "1039", [] { elemconf::SendPrintRequest(elemconf::kPrintRelay, "Property"); });
 }
 CRyPage::~CRyPage() = default;
 
