@@ -173,4 +173,52 @@ void CopyMenuText(char* buffer, const std::string& text) {
     std::memcpy(buffer, text.data(), n);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Frequency
+
+double InterpolateZeroCross(double y0, double y1, double y2) {
+    const double a = (y0 - 2.0 * y1 + y2) / 2.0;
+    const double b = (4.0 * y1 - 3.0 * y0 - y2) / 2.0;
+    if (a != 0.0) {
+        const double d = std::fabs(b * b - 4.0 * a * y0);
+        const double r1 = (std::sqrt(d) - b) / (2.0 * a);
+        const double r2 = (-b - std::sqrt(d)) / (2.0 * a);
+        if (r1 >= 0.0 && r1 <= 1.0) return -r1;
+        return -r2;
+    }
+    return b != 0.0 ? y0 / b : 0.0;
+}
+
+double CalcFrequencyZeroCross(const HostView& host, int c, int32_t p) {
+    const int32_t n = host.N();
+    const int16_t* cycle = host.Window(c, p);
+    if (cycle == nullptr) return -1.0;
+    if (CalcRms(cycle, n, 1.0) <= 12.0) return -1.0;
+    // The walk stops above its lower bound; the bound is at least 1 so that the interpolation's
+    // s[k - 2] never lies before the channel's first sample.
+    const int64_t lowWide = static_cast<int64_t>(p) - 8LL * n + 2;
+    const int32_t low = static_cast<int32_t>(lowWide < 1 ? 1 : lowWide);
+    if (p <= low) return -1.0;
+    const int16_t* last = host.Span(c, p, p - low + 2);
+    if (last == nullptr) return -1.0;
+    const int16_t* s = last - p;  // s[k] for low - 1 <= k <= p
+    int found = 0;
+    double pos1 = 0.0, pos3 = 0.0;
+    for (int32_t k = p; k > low; --k) {
+        const double y0 = s[k], y1 = s[k - 1];
+        const bool crossing = (y0 == 0.0 && y1 != 0.0) || y1 * y0 < 0.0;
+        if (!crossing) continue;
+        ++found;
+        const double pos = y0 == 0.0 ? k : k + InterpolateZeroCross(y0, y1, s[k - 2]);
+        if (found == 1) pos1 = pos;
+        if (found == 3) {
+            pos3 = pos;
+            break;
+        }
+    }
+    if (found < 3) return -1.0;
+    const double f = host.Fs() / (pos1 - pos3);
+    return f < 0.0 ? 0.0 : f;
+}
+
 }  // namespace plugin

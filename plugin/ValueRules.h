@@ -60,4 +60,12 @@ std::string TimeLineAt(const HostView& host, int cursor, int32_t p, const std::s
 // character, zero-filled to the end.
 void CopyMenuText(char* buffer, const std::string& textCp932);
 
+// A fraction in samples (normally in [-1, 0]) where the parabola through (0, y0), (1, y1),
+// (2, y2), x counted backwards, crosses zero.
+double InterpolateZeroCross(double y0, double y1, double y2);
+// Frequency in Hz of analog channel c from its last three zero crossings within eight cycles
+// before p; -1 when there is no cycle before p, the raw RMS is at most 12 counts or fewer than
+// three crossings were found. Never reads before the channel's first buffer sample.
+double CalcFrequencyZeroCross(const HostView& host, int c, int32_t p);
+
 }  // namespace plugin

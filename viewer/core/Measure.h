@@ -10,6 +10,7 @@
 
 #include "common/Picture.h"
 #include "plugin/HostView.h"
+#include "plugin/ValueRules.h"
 
 namespace measure {
 
@@ -37,13 +38,9 @@ double PhysicalScale(const OscChannelRecord& ch, int henseiType);
 // not usable, its Conv is not positive, or the cycle is not inside the record.
 double PhysicalRms(const plugin::HostView& host, int c, int32_t p);
 
-// A fraction in samples (normally in [-1, 0]) where the parabola through (0, y0), (1, y1),
-// (2, y2), x counted backwards, crosses zero.
-double InterpolateZeroCross(double y0, double y1, double y2);
-// Frequency in Hz of analog channel c from its last three zero crossings within eight cycles
-// before p; -1 when there is no cycle before p, the raw RMS is at most 12 counts or fewer than
-// three crossings were found. Never reads before the channel's first buffer sample.
-double CalcFrequencyZeroCross(const plugin::HostView& host, int c, int32_t p);
+// The zero-crossing frequency (shared with the plug-ins).
+using plugin::InterpolateZeroCross;
+using plugin::CalcFrequencyZeroCross;
 
 // The sixteen channel rows of each window (row n - 1 for channel n), CP932.
 std::string InstantRow(const plugin::HostView& host, int c, int32_t p);

@@ -1,0 +1,271 @@
+#include "Quillet/ComtradeWriter.h"
+
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
+
+#include "calc/Calc.h"
+#include "common/MessageSink.h"
+#include "common/Units.h"
+#include "platform/Encoding.h"
+#include "platform/FileIo.h"
+#include "platform/FixedStr.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "plugin/ValueRules.h"
+#include "record/OscFile.h"
+#include "record/RecordStore.h"
+
+namespace quillet {
+namespace {
+
+// Where the viewer keeps its ratio side.
+constexpr const char* kViewerSettingsKey =
+    "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
+
+std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+// A stored text as a field of the configuration file: trimmed, decoded from code page 932, with
+// the file's separators (commas, line ends and other control characters) turned into blanks.
+std::string FieldText(const char* field, size_t n) {
+    std::string t = platform::FixedStr(field, n);
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!t.empty() && blank(t.back())) t.pop_back();
+    size_t first = 0;
+    while (first < t.size() && blank(t[first])) ++first;
+    std::string u = platform::Cp932ToUtf8(std::string_view(t).substr(first));
+    for (char& c : u) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (c == ',' || b < 0x20 || b == 0x7F) c = ' ';
+    }
+    return u;
+}
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+    return FieldText(field, N);
+}
+
+// The unit of a channel's values after its unit factor: kV and kA become V and A, the scaled mA
+// code becomes A, plain mA stays mA (as the viewer shows it), a recorder unit keeps its name.
+std::string UnitText(uint16_t unit) {
+    switch (unit) {
+    case 0: case 128: return "V";
+    case 1: case 113: case 129: return "A";
+    case 65: return "mA";
+    default: break;
+    }
+    if (unit >= 144) {
+        std::string name = GetUnitNameByCode(unit);
+        return FieldText(name.data(), name.size());
+    }
+    return "";
+}
+
+int Bcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+// Microseconds since 1970 of the record's start (its seven BCD date bytes: century, year, month,
+// day, hour, minute, second). A date that is no date (a damaged header) counts as 1970-01-01.
+int64_t StartMicroseconds(const uint8_t* date) {
+    const int year = Bcd(date[0]) * 100 + Bcd(date[1]);
+    const int month = Bcd(date[2]), day = Bcd(date[3]);
+    const int hour = Bcd(date[4]), minute = Bcd(date[5]), second = Bcd(date[6]);
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+        return 0;
+    const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month),
+                                       static_cast<unsigned>(day));
+    return ((days * 24 + hour) * 60 + minute) * 60 * 1000000LL + second * 1000000LL;
+}
+
+// "dd/mm/yyyy,hh:mm:ss.ssssss".
+std::string DateTimeText(int64_t us) {
+    int64_t days = us / 86400000000LL;
+    int64_t rest = us % 86400000000LL;
+    if (rest < 0) {
+        rest += 86400000000LL;
+        --days;
+    }
+    int64_t y;
+    unsigned m, d;
+    CivilFromDays(days, y, m, d);
+    const int64_t secs = rest / 1000000;
+    return Printf("%02u/%02u/%04lld,%02lld:%02lld:%02lld.%06lld", d, m, static_cast<long long>(y),
+                  static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
+                  static_cast<long long>(secs % 60), static_cast<long long>(rest % 1000000));
+}
+
+struct AnalogOut {
+    int channel;
+    double a, b;
+};
+
+void PutU32(uint8_t*& p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+    p += 4;
+}
+
+bool WriteBoth(const std::string& cfgPath, const std::string& datPath, const ComtradeFiles& f) {
+    if (!platform::WriteFileAtomically(datPath, f.dat.data(), f.dat.size())) return false;
+    if (!platform::WriteFileAtomically(cfgPath, f.cfg)) {
+        // A data file without its configuration is of no use (one that was there before has
+        // already been replaced), so it goes as well.
+        unlink(datPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
+    const double fs = s.SamplingFrequency;
+    const int length = ClampLength(s.Header.Length);
+    if (!(fs > 0.0) || !std::isfinite(fs) || length <= 0) return false;
+
+    // Analog channels: every channel with a conversion factor, scaled as the viewer shows its
+    // instantaneous values (count x scale, plus the offset of a recorder unit).
+    std::vector<AnalogOut> analog;
+    for (int c = 0; c < kAnalogChannels; ++c) {
+        const OscChannelRecord& ch = s.Channels[c];
+        if (!plugin::ChannelUsable(ch)) continue;
+        const double a = plugin::ChannelScale(ch, henseiType);
+        double b = 0.0;
+        if (ch.Unit >= 144 && ch.Unit <= 255) b = ch.Offset;
+        if (!std::isfinite(a) || !std::isfinite(b)) continue;  // a damaged record's channel
+        analog.push_back({c, a, b});
+    }
+    std::vector<int> digital;
+    for (int d = 0; d < kDigitalChannels; ++d)
+        if (!FieldText(s.Channels[kAnalogChannels + d].Name).empty()) digital.push_back(d);
+
+    const bool secondary = henseiType == 1 || henseiType == 2;
+    std::string& cfg = out.cfg;
+    cfg.clear();
+    cfg += FieldText(s.Header.SSName) + "," + FieldText(s.Header.GroupName) + ",1999\r\n";
+    cfg += Printf("%zu,%zuA,%zuD\r\n", analog.size() + digital.size(), analog.size(),
+                  digital.size());
+
+    for (size_t i = 0; i < analog.size(); ++i) {
+        const AnalogOut& o = analog[i];
+        const OscChannelRecord& ch = s.Channels[o.channel];
+        const int16_t* x = s.Analog[o.channel];
+        int lo = 32767, hi = -32767;
+        for (int n = 0; n < length; ++n) {
+            const int v = x[n] == kMissingValue ? -32767 : x[n];
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        // The ratio of the side the values are on; the primary side names the first ratio.
+        const double ratio = GetRatioFactor(henseiType == 2 ? 2 : 1, ch.RatioOsc, ch.RatioRy);
+        cfg += Printf("%zu,", i + 1) + FieldText(ch.Name) + ",," + FieldText(ch.Element) + "," +
+               UnitText(ch.Unit) +
+               Printf(",%.12g,%.12g,0,%d,%d,%.9g,1,%c\r\n", o.a, o.b, lo, hi, ratio,
+                      secondary ? 'S' : 'P');
+    }
+    for (size_t i = 0; i < digital.size(); ++i) {
+        const OscChannelRecord& ch = s.Channels[kAnalogChannels + digital[i]];
+        cfg += Printf("%zu,", i + 1) + FieldText(ch.Name) + ",," + FieldText(ch.Element) + ",0\r\n";
+    }
+    const double lineHz = s.SamplesPerCycle > 0 ? fs / s.SamplesPerCycle : 0.0;
+    cfg += Printf("%.9g\r\n1\r\n%.9g,%d\r\n", lineHz, fs, length);
+
+    // Time stamps in microseconds; a very slow record's stamps are counted in larger steps so
+    // that they fit the 32-bit field.
+    const double lastUs = (length - 1) * 1e6 / fs;
+    double timeMult = 1.0;
+    while (lastUs / timeMult > 4294967295.0) timeMult *= 10.0;
+    const int64_t start = StartMicroseconds(s.Header.Date);
+    const int64_t trigger = start + std::llround(s.Header.DataSample * 1e6 / fs);
+    cfg += DateTimeText(start) + "\r\n" + DateTimeText(trigger) + "\r\n";
+    cfg += Printf("BINARY\r\n%.9g\r\n", timeMult);
+
+    // Data: sample number, time stamp, one 16-bit value per analog channel, the digital
+    // channels sixteen to a word (the first channel in the lowest bit).
+    const size_t words = (digital.size() + 15) / 16;
+    const size_t record = 8 + 2 * analog.size() + 2 * words;
+    out.dat.assign(record * static_cast<size_t>(length), 0);
+    uint8_t* p = out.dat.data();
+    for (int n = 0; n < length; ++n) {
+        PutU32(p, static_cast<uint32_t>(n + 1));
+        PutU32(p, static_cast<uint32_t>(std::llround(n * 1e6 / fs / timeMult)));
+        for (const AnalogOut& o : analog) {
+            int16_t v = s.Analog[o.channel][n];
+            if (v == kMissingValue) v = -32767;
+            std::memcpy(p, &v, 2);
+            p += 2;
+        }
+        for (size_t w = 0; w < words; ++w) {
+            uint16_t bits = 0;
+            for (size_t k = 0; k < 16 && w * 16 + k < digital.size(); ++k)
+                if (GetDigitalSample(s.Digital[digital[w * 16 + k]], n))
+                    bits = static_cast<uint16_t>(bits | (1u << k));
+            std::memcpy(p, &bits, 2);
+            p += 2;
+        }
+    }
+    return true;
+}
+
+int ViewerRatioSide() {
+    std::string v;
+    if (!platform::RegQueryString(kViewerSettingsKey, "HenseiType", v)) return 0;
+    char* end = nullptr;
+    const long side = std::strtol(v.c_str(), &end, 10);
+    return end != v.c_str() && side >= 0 && side <= 2 ? static_cast<int>(side) : 0;
+}
+
+int ExportComtrade(const std::string& dataFilePath, const std::string& outputFolder) {
+    if (dataFilePath.empty() || outputFolder.empty()) return kBadArguments;
+    CollectingSink sink;
+    OscFileReader reader(sink);
+    if (!reader.LoadFile(platform::NativePath(dataFilePath))) return kInputUnreadable;
+    RecordStore& s = Store();
+    for (const std::string& text : sink.texts)
+        if (text == TruncatedFileNotice(0) || text == TruncatedFileNotice(1)) return kInputCutOff;
+
+    ComtradeFiles files;
+    if (!BuildComtrade(s, ViewerRatioSide(), files)) return kNothingToExport;
+
+    std::string folder = platform::NativePath(outputFolder);
+    if (folder.back() != '/') folder += '/';
+    std::string base = platform::FileNameOf(platform::NativePath(dataFilePath));
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) base.resize(dot);
+    if (base.empty()) return kBadArguments;
+    return WriteBoth(folder + base + ".cfg", folder + base + ".dat", files) ? kExported
+                                                                          : kWriteFailed;
+}
+
+}  // namespace quillet

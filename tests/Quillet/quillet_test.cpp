@@ -1,0 +1,300 @@
+// The COMTRADE writer library through its one entry point: a generated record exported and read
+// back with the test's own reader of the standard, values checked against the viewer's
+// instantaneous values; bad inputs refused without a file written; the caller's record left
+// alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Quillet/Quillet.h"
+#include "common/MessageSink.h"
+#include "platform/Encoding.h"
+#include "platform/FixedStr.h"
+#include "platform/Registry.h"
+#include "plugin/ValueRules.h"
+#include "record/OscFile.h"
+#include "record/RecordStore.h"
+#include "tests/Quillet/ComtradeReader.h"
+#include "tests/support/ScratchDir.h"
+#include "tools/recordgen/RecordGen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSettingsKey =
+    "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
+
+class QuilletTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = testsupport::FreshDir(std::string("quillet_") + info->name());
+        fs::create_directories(dir / "drive");
+        fs::create_directories(dir / "out");
+        setenv("ONDRA_REGISTRY", (dir / "registry.reg").c_str(), 1);
+        setenv("ONDRA_DRIVE_ROOT", (dir / "drive").c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("ONDRA_REGISTRY");
+        unsetenv("ONDRA_DRIVE_ROOT");
+    }
+
+    int Export(const fs::path& input, const std::string& folder) {
+        std::string in = input.string(), out = folder;
+        return QL_Quillet(in.data(), out.data());
+    }
+    std::string OutFolder() const { return (dir / "out").string() + "/"; }
+    std::vector<std::string> OutFiles() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir / "out"))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    fs::path dir;
+};
+
+// A generated fault record with the unit codes, ratios, names and edge samples the writer must
+// carry, written as a waveform data file through the test's own store.
+fs::path WriteTestRecord(const fs::path& path) {
+    SyntheticRecordOptions o;
+    o.length = 3200;
+    o.frequency = 3200;
+    o.trigger = 800;
+    FillSyntheticRecord(o);
+    RecordStore& s = Store();
+    const uint8_t date[7] = {0x20, 0x16, 0x08, 0x24, 0x23, 0x59, 0x59};
+    std::memcpy(s.Header.Date, date, sizeof date);
+    s.Header.DataSample = 4000;  // 1.25 s after the start: the trigger falls on the next day
+    platform::FixedStrCopy(s.Channels[0].Name, sizeof s.Channels[0].Name,
+                           platform::Utf8ToCp932("  母線電圧 Va  "));
+    s.Channels[0].Unit = 128;   // kV
+    s.Channels[0].RatioOsc = 66;
+    s.Channels[0].RatioRy = 0;  // counts as 1
+    s.Channels[1].Unit = 65;    // mA, kept as the viewer shows it
+    s.Channels[1].RatioOsc = 0;
+    s.Channels[1].RatioRy = 3;
+    s.Analog[2][5] = -32768;
+    s.Analog[2][6] = 32767;
+    StoreF64(reinterpret_cast<char*>(&s.Channels[3]) + offsetof(OscChannelRecord, Conv), 0.0);
+    s.Channels[4].Unit = 113;   // scaled mA
+    s.Channels[5].Unit = 129;   // kA
+    s.Channels[5].RatioOsc = 400;
+    s.Channels[5].RatioRy = 5;
+    s.Channels[6].Unit = 200;   // a recorder unit: the offset is added
+    s.Channels[6].Offset = 2.5f;
+    platform::FixedStrCopy(s.Channels[kAnalogChannels + 1].Name,
+                           sizeof s.Channels[kAnalogChannels + 1].Name, "CB open,52a");
+    platform::FixedStrCopy(s.Channels[kAnalogChannels + 2].Name,
+                           sizeof s.Channels[kAnalogChannels + 2].Name, "   ");
+    for (int n = 0; n < o.length; n += 7) SetDigitalSample(s.Digital[20], n, true);
+    std::vector<uint8_t> bytes;
+    OscFileWriter::Build(bytes);
+    testsupport::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+    return path;
+}
+
+// The record as the viewer holds it after opening the file (in the test's own store).
+void LoadIntoOwnStore(const fs::path& path) {
+    SilentSink sink;
+    OscFileReader reader(sink);
+    ASSERT_TRUE(reader.LoadFile(path.string()));
+}
+
+struct RatioSide {
+    int hensei;
+    const char* ps;
+};
+
+TEST_F(QuilletTest, ExportReadsBackAsTheViewersInstantaneousValuesOnEachRatioSide) {
+    const fs::path input = WriteTestRecord(dir / "fault 1.osc");
+    for (const RatioSide side : {RatioSide{0, "P"}, RatioSide{1, "S"}, RatioSide{2, "S"}}) {
+        SCOPED_TRACE(side.hensei);
+        ASSERT_TRUE(platform::RegSetString(kSettingsKey, "HenseiType",
+                                           std::to_string(side.hensei)));
+        ASSERT_EQ(Export(input, OutFolder()), 0);
+        LoadIntoOwnStore(input);
+        const RecordStore& s = Store();
+
+        comtrade::Config cfg;
+        std::string error;
+        ASSERT_TRUE(comtrade::ParseConfig(testsupport::ReadFile(dir / "out" / "fault 1.cfg"),
+                                          cfg, error))
+            << error;
+        EXPECT_EQ(cfg.station, "SS1");
+        EXPECT_EQ(cfg.device, "G1");
+        EXPECT_EQ(cfg.revision, 1999);
+        EXPECT_EQ(cfg.fileType, "BINARY");
+        EXPECT_EQ(cfg.nrates, 1);
+        EXPECT_EQ(cfg.rate, 3200.0);
+        EXPECT_EQ(cfg.endSample, 3200);
+        EXPECT_EQ(cfg.lineFrequency, 50.0);
+        EXPECT_EQ(cfg.timeMult, 1.0);
+        EXPECT_EQ(cfg.firstTime, "24/08/2016,23:59:59.000000");
+        EXPECT_EQ(cfg.triggerTime, "25/08/2016,00:00:00.250000");  // 4000 / 3200 s later
+
+        // Every analog channel with a conversion factor; channel 4 (index 3) has none.
+        std::vector<int> channels;
+        for (int c = 0; c < kAnalogChannels; ++c)
+            if (c != 3) channels.push_back(c);
+        ASSERT_EQ(cfg.analog.size(), channels.size());
+        EXPECT_EQ(cfg.analog[0].id, "母線電圧 Va");
+        EXPECT_EQ(cfg.analog[0].ccbm, "Va");
+        const char* units[] = {"V", "mA", "V", "A", "A", "", "A"};  // channels 0-2, 4-7
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(cfg.analog[i].unit, units[i]) << i;
+        for (const comtrade::Analog& a : cfg.analog) {
+            EXPECT_EQ(a.ps, side.ps);
+            EXPECT_EQ(a.secondary, 1.0);
+        }
+        // The ratio of the side in use; a ratio of 0 counts as 1.
+        EXPECT_EQ(cfg.analog[0].primary, side.hensei == 2 ? 1.0 : 66.0);
+        EXPECT_EQ(cfg.analog[1].primary, side.hensei == 2 ? 3.0 : 1.0);
+        EXPECT_EQ(cfg.analog[4].primary, side.hensei == 2 ? 5.0 : 400.0);
+
+        // Every named digital channel: all but the third (blank name).
+        ASSERT_EQ(cfg.digital.size(), 31u);
+        EXPECT_EQ(cfg.digital[0].id, "DI01");
+        EXPECT_EQ(cfg.digital[1].id, "CB open 52a");
+        EXPECT_EQ(cfg.digital[2].id, "DI04");
+
+        std::vector<comtrade::Sample> samples;
+        ASSERT_TRUE(comtrade::ReadBinaryData(
+            cfg, testsupport::ReadFile(dir / "out" / "fault 1.dat"), samples));
+        ASSERT_EQ(samples.size(), 3200u);
+        for (size_t i = 0; i < channels.size(); ++i) {
+            const int c = channels[i];
+            const OscChannelRecord& ch = s.Channels[c];
+            const comtrade::Analog& a = cfg.analog[i];
+            const double scale = plugin::ChannelScale(ch, side.hensei);
+            const double offset = ch.Unit >= 144 ? ch.Offset : 0.0;
+            int lo = 32767, hi = -32768;
+            for (int n = 0; n < 3200; ++n) {
+                const int16_t x = samples[n].analog[i];
+                ASSERT_NE(x, -32768) << "missing-data value written";
+                lo = std::min<int>(lo, x);
+                hi = std::max<int>(hi, x);
+                const double viewer = s.Analog[c][n] * scale + offset;
+                const double tolerance = s.Analog[c][n] == -32768 ? std::abs(a.a) * 1.0000001
+                                                                  : std::abs(a.a) * 1e-3;
+                ASSERT_NEAR(a.a * x + a.b, viewer, tolerance) << "channel " << c << " n " << n;
+            }
+            EXPECT_EQ(a.min, lo);
+            EXPECT_EQ(a.max, hi);
+        }
+        for (int n = 0; n < 3200; ++n) {
+            ASSERT_EQ(samples[n].number, static_cast<uint32_t>(n + 1));
+            ASSERT_EQ(samples[n].timestamp, static_cast<uint32_t>(std::llround(n * 312.5)));
+            for (size_t k = 0; k < cfg.digital.size(); ++k) {
+                const int d = static_cast<int>(k < 2 ? k : k + 1);
+                ASSERT_EQ(samples[n].digital[k], GetDigitalSample(s.Digital[d], n))
+                    << "digital " << d << " n " << n;
+            }
+        }
+    }
+}
+
+TEST_F(QuilletTest, ExportLeavesTheCallersRecordAlone) {
+    const fs::path input = WriteTestRecord(dir / "a.osc");
+    SyntheticRecordOptions other;
+    other.length = 1000;
+    other.fault = false;
+    FillSyntheticRecord(other);
+    const int16_t before = Store().Analog[0][123];
+    ASSERT_EQ(Export(input, OutFolder()), 0);
+    EXPECT_EQ(Store().Header.Length, 1000);
+    EXPECT_EQ(Store().Analog[0][123], before);
+    EXPECT_EQ(platform::FixedStr(Store().Channels[0].Name), "Line1 Va");
+}
+
+TEST_F(QuilletTest, WindowsOutputFolderMapsToTheDriveRoot) {
+    const fs::path input = WriteTestRecord(dir / "rec.osc");
+    fs::create_directories(dir / "drive" / "Comtrade");
+    ASSERT_EQ(Export(input, "C:\\Comtrade\\"), 0);
+    EXPECT_TRUE(fs::is_regular_file(dir / "drive" / "Comtrade" / "rec.cfg"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "drive" / "Comtrade" / "rec.dat"));
+}
+
+TEST_F(QuilletTest, BadInputsReturnNonZeroAndWriteNothing) {
+    const fs::path good = WriteTestRecord(dir / "good.osc");
+    const std::string bytes = testsupport::ReadFile(good);
+    std::string longLength = bytes;
+    const int32_t tooLong = kMaxSamples + 1;
+    std::memcpy(longLength.data() + offsetof(OscFileHeader, Length), &tooLong, 4);
+    std::string noRate = bytes;
+    const int32_t zero = 0;
+    std::memcpy(noRate.data() + offsetof(OscFileHeader, Sample), &zero, 4);
+    struct Case {
+        const char* name;
+        std::string contents;
+        bool create;
+    };
+    const Case cases[] = {
+        {"missing", "", false},
+        {"empty", "", true},
+        {"garbage", std::string(5000, '\x5a'), true},
+        {"header only", bytes.substr(0, 256), true},
+        {"cut off in the samples", bytes.substr(0, bytes.size() * 3 / 5), true},
+        {"cut off by one byte", bytes.substr(0, bytes.size() - 1), true},
+        {"length past the buffers", longLength, true},
+        {"no sampling frequency", noRate, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir / "bad.osc";
+        fs::remove(input);
+        if (c.create) testsupport::WriteFile(input, c.contents);
+        EXPECT_NE(Export(input, OutFolder()), 0);
+        EXPECT_TRUE(OutFiles().empty());
+    }
+    // A folder that does not exist: refused, nothing made.
+    EXPECT_NE(Export(good, (dir / "nowhere").string() + "/"), 0);
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    // Null and empty arguments.
+    std::string path = good.string();
+    EXPECT_NE(QL_Quillet(nullptr, path.data()), 0);
+    EXPECT_NE(QL_Quillet(path.data(), nullptr), 0);
+    std::string empty;
+    EXPECT_NE(QL_Quillet(path.data(), empty.data()), 0);
+}
+
+// Damaged files of every kind: the library returns, and when it reports success the files it
+// wrote read back as a whole configuration and a data file of whole records.
+TEST_F(QuilletTest, DamagedFilesNeverCrashAndSuccessMeansReadableFiles) {
+    SyntheticRecordOptions o;
+    o.length = 400;
+    o.frequency = 3200;
+    o.trigger = 100;
+    const std::vector<uint8_t> good = MakeSyntheticOscFile(o);
+    std::mt19937 rng(20261215);
+    const fs::path input = dir / "damaged.osc";
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes(good.begin(), good.end());
+        const int flips = 1 + static_cast<int>(rng() % 8);
+        for (int k = 0; k < flips; ++k) {
+            // Mostly the header, directory and channel records, where counts and offsets live.
+            const size_t at = rng() % 2 ? rng() % 0x100 : rng() % bytes.size();
+            bytes[at] = static_cast<char>(rng());
+        }
+        testsupport::WriteFile(input, bytes);
+        const int result = Export(input, OutFolder());
+        if (result == 0) {
+            comtrade::Config cfg;
+            std::string error;
+            ASSERT_TRUE(comtrade::ParseConfig(
+                testsupport::ReadFile(dir / "out" / "damaged.cfg"), cfg, error))
+                << "round " << round << ": " << error;
+            std::vector<comtrade::Sample> samples;
+            ASSERT_TRUE(comtrade::ReadBinaryData(
+                cfg, testsupport::ReadFile(dir / "out" / "damaged.dat"), samples));
+            EXPECT_EQ(static_cast<long>(samples.size()), cfg.endSample);
+        }
+    }
+}
+
+}  // namespace
