@@ -43,6 +43,11 @@ void ConfigurePrinter(QPrinter& printer) {
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+PrinterSettings& SuitePrinterSettings() {
+    static PrinterSettings settings;
+    return settings;
+}
+
 PrintJob::PrintJob(const std::string& defaultPdfPath, const QString& docName)
     : target_(ResolvePrintTarget(defaultPdfPath)),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
@@ -35,6 +36,13 @@ PrintTarget ResolvePrintTarget(const std::string& defaultPdfPath);
 
 // A4, full page, zero margins, portrait.
 void ConfigurePrinter(QPrinter& printer);
+
+// The suite's one printer settings value, edited by Print Setup; every job builds its own
+// printer from it, so what a job changes on its printer never reaches later jobs.
+struct PrinterSettings {
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+};
+PrinterSettings& SuitePrinterSettings();
 
 class PrintJob {
 public:

@@ -1,0 +1,199 @@
+// Printing end to end on the offscreen platform: the program's "/r" prints to a PDF and ends by
+// itself, "/p" prints the pages around cursors 0 to 2, the hard copy leaves its image on the
+// clipboard and prints one page. Pages are read back with pdfinfo and pdftotext.
+#include <QApplication>
+#include <QClipboard>
+#include <QProcess>
+#include <QtTest/QtTest>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/qt/MessageBox.h"
+#include "record/OscFile.h"
+#include "tests/support/ScratchDir.h"
+#include "tools/recordgen/RecordGen.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/COndraApp.h"
+#include "viewer/Panes.h"
+#include "viewer/core/PrintLayout.h"
+#include "viewer/print/PrintEngine.h"
+
+namespace {
+
+std::string g_dir;
+
+// A 20-block record: 3840 samples at 1920 Hz, cursors around the fault at sample 800.
+std::string WriteRecord(const std::string& name) {
+    SyntheticRecordOptions o;
+    o.length = 3840;
+    o.frequency = 1920;
+    o.trigger = 800;
+    o.cursorsAtTrigger = true;
+    const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
+    const std::string path = g_dir + name;
+    testsupport::WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return path;
+}
+
+QString Tool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Page sizes in points, "595 x 842" for portrait A4.
+QStringList PageSizes(const std::string& pdf) {
+    const QString info = Tool("pdfinfo", {"-f", "1", "-l", "999", QString::fromStdString(pdf)});
+    QStringList sizes;
+    const QRegularExpression re(R"(Page\s+\d+ size:\s+([\d.]+ x [\d.]+))");
+    for (auto it = re.globalMatch(info); it.hasNext();) sizes << it.next().captured(1);
+    return sizes;
+}
+
+QString PdfText(const std::string& pdf) { return Tool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"}); }
+
+}  // namespace
+
+class PrintTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void autoPrintWithLayout4WritesRecorderAndReportPagesAndEnds();
+    void autoPrintWithLayout2PutsLandscapePagesBeforeTheReport();
+    void cursorRangePrintAndHardCopy();
+};
+
+void PrintTest::initTestCase() {
+    std::setlocale(LC_NUMERIC, "C");
+    g_dir = testsupport::FreshDir("print").string() + "/";
+    setenv("ONDRA_REGISTRY", (g_dir + "registry.reg").c_str(), 1);
+    setenv("ONDRA_DRIVE_ROOT", g_dir.c_str(), 1);
+}
+
+namespace {
+struct Run {
+    bool finished = false;
+    int exitCode = -1;
+};
+Run RunViewer(const QStringList& args, const std::string& pdf) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ONDRA_REGISTRY", QString::fromStdString(g_dir + "process.reg"));
+    env.insert("ONDRA_DRIVE_ROOT", QString::fromStdString(g_dir));
+    env.insert("ONDRA_PRINT_PDF", QString::fromStdString(pdf));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ONDRA_VIEWER_PATH), args);
+    Run r;
+    if (!p.waitForStarted(10000)) return r;
+    r.finished = p.waitForFinished(60000);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.exitCode = p.exitCode();
+    return r;
+}
+}  // namespace
+
+void PrintTest::autoPrintWithLayout4WritesRecorderAndReportPagesAndEnds() {
+    const std::string rec = WriteRecord("r4.osc");
+    const std::string pdf = g_dir + "r4.pdf";
+    const Run r = RunViewer({"/r041", QString::fromStdString(rec)}, pdf);
+    QVERIFY(r.finished);  // the exit digit ends the program after the job
+    QCOMPARE(r.exitCode, 0);
+    // 20 blocks on portrait A4: 3, 8, 8 and 1 blocks, then the report.
+    const QStringList sizes = PageSizes(pdf);
+    QVERIFY2(sizes.size() >= 5, qPrintable(sizes.join(",")));
+    for (const QString& s : sizes) QCOMPARE(s, QStringLiteral("595 x 842"));
+    const QString text = PdfText(pdf);
+    const QString total = QString::number(sizes.size());
+    for (int p = 1; p <= 4; ++p) QVERIFY(text.contains(QStringLiteral("Page No. %1/%2").arg(p).arg(total)));
+    QVERIFY(!text.contains(QStringLiteral("Page No. 5/")));
+    QVERIFY(text.contains("Line name"));
+    QVERIFY(text.contains("RMS value"));
+    QVERIFY(text.contains("2.0sec"));
+    QVERIFY(text.contains("Transient Fault Analysis Report on Trigger Data"));
+    QVERIFY(text.contains("Channel Identification"));
+}
+
+void PrintTest::autoPrintWithLayout2PutsLandscapePagesBeforeTheReport() {
+    const std::string rec = WriteRecord("r2.osc");
+    const std::string pdf = g_dir + "r2.pdf";
+    const Run r = RunViewer({"/r021", QString::fromStdString(rec)}, pdf);
+    QVERIFY(r.finished);
+    // Time-expanded pages 1, 4, 4, 4, 4 and 3 blocks on landscape A4, then the report portrait.
+    const QStringList sizes = PageSizes(pdf);
+    QVERIFY2(sizes.size() >= 7, qPrintable(sizes.join(",")));
+    for (int i = 0; i < 6; ++i) QCOMPARE(sizes[i], QStringLiteral("842 x 595"));
+    for (int i = 6; i < sizes.size(); ++i) QCOMPARE(sizes[i], QStringLiteral("595 x 842"));
+    const QString text = PdfText(pdf);
+    QVERIFY(text.contains("ELEMENT NAME"));
+    QVERIFY(text.contains("MAX"));
+    QVERIFY(text.contains("Transient Fault Analysis Report on Trigger Data"));
+}
+
+void PrintTest::cursorRangePrintAndHardCopy() {
+    const std::string rec = WriteRecord("p.osc");
+    const std::string pdf = g_dir + "p.pdf";
+    setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
+    platform::MessageBoxRecorder boxes;
+    COndraApp app;
+    std::string a0 = "Ondra", a1 = "/p", a2 = rec;
+    char* argv[] = {a0.data(), a1.data(), a2.data()};
+    QVERIFY(app.InitInstance(3, argv));
+    CMainFrame* frame = app.Frame();
+    frame->show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    // Cursor 0 at 800 (block 4) and cursor 2 at 808: blocks 3 and 4, one page.
+    QCOMPARE(frame->NumberView()->m_nPrintStart, 3);
+    QCOMPARE(frame->NumberView()->m_nPrintCount, 2);
+    QCOMPARE(frame->NumberView()->m_nPrintKind, 0);  // back to none after the job
+    QCOMPARE(PageSizes(pdf).size(), 1);
+    const QString text = PdfText(pdf);
+    QVERIFY(text.contains("Page No. 1/1"));
+    QVERIFY(text.contains("0.3sec"));
+    QVERIFY(text.contains("0.5sec"));
+    QVERIFY(!text.contains("0.6sec"));
+
+    // Hard copy: the frame's image in black and white on the clipboard, one page printed.
+    Store().Setting.PrnMode = 0;
+    const std::string hc = g_dir + "hc.pdf";
+    setenv("ONDRA_PRINT_PDF", hc.c_str(), 1);
+    QGuiApplication::clipboard()->clear();
+    frame->NumberView()->m_nPrintKind = printing::kKindHardCopy;
+    frame->NumberView()->Print();
+    QCOMPARE(PageSizes(hc).size(), 1);
+    const QImage clip = QGuiApplication::clipboard()->image();
+    QVERIFY(!clip.isNull());
+    QCOMPARE(clip.size(), frame->size());
+    bool black = false;
+    for (int y = 0; y < clip.height(); ++y)
+        for (int x = 0; x < clip.width(); ++x) {
+            const QRgb c = clip.pixel(x, y) & 0xFFFFFF;
+            QVERIFY(c == 0 || c == 0xFFFFFF);
+            black = black || c == 0;
+        }
+    QVERIFY(black);
+    // With HCopy set the colours stay.
+    const QImage colour = printing::CaptureFrame(frame, printing::Reduction::None);
+    bool other = false;
+    for (int y = 0; y < colour.height() && !other; ++y)
+        for (int x = 0; x < colour.width() && !other; ++x) {
+            const QRgb c = colour.pixel(x, y) & 0xFFFFFF;
+            other = c != 0 && c != 0xFFFFFF;
+        }
+    QVERIFY(other);
+    unsetenv("ONDRA_PRINT_PDF");
+    Store().Setting.bModified = 0;
+    boxes.SetDefaultAnswer(platform::IDNO);
+    frame->close();
+    QCoreApplication::processEvents();
+}
+
+QTEST_MAIN(PrintTest)
+#include "print_qtest.moc"

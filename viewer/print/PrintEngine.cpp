@@ -1,0 +1,278 @@
+#include "viewer/print/PrintEngine.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QPrinter>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/RegAccess.h"
+#include "platform/qt/PictureRender.h"
+#include "platform/qt/Printing.h"
+#include "plugin/HostView.h"
+#include "record/RecordStore.h"
+#include "record/Report.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/Panes.h"
+#include "viewer/PluginHost.h"
+#include "viewer/core/Measure.h"
+#include "viewer/core/PrintLayout.h"
+#include "viewer/core/StartupCore.h"
+
+namespace printing {
+
+namespace {
+
+// A4 in page units (0.01 mm) for an orientation, from the page layout the jobs use.
+QSizeF A4Size(QPageLayout::Orientation o) {
+    const QPageLayout l(QPageSize(QPageSize::A4), o, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    const QRectF r = l.paintRect(QPageLayout::Millimeter);
+    return QSizeF(static_cast<int>(r.width()) * 100.0, static_cast<int>(r.height()) * 100.0);
+}
+
+// The plug-in windows kept out of a preview.
+const char* const kPluginCaptions[] = {
+    "RMS Value", "Symmetrical component", "Power", "Impedance", "Display Frequency Spectrum",
+    "PLG_FOURIER", "Locus (R-X plane)", "Locus (X-R plane)", "Locus (V-I plane)", "Locus (DGR plane)",
+    "Locus (I-I plane)", "Locus (V-V plane)", "Locus (T-I plane)", "Vector - Cursor0", "Vector - Cursor1",
+    "Vector - Cursor2", "Vector - Cursor3", "Vector - Cursor4", "Vector - Cursor5", "Vector - Cursor6",
+    "Vector - Cursor7", "Vector - Cursor8"};
+
+std::vector<QWidget*> HidePluginWindows() {
+    std::vector<QWidget*> hidden;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        for (const char* c : kPluginCaptions)
+            if (w->windowTitle() == QLatin1String(c)) {
+                w->hide();
+                hidden.push_back(w);
+                break;
+            }
+    }
+    return hidden;
+}
+
+void ShowAgain(const std::vector<QWidget*>& hidden) {
+    for (QWidget* w : hidden) {
+        w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        w->show();
+    }
+}
+
+void DrawPage(QPainter& painter, double dpiX, double dpiY, const PagePlan& plan, int page) {
+    if (!plan.image.isNull()) {
+        const QPaintDevice* dev = painter.device();
+        FitRect r;
+        if (FitHardCopy(dev->width(), dev->height(), dev->logicalDpiX(), dev->logicalDpiY(),
+                        plan.image.width(), plan.image.height(), r)) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawImage(QRect(r.x, r.y, r.w, r.h), plan.image);
+        }
+        return;
+    }
+    platform::MappedPainter mp(painter, dpiX, dpiY, plan.unitMm);
+    platform::RenderPicture(mp, plan.draw(page, dpiY));
+}
+
+std::string DefaultPdf() { return Store().DataFolder + "/print.pdf"; }
+
+}  // namespace
+
+PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget) {
+    PagePlan plan;
+    RecordStore& st = Store();
+    auto* frame = qobject_cast<CMainFrame*>(frameWidget);
+    auto in = std::make_shared<PrintInput>();
+    in->st = &st;
+    in->host = plugin::HostView(PluginHost::HostData());
+    in->start = start;
+    in->count = count;
+    in->ratioDigit = frame ? frame->ratioDigit : 0;
+    in->layoutDigit = frame ? frame->layoutDigit : 0;
+    ReadRegistryDouble(&in->wavePrintA, "Software\\VB and VBA Program Settings\\Ondra\\Settings",
+                       "WavePrintA", 1.0);
+    const int language = st.Setting.Flag_Language;
+    const QSizeF portrait = A4Size(QPageLayout::Portrait), landscape = A4Size(QPageLayout::Landscape);
+    auto lines = std::make_shared<std::vector<std::string>>();
+    const pic::Font reportFont = PageFont(language, 400);
+    // The report's pages after `first` waveform pages (the line height measured at the printer's
+    // resolution of the jobs).
+    auto report = [&](int pageHeight) {
+        *lines = BuildReportLines(GetReportTables(), st, in->ratioDigit);
+        const platform::QtTextMeasure m(2540.0 / 1200);
+        const int h = static_cast<int>(m.LineHeight(reportFont));
+        return std::make_pair(PaginateReport(pageHeight, h, static_cast<int>(lines->size())), h);
+    };
+
+    switch (kind) {
+        case kKindWave:
+        case kKindAutoWave: {
+            if (count < 0) return plan;
+            const QPageLayout::Orientation o = platform::SuitePrinterSettings().orientation;
+            const QSizeF page = A4Size(o);
+            const int W = static_cast<int>(page.width());
+            const int K = st.Setting.Flag_Kouseichi == 1 ? 3000 : 0;
+            auto pages = std::make_shared<std::vector<PageBlocks>>(PaginateRecorder(W, K, count));
+            if (pages->empty()) return plan;
+            const int P = static_cast<int>(pages->size());
+            int R = 0;
+            ReportPaging paging;
+            int h = 0;
+            if (kind == kKindAutoWave && in->layoutDigit == 4) {
+                std::tie(paging, h) = report(static_cast<int>(page.height()));
+                R = paging.pages;
+            }
+            plan.pages = P + R;
+            plan.orientation = [o](int) { return o; };
+            const int total = plan.pages;
+            plan.draw = [in, pages, P, total, W, lines, paging, h, reportFont](int page, double dpi) {
+                const platform::QtTextMeasure m(2540.0 / dpi);
+                if (page <= P) return RecorderPage(*in, *pages, page, total, W, m);
+                return ReportPage(*lines, page - P, paging, h, reportFont);
+            };
+            return plan;
+        }
+        case kKindNumeric: {
+            const int layout = in->layoutDigit;
+            auto pages = std::make_shared<std::vector<PageBlocks>>();
+            if (layout != 1) {
+                *pages = PaginateTimeExpanded(static_cast<int>(landscape.width()), std::max(0, count));
+                if (pages->empty()) return plan;
+            }
+            const int P = static_cast<int>(pages->size());
+            ReportPaging paging;
+            int h = 0, R = 0;
+            if (layout != 0) {
+                std::tie(paging, h) = report(static_cast<int>(portrait.height()));
+                R = paging.pages;
+            }
+            plan.pages = P + R;
+            plan.orientation = [P](int page) {
+                return page <= P ? QPageLayout::Landscape : QPageLayout::Portrait;
+            };
+            plan.draw = [in, pages, P, lines, paging, h, reportFont](int page, double dpi) {
+                const platform::QtTextMeasure m(2540.0 / dpi);
+                if (page <= P) return TimeExpandedPage(*in, GetReportTables(), *pages, page, m);
+                return ReportPage(*lines, page - P, paging, h, reportFont);
+            };
+            return plan;
+        }
+        case kKindRmsList: {
+            if (!in->host.Valid()) return plan;
+            plan.pages = 1;
+            plan.unitMm = 0.1;
+            plan.orientation = [](int) { return QPageLayout::Portrait; };
+            plan.draw = [in](int, double dpi) {
+                pic::Font font;
+                font.face = "Courier New";
+                font.height = 32;
+                font.fixedPitch = true;
+                const platform::QtTextMeasure m(254.0 / dpi);
+                const double w = m.Width(font, "A"), h = m.LineHeight(font);
+                return measure::DrawRmsList(in->host, Store().Header, -(h + 4) / 20.0, w, font);
+            };
+            return plan;
+        }
+        default:
+            return plan;
+    }
+}
+
+void PaintPlan(QPrinter& printer, const PagePlan& plan) {
+    if (plan.pages <= 0) return;
+    if (plan.orientation) printer.setPageOrientation(plan.orientation(1));
+    QPainter painter;
+    if (!painter.begin(&printer)) return;
+    for (int page = 1; page <= plan.pages; ++page) {
+        if (page > 1) {
+            if (plan.orientation) printer.setPageOrientation(plan.orientation(page));
+            printer.newPage();
+        }
+        DrawPage(painter, printer.logicalDpiX(), printer.logicalDpiY(), plan, page);
+    }
+    painter.end();
+}
+
+QImage CaptureFrame(QWidget* frame, Reduction reduction) {
+    if (frame == nullptr) return {};
+    QImage image;
+    QScreen* screen = frame->screen();
+    if (screen != nullptr) {
+        const QRect g = frame->frameGeometry();
+        const QRect s = screen->geometry();
+        const CaptureRect r = ClampCapture(g.left(), g.top(), g.right() + 1, g.bottom() + 1,
+                                           s.right() + 1, s.bottom() + 1);
+        if (r.w <= 0 || r.h <= 0) return {};
+        image = screen->grabWindow(0, r.x, r.y, r.w, r.h).toImage();
+    }
+    // Where the screen cannot be read, the frame's own drawing (without the title bar).
+    if (image.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        image = frame->grab().toImage();
+    if (image.isNull()) return {};
+    image = image.convertToFormat(QImage::Format_RGB32);
+    if (reduction != Reduction::None) {
+        const QPalette pal = frame->palette();
+        auto bgr = [](QColor c) { return pic::Rgb(c.red(), c.green(), c.blue()); };
+        const std::vector<uint32_t> background = {
+            bgr(pal.color(QPalette::Button)),      bgr(pal.color(QPalette::Light)),
+            bgr(pal.color(QPalette::Midlight)),    bgr(pal.color(QPalette::Window)),
+            bgr(pal.color(QPalette::Inactive, QPalette::Window)), bgr(pal.color(QPalette::ToolTipBase)),
+            bgr(pal.color(QPalette::Window)),      bgr(pal.color(QPalette::Base)),
+            bgr(pal.color(QPalette::Inactive, QPalette::WindowText))};
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            std::vector<uint32_t> px(image.width());
+            for (int x = 0; x < image.width(); ++x) px[x] = pic::Rgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+            if (reduction == Reduction::BlackAndWhite) ReduceToBlackAndWhite(px.data(), px.size(), background);
+            else ReduceToGreys(px.data(), px.size(), background, 0xC0C0C0);
+            for (int x = 0; x < image.width(); ++x) line[x] = qRgb(pic::RedOf(px[x]), pic::GreenOf(px[x]), pic::BlueOf(px[x]));
+        }
+        QApplication::restoreOverrideCursor();
+    }
+    QGuiApplication::clipboard()->setImage(image);
+    frame->update();
+    return image;
+}
+
+void RunPrintJob(COndraView& view, bool preview) {
+    QWidget* frame = view.window();
+    int kind = view.m_nPrintKind;
+    if (!preview && kind == kKindNone) kind = kKindWave;
+    std::vector<QWidget*> hidden;
+    if (preview) hidden = HidePluginWindows();
+    PagePlan plan;
+    if (kind == kKindHardCopy) {
+        plan.image = CaptureFrame(frame, Store().Setting.PrnMode == 0 ? Reduction::BlackAndWhite : Reduction::None);
+        if (!plan.image.isNull()) {
+            plan.pages = 1;
+            plan.orientation = [](int) { return QPageLayout::Portrait; };
+        }
+    } else {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        plan = PlanPages(kind, view.m_nPrintStart, view.m_nPrintCount, frame);
+        QApplication::restoreOverrideCursor();
+    }
+    if (plan.pages > 0) {
+        if (preview) {
+            platform::ShowPrintPreview(frame, [&plan](QPrinter* p) { if (p) PaintPlan(*p, plan); });
+        } else {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            platform::PrintJob job(DefaultPdf());
+            PaintPlan(job.Printer(), plan);
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    ShowAgain(hidden);
+}
+
+}  // namespace printing
