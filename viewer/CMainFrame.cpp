@@ -32,6 +32,7 @@
 #include "viewer/Panes.h"
 #include "viewer/PluginHost.h"
 #include "viewer/ViewerMessages.h"
+#include "viewer/core/DialogRules.h"
 #include "record/ComputedChannels.h"
 #include "record/OscFile.h"
 
@@ -53,6 +54,10 @@ const ResultWindowInfo kResults[CMainFrame::kResultWindows] = {
 CMainFrame::ResultFactory& Factory() {
   static CMainFrame::ResultFactory f;
   return f;
+}
+std::array<CMainFrame::ResultFactory, CMainFrame::kResultWindows>& SlotBuilders() {
+  static std::array<CMainFrame::ResultFactory, CMainFrame::kResultWindows> b;
+  return b;
 }
 std::map<int, std::function<void(CMainFrame&)>>& Handlers() {
   static std::map<int, std::function<void(CMainFrame&)>> h;
@@ -102,6 +107,9 @@ QWidget* CMainFrame::ResultWindow(int index) const {
   return (index >= 0 && index < kResultWindows) ? results_[index].data() : nullptr;
 }
 void CMainFrame::SetResultFactory(ResultFactory f) { Factory() = std::move(f); }
+void CMainFrame::SetResultSlotBuilder(int index, ResultFactory f) {
+  if (index >= 0 && index < kResultWindows) SlotBuilders()[index] = std::move(f);
+}
 void CMainFrame::SetCommandHandler(int id, std::function<void(CMainFrame&)> h) {
   Handlers()[id] = std::move(h);
 }
@@ -242,8 +250,9 @@ void CMainFrame::UpdateCommandUI(bool withClipboard) {
 void CMainFrame::OpenResultWindow(int index) {
   QWidget* w = results_[index].data();
   if (w == nullptr) {
-    if (!Factory()) return;
-    w = Factory()(index, this);
+    const ResultFactory& build = SlotBuilders()[index] ? SlotBuilders()[index] : Factory();
+    if (!build) return;
+    w = build(index, this);
     if (w == nullptr) return;
     results_[index] = w;
     w->show();
@@ -470,16 +479,14 @@ void CMainFrame::RefreshCursorState() {
   for (int i : {0, 1, 4, 3, 2, 5, 7})
     if (QWidget* w = results_[i].data()) w->update();
   if (QWidget* w = results_[8].data()) {
-    static const int kShow[kCursors] = {1167, 1169, 1171, 1172, 1173, 1174, 1175, 1176, 1177};
-    static const int kHidden[kCursors] = {1168, 1170, 1179, 1180, 1181, 1182, 1183, 1184, 1178};
     const ViewerState& d = Store().Disp;
     auto set = [&](int id, bool on) {
       if (auto* b = w->findChild<QAbstractButton*>(QString::number(id))) b->setChecked(on);
     };
     for (int k = 0; k < kCursors; ++k) {
-      set(1158 + k, k == d.Active);
-      set(kShow[k], d.CursorOnOff[k] == 0);
-      set(kHidden[k], d.CursorOnOff[k] == 1);
+      set(dlg::kCursorRadioFirst + k, k == d.Active);
+      set(dlg::kCursorShowIds[k], d.CursorOnOff[k] == 0);
+      set(dlg::kCursorHiddenIds[k], d.CursorOnOff[k] == 1);
     }
     w->update();
   }
@@ -555,11 +562,17 @@ void CMainFrame::Property() {
   RecordStore& st = Store();
   std::string comment = platform::FixedStr(st.Header.Comment);
   const AnalogAssignment before = KeepAnalogAssignment(st);
-  if (!PropertyDialog() || !PropertyDialog()(*this, comment)) return;
-  st.Setting.bModified = 1;
-  platform::FixedStrCopy(st.Header.Comment, platform::Cp932Truncate(comment, 40));
-  ApplyAnalogAssignmentChanges(st, before);
-  OnStateChanged(kStateData);
+  const bool ok = PropertyDialog() && PropertyDialog()(*this, comment);
+  if (ok) {
+    st.Setting.bModified = 1;
+    platform::FixedStrCopy(st.Header.Comment, platform::Cp932Truncate(comment, 40));
+  }
+  // The element sheet writes the channel records back when it closes with OK, also when the
+  // property dialog is then cancelled: the samples and phase sets follow the records either way.
+  const AnalogAssignment after = KeepAnalogAssignment(st);
+  const bool reassigned = std::memcmp(&before, &after, sizeof before) != 0;
+  if (reassigned) ApplyAnalogAssignmentChanges(st, before);
+  if (ok || reassigned) OnStateChanged(kStateData);
 }
 
 void CMainFrame::InitialUpdate() {

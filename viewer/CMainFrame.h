@@ -72,6 +72,9 @@ class CMainFrame : public platform::DocFrame {
   void OpenResultWindow(int index);
   using ResultFactory = std::function<QWidget*(int index, CMainFrame* frame)>;
   static void SetResultFactory(ResultFactory f);
+  // The builder of one slot's window, for a feature that owns that slot; it takes precedence
+  // over the factory for that slot.
+  static void SetResultSlotBuilder(int index, ResultFactory f);
 
   // Actions that later parts of the viewer provide (dialogs, printing, clipboard, outside
   // programs). Until one is set the command does nothing visible.
