@@ -1,5 +1,6 @@
 #include "viewer/Features.h"
 
+#include "viewer/ChannelFeatures.h"
 #include "viewer/dialogs/DialogFeatures.h"
 #include "viewer/measure/MeasureFeatures.h"
 #include "viewer/print/PrintFeatures.h"
@@ -11,4 +12,5 @@ void InstallFeatures() {
     InstallMeasureFeatures();
     InstallPrintFeatures();
     InstallDialogFeatures();
+    InstallChannelFeatures();
 }

@@ -92,7 +92,7 @@ TEST(Process, RunAndWaitGivesTheExitCodeOrMinusOne) {
         {"failure code", "exit 2", 10000, 2},
         {"no time-out", "exit 3", -1, 3},
         {"ended by a signal", "kill -TERM $$", 10000, -1},
-        {"slower than the time-out", "sleep 30", 100, -1},
+        {"slower than the time-out", "exec sleep 30", 100, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunProcessAndWait("/bin/sh", {"-c", c.script}, "", c.timeoutMs), c.want) << c.what;

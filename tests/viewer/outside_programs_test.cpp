@@ -100,7 +100,7 @@ TEST(OutsidePrograms, LocatorModes) {
     EXPECT_EQ(PassFileToLocator(locator("exit 0"), "/d/a b.osc", 1, 2, 3, noServer, RealRun()), 1);
     EXPECT_EQ(ReadText(out), "[/d/a b.osc]\n[1]\n[2]\n[3]\n");
     EXPECT_EQ(PassFileToLocator(locator("exit 2"), "/d/x.osc", 1, 2, 3, noServer, RealRun()), 0);
-    EXPECT_EQ(PassFileToLocator(locator("sleep 30"), "/d/x.osc", 1, 2, 3, noServer, RealRun(), 200), 0)
+    EXPECT_EQ(PassFileToLocator(locator("exec sleep 30"), "/d/x.osc", 1, 2, 3, noServer, RealRun(), 200), 0)
         << "slower than its time";
     EXPECT_EQ(PassFileToLocator({0, dir + "missing"}, "/d/x.osc", 1, 2, 3, noServer, RealRun()), 0);
     EXPECT_EQ(sends, 0);
