@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -95,5 +96,44 @@ int WaitProcess(int pid, int timeoutMs) {
 bool TerminateProcess(int pid) { return pid > 0 && kill(pid, SIGTERM) == 0; }
 
 bool KillProcess(int pid) { return pid > 0 && kill(pid, SIGKILL) == 0; }
+
+int RunProcessAndWait(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workDir, int timeoutMs, int* startError) {
+    const SpawnResult r = SpawnProcess(program, args, workDir);
+    if (startError) *startError = r.error;
+    if (!r.ok) return -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    auto pause = std::chrono::milliseconds(1);
+    int st = 0;
+    for (;;) {
+        pid_t w = waitpid(r.pid, &st, timeoutMs < 0 ? 0 : WNOHANG);
+        if (w == r.pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        if (w < 0 && errno != EINTR) return -1;
+        if (timeoutMs < 0) continue;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) break;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        std::this_thread::sleep_for(std::min(pause, left));
+        if (pause < std::chrono::milliseconds(20)) pause *= 2;
+    }
+    // Outlived its time: ended for good and reaped.
+    kill(r.pid, SIGKILL);
+    while (waitpid(r.pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
+}
+
+SpawnResult SpawnDetached(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& workDir) {
+    SpawnResult r = SpawnProcess(program, args, workDir);
+    if (r.ok) {
+        std::thread([pid = r.pid] {
+            int st = 0;
+            while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
+    return r;
+}
 
 }  // namespace platform

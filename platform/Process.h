@@ -29,4 +29,15 @@ bool TerminateProcess(int pid);
 // Sends SIGKILL.
 bool KillProcess(int pid);
 
+// Starts the program and waits for it at most timeoutMs (-1 without time-out). Returns its exit
+// code; -1 when it could not be started, was ended by a signal, or outlived the time-out (it is
+// then killed and reaped). startError (when given) receives the errno of a failed start.
+int RunProcessAndWait(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workDir, int timeoutMs, int* startError = nullptr);
+
+// Starts the program without waiting for it; it keeps running after this process ends. The child
+// is reaped in the background, so that it leaves no zombie behind.
+SpawnResult SpawnDetached(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& workDir);
+
 }  // namespace platform

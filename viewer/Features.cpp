@@ -1,6 +1,7 @@
 #include "viewer/Features.h"
 
 #include "viewer/ComtradeFeatures.h"
+#include "viewer/ChannelFeatures.h"
 #include "viewer/dialogs/DialogFeatures.h"
 #include "viewer/measure/MeasureFeatures.h"
 #include "viewer/print/PrintFeatures.h"
@@ -13,4 +14,5 @@ void InstallFeatures() {
     InstallPrintFeatures();
     InstallDialogFeatures();
     InstallComtradeFeatures();
+    InstallChannelFeatures();
 }

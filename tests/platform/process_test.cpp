@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cerrno>
 
 using namespace platform;
@@ -75,4 +77,47 @@ TEST(Process, TimeOutLeavesTheChildRunningAndTerminateEndsIt) {
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(KillProcess(r.pid));
     EXPECT_EQ(WaitProcess(r.pid, -1), 128 + 9);
+}
+
+TEST(Process, RunAndWaitGivesTheExitCodeOrMinusOne) {
+    std::string dir = TestTmpDir("process");
+    struct Case {
+        const char* what;
+        std::string script;
+        int timeoutMs;
+        int want;
+    };
+    const Case cases[] = {
+        {"success", "exit 0", 10000, 0},
+        {"failure code", "exit 2", 10000, 2},
+        {"no time-out", "exit 3", -1, 3},
+        {"ended by a signal", "kill -TERM $$", 10000, -1},
+        {"slower than the time-out", "exec sleep 30", 100, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunProcessAndWait("/bin/sh", {"-c", c.script}, "", c.timeoutMs), c.want) << c.what;
+
+    int error = 0;
+    EXPECT_EQ(RunProcessAndWait(dir + "no-such-program", {}, "", 1000, &error), -1);
+    EXPECT_EQ(error, ENOENT);
+
+    // The program that outlived its time is gone when the call returns.
+    const std::string pidFile = dir + "sleeper.pid";
+    unlink(pidFile.c_str());
+    EXPECT_EQ(RunProcessAndWait("/bin/sh", {"-c", "echo $$ > \"$0\"; exec sleep 30", pidFile}, "", 300),
+              -1);
+    const int pid = std::atoi(ReadFileBytes(pidFile).c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(kill(pid, 0), 0) << "the timed-out program still runs";
+}
+
+TEST(Process, DetachedProgramRunsOnItsOwn) {
+    std::string dir = TestTmpDir("process");
+    const std::string out = dir + "detached.txt";
+    unlink(out.c_str());
+    SpawnResult r = SpawnDetached("/bin/sh", {"-c", "echo ran > \"$0\"", out}, "");
+    ASSERT_TRUE(r.ok);
+    for (int i = 0; i < 500 && ReadFileBytes(out) != "ran\n"; ++i) usleep(10000);
+    EXPECT_EQ(ReadFileBytes(out), "ran\n");
+    EXPECT_FALSE(SpawnDetached(dir + "missing", {}, "").ok);
 }

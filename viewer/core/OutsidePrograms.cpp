@@ -1,0 +1,188 @@
+#include "viewer/core/OutsidePrograms.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/FileIo.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+
+namespace outside {
+
+namespace {
+
+void PutI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
+void PutU16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// Time of p in tenths of a unit, as the status bar counts it; 0 when the rate is unknown.
+int64_t Tenths(int32_t p, double scale) {
+    if (!(scale > 0.0)) return 0;
+    return static_cast<int64_t>(std::trunc(p * scale + 0.5));
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat s;
+    return stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+bool BuildLocatorRequest(int32_t c0, int32_t c1, int32_t c2, const std::string& path,
+                         std::vector<uint8_t>& out) {
+    if (path.size() >= kLocatorPathSize) return false;
+    std::vector<uint8_t> block(kLocatorRequestSize, 0);
+    PutI32(block.data(), c0);
+    PutI32(block.data() + 4, c1);
+    PutI32(block.data() + 8, c2);
+    std::memcpy(block.data() + 12, path.data(), path.size());
+    out = std::move(block);
+    return true;
+}
+
+Command LocatorCommand(const std::string& exePathName, const std::string& path, int32_t c0,
+                       int32_t c1, int32_t c2) {
+    return {platform::NativePath(exePathName),
+            {path, std::to_string(c0), std::to_string(c1), std::to_string(c2)}};
+}
+
+LocatorSettings ReadLocatorSettings() {
+    LocatorSettings s;
+    s.execMode = platform::GetProfileInt(kLocatorSection, "ExecMode", 0);
+    s.exePathName = platform::GetProfileString(kLocatorSection, "ExePathName", kDefaultLocator);
+    return s;
+}
+
+int PassFileToLocator(const LocatorSettings& settings, const std::string& path, int32_t c0,
+                      int32_t c1, int32_t c2, const LocatorSend& send, const ProcessRun& run,
+                      int timeoutMs) {
+    if (settings.execMode != 0) {
+        std::vector<uint8_t> request;
+        if (!BuildLocatorRequest(c0, c1, c2, path, request)) return 0;
+        int32_t reply = 0;
+        if (!send || !send(request, reply)) return 0;
+        return reply != 0 ? 1 : 0;
+    }
+    if (!run) return 0;
+    return run(LocatorCommand(settings.exePathName, path, c0, c1, c2), timeoutMs) == 0 ? 1 : 0;
+}
+
+int FindResidualCurrentChannel(const RecordStore& st) {
+    for (int c = 0; c < kAnalogChannels; ++c)
+        if (st.Channels[c].Elem == 14) return c;
+    return -1;
+}
+
+std::vector<uint8_t> BuildEstimationRecord(const RecordStore& st, int ch, int32_t p) {
+    std::vector<uint8_t> rec(kEstimationRecordSize, 0);
+    PutU16(rec.data(), 32);
+    PutU16(rec.data() + 2, 3840);
+    PutU16(rec.data() + 4, kEstimationSamples);
+    if (ch < 0 || ch >= kAnalogChannels) return rec;
+    const int64_t end = ClampLength(st.Channels[ch].Length);
+    const int64_t from = int64_t{std::clamp(st.StartIndex[ch], 0, kMaxSamples)} + p - kEstimationLead;
+    for (int j = 0; j < kEstimationSamples; ++j) {
+        const int64_t i = from + j;
+        const int16_t v = (i >= 0 && i < end) ? st.Analog[ch][i] : int16_t{0};
+        PutU16(rec.data() + 58 + 2 * j, static_cast<uint16_t>(v));
+    }
+    return rec;
+}
+
+std::string EstimationReply(const std::vector<uint8_t>& file) {
+    if (file.size() >= kEstimationRecordSize) return {};
+    std::string line;
+    for (uint8_t b : file) {
+        if (b == '\n' || line.size() >= 1023) break;
+        line.push_back(static_cast<char>(b));
+    }
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    return line;
+}
+
+std::string EstimationTimeText(const RecordStore& st, int32_t p) {
+    const int32_t c0 = st.Disp.NewLine[0];
+    char text[64];
+    if (st.Setting.SecondCycle == 0) {
+        const double scale = st.SamplingFrequency > 0 ? 10000.0 / st.SamplingFrequency : 0.0;
+        int64_t t = Tenths(p, scale);
+        if (st.Disp.TimeMode == 1) t -= Tenths(c0, scale);
+        std::snprintf(text, sizeof text, "  %7.1fmsec", static_cast<double>(t) / 10.0);
+    } else {
+        const double scale = st.SamplesPerCycle > 0 ? 10.0 / st.SamplesPerCycle : 0.0;
+        int64_t t = Tenths(p, scale);
+        if (st.Disp.TimeMode == 1) t -= Tenths(c0, scale);
+        std::snprintf(text, sizeof text, " %5.1fcycle", static_cast<double>(t) / 10.0);
+    }
+    return text;
+}
+
+EstimationOutcome EstimateFault(const RecordStore& st, const std::string& folder, int timeoutMs) {
+    EstimationOutcome out;
+    const int ch = FindResidualCurrentChannel(st);
+    if (ch < 0) {
+        out.kind = EstimationOutcome::NoIo;
+        out.text = kNoIoChannel;
+        return out;
+    }
+    const int32_t p = st.Disp.NewLine[std::clamp(st.Disp.Active, 0, kCursors - 1)];
+    if (int64_t{p} - kEstimationLead < 0) {
+        out.kind = EstimationOutcome::TooEarly;
+        out.text = kTooEarly;
+        return out;
+    }
+    const std::string file = folder + kEstimationFile;
+    const std::vector<uint8_t> rec = BuildEstimationRecord(st, ch, p);
+    if (!platform::WriteFileAtomically(file, rec.data(), rec.size())) return out;
+
+    // The program of the working folder comes first, as the system's own search has it.
+    std::string program = platform::NativePath(folder + kEstimationProgram);
+    if (!IsExecutableFile(program)) program = platform::NativePath(kEstimationProgram);
+    int startError = 0;
+    platform::RunProcessAndWait(program, {kEstimationFile}, folder, timeoutMs, &startError);
+    if (startError != 0) return out;
+    std::vector<uint8_t> back;
+    if (!platform::ReadWholeFile(file, back)) return out;
+
+    char text[1200];
+    std::snprintf(text, sizeof text, "Estimation of : Ch.=\"%d\" Location=\"%s\" Cause fault=\"%s\"",
+                  ch + 1, EstimationTimeText(st, p).c_str(), EstimationReply(back).c_str());
+    out.kind = EstimationOutcome::Shown;
+    out.text = text;
+    return out;
+}
+
+std::string VeskFolder() {
+    std::string folder;
+    if (!platform::RegQueryStringBounded(kVeskKey, "Path", 1024, folder)) return {};
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+Command LoadCharacteristicsCommand(const std::string& folder, const std::string& recordPath,
+                                   int model) {
+    return {platform::NativePath(folder + "Vesk.exe"), {recordPath, std::to_string(model)}};
+}
+
+std::string NewProcessFailureText(int error) {
+    const char* why = "An error has happened";
+    switch (error) {
+        case ENOENT: why = "Not find the file name"; break;
+        case ENOEXEC: why = "No executable files, or not executable form of the files"; break;
+        case ENOMEM: why = "Out of memory"; break;
+        case EACCES: case EPERM: why = "File is locked"; break;
+        default: break;
+    }
+    return std::string("New file has been missed\n") + why;
+}
+
+}  // namespace outside
