@@ -18,11 +18,13 @@ namespace {
 constexpr int kRelayFontHeight = 42;
 
 void PrintRelaySettings(const elemconf::LibraryState& st, double lineStep) {
-    platform::PrintJob job(GetDataFolderPath(6, "print.pdf"), QString::fromLatin1(elemconf::kRelayJobName));
+    platform::PrintJob job(GetDataFolderPath(6, "print.pdf"),
+                           QString::fromLatin1(elemconf::kRelayJobName));
     // A job that does not start is not reported; nothing is drawn.
     if (!job.Begin()) return;
     const pic::Font font{"Courier New", kRelayFontHeight, false, false, 100, true};
-    const auto pages = elemconf::BuildRelayPages(st.last, st.printTitle, lineStep, kRelayFontHeight, font);
+    const auto pages =
+        elemconf::BuildRelayPages(st.last, st.printTitle, lineStep, kRelayFontHeight, font);
     platform::MappedPainter page(job.Painter(), job.DpiX(), job.DpiY(), 0.1);
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0 && !job.NewPage()) break;
@@ -43,8 +45,8 @@ extern "C" void PrintSetting(elemconf::PrintDc* dc, double lineStep) {
         return;
     }
     if (!dc || !dc->page) return;
-    const pic::Picture picture =
-        elemconf::BuildListPage(st.printMode, st.last, st.printTitle, lineStep, dc->font, scheme, dcCount);
+    const pic::Picture picture = elemconf::BuildListPage(st.printMode, st.last, st.printTitle,
+                                                         lineStep, dc->font, scheme, dcCount);
     if (picture.empty()) return;
     platform::MappedPainter* page = dc->page();
     if (!page) return;

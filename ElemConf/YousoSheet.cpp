@@ -63,7 +63,8 @@ void CSheetPage::showEvent(QShowEvent* e) {
 CAcPage::CAcPage() {
     setObjectName(QStringLiteral("129"));
     m_header = AddHeader(this, "1003");
-    AddPrintButton(this, "1002", [this] { elemconf::SendPrintRequest(elemconf::kPrintAc, data.title); });
+    AddPrintButton(this, "1002",
+                   [this] { elemconf::SendPrintRequest(elemconf::kPrintAc, data.title); });
 }
 CAcPage::~CAcPage() = default;
 
@@ -75,7 +76,8 @@ CDcPage::CDcPage() {
     setObjectName(QStringLiteral("131"));
     data.dcCount = elemconf::ReadDcChannelCount();
     m_header = AddHeader(this, "1010");
-    AddPrintButton(this, "1011", [this] { elemconf::SendPrintRequest(elemconf::kPrintDc, data.title); });
+    AddPrintButton(this, "1011",
+                   [this] { elemconf::SendPrintRequest(elemconf::kPrintDc, data.title); });
 }
 CDcPage::~CDcPage() = default;
 
@@ -94,7 +96,8 @@ CRyPage::CRyPage() {
     m_preview->setMinimumSize(300, 200);
     layout->insertWidget(1, caption);
     layout->insertWidget(2, m_preview, 1);
-    AddPrintButton(this, "1039", [] { elemconf::SendPrintRequest(elemconf::kPrintRelay, "Property"); });
+    AddPrintButton(this, "1039",
+                   [] { elemconf::SendPrintRequest(elemconf::kPrintRelay, "Property"); });
 }
 CRyPage::~CRyPage() = default;
 
@@ -143,7 +146,8 @@ CYousoSheet::CYousoSheet(const char* caption, QWidget* parent, unsigned selectPa
     if (st.pageMask & elemconf::kPageDc) m_tabs->addTab(&m_dcPage, QStringLiteral("DC Element"));
     if (st.pageMask & elemconf::kPageRelay) m_tabs->addTab(&m_ryPage, QStringLiteral("RY Element"));
     if (m_tabs->count() > 0)
-        m_tabs->setCurrentIndex(static_cast<int>(std::min<unsigned>(selectPage, m_tabs->count() - 1)));
+        m_tabs->setCurrentIndex(
+            static_cast<int>(std::min<unsigned>(selectPage, m_tabs->count() - 1)));
     st.last.ac = m_acPage.data.channels;
     st.last.dc = m_dcPage.data.channels;
     st.last.relays = &m_ryPage.data.relays[0][0];
@@ -153,7 +157,8 @@ CYousoSheet::CYousoSheet(const char* caption, QWidget* parent, unsigned selectPa
     st.printMode = elemconf::kPrintNone;
 }
 
-CYousoSheet::CYousoSheet(unsigned captionId, QWidget* parent, unsigned selectPage) : QDialog(parent) {
+CYousoSheet::CYousoSheet(unsigned captionId, QWidget* parent, unsigned selectPage)
+    : QDialog(parent) {
     Q_UNUSED(selectPage);
     elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
     Build(parent);

@@ -79,7 +79,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    QLabel* m_header = nullptr;  // 1011
+    QLabel* m_header = nullptr;   // 1011
     QFrame* m_preview = nullptr;  // 1035
 };
 

@@ -19,7 +19,8 @@ int RunLauncher(const std::vector<std::string>& args, const LauncherEnv& env) {
         platform::NativePath(platform::IniGetString(ini, "Set", "AppDir", "C:\\Quenara"));
     const std::string appFullPath = platform::NativePath(
         platform::IniGetString(ini, "Set", "AppFullPath", "C:\\Quenara\\Ondra.exe"));
-    const std::vector<std::string> viewerArgs(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
+    const std::vector<std::string> viewerArgs(args.size() > 1 ? args.begin() + 1 : args.end(),
+                                              args.end());
     if (env.spawn && env.spawn(appFullPath, viewerArgs, appDir)) return 0;
     const FailureText t = StartFailureText(platform::IniGetInt(ini, "Set", "Language", 0));
     if (env.message) env.message(t.text, t.caption);

@@ -12,7 +12,8 @@ struct LauncherEnv {
     std::string iniPath;
     std::function<void(int ms)> sleepMs;
     std::function<bool(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& workDir)> spawn;
+                       const std::string& workDir)>
+        spawn;
     // One message box without owner; texts are UTF-8.
     std::function<void(const std::string& text, const std::string& caption)> message;
 };

@@ -100,8 +100,7 @@ void CSpectorDlg::OnFilePrint() {
 }
 
 void CSpectorDlg::OnFileExit() {
-    if (plugin::ResultWindow* w = Window())
-        QTimer::singleShot(0, w, [w] { w->reject(); });
+    if (plugin::ResultWindow* w = Window()) QTimer::singleShot(0, w, [w] { w->reject(); });
 }
 
 void CSpectorDlg::OnSettingSpectrum() {

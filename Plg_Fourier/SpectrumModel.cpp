@@ -11,8 +11,9 @@ namespace spectrum {
 
 namespace {
 
-const char* const kTail = "\nSpectrum diagram cannot be displayed.\r\n"
-                          "Change parameter at the menu\"Setting spectrum\".";
+const char* const kTail =
+    "\nSpectrum diagram cannot be displayed.\r\n"
+    "Change parameter at the menu\"Setting spectrum\".";
 
 std::string Error(const char* reason) { return std::string(reason) + kTail; }
 
@@ -47,7 +48,8 @@ std::string CheckSettings(const Settings& s, const plugin::HostView& host) {
     const int64_t n = host.N();
     // Without a cycle length or sampling frequency no start position can be far enough in.
     if (n < 1 || !(host.Fs() > 0.0) || s.start < 16 * n)
-        return Error("For the reason the start time is set less than 16cycles from the top of data");
+        return Error(
+            "For the reason the start time is set less than 16cycles from the top of data");
     if (s.start > s.end)
         return Error("For the reason the start time is set behind the ending time");
     if (s.step < 1) return Error("For the reason the step value is set as negative number");
@@ -88,10 +90,9 @@ Trace ComputeTrace(const plugin::HostView& host, int channel, int32_t position, 
     const int32_t n = host.N();
     double amplitude[kBins] = {};
     const OscChannelRecord* ch = host.Channel(channel);
-    const int16_t* win =
-        n >= 1 && cosTable.size() == static_cast<size_t>(n) * 16
-            ? host.WindowOf(channel, position, static_cast<int64_t>(n) * 16)
-            : nullptr;
+    const int16_t* win = n >= 1 && cosTable.size() == static_cast<size_t>(n) * 16
+                             ? host.WindowOf(channel, position, static_cast<int64_t>(n) * 16)
+                             : nullptr;
     if (ch != nullptr && win != nullptr) {
         const char* raw = reinterpret_cast<const char*>(ch);
         const double calib = LoadF64(raw + offsetof(OscChannelRecord, Calib));
@@ -246,7 +247,8 @@ pic::Picture WaterfallPicture(const std::vector<Trace>& traces, double width, do
     font.face = "Courier New";
     font.fixedPitch = true;
     font.height = 12.0 * sy;
-    font.widthPercent = sy > 0.0 ? std::max(1, static_cast<int>(std::lround(100.0 * sx / sy))) : 100;
+    font.widthPercent =
+        sy > 0.0 ? std::max(1, static_cast<int>(std::lround(100.0 * sx / sy))) : 100;
     p.SetFont(font);
     p.SetPen(pic::kBlack);
 

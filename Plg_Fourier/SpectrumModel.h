@@ -27,8 +27,8 @@ struct Settings {
     int32_t start = 0;
     int32_t end = 0;
     int32_t step = 1;
-    int channel = 0;     // analog channel 0-15
-    int rangeMode = 0;   // 0 between two cursors, 1 given times
+    int channel = 0;    // analog channel 0-15
+    int rangeMode = 0;  // 0 between two cursors, 1 given times
     int firstCursor = 0;
     int secondCursor = 1;
 };

@@ -20,7 +20,9 @@
 
 namespace {
 
-QString Text(const std::string& cp932) { return QString::fromStdString(platform::Cp932ToUtf8(cp932)); }
+QString Text(const std::string& cp932) {
+    return QString::fromStdString(platform::Cp932ToUtf8(cp932));
+}
 
 constexpr uint32_t kMsgUnregisteredPhase = platform::WM_USER + 0x09;
 
@@ -54,7 +56,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         platform::WindowMessageEvent* m = platform::AsWindowMessage(e);
-        if (m == nullptr || m->msg != kMsgUnregisteredPhase) return QObject::eventFilter(watched, e);
+        if (m == nullptr || m->msg != kMsgUnregisteredPhase)
+            return QObject::eventFilter(watched, e);
         platform::ShowMessageBox(qobject_cast<QWidget*>(watched),
                                  GetLangText(plugin::Host().Language(), 171),
                                  platform::AppCaption(), platform::MB_OK);
@@ -93,8 +96,8 @@ void LocusCanvas::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void LocusCanvas::contextMenuEvent(QContextMenuEvent* e) {
-    const QPoint at = e->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(5, 5))
-                                                                 : e->globalPos();
+    const QPoint at =
+        e->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(5, 5)) : e->globalPos();
     owner_->ContextMenu(at);
 }
 
@@ -231,8 +234,8 @@ void CKisekiDlg::OnInitDialog() {
 void CKisekiDlg::SetLocusCaption() {
     if (Window() != nullptr) Window()->setWindowTitle(Title());
     const int plane = Settings().Kdisp;
-    for (int id : {kIdPlaneRX, kIdPlaneVI, kIdPlaneDGR, kIdPlaneXR, kIdPlaneII, kIdPlaneVV,
-                   kIdPlaneTI})
+    for (int id :
+         {kIdPlaneRX, kIdPlaneVI, kIdPlaneDGR, kIdPlaneXR, kIdPlaneII, kIdPlaneVV, kIdPlaneTI})
         if (QAction* a = Action(id)) a->setChecked(PlaneOfCommand(id) == plane);
     if (QAction* a = Action(kIdShowScale)) a->setChecked(view_.grid);
 }
@@ -257,23 +260,17 @@ void CKisekiDlg::Command(int id) {
         case kIdPrint:
             if (d) platform::SendMessage(Host(), platform::WM_COMMAND, d->cmdHardCopy, 0);
             break;
-        case kIdExit:
-            QTimer::singleShot(0, Window(), [this] { OnCancel(); });
-            break;
+        case kIdExit: QTimer::singleShot(0, Window(), [this] { OnCancel(); }); break;
         case kIdShowScale:
             view_.grid = !view_.grid;
             SetLocusCaption();
             Repaint();
             break;
-        case kIdSettingLocus:
-            RunSettings();
-            break;
+        case kIdSettingLocus: RunSettings(); break;
         case kIdSettingPhaseSequence:
             if (d) platform::SendMessage(Host(), platform::WM_COMMAND, d->cmdPhaseSequence, 0);
             break;
-        case kIdRelay:
-            EditRelay();
-            break;
+        case kIdRelay: EditRelay(); break;
         case kIdExpandArea:
             view_.zoomMode = true;
             Repaint();
@@ -297,8 +294,7 @@ void CKisekiDlg::Command(int id) {
             RequestRecompute();
             Repaint();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -332,8 +328,8 @@ void CKisekiDlg::RunSettings() {
 }
 
 void CKisekiDlg::EditRelay() {
-    const intptr_t answer =
-        platform::SendMessage(Host(), kMsgEditRelayElements, static_cast<uintptr_t>(registration_), 0);
+    const intptr_t answer = platform::SendMessage(Host(), kMsgEditRelayElements,
+                                                  static_cast<uintptr_t>(registration_), 0);
     if (answer == 0) return;
     const int reg = static_cast<int>(platform::LoWord(static_cast<uintptr_t>(answer)));
     registration_ = reg >= 0 && reg < kRelayRegistrations ? reg : 0;
@@ -370,7 +366,8 @@ void CKisekiDlg::PaintCanvas(QPainter& p) {
         std::string failure;
         const ViewerState* disp = host.Disp();
         if (!locus::CheckLocusInputs(in, k, type, host.Language(), failure)) {
-            if (!messageBusy_ && disp != nullptr && disp->KisekiFirst != 0) ShowCheckFailure(failure);
+            if (!messageBusy_ && disp != nullptr && disp->KisekiFirst != 0)
+                ShowCheckFailure(failure);
         } else {
             const locus::LocusRange range = Range();
             const locus::LocusEnv env = locus::MakeLocusEnv(host, registration_, k);

@@ -22,11 +22,24 @@ class CKisekiDlg;
 
 // Command ids of the locus window's menus.
 enum LocusCommand : int {
-    kIdPrint = 32771, kIdExit = 32772, kIdPlaneRX = 32773, kIdPlaneVI = 32774,
-    kIdPlaneDGR = 32775, kIdShowScale = 32776, kIdSettingLocus = 32777,
-    kIdSettingPhaseSequence = 32778, kIdRelay = 32779, kIdExpandArea = 32780, kIdExpand = 32781,
-    kIdShorten = 32782, kIdStartingPoint = 32783, kIdDefault = 32784, kIdPlaneXR = 32785,
-    kIdPlaneII = 32786, kIdPlaneVV = 32787, kIdPlaneTI = 32788,
+    kIdPrint = 32771,
+    kIdExit = 32772,
+    kIdPlaneRX = 32773,
+    kIdPlaneVI = 32774,
+    kIdPlaneDGR = 32775,
+    kIdShowScale = 32776,
+    kIdSettingLocus = 32777,
+    kIdSettingPhaseSequence = 32778,
+    kIdRelay = 32779,
+    kIdExpandArea = 32780,
+    kIdExpand = 32781,
+    kIdShorten = 32782,
+    kIdStartingPoint = 32783,
+    kIdDefault = 32784,
+    kIdPlaneXR = 32785,
+    kIdPlaneII = 32786,
+    kIdPlaneVV = 32787,
+    kIdPlaneTI = 32788,
 };
 
 class LocusCanvas : public QWidget {

@@ -16,7 +16,9 @@
 
 namespace {
 
-QString Text(const std::string& cp932) { return QString::fromStdString(platform::Cp932ToUtf8(cp932)); }
+QString Text(const std::string& cp932) {
+    return QString::fromStdString(platform::Cp932ToUtf8(cp932));
+}
 
 // Rows of the measured-phase texts per label scheme.
 constexpr int kPhaseRows[3][7] = {
@@ -46,8 +48,14 @@ bool ReadReal(QDialog* d, int id, double& out) {
 CKisekiPropertyDlg::CKisekiPropertyDlg(const LocusSettings& k, int language, int labelScheme,
                                        double fs, int32_t n, int32_t commonLength, int32_t cursor0,
                                        int32_t cursor2, QWidget* parent)
-    : QDialog(parent), values_(k), language_(language), fs_(fs), n_(n), length_(commonLength),
-      cursor0_(cursor0), cursor2_(cursor2) {
+    : QDialog(parent),
+      values_(k),
+      language_(language),
+      fs_(fs),
+      n_(n),
+      length_(commonLength),
+      cursor0_(cursor0),
+      cursor2_(cursor2) {
     setWindowTitle(QStringLiteral("Setting Locus"));
     setModal(true);
     auto* g = new QGridLayout(this);
@@ -85,8 +93,8 @@ CKisekiPropertyDlg::CKisekiPropertyDlg(const LocusSettings& k, int language, int
     g->addWidget(new QLabel(QStringLiteral("St&ep"), this), 2, 2);
     auto* step = new QComboBox(this);
     step->setObjectName(QStringLiteral("1002"));
-    step->addItems({QStringLiteral("1  sample"), QStringLiteral("0.2sample"),
-                    QStringLiteral("0.5sample")});
+    step->addItems(
+        {QStringLiteral("1  sample"), QStringLiteral("0.2sample"), QStringLiteral("0.5sample")});
     step->setCurrentIndex(k.Step >= 0 && k.Step <= 2 ? k.Step : 0);
     g->addWidget(step, 2, 3);
 
@@ -135,8 +143,8 @@ void CKisekiPropertyDlg::SetEdit(int id, double v, const char* fmt) {
 void CKisekiPropertyDlg::accept() {
     LocusSettings v = values_;
     const int ids[] = {1003, 1011, 1000, 1005, 1004, 1006, 1012};
-    double* fields[] = {&v.EndTime, &v.TStep, &v.StartTime, &v.ScaleI, &v.ScaleV, &v.ScaleO,
-                        &v.ScaleT};
+    double* fields[] = {&v.EndTime, &v.TStep,  &v.StartTime, &v.ScaleI,
+                        &v.ScaleV,  &v.ScaleO, &v.ScaleT};
     for (int i = 0; i < 7; ++i)
         if (!ReadReal(this, ids[i], *fields[i])) {
             platform::ShowMessageBox(this, "Please enter a number.", platform::AppCaption(),

@@ -26,8 +26,13 @@ void VectDlg::Create() {
     w->setModal(false);
     w->setWindowTitle(QStringLiteral("Setting vector for locus diagram"));
     auto* grid = new QGridLayout(w);
-    const char* labels[] = {"Start point for calc.", "End point for calc.", "Display position",
-                            "Angle", "Scale", "Voltage(V)", "Current(A)"};
+    const char* labels[] = {"Start point for calc.",
+                            "End point for calc.",
+                            "Display position",
+                            "Angle",
+                            "Scale",
+                            "Voltage(V)",
+                            "Current(A)"};
     const char* units[] = {"msec", "msec", "msec", "deg.", "", "", ""};
     for (int i = 0; i < 7; ++i) {
         grid->addWidget(new QLabel(QString::fromLatin1(labels[i]), w), i, 0);
@@ -64,7 +69,8 @@ void VectDlg::Show(const locus::VectorFields& f) {
     QDialog* w = window_.data();
     if (w == nullptr) return;
     auto set = [&](int id, const std::string& text) {
-        if (QLineEdit* e = Edit(w, id)) e->setText(QString::fromStdString(platform::Cp932ToUtf8(text)));
+        if (QLineEdit* e = Edit(w, id))
+            e->setText(QString::fromStdString(platform::Cp932ToUtf8(text)));
     };
     set(1011, f.position);
     set(1013, f.angle);
@@ -92,8 +98,8 @@ void VectDlg::RefreshVectorDialog() {
 
 void VectDlg::OnSpin(int pos) {
     const plugin::HostView host = plugin::Host();
-    const locus::VectorFields f = locus::MoveVector(locus_->Settings(), locus_->Points(),
-                                                    host.Fs(), host.N(), host.CommonLength(), pos);
+    const locus::VectorFields f = locus::MoveVector(locus_->Settings(), locus_->Points(), host.Fs(),
+                                                    host.N(), host.CommonLength(), pos);
     Show(f);
     locus_->Repaint();
 }

@@ -32,8 +32,10 @@ void CImpDlg::OnSettingCalculation() {
     if (w == nullptr) return;
     const ViewerSettings* s = plugin::Host().Setting();
     QPointer<QDialog> dlg;
-    if (s != nullptr && s->Flag_Denryoku == 2) dlg = new CImpProtertySelmar(comp_, w);
-    else dlg = new CImpPropertyDlg(comp_, w);
+    if (s != nullptr && s->Flag_Denryoku == 2)
+        dlg = new CImpProtertySelmar(comp_, w);
+    else
+        dlg = new CImpPropertyDlg(comp_, w);
     const int result = dlg->exec();
     // The viewer may have shut the plug-in down meanwhile: the dialog went with the window, and
     // this object with it.

@@ -217,15 +217,18 @@ bool DistancePair(const plugin::HostView& host, int c, int32_t p, int32_t pq, bo
     const OscChannelRecord* ch = host.Channel(c);
     const int16_t* w1 = host.Window(c, p);
     const int16_t* w2 = host.Window(c, pq);
-    if (ch == nullptr || w1 == nullptr || w2 == nullptr || !plugin::ChannelUsable(*ch)) return false;
+    if (ch == nullptr || w1 == nullptr || w2 == nullptr || !plugin::ChannelUsable(*ch))
+        return false;
     const char* raw = reinterpret_cast<const char*>(ch);
     const double calib = LoadF64(raw + offsetof(OscChannelRecord, Calib));
     const double conv = LoadF64(raw + offsetof(OscChannelRecord, Conv));
     const double hosei = plugin::ChannelHosei(*ch);
     const unsigned low = ch->Unit & 0xFFu;
     double k = 1.0;
-    if (low >= 0x80 && low <= 0x8F) k = 1000.0;
-    else if (ch->Unit == 65 || ch->Unit == 113) k = 0.001;
+    if (low >= 0x80 && low <= 0x8F)
+        k = 1000.0;
+    else if (ch->Unit == 65 || ch->Unit == 113)
+        k = 0.001;
     // A ratio of 0 counts as 1, as everywhere else a ratio divides a value.
     const double r = (ratio && ch->RatioOsc != 0) ? ch->RatioOsc : 1.0;
     const int32_t n = host.N();
@@ -271,8 +274,8 @@ std::string FormatFaultDistance(const plugin::HostView& host, LoopKind kind, int
 
     if (!earth) {
         Pair v1, v2, i1, i2;
-        if (!pair(pt, kSouVa + j, v1) || !pair(pt, kSouVa + jn, v2) ||
-            !pair(ct, kSouIa + j, i1) || !pair(ct, kSouIa + jn, i2))
+        if (!pair(pt, kSouVa + j, v1) || !pair(pt, kSouVa + jn, v2) || !pair(ct, kSouIa + j, i1) ||
+            !pair(ct, kSouIa + jn, i2))
             return ChannelMissingText();
         const float dv1 = v1.re - v2.re, dv2 = v1.im - v2.im;
         const float di1 = i1.re - i2.re, di2 = i1.im - i2.im;
@@ -324,10 +327,12 @@ void DrawFaultLocator(const plugin::HostView& host, int windowWidth, pic::Pictur
     pic.Text(170, 270, "short circuit");
     for (int j = 0; j < 3; ++j) {
         const int y = 290 + 20 * j;
-        pic.Text(8, y, std::string(FaultLocatorLabel(scheme, j)) + " : " +
-                           FormatFaultDistance(host, LoopKind::Earth, j));
-        pic.Text(170, y, std::string(FaultLocatorLabel(scheme, 3 + j)) + " : " +
-                             FormatFaultDistance(host, LoopKind::PhaseToPhase, j));
+        pic.Text(8, y,
+                 std::string(FaultLocatorLabel(scheme, j)) + " : " +
+                     FormatFaultDistance(host, LoopKind::Earth, j));
+        pic.Text(170, y,
+                 std::string(FaultLocatorLabel(scheme, 3 + j)) + " : " +
+                     FormatFaultDistance(host, LoopKind::PhaseToPhase, j));
     }
     for (int k = 0; k < 4; ++k) {
         const std::string text = FormatLineConstant(host, k);
@@ -341,8 +346,9 @@ pic::Picture BuildPicture(const plugin::HostView& host, const Compensation& comp
     const int lang = host.Language();
     pic::Picture pic = plugin::ResultPicture(lang);
     pic.Text(8, 4, plugin::RatioCaption(lang, host.HenseiType()));
-    pic.Text(8, 24,
-             plugin::FormatText(GetLangText(lang, 62), plugin::AngleCaption(lang, host.IsouMode())));
+    pic.Text(
+        8, 24,
+        plugin::FormatText(GetLangText(lang, 62), plugin::AngleCaption(lang, host.IsouMode())));
     const Table t = ComputeTable(host, comp);
     for (int r = 0; r < kLoops; ++r) pic.Text(8, 44 + 20 * r, LoopLine(host, r, t.loops[r]));
     const bool fl = FaultLocator(host);

@@ -32,7 +32,7 @@ struct Loop {
     double angle = 0.0;      // displayed angle
     double voltage = 0.0;
     double current = 0.0;
-    bool milli = false;      // a current below 1 is shown in milli units
+    bool milli = false;  // a current below 1 is shown in milli units
 };
 
 struct Table {

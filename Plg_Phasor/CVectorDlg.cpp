@@ -114,8 +114,10 @@ void CVectorDlg::OnContinuousEnd() {
 
 void CVectorDlg::SendToHost(int32_t command, bool post) {
     if (Host() == nullptr) return;
-    if (post) platform::PostMessage(Host(), platform::WM_COMMAND, static_cast<uintptr_t>(command), 0);
-    else platform::SendMessage(Host(), platform::WM_COMMAND, static_cast<uintptr_t>(command), 0);
+    if (post)
+        platform::PostMessage(Host(), platform::WM_COMMAND, static_cast<uintptr_t>(command), 0);
+    else
+        platform::SendMessage(Host(), platform::WM_COMMAND, static_cast<uintptr_t>(command), 0);
 }
 
 void CVectorDlg::OnPrint() {

@@ -9,7 +9,9 @@ class CPlg_PhasorApp {};
 [[maybe_unused]] CPlg_PhasorApp theApp;
 
 std::string MenuText(const plugin::HostView& host) { return GetLangText(host.Language(), 121); }
-plugin::CursorResultObject* Create(QObject* host, int cursor) { return new CVectorDlg(host, cursor); }
+plugin::CursorResultObject* Create(QObject* host, int cursor) {
+    return new CVectorDlg(host, cursor);
+}
 
 const plugin::CursorSetDefinition kDefinition{kKindVectorMap, &MenuText, &Create};
 

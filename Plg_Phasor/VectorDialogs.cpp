@@ -24,7 +24,9 @@ constexpr const char* kCaption = "Plg_Phasor";
 
 int Language() { return plugin::Host().Language(); }
 
-void Say(const std::string& text) { platform::ShowMessageBox(nullptr, text, kCaption, platform::MB_OK); }
+void Say(const std::string& text) {
+    platform::ShowMessageBox(nullptr, text, kCaption, platform::MB_OK);
+}
 
 QString Number(double v) { return QString::fromStdString(plugin::Format("%g", v)); }
 
@@ -133,8 +135,10 @@ CVectorContDlg::CVectorContDlg(const vectormap::Continuous& c, int cursor, QWidg
     grid->addWidget(new QLabel(QStringLiteral("msec"), this), 0, 4);
     grid->addWidget(new QLabel(QStringLiteral("&Step"), this), 1, 0);
     grid->addWidget(step, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("msec each, displaying continuously"), this), 1, 2, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Refreshing the picture in every"), this), 2, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("msec each, displaying continuously"), this), 1, 2, 1,
+                    3);
+    grid->addWidget(new QLabel(QStringLiteral("Refreshing the picture in every"), this), 2, 0, 1,
+                    2);
     grid->addWidget(refresh, 2, 2);
     grid->addWidget(new QLabel(QStringLiteral("00msec"), this), 2, 3);
     betweenCursors = new QPushButton(
@@ -165,8 +169,7 @@ void CVectorContDlg::OnAllArea() {
 
 void CVectorContDlg::accept() {
     vectormap::ContinuousEntry e;
-    if (!ReadNumber(start, e.start) || !ReadNumber(end, e.end) || !ReadNumber(step, e.step))
-        return;
+    if (!ReadNumber(start, e.start) || !ReadNumber(end, e.end) || !ReadNumber(step, e.step)) return;
     bool ok = false;
     e.refreshUnits = refresh->text().trimmed().toLongLong(&ok);
     if (!ok) e.refreshUnits = 0;

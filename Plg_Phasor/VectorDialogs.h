@@ -20,17 +20,17 @@ public:
     const vectormap::Settings& Result() const { return settings_; }
     void accept() override;
 
-    QCheckBox* showVoltage = nullptr;   // 1004
-    QCheckBox* showCurrent = nullptr;   // 1005
+    QCheckBox* showVoltage = nullptr;      // 1004
+    QCheckBox* showCurrent = nullptr;      // 1005
     QRadioButton* voltagePhase = nullptr;  // 1006
     QRadioButton* voltageLine = nullptr;   // 1007
     QRadioButton* currentPhase = nullptr;  // 1008
     QRadioButton* currentLine = nullptr;   // 1009
     QRadioButton* threePhase = nullptr;    // 1010
     QRadioButton* symmetrical = nullptr;   // 1011
-    QCheckBox* autoScale = nullptr;     // 1012
-    QLineEdit* voltsPerDiv = nullptr;   // 1013
-    QLineEdit* ampsPerDiv = nullptr;    // 1014
+    QCheckBox* autoScale = nullptr;        // 1012
+    QLineEdit* voltsPerDiv = nullptr;      // 1013
+    QLineEdit* ampsPerDiv = nullptr;       // 1014
 
 private:
     vectormap::Settings settings_;
@@ -44,10 +44,10 @@ public:
     void OnBetweenCursors();
     void OnAllArea();
 
-    QLineEdit* start = nullptr;    // 1000
-    QLineEdit* end = nullptr;      // 1001
-    QLineEdit* step = nullptr;     // 1002
-    QLineEdit* refresh = nullptr;  // 1003, units of 100 ms, digits only
+    QLineEdit* start = nullptr;             // 1000
+    QLineEdit* end = nullptr;               // 1001
+    QLineEdit* step = nullptr;              // 1002
+    QLineEdit* refresh = nullptr;           // 1003, units of 100 ms, digits only
     QPushButton* betweenCursors = nullptr;  // 3
     QPushButton* allArea = nullptr;         // 4
 

@@ -15,12 +15,12 @@ namespace {
 
 // Label text ids per "Flag_SouName" set: 0-7 phase, 8-15 line-to-line, 16-23 sequence quantities.
 constexpr int kLabels[3][24] = {
-    {73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 84,
-     42, 43, 44, 88, 45, 46, 47, 88},
-    {89, 90, 91, 76, 92, 93, 94, 80, 95, 96, 97, 84, 98, 99, 100, 84,
-     42, 43, 44, 88, 45, 46, 47, 88},
-    {74, 101, 89, 76, 78, 102, 92, 80, 103, 104, 105, 84, 106, 107, 108, 84,
-     42, 43, 44, 88, 45, 46, 47, 88},
+    {73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84,
+     85, 86, 87, 84, 42, 43, 44, 88, 45, 46, 47, 88},
+    {89, 90, 91,  76, 92, 93, 94, 80, 95, 96, 97, 84,
+     98, 99, 100, 84, 42, 43, 44, 88, 45, 46, 47, 88},
+    {74,  101, 89,  76, 78, 102, 92, 80, 103, 104, 105, 84,
+     106, 107, 108, 84, 42, 43,  44, 88, 45,  46,  47,  88},
 };
 
 const char* Label(const plugin::HostView& host, int index) {
@@ -89,7 +89,8 @@ Values ComputeValues(const plugin::HostView& host, const Settings& s, int32_t p)
             Entry& e = v.entries[k];
             e.magnitude = CalcRms(win[k], n, plugin::ChannelScale(*rec[k], henseiType));
             if (refWin != nullptr)
-                e.angle = CalcPhaseAngle(refWin, win[k], n, refHosei, plugin::ChannelHosei(*rec[k]));
+                e.angle =
+                    CalcPhaseAngle(refWin, win[k], n, refHosei, plugin::ChannelHosei(*rec[k]));
         }
         static const int kPairs[6][2] = {{0, 1}, {1, 2}, {2, 0}, {4, 5}, {5, 6}, {6, 4}};
         for (const auto& pair : kPairs) {
@@ -294,9 +295,10 @@ pic::Picture BuildPicture(const plugin::HostView& host, int cursor, const Settin
         row(++r, plugin::FormatText(GetLangText(lang, 118), s.voltageFull / 1000.0 / 10.0,
                                     GetLangText(lang, 9)));
     else
-        row(++r, plugin::FormatText(GetLangText(lang, 118), s.voltageFull / 10.0,
-                                    GetLangText(lang, 7)));
-    row(++r, plugin::FormatText(GetLangText(lang, 119), s.currentFull / 10.0, GetLangText(lang, 6)));
+        row(++r,
+            plugin::FormatText(GetLangText(lang, 118), s.voltageFull / 10.0, GetLangText(lang, 7)));
+    row(++r,
+        plugin::FormatText(GetLangText(lang, 119), s.currentFull / 10.0, GetLangText(lang, 6)));
     const std::string origin = host.TimeMode() == 1 ? "Cursor0" : "Top";
     row(++r, plugin::TimeLineAt(host, cursor, Usable(host) ? v.position : 0, origin));
     return p;
@@ -313,8 +315,8 @@ int CheckContinuous(const plugin::HostView& host, const ContinuousEntry& e) {
     const double length = host.CommonLength();
     if (!(fs > 0.0)) return 67;
     if (!(e.start >= 0.0 && e.start <= length * 1000.0 / fs)) return 67;
-    const double last = std::strtod(plugin::Format("%.1f", (length - 1.0) * 1000.0 / fs).c_str(),
-                                    nullptr);
+    const double last =
+        std::strtod(plugin::Format("%.1f", (length - 1.0) * 1000.0 / fs).c_str(), nullptr);
     if (!(e.end >= 0.0 && e.end <= last)) return 68;
     if (e.end < e.start) return 69;
     if (!(e.step > 0.0) || !std::isfinite(e.step)) return 70;

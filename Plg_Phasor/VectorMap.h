@@ -40,7 +40,7 @@ struct Settings {
     bool autoScale = true;
     int voltageMode = 0;  // 0 phase, 1 phase + line-to-line triangle
     int currentMode = 0;
-    int displayMode = 0;  // 0 three-phase, 1 symmetrical components
+    int displayMode = 0;       // 0 three-phase, 1 symmetrical components
     double voltageFull = 1.0;  // value at the outer circle (10 divisions)
     double currentFull = 1.0;
 };
@@ -80,8 +80,7 @@ struct ContinuousEntry {
 int CheckContinuous(const plugin::HostView& host, const ContinuousEntry& e);
 // The range buttons' field texts ("%5.1f"): cursor 0 to this cursor, and the whole record from
 // one cycle in.
-void BetweenCursors(const plugin::HostView& host, int cursor, std::string& start,
-                    std::string& end);
+void BetweenCursors(const plugin::HostView& host, int cursor, std::string& start, std::string& end);
 void AllArea(const plugin::HostView& host, std::string& start, std::string& end);
 
 // One cursor's window state.

@@ -102,8 +102,9 @@ pic::Picture BuildPicture(const plugin::HostView& host) {
 
     const std::string head = plugin::FormatText("%s%s", GetLangText(lang, 35),
                                                 plugin::RatioCaption(lang, host.HenseiType()));
-    pic.Text(8, 4,
-             plugin::FormatText("%s %s", head.c_str(), plugin::AngleCaption(lang, host.IsouMode())));
+    pic.Text(
+        8, 4,
+        plugin::FormatText("%s %s", head.c_str(), plugin::AngleCaption(lang, host.IsouMode())));
 
     const Table t = ComputeTable(host);
     const int scheme = host.LabelScheme();
@@ -119,8 +120,8 @@ pic::Picture BuildPicture(const plugin::HostView& host) {
         if (v.magnitude < 0.0)
             line = plugin::FormatText(GetLangText(lang, 38), label);
         else if (v.angle >= 0.0)
-            line = plugin::FormatText(GetLangText(lang, 37), label, shown, unitText.c_str(),
-                                      v.angle);
+            line =
+                plugin::FormatText(GetLangText(lang, 37), label, shown, unitText.c_str(), v.angle);
         else
             line = plugin::FormatText(GetLangText(lang, 36), label, shown, unitText.c_str());
         if (r == t.referenceRow && !line.empty()) line[0] = '*';

@@ -93,9 +93,10 @@ Table ComputeTable(const plugin::HostView& host) {
 pic::Picture BuildPicture(const plugin::HostView& host) {
     const int lang = host.Language();
     pic::Picture pic = plugin::ResultPicture(lang);
-    pic.Text(8, 4,
-             plugin::FormatText(GetLangText(lang, 48), plugin::RatioCaption(lang, host.HenseiType()),
-                                plugin::AngleCaption(lang, host.IsouMode())));
+    pic.Text(
+        8, 4,
+        plugin::FormatText(GetLangText(lang, 48), plugin::RatioCaption(lang, host.HenseiType()),
+                           plugin::AngleCaption(lang, host.IsouMode())));
 
     const Table t = ComputeTable(host);
     for (int r = 0; r < kRows; ++r) {
@@ -106,8 +107,8 @@ pic::Picture BuildPicture(const plugin::HostView& host) {
             line = plugin::FormatText(GetLangText(lang, 49), label);
         } else {
             std::string unitText;
-            const OscChannelRecord* ch = host.Channel(host.SetChannel(voltage ? 0 : 1,
-                                                                      voltage ? kSouVa : kSouIa));
+            const OscChannelRecord* ch =
+                host.Channel(host.SetChannel(voltage ? 0 : 1, voltage ? kSouVa : kSouIa));
             const uint16_t unit = ch != nullptr ? ch->Unit : 0;
             double shown = 0.0;
             double before = 0.0;  // the value that chooses between angle and dashes

@@ -58,7 +58,9 @@ std::string PowerLine(int lang, int labelId, int unitId, bool have, double x) {
 
 }  // namespace
 
-pic::Picture BuildPicture(const plugin::HostView& host) { return BuildPicture(host, ComputeTable(host)); }
+pic::Picture BuildPicture(const plugin::HostView& host) {
+    return BuildPicture(host, ComputeTable(host));
+}
 
 pic::Picture BuildPicture(const plugin::HostView& host, const Table& t) {
     const int lang = host.Language();
@@ -77,10 +79,12 @@ pic::Picture BuildPicture(const plugin::HostView& host, const Table& t) {
         } else {
             const double factor = RoundToDigits(std::fabs(t.p) * 100.0 / s, 2);
             const double angle = RoundToDigits(std::atan2(t.q, t.p) * 180.0 / kCalcPi, 2);
-            pic.Text(8, 64, plugin::FormatText(GetLangText(lang, 241), GetLangText(lang, 238),
-                                               factor, GetLangText(lang, 239)));
-            pic.Text(8, 84, plugin::FormatText(GetLangText(lang, 241), GetLangText(lang, 240),
-                                               angle, GetLangText(lang, 17)));
+            pic.Text(8, 64,
+                     plugin::FormatText(GetLangText(lang, 241), GetLangText(lang, 238), factor,
+                                        GetLangText(lang, 239)));
+            pic.Text(8, 84,
+                     plugin::FormatText(GetLangText(lang, 241), GetLangText(lang, 240), angle,
+                                        GetLangText(lang, 17)));
         }
     }
     pic.Text(8, pf ? 124 : 84, plugin::TimeLine(host));

@@ -61,10 +61,13 @@ std::string FieldText(const char (&field)[N]) {
 // code becomes A, plain mA stays mA (as the viewer shows it), a recorder unit keeps its name.
 std::string UnitText(uint16_t unit) {
     switch (unit) {
-    case 0: case 128: return "V";
-    case 1: case 113: case 129: return "A";
-    case 65: return "mA";
-    default: break;
+        case 0:
+        case 128: return "V";
+        case 1:
+        case 113:
+        case 129: return "A";
+        case 65: return "mA";
+        default: break;
     }
     if (unit >= 144) {
         std::string name = GetUnitNameByCode(unit);
@@ -104,8 +107,8 @@ int64_t StartMicroseconds(const uint8_t* date) {
     const int hour = Bcd(date[4]), minute = Bcd(date[5]), second = Bcd(date[6]);
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
         return 0;
-    const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month),
-                                       static_cast<unsigned>(day));
+    const int64_t days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     return ((days * 24 + hour) * 60 + minute) * 60 * 1000000LL + second * 1000000LL;
 }
 
@@ -174,8 +177,8 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     std::string& cfg = out.cfg;
     cfg.clear();
     cfg += FieldText(s.Header.SSName) + "," + FieldText(s.Header.GroupName) + ",1999\r\n";
-    cfg += Printf("%zu,%zuA,%zuD\r\n", analog.size() + digital.size(), analog.size(),
-                  digital.size());
+    cfg +=
+        Printf("%zu,%zuA,%zuD\r\n", analog.size() + digital.size(), analog.size(), digital.size());
 
     for (size_t i = 0; i < analog.size(); ++i) {
         const AnalogOut& o = analog[i];
@@ -265,7 +268,7 @@ int ExportComtrade(const std::string& dataFilePath, const std::string& outputFol
     if (dot != std::string::npos && dot > 0) base.resize(dot);
     if (base.empty()) return kBadArguments;
     return WriteBoth(folder + base + ".cfg", folder + base + ".dat", files) ? kExported
-                                                                          : kWriteFailed;
+                                                                            : kWriteFailed;
 }
 
 }  // namespace quillet

@@ -15,15 +15,15 @@ namespace quillet {
 enum ExportResult : int {
     kExported = 0,
     kBadArguments = 1,
-    kInputUnreadable = 2,   // missing, unreadable or refused by the reader
-    kInputCutOff = 3,       // the file ends before all of its data
-    kNothingToExport = 4,   // no sampling frequency or no samples
+    kInputUnreadable = 2,  // missing, unreadable or refused by the reader
+    kInputCutOff = 3,      // the file ends before all of its data
+    kNothingToExport = 4,  // no sampling frequency or no samples
     kWriteFailed = 5,
 };
 
 struct ComtradeFiles {
-    std::string cfg;            // configuration file, CR LF lines
-    std::vector<uint8_t> dat;   // binary data file
+    std::string cfg;           // configuration file, CR LF lines
+    std::vector<uint8_t> dat;  // binary data file
 };
 
 // The binary value that marks missing data; a count of that value is written one above it.

@@ -36,12 +36,12 @@ constexpr uint16_t kWideAscii[0x7F - 0x21] = {
 
 // Double-byte forms of the half-width katakana 0xA1-0xDF (voicing marks stay separate).
 constexpr uint16_t kWideKana[0xE0 - 0xA1] = {
-    0x8142, 0x8175, 0x8176, 0x8141, 0x8145, 0x8392, 0x8340, 0x8342, 0x8344, 0x8346, 0x8348, 0x8383,
-    0x8385, 0x8387, 0x8362, 0x815B, 0x8341, 0x8343, 0x8345, 0x8347, 0x8349, 0x834A, 0x834C, 0x834E,
-    0x8350, 0x8352, 0x8354, 0x8356, 0x8358, 0x835A, 0x835C, 0x835E, 0x8360, 0x8363, 0x8365, 0x8367,
-    0x8369, 0x836A, 0x836B, 0x836C, 0x836D, 0x836E, 0x8371, 0x8374, 0x8377, 0x837A, 0x837D, 0x837E,
-    0x8380, 0x8381, 0x8382, 0x8384, 0x8386, 0x8388, 0x8389, 0x838A, 0x838B, 0x838C, 0x838D, 0x838F,
-    0x8393, 0x814A, 0x814B};
+    0x8142, 0x8175, 0x8176, 0x8141, 0x8145, 0x8392, 0x8340, 0x8342, 0x8344, 0x8346, 0x8348,
+    0x8383, 0x8385, 0x8387, 0x8362, 0x815B, 0x8341, 0x8343, 0x8345, 0x8347, 0x8349, 0x834A,
+    0x834C, 0x834E, 0x8350, 0x8352, 0x8354, 0x8356, 0x8358, 0x835A, 0x835C, 0x835E, 0x8360,
+    0x8363, 0x8365, 0x8367, 0x8369, 0x836A, 0x836B, 0x836C, 0x836D, 0x836E, 0x8371, 0x8374,
+    0x8377, 0x837A, 0x837D, 0x837E, 0x8380, 0x8381, 0x8382, 0x8384, 0x8386, 0x8388, 0x8389,
+    0x838A, 0x838B, 0x838C, 0x838D, 0x838F, 0x8393, 0x814A, 0x814B};
 
 // First matching input among the set bits of the mask words (word 0 first, bit 0 first), as a
 // channel number + 1; lowestOnly tries only the lowest set bit of each word.
@@ -80,7 +80,8 @@ void TransposeBlock(const uint8_t* src, size_t count, uint16_t out[16]) {
     }
 #else
     uint16_t block[16] = {};
-    for (size_t j = 0; j < count; ++j) block[j] = static_cast<uint16_t>((src[2 * j] << 8) | src[2 * j + 1]);
+    for (size_t j = 0; j < count; ++j)
+        block[j] = static_cast<uint16_t>((src[2 * j] << 8) | src[2 * j + 1]);
     for (int bit = 0; bit < 16; ++bit) {
         uint32_t word = 0;
         for (int j = 0; j < 16; ++j) word |= ((block[j] >> bit) & 1u) << (15 - j);
@@ -118,7 +119,8 @@ std::string Hex2(unsigned v) {
 // A name field of the record as one path component: read bounded, cut on a character boundary,
 // decoded, made safe.
 std::string SafeName(const char* field, size_t size) {
-    return SafePathComponent(platform::Cp932ToUtf8(Cp932Cut(platform::FixedStr(field, size), size)));
+    return SafePathComponent(
+        platform::Cp932ToUtf8(Cp932Cut(platform::FixedStr(field, size), size)));
 }
 
 }  // namespace
@@ -128,7 +130,9 @@ uint8_t ToBcd(unsigned value) { return static_cast<uint8_t>(value % 10 + (value 
 uint8_t TriggerKindFactor(uint16_t kind) {
     switch (kind & 0x7F) {
         case 1: return 5;
-        case 2: case 3: case 4: return 6;
+        case 2:
+        case 3:
+        case 4: return 6;
         case 5: return 8;
         case 6: return 18;
         case 7: return 10;
@@ -139,7 +143,8 @@ uint8_t TriggerKindFactor(uint16_t kind) {
         case 121: return 21;
         case 122: return 22;
         case 123: return 3;
-        case 124: case 125: return 4;
+        case 124:
+        case 125: return 4;
         case 126: return 1;
         case 127: return 2;
         default: return 0;
@@ -156,9 +161,7 @@ uint8_t PriorityClass(uint32_t bits) {
     return 3;
 }
 
-int16_t CyclesFor(uint16_t fs) {
-    return static_cast<int16_t>(fs % 1920 == 0 ? fs / 60 : fs / 50);
-}
+int16_t CyclesFor(uint16_t fs) { return static_cast<int16_t>(fs % 1920 == 0 ? fs / 60 : fs / 50); }
 
 double FoldHosei(int16_t correction) {
     double h = correction * 0.05 * -1;
@@ -170,7 +173,8 @@ double FoldHosei(int16_t correction) {
 uint16_t MapElemCode(uint8_t c) {
     if (c < 15) return c;
     switch (c) {
-        case 15: case 16: return 14;
+        case 15:
+        case 16: return 14;
         case 17: return 18;
         case 18: return 19;
         case 19: return 0;
@@ -231,8 +235,10 @@ std::string ToFullWidth(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         uint16_t wide = 0;
-        if (c >= 0x21 && c <= 0x7E) wide = kWideAscii[c - 0x21];
-        else if (c >= 0xA1 && c <= 0xDF) wide = kWideKana[c - 0xA1];
+        if (c >= 0x21 && c <= 0x7E)
+            wide = kWideAscii[c - 0x21];
+        else if (c >= 0xA1 && c <= 0xDF)
+            wide = kWideKana[c - 0xA1];
         if (wide) {
             out += static_cast<char>(wide >> 8);
             out += static_cast<char>(wide & 0xFF);
@@ -364,7 +370,9 @@ namespace {
 constexpr size_t kHeadBytes = 3008;  // header, directory and relay block; the channels follow
 
 size_t DigitalWords(uint32_t n) { return (static_cast<size_t>(n) + 15) / 16; }
-size_t AnalogChannelBytes(uint32_t n) { return sizeof(OscChannelRecord) + 2 * static_cast<size_t>(n); }
+size_t AnalogChannelBytes(uint32_t n) {
+    return sizeof(OscChannelRecord) + 2 * static_cast<size_t>(n);
+}
 size_t DigitalBlockBytes(uint32_t n) {
     return kDigitalChannels * (sizeof(OscChannelRecord) + 2 * DigitalWords(n));
 }
@@ -389,8 +397,8 @@ void BuildHead(const OscFileHeader& h, uint8_t* p) {
 }
 
 // Analog channel c: its record and its samples (AnalogChannelBytes), every byte written.
-void BuildAnalogChannel(const RecorderFile& f, const OscFileHeader& h, int c, const ConvOptions& opt,
-                        const UnitCodeLookup& lookup, uint8_t* p) {
+void BuildAnalogChannel(const RecorderFile& f, const OscFileHeader& h, int c,
+                        const ConvOptions& opt, const UnitCodeLookup& lookup, uint8_t* p) {
     const uint32_t n = f.n;
     const OscChannelRecord r = BuildAnalogRecord(f, h, c, opt, lookup);
     std::memcpy(p, &r, sizeof r);
@@ -417,14 +425,16 @@ void BuildDigitalChannels(const RecorderFile& f, const OscFileHeader& h, const C
         std::memcpy(p + k * channelBytes, &r, sizeof r);
     }
     for (int half = 0; half < 2; ++half) {
-        const uint8_t* s = f.samples + 32 * static_cast<size_t>(n) + 2 * static_cast<size_t>(half) * n;
+        const uint8_t* s =
+            f.samples + 32 * static_cast<size_t>(n) + 2 * static_cast<size_t>(half) * n;
         for (size_t w = 0; w < words; ++w) {
             const size_t first = w * 16;
             const size_t count = std::min<size_t>(16, n - first);
             uint16_t outWord[16];
             TransposeBlock(s + 2 * first, count, outWord);
             for (int bit = 0; bit < 16; ++bit) {
-                uint8_t* d = p + (16 * half + bit) * channelBytes + sizeof(OscChannelRecord) + 2 * w;
+                uint8_t* d =
+                    p + (16 * half + bit) * channelBytes + sizeof(OscChannelRecord) + 2 * w;
                 d[0] = static_cast<uint8_t>(outWord[bit]);
                 d[1] = static_cast<uint8_t>(outWord[bit] >> 8);
             }
@@ -462,8 +472,8 @@ std::vector<uint8_t> BuildWaveformFile(const RecorderFile& f, const ConvOptions&
     return out;
 }
 
-void BuildWaveformFileInto(const RecorderFile& f, const ConvOptions& opt, const UnitCodeLookup& lookup,
-                           uint8_t* p) {
+void BuildWaveformFileInto(const RecorderFile& f, const ConvOptions& opt,
+                           const UnitCodeLookup& lookup, uint8_t* p) {
     const OscFileHeader h = BuildHeader(f, opt);
     BuildHead(h, p);
     size_t pos = kHeadBytes;

@@ -16,12 +16,12 @@ namespace recimport {
 // The conversion options of the program's INI file (section "Set") and the two texts of section
 // "Message" that the conversion reports. Texts are code page 932 bytes.
 struct ConvOptions {
-    int eleCode = 6;          // "EleCode": read for compatibility, changes nothing
-    int useConvZen = 0;       // "UseConvZen": 1 = names and elements in full-width characters
-    int useSoutiNo = 0;       // "UseRbq5kSoutiNo": 1 = device and group numbers into the header
-    int useDcColor = 0;       // "UseRbq5kDcColor": non-zero = digital colours from the source
-    int dcColor = 0;          // "DcColor": colour of every digital channel otherwise
-    int dataName = 0;         // "QuenaraDataName": output file naming, 0, 1 or 2 and above
+    int eleCode = 6;     // "EleCode": read for compatibility, changes nothing
+    int useConvZen = 0;  // "UseConvZen": 1 = names and elements in full-width characters
+    int useSoutiNo = 0;  // "UseRbq5kSoutiNo": 1 = device and group numbers into the header
+    int useDcColor = 0;  // "UseRbq5kDcColor": non-zero = digital colours from the source
+    int dcColor = 0;     // "DcColor": colour of every digital channel otherwise
+    int dataName = 0;    // "QuenaraDataName": output file naming, 0, 1 or 2 and above
     std::string text2 = "Could not read the source file.";
     std::string text4 = "Could not write the output file.";
 };
@@ -38,7 +38,7 @@ inline constexpr const char* kUnitCodeKey =
 
 uint8_t ToBcd(unsigned value);
 uint8_t TriggerKindFactor(uint16_t kind);  // low 7 bits of the kind -> Factor[0]
-uint8_t PriorityClass(uint32_t bits);       // low 24 bits -> Pri 0-3
+uint8_t PriorityClass(uint32_t bits);      // low 24 bits -> Pri 0-3
 int16_t CyclesFor(uint16_t fs);            // samples per cycle
 double FoldHosei(int16_t correction);      // units of -0.05 degree -> (-180, 180]
 uint16_t MapElemCode(uint8_t code);
@@ -75,8 +75,8 @@ std::vector<uint8_t> BuildWaveformFile(const RecorderFile& f, const ConvOptions&
                                        const UnitCodeLookup& lookup);
 // The same bytes built in place: out holds OutputFileSize(f.n) bytes of any content, and every
 // one of them is written.
-void BuildWaveformFileInto(const RecorderFile& f, const ConvOptions& opt, const UnitCodeLookup& lookup,
-                           uint8_t* out);
+void BuildWaveformFileInto(const RecorderFile& f, const ConvOptions& opt,
+                           const UnitCodeLookup& lookup, uint8_t* out);
 
 // The output file's path (native, UTF-8) under root: root/<device>/osc/<name>.
 std::string OutputPathFor(const std::string& root, const RecorderFile& f, const OscFileHeader& h,

@@ -86,8 +86,8 @@ int RunRecImport(const std::vector<std::string>& args, const RecImportEnv& env) 
     }
     const std::string& source = args[1];
 
-    const std::string root =
-        platform::NativePath(platform::IniGetString(ini, "Set", "VylDataDir", "c:\\talvor\\vyldata"));
+    const std::string root = platform::NativePath(
+        platform::IniGetString(ini, "Set", "VylDataDir", "c:\\talvor\\vyldata"));
     sleepFor(platform::IniGetInt(ini, "Set", "PreSleep", 1000));
     platform::EnsureDirectory(root);
 
@@ -122,7 +122,8 @@ int RunRecImport(const std::vector<std::string>& args, const RecImportEnv& env) 
     if (HasSwitch(args, "/NoDisp")) return 0;
 
     if (!env.spawn || !env.spawn(appFullPath, {outPath}, appDir)) {
-        const std::string text3 = platform::IniGetString(ini, "Message", "Text3", "Could not start process.");
+        const std::string text3 =
+            platform::IniGetString(ini, "Message", "Text3", "Could not start process.");
         show(text3 + "\n(" + platform::Utf8ToCp932(appFullPath + " " + outPath) + ")");
         return 1;
     }
@@ -137,7 +138,8 @@ RecImportEnv PlatformRecImportEnv(const std::string& iniPath) {
     env.setHdListNew = [] { return platform::RegSetString(kViewerSettingsKey, "HdListNew", "1"); };
     env.unitCode = [](const std::string& unitText, uint32_t& code) {
         std::string text;
-        if (unitText.empty() || !platform::RegQueryString(kUnitCodeKey, unitText, text)) return false;
+        if (unitText.empty() || !platform::RegQueryString(kUnitCodeKey, unitText, text))
+            return false;
         char* end = nullptr;
         const unsigned long v = std::strtoul(text.c_str(), &end, 16);
         if (end == text.c_str()) return false;

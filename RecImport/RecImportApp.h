@@ -13,13 +13,14 @@
 namespace recimport {
 
 struct RecImportEnv {
-    std::string iniPath;                                  // the program's INI file
-    std::function<void(int ms)> sleepMs;                  // waits
-    std::function<void(const std::string& text)> message; // shows one message (code page 932)
+    std::string iniPath;                                   // the program's INI file
+    std::function<void(int ms)> sleepMs;                   // waits
+    std::function<void(const std::string& text)> message;  // shows one message (code page 932)
     std::function<bool(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& workDir)> spawn;  // starts without waiting
-    std::function<bool()> setHdListNew;                   // "HdListNew" = "1" in the registry
-    UnitCodeLookup unitCode;                              // registered unit codes
+                       const std::string& workDir)>
+        spawn;                           // starts without waiting
+    std::function<bool()> setHdListNew;  // "HdListNew" = "1" in the registry
+    UnitCodeLookup unitCode;             // registered unit codes
 };
 
 // Reads a whole INI section's conversion options and the "Message" texts.

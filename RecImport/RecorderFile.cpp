@@ -16,7 +16,9 @@ public:
                (static_cast<uint32_t>(b_[off + 2]) << 8) | static_cast<uint32_t>(b_[off + 3]);
     }
     float F32(size_t off) const { return std::bit_cast<float>(U32(off)); }
-    void Bytes(size_t off, void* dst, size_t size) const { std::memcpy(dst, b_.data() + off, size); }
+    void Bytes(size_t off, void* dst, size_t size) const {
+        std::memcpy(dst, b_.data() + off, size);
+    }
 
 private:
     std::span<const uint8_t> b_;

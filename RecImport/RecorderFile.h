@@ -68,7 +68,8 @@ struct RecorderFile {
         return static_cast<int16_t>(static_cast<uint16_t>((p[0] << 8) | p[1]));
     }
     uint16_t DigitalWord(int h, uint32_t m) const {
-        const uint8_t* p = samples + 32 * static_cast<size_t>(n) + 2 * (static_cast<size_t>(h) * n + m);
+        const uint8_t* p =
+            samples + 32 * static_cast<size_t>(n) + 2 * (static_cast<size_t>(h) * n + m);
         return static_cast<uint16_t>((p[0] << 8) | p[1]);
     }
 };

@@ -97,13 +97,13 @@ double GetRatioFactor(int32_t mode, uint16_t firstRatio, uint16_t secondRatio);
 
 // Kinds of CalcByKind.
 enum : uint8_t {
-    kCalcKindImpedance = 0,                  // CalcImpedance
-    kCalcKindMagnitudePair = 1,              // CalcMagnitudePair
-    kCalcKindPhasorDifference = 2,           // CalcPhasorDifference
-    kCalcKindImpedanceSwapped = 4,           // CalcImpedanceSwapped
-    kCalcKindImpedanceLineToLine = 16,       // CalcImpedanceLineToLine
-    kCalcKindPhasorSums = 17,                // CalcPhasorSums
-    kCalcKindImpedanceLineToLineSwapped = 20 // CalcImpedanceLineToLineSwapped
+    kCalcKindImpedance = 0,                   // CalcImpedance
+    kCalcKindMagnitudePair = 1,               // CalcMagnitudePair
+    kCalcKindPhasorDifference = 2,            // CalcPhasorDifference
+    kCalcKindImpedanceSwapped = 4,            // CalcImpedanceSwapped
+    kCalcKindImpedanceLineToLine = 16,        // CalcImpedanceLineToLine
+    kCalcKindPhasorSums = 17,                 // CalcPhasorSums
+    kCalcKindImpedanceLineToLineSwapped = 20  // CalcImpedanceLineToLineSwapped
 };
 
 // In-memory request and result record (the caller owns it). Every wave pointer designates the
@@ -117,16 +117,16 @@ struct CalcRequest {
     // (input 2: entries 4 and 5, input 3: entries 6 and 7, each / 300); ratio kind 0 reads
     // entries 4 and 6 as percentages.
     double corrections[8] = {};
-    double scales[8] = {};               // counts to displayed unit, per input
-    double A = 0.0;                      // first result
-    double B = 0.0;                      // second result
-    uint8_t rectangular = 0;             // 0: magnitude and angle; 1: real and imaginary (R, X)
-    uint8_t trueRms = 0;                 // 0: magnitudes are the fundamental's RMS; 1: true RMS
-    uint8_t kind = 0;                    // kCalcKind...
-    double C = -1.0;                     // third result (-1.0: no value)
-    double D = -1.0;                     // fourth result (-1.0: no value)
-    double inputMagnitudes[4] = {};      // inputs 0..3 (kinds 0, 4, 16, 20; present inputs only)
-    double inputAngles[4] = {};          // lags of inputs 0..3 against the reference (same rule)
+    double scales[8] = {};           // counts to displayed unit, per input
+    double A = 0.0;                  // first result
+    double B = 0.0;                  // second result
+    uint8_t rectangular = 0;         // 0: magnitude and angle; 1: real and imaginary (R, X)
+    uint8_t trueRms = 0;             // 0: magnitudes are the fundamental's RMS; 1: true RMS
+    uint8_t kind = 0;                // kCalcKind...
+    double C = -1.0;                 // third result (-1.0: no value)
+    double D = -1.0;                 // fourth result (-1.0: no value)
+    double inputMagnitudes[4] = {};  // inputs 0..3 (kinds 0, 4, 16, 20; present inputs only)
+    double inputAngles[4] = {};      // lags of inputs 0..3 against the reference (same rule)
 };
 
 // Runs the routine the kind selects; an unknown kind gives A = B = 0.0, C = D = -1.0.

@@ -21,8 +21,8 @@ ReferenceFrame MakeReferenceFrame(const int16_t* reference, int32_t n,
 void RotateToReference(const ReferenceFrame& frame, const double p[2], double& x, double& y);
 
 // CalcPhaseAngle against an already measured reference (identical results).
-double PhaseAngleFrom(const ReferenceFrame& frame, const int16_t* reference,
-                      const int16_t* signal, int32_t n, double signalCorrectionDeg);
+double PhaseAngleFrom(const ReferenceFrame& frame, const int16_t* reference, const int16_t* signal,
+                      int32_t n, double signalCorrectionDeg);
 
 // Impedance result pair: (R, X) with `rectangular`, else magnitude (before any replacement) and
 // angle in [0, 360), R being kept at least 1e-6 away from zero for the angle.

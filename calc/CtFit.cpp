@@ -128,8 +128,7 @@ int GaussJordanSolve(FitMatrix& m, int n, FitVector& rhs) {
 }
 
 int LevMarStep(const FitSection* sections, int32_t sectionCount, FitVector& a, const FitMask& mask,
-               FitMatrix& covar, FitMatrix& alpha, double& chi2, double& lambda,
-               LevMarState& st) {
+               FitMatrix& covar, FitMatrix& alpha, double& chi2, double& lambda, LevMarState& st) {
     if (lambda < 0.0) {
         st.freeCount = 0;
         for (int l = 1; l <= kFitParameters; ++l)
@@ -330,8 +329,10 @@ int32_t FindFitSections(const double* x, const double* amplitude, int32_t start,
     for (int32_t i = start; i < end; ++i) {
         const double limit = l <= u ? u : 2.0 * vl - l;
         const double ai = amplitude[i - start];
-        if (ai > limit) counter = 5;
-        else if (counter > 0) --counter;
+        if (ai > limit)
+            counter = 5;
+        else if (counter > 0)
+            --counter;
         const bool good = (ai <= limit && l <= ai && counter == 0) || i <= start + 2;
         FitRun& run = runs.back();
         if (good) {

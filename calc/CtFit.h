@@ -31,18 +31,18 @@ inline constexpr FitMask kSaturationMask = {0, 1, 1, 1, 1, 1, 0, 0};
 
 // Results of a fit (the worker's exit code).
 inline constexpr int kFitConverged = 0;
-inline constexpr int kFitNotConverged = 1;     // 10001 steps without meeting the stop rule
-inline constexpr int kFitNoParameters = 2;     // the worker got no parameter block
-inline constexpr int kFitCancelled = 3;        // the owner asked the fit to stop
-inline constexpr int kFitStillRunning = 259;   // exit code of a worker that has not ended
+inline constexpr int kFitNotConverged = 1;    // 10001 steps without meeting the stop rule
+inline constexpr int kFitNoParameters = 2;    // the worker got no parameter block
+inline constexpr int kFitCancelled = 3;       // the owner asked the fit to stop
+inline constexpr int kFitStillRunning = 259;  // exit code of a worker that has not ended
 // -1 and -2: the last step's linear solve met a singular matrix.
 
 // One stretch of good samples handed to the fit.
 struct FitSection {
-    double t0 = 0;      // time of the first value in seconds from the range start
-    double dt = 0;      // sample interval in seconds
+    double t0 = 0;                       // time of the first value in seconds from the range start
+    double dt = 0;                       // sample interval in seconds
     double y[kFitSectionCapacity] = {};  // physical values in time order
-    int32_t count = 0;  // values used in y
+    int32_t count = 0;                   // values used in y
 };
 
 // Model value at sample j of a section (t = j * dt + t0) and its partial derivatives
@@ -132,8 +132,8 @@ struct CtChannelSamples {
     int32_t startIndex = 0;            // buffer index of position 0
     double calib = 0;
     double conv = 0;
-    int32_t cyc = 0;                   // the channel's samples per cycle
-    int32_t sample = 0;                // the channel's sampling frequency
+    int32_t cyc = 0;     // the channel's samples per cycle
+    int32_t sample = 0;  // the channel's sampling frequency
 };
 
 struct CtStartValues {

@@ -245,16 +245,16 @@ void CalcRatioPhaseLineToLine(CalcRequest& r) {
     double m0 = 0.0;
     double m1 = 0.0;
     if (r.inputs[0] && r.inputs[2]) {
-        const int32_t f = n > 0
-            ? MakeDifferenceWave(first.data(), r.inputs[0] - (n - 1), r.inputs[2] - (n - 1), n)
-            : 1;
+        const int32_t f = n > 0 ? MakeDifferenceWave(first.data(), r.inputs[0] - (n - 1),
+                                                     r.inputs[2] - (n - 1), n)
+                                : 1;
         // Halved samples need their scale multiplied by the factor.
         m0 = CalcRms(lastFirst, n, r.scales[0] * f);
     }
     if (r.inputs[1] && r.inputs[3]) {
-        const int32_t f = n > 0
-            ? MakeDifferenceWave(second.data(), r.inputs[1] - (n - 1), r.inputs[3] - (n - 1), n)
-            : 1;
+        const int32_t f = n > 0 ? MakeDifferenceWave(second.data(), r.inputs[1] - (n - 1),
+                                                     r.inputs[3] - (n - 1), n)
+                                : 1;
         m1 = CalcRms(lastSecond, n, r.scales[1] * f);
     }
     const double ratio = m1 == 0.0 ? -1.0 : m0 / m1;

@@ -16,8 +16,8 @@ using calc_detail::ReferenceFrame;
 
 // Components of one input: the true RMS magnitude with the Fourier phase, im positive for a wave
 // lagging the reference. A null input or a silent window gives (0, 0).
-Component InputComponent(const ReferenceFrame& frame, const int16_t* input, int32_t n, double correctionDeg,
-                         double scale) {
+Component InputComponent(const ReferenceFrame& frame, const int16_t* input, int32_t n,
+                         double correctionDeg, double scale) {
     Component c;
     if (!input) return c;
     const double m = CalcRms(input, n, scale);
@@ -79,7 +79,8 @@ void CalcSymmetricalComponents(SeqCalcRequest& r) {
         const Component seq[3] = {PositiveSequence(x[0], x[1], x[2]),
                                   NegativeSequence(x[0], x[1], x[2]),
                                   ZeroSequence(x[0], x[1], x[2])};
-        for (int s = 0; s < 3; ++s) Polar(seq[s], r.magnitudes[3 * group + s], r.angles[3 * group + s]);
+        for (int s = 0; s < 3; ++s)
+            Polar(seq[s], r.magnitudes[3 * group + s], r.angles[3 * group + s]);
     }
 }
 

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
-using calc_detail::HarmonicTable;
 using calc_detail::FundamentalTable;
+using calc_detail::HarmonicTable;
+using calc_detail::kCalcTableOrders;
 using calc_detail::KernelAngle;
 using calc_detail::TrigTable;
-using calc_detail::kCalcTableOrders;
 
 namespace {
 
@@ -127,8 +127,8 @@ void RotateToReference(const ReferenceFrame& frame, const double p[2], double& x
     y = frame.cosPhi * p[1] + frame.sinPhi * -p[0];
 }
 
-double PhaseAngleFrom(const ReferenceFrame& frame, const int16_t* reference,
-                      const int16_t* signal, int32_t n, double signalCorrectionDeg) {
+double PhaseAngleFrom(const ReferenceFrame& frame, const int16_t* reference, const int16_t* signal,
+                      int32_t n, double signalCorrectionDeg) {
     if (reference == signal) return 0.0;
     double s[2];
     CalcDftPhasor(signal, n, signalCorrectionDeg, s);

@@ -33,12 +33,18 @@ const char* const kEnglish[kLangTextCount] = {
     /*  19 */ " Ch. Lag angle",
     /*  20 */ " Ch. frequency",
     /*  21 */ "Hz",
-    /*  22 */ " Ch. Base%s   2nd     3rd     4th     5th     6th     7th     8th     9th    10th    11th  Distortion",
-    /*  23 */ " ----------    ------  ------  ------  ------  ------  ------  ------  ------  ------  ------  ------",
+    /*  22 */
+    " Ch. Base%s   2nd     3rd     4th     5th     6th     7th     8th     9th    10th    11th  "
+    "Distortion",
+    /*  23 */
+    " ----------    ------  ------  ------  ------  ------  ------  ------  ------  ------  ------ "
+    " ------",
     /*  24 */ " %s - cursor%d: %7.1fmsec",
     /*  25 */ " %s - cursor%d: %5.1fcycle",
     /*  26 */ "List RMS value",
-    /*  27 */ "Fault time : %7.1fmsec , %6.1fcycle              From top   cursor%d     cursor%d     cursor%d",
+    /*  27 */
+    "Fault time : %7.1fmsec , %6.1fcycle              From top   cursor%d     cursor%d     "
+    "cursor%d",
     /*  28 */ "Ch.            Line name               Element   ",
     /*  29 */ " %7.1fmsec",
     /*  30 */ " %6.1fcycle",
@@ -147,13 +153,22 @@ const char* const kEnglish[kLangTextCount] = {
     /* 133 */ ",Frequency",
     /* 134 */ ",Base,2nd[%],3rd[%],4th[%],5th[%],6th[%],7th[%],8th[%],9th[%],10th[%],11th[%]",
     /* 135 */ ",Harmonics",
-    /* 136 */ ",Positive phase voltage[V],Phase[deg.],Negative phase voltage[V],Phase[deg.],Zero phase voltage[V],Phase[deg.],Positive phase current[A],Phase[deg.],Negative phase current[A],Phase[deg.],Zero phase current[A],Phase[deg.]",
+    /* 136 */
+    ",Positive phase voltage[V],Phase[deg.],Negative phase voltage[V],Phase[deg.],Zero phase "
+    "voltage[V],Phase[deg.],Positive phase current[A],Phase[deg.],Negative phase "
+    "current[A],Phase[deg.],Zero phase current[A],Phase[deg.]",
     /* 137 */ ",Symmetrical Component",
     /* 138 */ ",Active power[W],React. power[Var]",
     /* 139 */ ",Power",
-    /* 140 */ ",Za[ohm],Phase[deg.],Zb[ohm],Phase[deg.],Zc[ohm],Phase[deg.],Zo[ohm],Phase[deg.],Zab[ohm],Phase[deg.],Zbc[ohm],Phase[deg.],Zca[ohm],Phase[deg.]",
-    /* 141 */ ",Zr[ohm],Phase[deg.],Zs[ohm],Phase[deg.],Zt[ohm],Phase[deg.],Zo[ohm],Phase[deg.],Zrs[ohm],Phase[deg.],Zst[ohm],Phase[deg.],Ztr[ohm],Phase[deg.]",
-    /* 142 */ ",Zb[ohm],Phase[deg.],Zw[ohm],Phase[deg.],Zr[ohm],Phase[deg.],Zo[ohm],Phase[deg.],Zbw[ohm],Phase[deg.],Zwr[ohm],Phase[deg.],Zrb[ohm],Phase[deg.]",
+    /* 140 */
+    ",Za[ohm],Phase[deg.],Zb[ohm],Phase[deg.],Zc[ohm],Phase[deg.],Zo[ohm],Phase[deg.],Zab[ohm],"
+    "Phase[deg.],Zbc[ohm],Phase[deg.],Zca[ohm],Phase[deg.]",
+    /* 141 */
+    ",Zr[ohm],Phase[deg.],Zs[ohm],Phase[deg.],Zt[ohm],Phase[deg.],Zo[ohm],Phase[deg.],Zrs[ohm],"
+    "Phase[deg.],Zst[ohm],Phase[deg.],Ztr[ohm],Phase[deg.]",
+    /* 142 */
+    ",Zb[ohm],Phase[deg.],Zw[ohm],Phase[deg.],Zr[ohm],Phase[deg.],Zo[ohm],Phase[deg.],Zbw[ohm],"
+    "Phase[deg.],Zwr[ohm],Phase[deg.],Zrb[ohm],Phase[deg.]",
     /* 143 */ ",Impedance",
     /* 144 */ ",Va",
     /* 145 */ ",Vb",
@@ -182,14 +197,16 @@ const char* const kEnglish[kLangTextCount] = {
     /* 168 */ "Locus (DGR plane)",
     /* 169 */ "Locus (X-R plane)",
     /* 170 */ "Locus",
-    /* 171 */ "Un-regisited item is included in phases measured or phase-turns\nChange a phase or phase-turn",
+    /* 171 */
+    "Un-regisited item is included in phases measured or phase-turns\nChange a phase or phase-turn",
     /* 172 */ "Locus",
     /* 173 */ "Property",
     /* 174 */ "Substation name:%s  Group name:%s",
     /* 175 */ "Enter time from %3.1f msec for start time",
     /* 176 */ "Enter time by %3.1f msec for end time",
     /* 177 */ "Enter a later number of time for end time \nthan start time for calculation range",
-    /* 178 */ "Un-regisited item is included in phases measured or phase-turns\nChange a phase-turn",
+    /* 178 */
+    "Un-regisited item is included in phases measured or phase-turns\nChange a phase-turn",
     /* 179 */ "A phase",
     /* 180 */ "B phase",
     /* 181 */ "C phase",
@@ -212,15 +229,23 @@ const char* const kEnglish[kLangTextCount] = {
     /* 198 */ "Locus (T-I plane)",
     /* 199 */ "",
     /* 200 */ "Cannot display. Some parameters might be lacked, such as phase voltage or current.",
-    /* 201 */ "Cannot display. Some parameters might be lacked, such as zero phase voltage or current.",
+    /* 201 */
+    "Cannot display. Some parameters might be lacked, such as zero phase voltage or current.",
     /* 202 */ "Cannot display. Some parameters might be lacked, such as phase voltage.",
     /* 203 */ "Cannot display. Some parameters might be lacked, such as zero phase voltage.",
     /* 204 */ "Cannot display. Some parameters might be lacked, such as phase current.",
     /* 205 */ "Cannot display. Some parameters might be lacked, such as zero phase current.",
-    /* 206 */ "Cannot display. Some parameters might be lacked, such as phase voltage, current, or zero current.",
-    /* 207 */ "Cannot display. Some parameters might be lacked, such as phase voltage, current, or zero current of main/sub.",
-    /* 208 */ "Cannot display. Some parameters might be lacked, such as phase voltage, current, or current of sub.",
-    /* 209 */ "Cannot display. Some parameters might be lacked, such as zero phase voltage or current.",
+    /* 206 */
+    "Cannot display. Some parameters might be lacked, such as phase voltage, current, or zero "
+    "current.",
+    /* 207 */
+    "Cannot display. Some parameters might be lacked, such as phase voltage, current, or zero "
+    "current of main/sub.",
+    /* 208 */
+    "Cannot display. Some parameters might be lacked, such as phase voltage, current, or current "
+    "of sub.",
+    /* 209 */
+    "Cannot display. Some parameters might be lacked, such as zero phase voltage or current.",
     /* 210 */ "Enter a number of 0.1 - 100000 for current",
     /* 211 */ "Enter a number of 0.1 - 100000 for voltage",
     /* 212 */ "Enter a number of %lf - %lf for current",
@@ -228,9 +253,15 @@ const char* const kEnglish[kLangTextCount] = {
     /* 214 */ "Enter a number of %lf - %lf for impedance",
     /* 215 */ "Enter a number of %lf - %lf for time",
     /* 216 */ "Courier New",
-    /* 217 */ " Ch. base%s     2nd     3rd     4th     5th     6th     7th     8th     9th    10th    11th  distortion",
-    /* 218 */ " Ch. Base%s     2nd     3rd     4th     5th     6th     7th     8th     9th    10th    11th    12th    13th  distortion",
-    /* 219 */ " Ch. Base%s    14th    15th    16th    17th    18th    19th    20th    21th    22th    23th    24th    25th  distortion",
+    /* 217 */
+    " Ch. base%s     2nd     3rd     4th     5th     6th     7th     8th     9th    10th    11th  "
+    "distortion",
+    /* 218 */
+    " Ch. Base%s     2nd     3rd     4th     5th     6th     7th     8th     9th    10th    11th   "
+    " 12th    13th  distortion",
+    /* 219 */
+    " Ch. Base%s    14th    15th    16th    17th    18th    19th    20th    21th    22th    23th   "
+    " 24th    25th  distortion",
     /* 220 */ "",
     /* 221 */ "",
     /* 222 */ "",
@@ -246,9 +277,15 @@ const char* const kEnglish[kLangTextCount] = {
     /* 232 */ ",Base[V],2nd[%],3rd[%],4th[%],5th[%],6th[%],7th[%],8th[%],9th[%],10th[%],11th[%]",
     /* 233 */ ",Base[A],2nd[%],3rd[%],4th[%],5th[%],6th[%],7th[%],8th[%],9th[%],10th[%],11th[%]",
     /* 234 */ "",
-    /* 235 */ ",Base[V],2nd[V],2nd[%],3rd[V],3rd[%],4th[V],4th[%],5th[V],5th[%],6th[V],6th[%],7th[V],7th[%],8th[V],8th[%],9th[V],9th[%],10th[V],10th[%],11th[V],11th[%]",
-    /* 236 */ ",Base[A],2nd[A],2nd[%],3rd[A],3rd[%],4th[A],4th[%],5th[A],5th[%],6th[A],6th[%],7th[A],7th[%],8th[A],8th[%],9th[A],9th[%],10th[A],10th[%],11th[A],11th[%]",
-    /* 237 */ ",Base,2nd,2nd[%],3rd,3rd[%],4th,4th[%],5th,5th[%],6th,6th[%],7th,7th[%],8th,8th[%],9th,9th[%],10th,10th[%],11th,11th[%]",
+    /* 235 */
+    ",Base[V],2nd[V],2nd[%],3rd[V],3rd[%],4th[V],4th[%],5th[V],5th[%],6th[V],6th[%],7th[V],7th[%],"
+    "8th[V],8th[%],9th[V],9th[%],10th[V],10th[%],11th[V],11th[%]",
+    /* 236 */
+    ",Base[A],2nd[A],2nd[%],3rd[A],3rd[%],4th[A],4th[%],5th[A],5th[%],6th[A],6th[%],7th[A],7th[%],"
+    "8th[A],8th[%],9th[A],9th[%],10th[A],10th[%],11th[A],11th[%]",
+    /* 237 */
+    ",Base,2nd,2nd[%],3rd,3rd[%],4th,4th[%],5th,5th[%],6th,6th[%],7th,7th[%],8th,8th[%],9th,9th[%],"
+    "10th,10th[%],11th,11th[%]",
     /* 238 */ "Power factor",
     /* 239 */ "%",
     /* 240 */ "Power factor angle",
@@ -278,12 +315,17 @@ const char* const kJapaneseUtf8[kLangTextCount] = {
     /*  19 */ "  ch   遅れ位相",
     /*  20 */ "  ch   周波数",
     /*  21 */ "Hz",
-    /*  22 */ "  ch 基本%s   2次     3次     4次     5次     6次     7次     8次     9次    10次    11次    総合歪率",
-    /*  23 */ " ----------    ------  ------  ------  ------  ------  ------  ------  ------  ------  ------  ------",
+    /*  22 */
+    "  ch 基本%s   2次     3次     4次     5次     6次     7次     8次     9次    10次    11次    "
+    "総合歪率",
+    /*  23 */
+    " ----------    ------  ------  ------  ------  ------  ------  ------  ------  ------  ------ "
+    " ------",
     /*  24 */ " %s～ｶｰｿﾙ%d: %7.1fmsec",
     /*  25 */ " %s～ｶｰｿﾙ%d: %5.1fｻｲｸﾙ",
     /*  26 */ "実効値一覧",
-    /*  27 */ "事故時間   : %7.1fmsec , %6.1fｻｲｸﾙ              先頭から   ｶｰｿﾙ%d       ｶｰｿﾙ%d       ｶｰｿﾙ%d",
+    /*  27 */
+    "事故時間   : %7.1fmsec , %6.1fｻｲｸﾙ              先頭から   ｶｰｿﾙ%d       ｶｰｿﾙ%d       ｶｰｿﾙ%d",
     /*  28 */ "Ch.            回線名                  要素      ",
     /*  29 */ " %7.1fmsec",
     /*  30 */ " %7.1fｻｲｸﾙ",
@@ -392,13 +434,21 @@ const char* const kJapaneseUtf8[kLangTextCount] = {
     /* 133 */ ",周波数",
     /* 134 */ ",基本波,2次[%],3次[%],4次[%],5次[%],6次[%],7次[%],8次[%],9次[%],10次[%],11次[%]",
     /* 135 */ ",高調波",
-    /* 136 */ ",正相電圧[V],位相[°],逆相電圧[V],位相[°],零相電圧[V],位相[°],正相電流[A],位相[°],逆相電流[A],位相[°],零相電流[A],位相[°]",
+    /* 136 */
+    ",正相電圧[V],位相[°],逆相電圧[V],位相[°],零相電圧[V],位相[°],正相電流[A],位相[°],逆相電流[A],"
+    "位相[°],零相電流[A],位相[°]",
     /* 137 */ ",対称座標",
     /* 138 */ ",有効電力[W],無効電力[Var]",
     /* 139 */ ",電力",
-    /* 140 */ ",Za[Ω],位相[°],Zb[Ω],位相[°],Zc[Ω],位相[°],Zo[Ω],位相[°],Zab[Ω],位相[°],Zbc[Ω],位相[°],Zca[Ω],位相[°]",
-    /* 141 */ ",Zr[Ω],位相[°],Zs[Ω],位相[°],Zt[Ω],位相[°],Zo[Ω],位相[°],Zrs[Ω],位相[°],Zst[Ω],位相[°],Ztr[Ω],位相[°]",
-    /* 142 */ ",Zb[Ω],位相[°],Zw[Ω],位相[°],Zr[Ω],位相[°],Zo[Ω],位相[°],Zbw[Ω],位相[°],Zwr[Ω],位相[°],Zrb[Ω],位相[°]",
+    /* 140 */
+    ",Za[Ω],位相[°],Zb[Ω],位相[°],Zc[Ω],位相[°],Zo[Ω],位相[°],Zab[Ω],位相[°],Zbc[Ω],位相[°],Zca[Ω],"
+    "位相[°]",
+    /* 141 */
+    ",Zr[Ω],位相[°],Zs[Ω],位相[°],Zt[Ω],位相[°],Zo[Ω],位相[°],Zrs[Ω],位相[°],Zst[Ω],位相[°],Ztr[Ω],"
+    "位相[°]",
+    /* 142 */
+    ",Zb[Ω],位相[°],Zw[Ω],位相[°],Zr[Ω],位相[°],Zo[Ω],位相[°],Zbw[Ω],位相[°],Zwr[Ω],位相[°],Zrb[Ω],"
+    "位相[°]",
     /* 143 */ ",インピーダンス",
     /* 144 */ ",Va",
     /* 145 */ ",Vb",
@@ -463,7 +513,9 @@ const char* const kJapaneseUtf8[kLangTextCount] = {
     /* 204 */ "表示できません。相電流などが不足している可能性があります。",
     /* 205 */ "表示できません。零相電流などが不足している可能性があります。",
     /* 206 */ "表示できません。相電圧、電流または零相電流などが不足している可能性があります。",
-    /* 207 */ "表示できません。自回線・他回線の相電圧、電流または零相電流などが不足している可能性があります。",
+    /* 207 */
+    "表示できません。自回線・他回線の相電圧、電流または零相電流などが不足している可能性があります"
+    "。",
     /* 208 */ "表示できません。相電圧、電流または他回線の電流などが不足している可能性があります。",
     /* 209 */ "表示できません。零相電圧または零相電流などが不足している可能性があります。",
     /* 210 */ "電流には0.1～100000の数値を入力してください",
@@ -473,9 +525,15 @@ const char* const kJapaneseUtf8[kLangTextCount] = {
     /* 214 */ "インピーダンスには%lf～%lfの数値を入力してください",
     /* 215 */ "時間には%lf～%lfの数値を入力してください",
     /* 216 */ "ＭＳ 明朝",
-    /* 217 */ "  ch 基本%s     2次     3次     4次     5次     6次     7次     8次     9次    10次    11次    総合歪率",
-    /* 218 */ "  ch 基本%s     2次     3次     4次     5次     6次     7次     8次     9次    10次    11次    12次    13次    総合歪率",
-    /* 219 */ "  ch 基本%s    14次    15次    16次    17次    18次    19次    20次    21次    22次    23次    24次    25次    総合歪率",
+    /* 217 */
+    "  ch 基本%s     2次     3次     4次     5次     6次     7次     8次     9次    10次    11次   "
+    " 総合歪率",
+    /* 218 */
+    "  ch 基本%s     2次     3次     4次     5次     6次     7次     8次     9次    10次    11次   "
+    " 12次    13次    総合歪率",
+    /* 219 */
+    "  ch 基本%s    14次    15次    16次    17次    18次    19次    20次    21次    22次    23次   "
+    " 24次    25次    総合歪率",
     /* 220 */ "V1",
     /* 221 */ "V2",
     /* 222 */ "V0",
@@ -491,9 +549,15 @@ const char* const kJapaneseUtf8[kLangTextCount] = {
     /* 232 */ ",基本波[V],2次[%],3次[%],4次[%],5次[%],6次[%],7次[%],8次[%],9次[%],10次[%],11次[%]",
     /* 233 */ ",基本波[A],2次[%],3次[%],4次[%],5次[%],6次[%],7次[%],8次[%],9次[%],10次[%],11次[%]",
     /* 234 */ "事故前電気量との差",
-    /* 235 */ ",基本波[V],2次[V],2次[%],3次[V],3次[%],4次[V],4次[%],5次[V],5次[%],6次[V],6次[%],7次[V],7次[%],8次[V],8次[%],9次[V],9次[%],10次[V],10次[%],11次[V],11次[%]",
-    /* 236 */ ",基本波[A],2次[A],2次[%],3次[A],3次[%],4次[A],4次[%],5次[A],5次[%],6次[A],6次[%],7次[A],7次[%],8次[A],8次[%],9次[A],9次[%],10次[A],10次[%],11次[A],11次[%]",
-    /* 237 */ ",基本波,2次,2次[%],3次,3次[%],4次,4次[%],5次,5次[%],6次,6次[%],7次,7次[%],8次,8次[%],9次,9次[%],10次,10次[%],11次,11次[%]",
+    /* 235 */
+    ",基本波[V],2次[V],2次[%],3次[V],3次[%],4次[V],4次[%],5次[V],5次[%],6次[V],6次[%],7次[V],7次[%]"
+    ",8次[V],8次[%],9次[V],9次[%],10次[V],10次[%],11次[V],11次[%]",
+    /* 236 */
+    ",基本波[A],2次[A],2次[%],3次[A],3次[%],4次[A],4次[%],5次[A],5次[%],6次[A],6次[%],7次[A],7次[%]"
+    ",8次[A],8次[%],9次[A],9次[%],10次[A],10次[%],11次[A],11次[%]",
+    /* 237 */
+    ",基本波,2次,2次[%],3次,3次[%],4次,4次[%],5次,5次[%],6次,6次[%],7次,7次[%],8次,8次[%],9次,9次[%"
+    "],10次,10次[%],11次,11次[%]",
     /* 238 */ "力率",
     /* 239 */ "%",
     /* 240 */ "力率角",
@@ -507,7 +571,8 @@ struct Tables {
 const Tables& tables() {
     static const Tables t = [] {
         Tables r;
-        for (int i = 0; i < kLangTextCount; ++i) r.japanese[i] = platform::Utf8ToCp932(kJapaneseUtf8[i]);
+        for (int i = 0; i < kLangTextCount; ++i)
+            r.japanese[i] = platform::Utf8ToCp932(kJapaneseUtf8[i]);
         return r;
     }();
     return t;
@@ -518,8 +583,8 @@ const Tables& tables() {
 const char* GetLangText(int language, int textId) {
     if (textId < 0 || textId >= kLangTextCount) return "";
     switch (language) {
-    case kLangJapanese: return tables().japanese[textId].c_str();
-    case kLangEnglish: return kEnglish[textId];
-    default: return "";  // languages 2 and 3 are reserved, anything else is unknown
+        case kLangJapanese: return tables().japanese[textId].c_str();
+        case kLangEnglish: return kEnglish[textId];
+        default: return "";  // languages 2 and 3 are reserved, anything else is unknown
     }
 }

@@ -10,15 +10,13 @@
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the record layouts are little-endian");
 
-
-
 constexpr int kAnalogChannels = 16;
 constexpr int kDigitalChannels = 32;
 constexpr int kStoredChannels = kAnalogChannels + kDigitalChannels;  // 48
 constexpr int kComputedChannels = 8;
 constexpr int kAllChannels = kStoredChannels + kComputedChannels;  // 56
-constexpr int kMaxSamples = 132096;  // 129 x 1024
-constexpr int kDigitalWords = kMaxSamples / 16;  // 8256
+constexpr int kMaxSamples = 132096;                                // 129 x 1024
+constexpr int kDigitalWords = kMaxSamples / 16;                    // 8256
 constexpr int kPhaseSets = 10;
 constexpr int kCursors = 9;
 constexpr int kRelayRegistrations = 4;
@@ -33,20 +31,20 @@ constexpr uint16_t kVersion = 0x0400;
 #pragma pack(push, 1)
 
 struct OscFileHeader {
-    uint16_t Dist;          // 0x7341
-    uint16_t Version;       // 0x0400
+    uint16_t Dist;     // 0x7341
+    uint16_t Version;  // 0x0400
     char Comment[41];
-    uint8_t Date[7];        // BCD: century, year, month, day, hour, minute, second
-    int32_t DataSample;     // trigger sample index
+    uint8_t Date[7];     // BCD: century, year, month, day, hour, minute, second
+    int32_t DataSample;  // trigger sample index
     uint8_t GMENo[4];
     char ATCName[33];
     char SSName[33];
     char GroupName[33];
     uint8_t Dumy;
-    int32_t Length;         // samples per channel
-    int32_t Sample;         // sampling frequency in Hz
-    int16_t Cyc;            // samples per cycle
-    uint8_t Factor[4];      // trigger factor
+    int32_t Length;     // samples per channel
+    int32_t Sample;     // sampling frequency in Hz
+    int16_t Cyc;        // samples per cycle
+    uint8_t Factor[4];  // trigger factor
     uint16_t ACch;
     uint16_t DCch;
     uint8_t GroupNo;
@@ -71,10 +69,10 @@ struct OscChannelRecord {
     uint16_t Elem;
     uint16_t Line;
     uint16_t Unit;
-    double Width;       // unaligned
-    double Calib;       // unaligned
+    double Width;  // unaligned
+    double Calib;  // unaligned
     uint16_t RatioOsc;
-    double Hosei;       // unaligned
+    double Hosei;  // unaligned
     int32_t Sample;
     int16_t Cyc;
     uint16_t RatioRy;
@@ -82,20 +80,20 @@ struct OscChannelRecord {
     int32_t DispOffset;
     uint8_t color;
     uint8_t Pole;
-    double Conv;        // unaligned
+    double Conv;  // unaligned
     uint16_t Crc;
     float Offset;
-    uint8_t Dummy[4];   // byte 0 signed: display magnification, used as max(1, b0)
+    uint8_t Dummy[4];  // byte 0 signed: display magnification, used as max(1, b0)
 };
 
 struct RelayElementRecord {
-    int8_t type;        // catalogue index; negative (0xFF) = empty slot
-    uint8_t color;      // 0-6
-    double value[10];   // unaligned
+    int8_t type;       // catalogue index; negative (0xFF) = empty slot
+    uint8_t color;     // 0-6
+    double value[10];  // unaligned
 };
 
 struct LineConstHeader {
-    uint32_t total;     // head plus records, in bytes
+    uint32_t total;  // head plus records, in bytes
     uint8_t carried[6];
     uint16_t recordSize;
 };
@@ -160,12 +158,17 @@ static_assert(offsetof(LineConstHeader, carried) == 4);
 static_assert(offsetof(LineConstHeader, recordSize) == 10);
 
 constexpr int kLineConstRecordSize = 32;
-constexpr int kRelayBlockSize = kRelayRecords * 82 + kRelayRegistrations * kRegistrationNameSize;  // 2752
+constexpr int kRelayBlockSize =
+    kRelayRecords * 82 + kRelayRegistrations * kRegistrationNameSize;  // 2752
 static_assert(kRelayBlockSize == 2752);
 
 // Packed f64 members are unaligned: read and write them by value only, never through a
 // reference or pointer to the member. These helpers spell that out where a copy is wanted.
-inline double LoadF64(const void* p) { double v; std::memcpy(&v, p, sizeof v); return v; }
+inline double LoadF64(const void* p) {
+    double v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 inline void StoreF64(void* p, double v) { std::memcpy(p, &v, sizeof v); }
 
 // Digital samples: sample n is bit (15 - n % 16) of word n / 16.
@@ -174,7 +177,8 @@ inline bool GetDigitalSample(const uint16_t* words, int n) {
 }
 inline void SetDigitalSample(uint16_t* words, int n, bool on) {
     const uint16_t bit = static_cast<uint16_t>(1u << (15 - n % 16));
-    if (on) words[n / 16] |= bit; else words[n / 16] &= static_cast<uint16_t>(~bit);
+    if (on)
+        words[n / 16] |= bit;
+    else
+        words[n / 16] &= static_cast<uint16_t>(~bit);
 }
-
-

@@ -40,8 +40,8 @@ bool CRegAccess::QueryText(const std::string& subKey, const std::string& valueNa
                            size_t bufferSize, std::string& out) {
     if (bufferSize == 0 || bufferSize >= kRegFailed) return false;
     std::vector<uint8_t> buffer(bufferSize, 0);
-    const uint32_t n = QueryValue(subKey, valueName, buffer.data(),
-                                  static_cast<uint32_t>(bufferSize));
+    const uint32_t n =
+        QueryValue(subKey, valueName, buffer.data(), static_cast<uint32_t>(bufferSize));
     if (n == kRegFailed) return false;
     // The text ends at the first NUL; a value that fills the whole buffer without one is
     // terminated in its last byte, as a fixed buffer would be.
@@ -59,24 +59,24 @@ uint32_t CRegAccess::SetValue(const std::string& subKey, const std::string& valu
     if (!platform::RegCreateKey(key)) return kRegFailed;
     bool ok = false;
     switch (m_valueType) {
-    case RegType::String: {
-        size_t len = 0;
-        while (len < size && data[len] != 0) ++len;
-        ok = platform::RegSetString(key, valueName,
-                                    std::string(reinterpret_cast<const char*>(data), len));
-        break;
-    }
-    case RegType::Dword: {
-        if (size < 4) return kRegFailed;
-        const uint32_t v = static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
-                           (static_cast<uint32_t>(data[2]) << 16) |
-                           (static_cast<uint32_t>(data[3]) << 24);
-        ok = platform::RegSetDword(key, valueName, v);
-        break;
-    }
-    case RegType::Binary:
-        ok = platform::RegSetBinary(key, valueName, std::vector<uint8_t>(data, data + size));
-        break;
+        case RegType::String: {
+            size_t len = 0;
+            while (len < size && data[len] != 0) ++len;
+            ok = platform::RegSetString(key, valueName,
+                                        std::string(reinterpret_cast<const char*>(data), len));
+            break;
+        }
+        case RegType::Dword: {
+            if (size < 4) return kRegFailed;
+            const uint32_t v =
+                static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
+                (static_cast<uint32_t>(data[2]) << 16) | (static_cast<uint32_t>(data[3]) << 24);
+            ok = platform::RegSetDword(key, valueName, v);
+            break;
+        }
+        case RegType::Binary:
+            ok = platform::RegSetBinary(key, valueName, std::vector<uint8_t>(data, data + size));
+            break;
     }
     return ok ? size : kRegFailed;
 }

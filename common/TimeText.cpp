@@ -55,7 +55,11 @@ Civil CivilFromSeconds(int64_t t) {
     const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     const int64_t y = yoe + era * 400 + (m <= 2);
-    return {y, m, d, static_cast<int>(rem / 3600), static_cast<int>(rem / 60 % 60),
+    return {y,
+            m,
+            d,
+            static_cast<int>(rem / 3600),
+            static_cast<int>(rem / 60 % 60),
             static_cast<int>(rem % 60)};
 }
 
@@ -87,8 +91,8 @@ std::string FormatCursorRangeCaption(int language, int timeMode, int activeCurso
                   GetLangText(language, 12), activeCursor);
 }
 
-std::string FormatActiveCursorTime(int language, int activeCursorPos, int cursor0Pos,
-                                   int timeMode, int secondCycle, double samplingFrequency,
+std::string FormatActiveCursorTime(int language, int activeCursorPos, int cursor0Pos, int timeMode,
+                                   int secondCycle, double samplingFrequency,
                                    double samplesPerCycle) {
     // Positions become 0.1 ms or 0.1 cycle units; without a divisor there is no time to show.
     auto units = [&](int pos) -> double {
@@ -149,8 +153,7 @@ std::string FormatSampleTime(const OscFileHeader& header, double offset, unsigne
     else
         text = Format((flags & kDateHyphens) ? "%04lld-%02d-%02d %02d:%02d:%02d"
                                              : "%04lld/%02d/%02d %02d:%02d:%02d",
-                      static_cast<long long>(c.year), c.month, c.day, c.hour, c.minute,
-                      c.second);
+                      static_cast<long long>(c.year), c.month, c.day, c.hour, c.minute, c.second);
     return text + fraction;
 }
 

@@ -21,16 +21,16 @@ std::string FormatCursorRangeCaption(int language, int timeMode, int activeCurso
 // The time of the active cursor: in msec (text 10) when secondCycle is 0, else in cycles
 // (text 11), with one decimal. With timeMode 1 the time counts from cursor 0. A zero sampling
 // frequency (or zero samples per cycle) shows 0.0.
-std::string FormatActiveCursorTime(int language, int activeCursorPos, int cursor0Pos,
-                                   int timeMode, int secondCycle, double samplingFrequency,
+std::string FormatActiveCursorTime(int language, int activeCursorPos, int cursor0Pos, int timeMode,
+                                   int secondCycle, double samplingFrequency,
                                    double samplesPerCycle);
 
 // Flags of FormatSampleTime.
-constexpr unsigned kTimeOnly = 1;          // "%H:%M:%S"
-constexpr unsigned kNoPreTrigger = 2;      // no pre-trigger correction
-constexpr unsigned kNoFraction = 4;        // no ".%04d" fraction
-constexpr unsigned kDateHyphens = 8;       // "%Y-%m-%d %H:%M:%S" (else slashes)
-constexpr unsigned kOffsetInSamples = 16;  // the offset counts samples, not seconds
+constexpr unsigned kTimeOnly = 1;             // "%H:%M:%S"
+constexpr unsigned kNoPreTrigger = 2;         // no pre-trigger correction
+constexpr unsigned kNoFraction = 4;           // no ".%04d" fraction
+constexpr unsigned kDateHyphens = 8;          // "%Y-%m-%d %H:%M:%S" (else slashes)
+constexpr unsigned kOffsetInSamples = 16;     // the offset counts samples, not seconds
 constexpr unsigned kEvenWithoutPreTime = 64;  // format even when PreTime is 0
 
 // The absolute time of a point of the record: the header's BCD date and time moved by the

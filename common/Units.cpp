@@ -7,8 +7,10 @@
 #include "common/RegAccess.h"
 
 namespace {
-const char kUnitNameKey[] = "Software\\VB and VBA Program Settings\\TalvorSystem\\ConRbq5\\UnitName";
-const char kUnitCodeKey[] = "Software\\VB and VBA Program Settings\\TalvorSystem\\ConRbq5\\UnitCode";
+const char kUnitNameKey[] =
+    "Software\\VB and VBA Program Settings\\TalvorSystem\\ConRbq5\\UnitName";
+const char kUnitCodeKey[] =
+    "Software\\VB and VBA Program Settings\\TalvorSystem\\ConRbq5\\UnitCode";
 constexpr size_t kUnitTextSize = 128;
 }  // namespace
 
@@ -29,11 +31,11 @@ std::string GetUnitNameByCode(uint16_t unitCode) {
 
 double GetUnitFactor(uint16_t unitCode, bool milliAmps65) {
     switch (unitCode) {
-    case 113: return 0.001;
-    case 128:
-    case 129: return 1000.0;
-    case 65: return milliAmps65 ? 0.001 : 1.0;
-    default: return 1.0;
+        case 113: return 0.001;
+        case 128:
+        case 129: return 1000.0;
+        case 65: return milliAmps65 ? 0.001 : 1.0;
+        default: return 1.0;
     }
 }
 
@@ -42,35 +44,32 @@ double FormatValueWithUnit(uint16_t unitCode, double x, std::string& unitText, i
     int text = 5;
     double v = x;
     switch (unitCode) {
-    case 0:
-    case 128:
-        if (std::fabs(x) >= 1000.0) {
-            v = x / 1000.0;
-            text = 9;
-        } else {
-            text = 7;
-        }
-        break;
-    case 1:
-    case 129:
-        text = 6;
-        if (flagDispMa && settingDispMa && std::fabs(x) < 1.0) {
-            v = x * 1000.0;
-            text = 229;
-        }
-        break;
-    case 65:
-        text = 229;
-        break;
-    case 113:
-        text = 6;
-        if (std::fabs(x) < 1.0) {
-            v = x * 1000.0;
-            text = 229;
-        }
-        break;
-    default:
-        break;
+        case 0:
+        case 128:
+            if (std::fabs(x) >= 1000.0) {
+                v = x / 1000.0;
+                text = 9;
+            } else {
+                text = 7;
+            }
+            break;
+        case 1:
+        case 129:
+            text = 6;
+            if (flagDispMa && settingDispMa && std::fabs(x) < 1.0) {
+                v = x * 1000.0;
+                text = 229;
+            }
+            break;
+        case 65: text = 229; break;
+        case 113:
+            text = 6;
+            if (std::fabs(x) < 1.0) {
+                v = x * 1000.0;
+                text = 229;
+            }
+            break;
+        default: break;
     }
     unitText = GetLangText(language, text);
     return v;

@@ -68,9 +68,7 @@ std::string Cp932ToUtf8(std::string_view cp932) {
     return Convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD", 1);
 }
 
-std::string Utf8ToCp932(std::string_view utf8) {
-    return Convert("CP932", "UTF-8", utf8, "?", 2);
-}
+std::string Utf8ToCp932(std::string_view utf8) { return Convert("CP932", "UTF-8", utf8, "?", 2); }
 
 bool IsCp932LeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
@@ -80,9 +78,8 @@ size_t Cp932CharStart(std::string_view text, size_t i) {
     if (i >= text.size()) return text.size();
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t len = IsCp932LeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size()
-                         ? 2
-                         : 1;
+        size_t len =
+            IsCp932LeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
         if (i < pos + len) return pos;
         pos += len;
     }
@@ -97,7 +94,8 @@ std::string Cp932Truncate(std::string_view text, size_t maxBytes) {
 }
 
 std::string Utf16LeToUtf8(std::string_view bytes) {
-    return Convert("UTF-8", "UTF-16LE", bytes.substr(0, bytes.size() & ~size_t{1}), "\xEF\xBF\xBD", 3);
+    return Convert("UTF-8", "UTF-16LE", bytes.substr(0, bytes.size() & ~size_t{1}), "\xEF\xBF\xBD",
+                   3);
 }
 
 std::string FoldCaseCp932(std::string_view s) {

@@ -224,8 +224,10 @@ std::string ResolveLinks(const std::string& path) {
             text.resize(text.size() * 2);
         }
         text.resize(static_cast<size_t>(n));
-        if (!text.empty() && text[0] == '/') current = text;
-        else current = FolderOf(current) + "/" + text;
+        if (!text.empty() && text[0] == '/')
+            current = text;
+        else
+            current = FolderOf(current) + "/" + text;
     }
     errno = ELOOP;
     return {};
@@ -292,14 +294,18 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
 
 bool AtomicFileWriter::Commit() {
     if (m_error == 0 && m_fd >= 0 && !m_committed) {
-        if (const int e = InjectedError(AtomicWriteStep::Sync, m_target)) Fail(e);
-        else if (::fsync(m_fd) != 0) Fail(errno);
+        if (const int e = InjectedError(AtomicWriteStep::Sync, m_target))
+            Fail(e);
+        else if (::fsync(m_fd) != 0)
+            Fail(errno);
         const int fd = m_fd;
         m_fd = -1;
         if (::close(fd) != 0) Fail(errno);
         if (m_error == 0) {
-            if (const int e = InjectedError(AtomicWriteStep::Rename, m_target)) Fail(e);
-            else if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) Fail(errno);
+            if (const int e = InjectedError(AtomicWriteStep::Rename, m_target))
+                Fail(e);
+            else if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+                Fail(errno);
         }
         if (m_error == 0) {
             m_committed = true;

@@ -51,7 +51,6 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(a, b - a));
 }
 
-
 // The section name of a "[name]" line (trimmed), or false.
 bool SectionOf(const std::string& line, std::string& name) {
     std::string t = Trim(line);

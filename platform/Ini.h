@@ -18,8 +18,7 @@ std::string IniGetString(const std::string& file, const std::string& section,
 
 // The value's leading decimal integer (optional sign after blanks); 0 when the value has none;
 // def when the key is missing.
-int IniGetInt(const std::string& file, const std::string& section, const std::string& key,
-              int def);
+int IniGetInt(const std::string& file, const std::string& section, const std::string& key, int def);
 
 // Replaces the first matching key's line, or adds the key at the end of the section (the section
 // at the end of the file); keeps every other line as it was. Creates the file. The write is

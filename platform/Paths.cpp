@@ -66,7 +66,8 @@ std::string ExeFullPath() {
     for (;;) {
         ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
         if (n < 0) return {};
-        if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < buf.size())
+            return std::string(buf.data(), static_cast<size_t>(n));
         if (buf.size() > (1u << 20)) return {};
         buf.resize(buf.size() * 2);
     }

@@ -16,8 +16,8 @@ std::string NativePath(const std::string& path);
 
 std::string ExeFullPath();  // the running program's file (/proc/self/exe); empty when unknown
 std::string ExeDir();       // its folder with a trailing '/'; empty when unknown
-std::string HomeDir();      // $HOME, else the password entry's home; never ends with '/' (except "/")
-std::string ConfigDir();    // $XDG_CONFIG_HOME, else HomeDir() + "/.config"
+std::string HomeDir();    // $HOME, else the password entry's home; never ends with '/' (except "/")
+std::string ConfigDir();  // $XDG_CONFIG_HOME, else HomeDir() + "/.config"
 
 // mkdir -p; true when the folder exists afterwards.
 bool EnsureDirectory(const std::string& nativeDir);

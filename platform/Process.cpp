@@ -102,7 +102,8 @@ int RunProcessAndWait(const std::string& program, const std::vector<std::string>
     const SpawnResult r = SpawnProcess(program, args, workDir);
     if (startError) *startError = r.error;
     if (!r.ok) return -1;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     auto pause = std::chrono::milliseconds(1);
     int st = 0;
     for (;;) {

@@ -41,7 +41,7 @@ struct Entry {
 };
 
 struct Key {
-    std::string path;  // CP932, canonical root, no trailing backslash
+    std::string path;        // CP932, canonical root, no trailing backslash
     std::string fileHeader;  // the "[...]" line as the file had it (UTF-8); empty for new keys
     std::vector<Entry> entries;
 };
@@ -52,7 +52,6 @@ struct Store {
 };
 
 // ---- text helpers -------------------------------------------------------------------------
-
 
 // "HKCU\Software\\X\" -> "HKEY_CURRENT_USER\Software\X"; empty when it has no usable root.
 std::string CanonicalKey(const std::string& key) {
@@ -75,12 +74,18 @@ std::string CanonicalKey(const std::string& key) {
     std::string root = k.substr(0, slash);
     std::string rest = slash == std::string::npos ? std::string() : k.substr(slash);
     std::string f = FoldCaseCp932(root);
-    if (f == "hkcu" || f == "hkey_current_user") root = "HKEY_CURRENT_USER";
-    else if (f == "hklm" || f == "hkey_local_machine") root = "HKEY_LOCAL_MACHINE";
-    else if (f == "hkcr" || f == "hkey_classes_root") root = "HKEY_CLASSES_ROOT";
-    else if (f == "hku" || f == "hkey_users") root = "HKEY_USERS";
-    else if (f == "hkcc" || f == "hkey_current_config") root = "HKEY_CURRENT_CONFIG";
-    else return {};
+    if (f == "hkcu" || f == "hkey_current_user")
+        root = "HKEY_CURRENT_USER";
+    else if (f == "hklm" || f == "hkey_local_machine")
+        root = "HKEY_LOCAL_MACHINE";
+    else if (f == "hkcr" || f == "hkey_classes_root")
+        root = "HKEY_CLASSES_ROOT";
+    else if (f == "hku" || f == "hkey_users")
+        root = "HKEY_USERS";
+    else if (f == "hkcc" || f == "hkey_current_config")
+        root = "HKEY_CURRENT_CONFIG";
+    else
+        return {};
     return root + rest;
 }
 
@@ -89,7 +94,6 @@ bool IsUnderOrSame(const std::string& keyFolded, const std::string& baseFolded) 
     if (keyFolded.compare(0, baseFolded.size(), baseFolded) != 0) return false;
     return keyFolded.size() == baseFolded.size() || keyFolded[baseFolded.size()] == '\\';
 }
-
 
 std::vector<uint8_t> Utf8ToUtf16Le(const std::string& s) {
     std::vector<uint8_t> out;
@@ -256,7 +260,8 @@ bool ParseValueLine(const std::string& line, Entry& e, bool& deleted) {
         if (raw == kRawSz) {
             // A string stored as UTF-16 (what we write for texts with line breaks); a missing
             // terminator is fine, everything from the first NUL on is dropped.
-            std::string u = Utf16LeToUtf8(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+            std::string u = Utf16LeToUtf8(
+                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
             size_t nul = u.find('\0');
             if (nul != std::string::npos) u.resize(nul);
             std::string cp = Utf8ToCp932(u);
@@ -469,9 +474,9 @@ std::string Serialize(const Store& s) {
                     out += name + "=" + Quote(v) + "\n";
                 }
             } else if (e.type == RegType::Dword && e.data.size() == 4) {
-                uint32_t v = static_cast<uint32_t>(e.data[0]) | static_cast<uint32_t>(e.data[1]) << 8 |
-                             static_cast<uint32_t>(e.data[2]) << 16 |
-                             static_cast<uint32_t>(e.data[3]) << 24;
+                uint32_t v =
+                    static_cast<uint32_t>(e.data[0]) | static_cast<uint32_t>(e.data[1]) << 8 |
+                    static_cast<uint32_t>(e.data[2]) << 16 | static_cast<uint32_t>(e.data[3]) << 24;
                 char buf[32];
                 std::snprintf(buf, sizeof buf, "dword:%08x", v);
                 out += name + "=" + buf + "\n";
@@ -568,9 +573,10 @@ void WarnWriteFailed(const std::string& path, int error) {
     static bool warned = false;
     if (warned) return;
     warned = true;
-    std::fprintf(stderr,
-                 "%s: the settings file %s cannot be written (%s); settings changed now are not kept\n",
-                 program_invocation_short_name, path.c_str(), std::strerror(error));
+    std::fprintf(
+        stderr,
+        "%s: the settings file %s cannot be written (%s); settings changed now are not kept\n",
+        program_invocation_short_name, path.c_str(), std::strerror(error));
 }
 
 // Runs change() on the file's current contents under the file lock and writes the result back
@@ -722,7 +728,8 @@ bool RegQueryString(const std::string& key, const std::string& name, std::string
         return true;
     }
     if (e.type == RegType::Binary && e.rawType == kRawExpandSz) {
-        std::string u = Utf16LeToUtf8(std::string_view(reinterpret_cast<const char*>(e.data.data()), e.data.size()));
+        std::string u = Utf16LeToUtf8(
+            std::string_view(reinterpret_cast<const char*>(e.data.data()), e.data.size()));
         size_t nul = u.find('\0');
         if (nul != std::string::npos) u.resize(nul);
         out = Utf8ToCp932(u);
@@ -735,8 +742,10 @@ bool RegQueryStringBounded(const std::string& key, const std::string& name, size
                            std::string& out) {
     std::string v;
     if (!RegQueryString(key, name, v)) return false;
-    if (bufferSize == 0) v.clear();
-    else if (v.size() > bufferSize - 1) v.resize(bufferSize - 1);
+    if (bufferSize == 0)
+        v.clear();
+    else if (v.size() > bufferSize - 1)
+        v.resize(bufferSize - 1);
     out = std::move(v);
     return true;
 }

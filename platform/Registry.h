@@ -76,8 +76,9 @@ std::string RegistryFilePath();
 // "HKEY_CURRENT_USER\Software\<root>\<program>\<section>". Strings are String values;
 // WriteProfileInt writes a Dword; GetProfileInt reads a Dword (or a String holding a decimal
 // number, for hand-edited files) and gives def otherwise.
-void SetProfileRoot(const std::string& root, const std::string& program);  // e.g. ("VB and VBA Program Settings", "Ondra")
-std::string ProfileKey(const std::string& section);                          // the full key of a section
+void SetProfileRoot(const std::string& root,
+                    const std::string& program);  // e.g. ("VB and VBA Program Settings", "Ondra")
+std::string ProfileKey(const std::string& section);  // the full key of a section
 std::string GetProfileString(const std::string& section, const std::string& entry,
                              const std::string& def);
 int GetProfileInt(const std::string& section, const std::string& entry, int def);

@@ -22,24 +22,24 @@ static_assert(std::is_standard_layout_v<LocusSettings> &&
               std::is_trivially_copyable_v<LocusSettings>);
 
 struct DlgHostData {
-    int16_t* analog[kAnalogChannels];               // 132096 samples each
-    uint16_t* digital[kDigitalChannels];            // 8256 words each
-    int32_t* startIndex[kStoredChannels];           // one pointer per channel's StartIndex
-    double* samplingFrequency;                      // Hz; 0 = no record
-    int32_t* samplesPerCycle;                       // N
-    OscChannelRecord* channel[kStoredChannels];     // packed records (unaligned doubles)
+    int16_t* analog[kAnalogChannels];            // 132096 samples each
+    uint16_t* digital[kDigitalChannels];         // 8256 words each
+    int32_t* startIndex[kStoredChannels];        // one pointer per channel's StartIndex
+    double* samplingFrequency;                   // Hz; 0 = no record
+    int32_t* samplesPerCycle;                    // N
+    OscChannelRecord* channel[kStoredChannels];  // packed records (unaligned doubles)
     ViewerState* disp;
     ViewerSettings* setting;
-    RelayElementRecord* relay[kRelayRecords];       // entry 8 * registration + slot
-    char* registrationName[kRelayRegistrations];    // 32 bytes each
+    RelayElementRecord* relay[kRelayRecords];     // entry 8 * registration + slot
+    char* registrationName[kRelayRegistrations];  // 32 bytes each
     int32_t* commonLength;
     OscFileHeader* header;
-    int32_t cmdHardCopy;                            // 32839
-    int32_t cmdRefPhase;                            // 32824
-    int32_t cmdPhaseSequence;                       // 32818
-    int16_t* computed[7];                           // computed sample buffers 0-6
+    int32_t cmdHardCopy;       // 32839
+    int32_t cmdRefPhase;       // 32824
+    int32_t cmdPhaseSequence;  // 32818
+    int16_t* computed[7];      // computed sample buffers 0-6
     OscChannelRecord* computedRecord[7];
-    int16_t* computed7;                             // computed buffer 7 (residual voltage)
+    int16_t* computed7;  // computed buffer 7 (residual voltage)
     OscChannelRecord* computedRecord7;
     LocusSettings* kPara;
     // Address of the viewer's pointer to the loaded record's line-constant records (32 bytes
@@ -50,9 +50,8 @@ struct DlgHostData {
 // Offsets of every field for a given pointer size (4: the original 32-bit table, 8: ours).
 struct DlgHostDataOffsets {
     size_t analog, digital, startIndex, samplingFrequency, samplesPerCycle, channel, disp, setting,
-        relay, registrationName, commonLength, header, cmdHardCopy, cmdRefPhase,
-        cmdPhaseSequence, computed, computedRecord, computed7, computedRecord7, kPara,
-        lineConstTable, size;
+        relay, registrationName, commonLength, header, cmdHardCopy, cmdRefPhase, cmdPhaseSequence,
+        computed, computedRecord, computed7, computedRecord7, kPara, lineConstTable, size;
 };
 
 constexpr DlgHostDataOffsets HostDataOffsetsFor(size_t p) {
@@ -145,8 +144,8 @@ inline constexpr int kCmdOpen = 1;
 inline constexpr int kCmdClose = 2;
 inline constexpr int kCmdShutdown = 3;
 inline constexpr int kCmdQueryWindow = 4;
-inline constexpr int kCmdPhaseCheck = 5;       // locus: phases of the measured element usable
-inline constexpr int kCmdWantsRecompute = 6;   // locus: the phase sequence changed its input
+inline constexpr int kCmdPhaseCheck = 5;           // locus: phases of the measured element usable
+inline constexpr int kCmdWantsRecompute = 6;       // locus: the phase sequence changed its input
 inline constexpr int kCmdCloseCursorWindows = 12;  // vector map: windows of cursors 1-8
 
 // DlgMessage codes: the plug-in's own menu command id, or "cursors or data changed".
@@ -156,7 +155,7 @@ inline constexpr int kPluginCommandLast = 1123;
 inline constexpr int kPluginSlotCount = 20;
 
 // Messages a plug-in sends to the viewer's main window.
-inline constexpr uint32_t kMsgPluginClosed = 0x405;      // wParam: own command id, lParam 0
+inline constexpr uint32_t kMsgPluginClosed = 0x405;       // wParam: own command id, lParam 0
 inline constexpr uint32_t kMsgEditRelayElements = 0x411;  // wParam: registration index
 
 // Command ids carried in the table.

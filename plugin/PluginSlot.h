@@ -4,9 +4,9 @@
 #include <string>
 
 struct PluginSlot {
-  std::string path;
-  void* handle;
-  void* fnCommand;
-  void* fnInitialize;
-  void* fnMessage;
+    std::string path;
+    void* handle;
+    void* fnCommand;
+    void* fnInitialize;
+    void* fnMessage;
 };

@@ -28,8 +28,10 @@ ResultWindow::ResultWindow(ResultObject* owner)
 void ResultWindow::accept() {}
 
 void ResultWindow::reject() {
-    if (owner_ != nullptr) owner_->OnCancel();
-    else QDialog::reject();
+    if (owner_ != nullptr)
+        owner_->OnCancel();
+    else
+        QDialog::reject();
 }
 
 void ResultWindow::paintEvent(QPaintEvent*) {
@@ -135,12 +137,8 @@ int Command(int code) noexcept {
     if (!s.initialized || s.object == nullptr) return 0;
     try {
         switch (code) {
-            case kCmdOpen:
-                s.object->Open();
-                return 1;
-            case kCmdClose:
-                s.object->Close();
-                return 1;
+            case kCmdOpen: s.object->Open(); return 1;
+            case kCmdClose: s.object->Close(); return 1;
             case kCmdShutdown: {
                 ResultObject* obj = s.object;
                 s.object = nullptr;
@@ -148,10 +146,8 @@ int Command(int code) noexcept {
                 delete obj;
                 return 1;
             }
-            case kCmdQueryWindow:
-                return s.object->HasWindow() ? 1 : 0;
-            default:
-                return s.object->OnCommand(code);
+            case kCmdQueryWindow: return s.object->HasWindow() ? 1 : 0;
+            default: return s.object->OnCommand(code);
         }
     } catch (...) {
         return 0;
@@ -260,8 +256,7 @@ int CommandCursorSet(int code) noexcept {
                 q.erase(std::remove_if(q.begin(), q.end(), [](int c) { return c != 0; }), q.end());
                 return 1;
             }
-            default:
-                return 0;
+            default: return 0;
         }
     } catch (...) {
         return 0;

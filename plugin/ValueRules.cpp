@@ -42,21 +42,26 @@ std::string FormatText(const char* fmt, ...) {
 }
 
 double ChannelScale(const OscChannelRecord& ch, int henseiType) {
-    const double calib = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
-    const double conv = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
+    const double calib =
+        LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
+    const double conv =
+        LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
     return calib * kCalcSqrt2 * GetUnitFactor(ch.Unit) / conv /
            GetRatioFactor(henseiType, ch.RatioOsc, ch.RatioRy);
 }
 
 double ChannelScaleMilli65(const OscChannelRecord& ch, int henseiType) {
-    const double calib = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
-    const double conv = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
+    const double calib =
+        LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
+    const double conv =
+        LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
     return calib * kCalcSqrt2 * GetUnitFactor(ch.Unit, true) / conv /
            GetRatioFactor(henseiType, ch.RatioOsc, ch.RatioRy);
 }
 
 bool ChannelUsable(const OscChannelRecord& ch) {
-    const double conv = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
+    const double conv =
+        LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
     return conv > 0.0;
 }
 

@@ -116,7 +116,8 @@ std::vector<uint8_t> BuildChannelClip(RecordStore& st, const std::vector<int>& c
 void ShiftViewAfterRealign(RecordStore& st, int32_t shift) {
     ViewerState& d = st.Disp;
     d.Time = Saturate(std::max<int64_t>(int64_t{d.Time} + shift, 0));
-    for (int32_t& cursor : d.NewLine) cursor = ClampCursor(int64_t{cursor} + shift, st.CommonLength);
+    for (int32_t& cursor : d.NewLine)
+        cursor = ClampCursor(int64_t{cursor} + shift, st.CommonLength);
 }
 
 CutResult CutChannels(RecordStore& st) {
@@ -165,7 +166,8 @@ const char* PasteMessage(PasteOutcome outcome) {
         case PasteOutcome::DifferentSize: return "Copy area is different size from paste area";
         case PasteOutcome::OutOfRange: return "Copy area is out of range as paste area";
         case PasteOutcome::FrequencyDiffers: return "Sampling frequency is different";
-        case PasteOutcome::Pasted: case PasteOutcome::Malformed: break;
+        case PasteOutcome::Pasted:
+        case PasteOutcome::Malformed: break;
     }
     return nullptr;
 }
@@ -195,8 +197,8 @@ bool ParseChannelClip(const uint8_t* data, size_t size, ClipView& view) {
 
 std::string MergedRecordName(const uint8_t (&date)[7]) {
     char name[32];
-    std::snprintf(name, sizeof name, "%02x%02x%02x%02x_%02x%02x%02x.osc", date[0], date[1],
-                  date[2], date[3], date[4], date[5], date[6]);
+    std::snprintf(name, sizeof name, "%02x%02x%02x%02x_%02x%02x%02x.osc", date[0], date[1], date[2],
+                  date[3], date[4], date[5], date[6]);
     return name;
 }
 

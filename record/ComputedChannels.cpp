@@ -108,20 +108,38 @@ void BuildPhaseSetsFromChannels() {
         const int set = r.Line - 1;
         int32_t* sou = d.SouDat[set];
         switch (r.Elem) {
-            case 1: case 2: case 3: case 13: {
+            case 1:
+            case 2:
+            case 3:
+            case 13: {
                 const int entry = r.Elem == 13 ? kSouV0 : r.Elem - 1;
                 sou[entry] = i;
                 if (d.SouNameV[set][0] == ' ') SetSetNameFromChannel(d.SouNameV[set], r);
                 if (d.SouIndex[0] == -1) d.SouIndex[0] = set;
                 break;
             }
-            case 4: case 5: case 6: case 14: {
+            case 4:
+            case 5:
+            case 6:
+            case 14: {
                 int main = 0, other = 0;
                 switch (r.Elem) {
-                    case 4: main = kSouIa; other = kSouIaOther; break;
-                    case 5: main = kSouIb; other = kSouIbOther; break;
-                    case 6: main = kSouIc; other = kSouIcOther; break;
-                    default: main = kSouI0; other = kSouI0Other; break;
+                    case 4:
+                        main = kSouIa;
+                        other = kSouIaOther;
+                        break;
+                    case 5:
+                        main = kSouIb;
+                        other = kSouIbOther;
+                        break;
+                    case 6:
+                        main = kSouIc;
+                        other = kSouIcOther;
+                        break;
+                    default:
+                        main = kSouI0;
+                        other = kSouI0Other;
+                        break;
                 }
                 sou[main] = i;
                 sou[other] = i;
@@ -133,8 +151,7 @@ void BuildPhaseSetsFromChannels() {
                 if (d.SouIndex[2] == -1 && d.SouIndex[1] != set) d.SouIndex[2] = set;
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
     for (int i = 0; i < kSelectedSets; ++i)
@@ -158,8 +175,8 @@ void BuildDifferenceSlot(int slot, uint16_t code, int32_t a, int32_t b) {
         out.Length = 0;
         return;
     }
-    const int32_t count =
-        std::min({static_cast<int32_t>(ClampLength(s.Channels[a].Length)), SamplesLeft(a), SamplesLeft(b)});
+    const int32_t count = std::min(
+        {static_cast<int32_t>(ClampLength(s.Channels[a].Length)), SamplesLeft(a), SamplesLeft(b)});
     // Where both sources read zero so does their difference, halved or not, and zeros never
     // overflow: only the stretch before that is computed.
     const int32_t built = std::min(count, std::max(SamplesInUse(a), SamplesInUse(b)));
@@ -199,8 +216,8 @@ void BuildResidualChannel() {
     // The sum of three zeros is zero, a third of it too.
     const int32_t built =
         std::min(count, std::max({SamplesInUse(a), SamplesInUse(b), SamplesInUse(c)}));
-    const int32_t f = MakeResidualWave(s.Computed[kComputedResidualSlot], WaveStart(a), WaveStart(b),
-                                       WaveStart(c), built);
+    const int32_t f = MakeResidualWave(s.Computed[kComputedResidualSlot], WaveStart(a),
+                                       WaveStart(b), WaveStart(c), built);
     ZeroComputedStretch(kComputedResidualSlot, built, count);
     out = s.Channels[a];
     out.Elem = 13;

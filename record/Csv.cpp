@@ -39,9 +39,11 @@ int32_t CsvFieldReader::NextInt() { return record_text::ToInt32(Next()); }
 double CsvFieldReader::NextDouble() { return record_text::ToDouble(Next()); }
 
 bool CsvFrequencyInfo(int32_t hz, int32_t& samplesPerCycle, int32_t& multiplier) {
-    struct Row { int32_t hz, cyc, mult; };
+    struct Row {
+        int32_t hz, cyc, mult;
+    };
     static const Row kRows[] = {
-        {1600, 32, 256}, {1920, 32, 256}, {3200, 64, 1},     {3840, 64, 1},
+        {1600, 32, 256},  {1920, 32, 256},  {3200, 64, 1},    {3840, 64, 1},
         {5000, 100, 256}, {6400, 128, 256}, {7680, 128, 256}, {15360, 256, 256},
     };
     for (const Row& r : kRows) {
@@ -177,8 +179,10 @@ bool ReadCsvRecord(const uint8_t* data, size_t size, MessageSink& sink) {
         s.Disp.SrcLine[c] = static_cast<uint16_t>(lineNo);
         const std::string_view unit = f.Next();
         if (!unit.empty()) {
-            if (unit[0] == 'k' || unit[0] == 'K') r.Unit = 128;
-            else if (unit[0] == 'A') r.Unit = 1;
+            if (unit[0] == 'k' || unit[0] == 'K')
+                r.Unit = 128;
+            else if (unit[0] == 'A')
+                r.Unit = 1;
         }
         r.Hosei = f.NextInt() / 100.0;
     }

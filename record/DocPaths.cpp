@@ -69,7 +69,8 @@ void SetDocumentPaths(const std::string& path) {
 }
 
 void DocPathsOnNewDocument() {
-    SetDocumentPaths(WithSlash(platform::NativePath(Store().DataFolder)) + "Merged_data/NewData.osc");
+    SetDocumentPaths(WithSlash(platform::NativePath(Store().DataFolder)) +
+                     "Merged_data/NewData.osc");
 }
 
 void DocPathsBeforeOpen(const std::string& path) {
@@ -136,8 +137,8 @@ std::string FormatDocumentTitle(const std::string& frameworkTitle) {
     const int sub = SubSecondOf(h.DataSample, s.SamplingFrequency);
     char text[256];
     if (s.DateFormat == 1) {
-        std::snprintf(text, sizeof text, "%04x/%02x/%02x %02x:%02x:%02x.%04d ",
-                      d[0] * 256 + d[1], d[2], d[3], d[4], d[5], d[6], sub);
+        std::snprintf(text, sizeof text, "%04x/%02x/%02x %02x:%02x:%02x.%04d ", d[0] * 256 + d[1],
+                      d[2], d[3], d[4], d[5], d[6], sub);
     } else {
         std::snprintf(text, sizeof text, "%02x/%02x/%04x %02x:%02x:%02x.%04d ", d[3], d[2],
                       d[0] * 256 + d[1], d[4], d[5], d[6], sub);

@@ -13,7 +13,7 @@ class ByteReader;
 class ByteWriter;
 
 constexpr int kMemoSlots = 32;
-constexpr int kMemoTextSize = 101;          // text field; at most 100 characters are used
+constexpr int kMemoTextSize = 101;  // text field; at most 100 characters are used
 constexpr int kMemoTextMax = 100;
 constexpr uint32_t kMemoMagic = 0x00FF00FFu;
 constexpr uint32_t kMemoListKind = 2;
@@ -23,15 +23,15 @@ constexpr int kOldMemoTextMax = 40;
 
 #pragma pack(push, 1)
 struct MemoItem {
-    int32_t box[4];      // left, top, right, bottom
-    int32_t anchor[2];   // the point the arrow points at
-    int32_t arrow[2];    // where the arrow leaves the box
+    int32_t box[4];     // left, top, right, bottom
+    int32_t anchor[2];  // the point the arrow points at
+    int32_t arrow[2];   // where the arrow leaves the box
     char text[kMemoTextSize];
 };
 
 struct MemoSection {
-    uint32_t magic;      // kMemoMagic
-    uint32_t kind;       // kMemoListKind or kArrowListKind
+    uint32_t magic;  // kMemoMagic
+    uint32_t kind;   // kMemoListKind or kArrowListKind
     MemoItem items[kMemoSlots];
 };
 
@@ -55,9 +55,9 @@ static_assert(offsetof(MemoSection, items) == 8);
 static_assert(sizeof(OldMemoItem) == 49);
 static_assert(sizeof(OldMemoBlock) == 1568);
 
-constexpr size_t kMemoSectionSize = sizeof(MemoSection);   // 4264
-constexpr size_t kMemoBlockSize = 2 * kMemoSectionSize;    // 8528: memos, then arrows
-constexpr size_t kOldMemoBlockSize = sizeof(OldMemoBlock); // 1568
+constexpr size_t kMemoSectionSize = sizeof(MemoSection);    // 4264
+constexpr size_t kMemoBlockSize = 2 * kMemoSectionSize;     // 8528: memos, then arrows
+constexpr size_t kOldMemoBlockSize = sizeof(OldMemoBlock);  // 1568
 
 // A box is empty when right <= left or bottom <= top.
 inline bool IsMemoBoxEmpty(const int32_t box[4]) { return box[2] <= box[0] || box[3] <= box[1]; }
@@ -65,7 +65,7 @@ inline bool IsMemoBoxEmpty(const int32_t box[4]) { return box[2] <= box[0] || bo
 class CMemo {
 public:
     struct Slot {
-        std::string text;    // at most 100 bytes
+        std::string text;  // at most 100 bytes
         int32_t box[4] = {0, 0, 0, 0};
         int32_t anchor[2] = {0, 0};
         int32_t arrow[2] = {0, 0};

@@ -132,10 +132,10 @@ std::vector<std::string> BuildTraceDump(const OscFileHeader& h, const OscChannel
         const double offset = r.Offset;
         out.push_back(Line("Elem=[%d],Line=[%d],Unit=[%d],Width=[%lf],Calib=[%lf],RatioOsc=[%d]",
                            r.Elem, r.Line, r.Unit, width, calib, r.RatioOsc));
-        out.push_back(Line("Hosei=[%lf],Sample=[%d],Cyc=[%d],Length=[%d],DispOffset=[%d],"
-                           "color=[%d],Pole=[%d],Conv=[%lf],Crc=[%d]",
-                           hosei, r.Sample, r.Cyc, r.Length, r.DispOffset, r.color, r.Pole, conv,
-                           r.Crc));
+        out.push_back(
+            Line("Hosei=[%lf],Sample=[%d],Cyc=[%d],Length=[%d],DispOffset=[%d],"
+                 "color=[%d],Pole=[%d],Conv=[%lf],Crc=[%d]",
+                 hosei, r.Sample, r.Cyc, r.Length, r.DispOffset, r.color, r.Pole, conv, r.Crc));
         out.push_back(Line("Offset=[%lf] Dummy[%02X %02X %02X %02X]", offset, r.Dummy[0],
                            r.Dummy[1], r.Dummy[2], r.Dummy[3]));
     }
@@ -391,8 +391,9 @@ void OscFileWriter::Build(std::vector<uint8_t>& out) {
     s.Header.Dist = kDist;
     s.Header.Version = kVersion;
     const int length = ClampLength(s.Header.Length);
-    const size_t lineConstBytes =
-        s.LineConstHead.total > sizeof(LineConstHeader) ? s.LineConstHead.total - sizeof(LineConstHeader) : 0;
+    const size_t lineConstBytes = s.LineConstHead.total > sizeof(LineConstHeader)
+                                      ? s.LineConstHead.total - sizeof(LineConstHeader)
+                                      : 0;
     const CRichMemo& rich = GetRichMemo();
 
     OscDirectory dir;
@@ -402,8 +403,8 @@ void OscFileWriter::Build(std::vector<uint8_t>& out) {
     dir.Offset[kBlockRelays] = dir.Offset[kBlockMemo] + static_cast<uint32_t>(kMemoBlockSize);
     dir.Offset[kBlockPhaseTables] = dir.Offset[kBlockRelays] + kRelayBlockSize;
     dir.Offset[kBlockLineConst] = dir.Offset[kBlockPhaseTables] + kPhaseTableBlockSize;
-    dir.Offset[kBlockView] =
-        dir.Offset[kBlockLineConst] + static_cast<uint32_t>(sizeof(LineConstHeader) + lineConstBytes);
+    dir.Offset[kBlockView] = dir.Offset[kBlockLineConst] +
+                             static_cast<uint32_t>(sizeof(LineConstHeader) + lineConstBytes);
     dir.Offset[kBlockRichMemo] = dir.Offset[kBlockView] + kViewBlockSize;
     dir.Offset[kBlockChannels] =
         dir.Offset[kBlockRichMemo] + static_cast<uint32_t>(rich.GetBlockSize());
@@ -432,8 +433,10 @@ void OscFileWriter::Build(std::vector<uint8_t>& out) {
     rich.SerializeMemo(w);
     for (int c = 0; c < kStoredChannels; ++c) {
         w.Write(&s.Channels[c], sizeof(OscChannelRecord));
-        if (c < kAnalogChannels) w.Write(s.Analog[c], ChannelBlockBytes(c, length));
-        else w.Write(s.Digital[c - kAnalogChannels], ChannelBlockBytes(c, length));
+        if (c < kAnalogChannels)
+            w.Write(s.Analog[c], ChannelBlockBytes(c, length));
+        else
+            w.Write(s.Digital[c - kAnalogChannels], ChannelBlockBytes(c, length));
     }
     if (!s.Report.empty()) {
         dir.Offset[kBlockReport] = static_cast<uint32_t>(w.Position());

@@ -6,8 +6,13 @@
 #include <cstring>
 #include <string_view>
 
-#define ONDRA_KEY(name, field) {name, static_cast<int32_t>(sizeof(field) / sizeof((field)[0])), &(field), static_cast<int32_t>(sizeof((field)[0]))}
-#define ONDRA_KEY1(name, field) {name, 1, &(field), static_cast<int32_t>(sizeof(field))}
+#define ONDRA_KEY(name, field)                                                    \
+    {                                                                             \
+        name, static_cast<int32_t>(sizeof(field) / sizeof((field)[0])), &(field), \
+            static_cast<int32_t>(sizeof((field)[0]))                              \
+    }
+#define ONDRA_KEY1(name, field) \
+    { name, 1, &(field), static_cast<int32_t>(sizeof(field)) }
 
 std::vector<ParameterKey> MakeParameterKeys(RecordStore& s) {
     ViewerState& d = s.Disp;
@@ -191,7 +196,8 @@ int CParameter::Store(std::span<const ParameterKey> table) {
         } else {
             for (int i = 0; i < e.count; ++i) {
                 std::snprintf(prefix, sizeof prefix, "%s[%d]=", e.key, i);
-                AppendLine(m_buffer, m_position, prefix, base + static_cast<size_t>(e.size) * i, e.size);
+                AppendLine(m_buffer, m_position, prefix, base + static_cast<size_t>(e.size) * i,
+                           e.size);
             }
         }
     }

@@ -12,15 +12,15 @@
 #include "record/RecordStore.h"
 
 struct ParameterKey {
-    const char* key;   // exact, case-sensitive
-    int32_t count;     // 1: "key=HEX"; n > 1: "key[i]=HEX" for i = 0..n-1
-    void* address;     // first element in the record store
-    int32_t size;      // bytes per element
+    const char* key;  // exact, case-sensitive
+    int32_t count;    // 1: "key=HEX"; n > 1: "key[i]=HEX" for i = 0..n-1
+    void* address;    // first element in the record store
+    int32_t size;     // bytes per element
 };
 
 constexpr int kParameterKeyCount = 56;
-constexpr size_t kParameterBufferSize = 40960;  // longest block Restore parses
-constexpr int kFullParameterBlockLength = 7554; // Store over the full key table
+constexpr size_t kParameterBufferSize = 40960;   // longest block Restore parses
+constexpr int kFullParameterBlockLength = 7554;  // Store over the full key table
 
 // The 56-entry key table over a store, in block order (no end marker: the span has the length).
 std::vector<ParameterKey> MakeParameterKeys(RecordStore& store);

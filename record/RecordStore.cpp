@@ -84,7 +84,8 @@ void NoteRecordLengths() {
     RecordStore& s = Store();
     for (int c = 0; c < kStoredChannels; ++c) {
         int64_t end = s.Header.Length;
-        if (s.CommonLength > 0) end = std::max<int64_t>(end, int64_t{s.StartIndex[c]} + s.CommonLength);
+        if (s.CommonLength > 0)
+            end = std::max<int64_t>(end, int64_t{s.StartIndex[c]} + s.CommonLength);
         NoteChannelBufferWritten(c, ElementsOfSamples(c, end));
     }
 }
@@ -257,7 +258,8 @@ void RebuildPhaseSets(int keepZeroSeq) {
                 }
             }
             const int16_t zero = static_cast<int16_t>(d.SouDat[t][4 * side + 3]);
-            if (keepZeroSeq == 0 && zero >= 0) d.ZeroSeqChannelTable[t][side] = static_cast<uint16_t>(zero);
+            if (keepZeroSeq == 0 && zero >= 0)
+                d.ZeroSeqChannelTable[t][side] = static_cast<uint16_t>(zero);
         }
     }
 }

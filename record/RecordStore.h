@@ -35,9 +35,9 @@ struct RecordStore {
     int32_t InUse[kStoredChannels];
     int32_t ComputedInUse[kComputedChannels];
 
-    double SamplingFrequency;           // Hz; 0 = no record loaded (check before dividing)
-    int32_t SamplesPerCycle;            // check for 0 before dividing
-    int32_t CommonLength;               // samples on the common time axis
+    double SamplingFrequency;             // Hz; 0 = no record loaded (check before dividing)
+    int32_t SamplesPerCycle;              // check for 0 before dividing
+    int32_t CommonLength;                 // samples on the common time axis
     int32_t StartIndex[kStoredChannels];  // first sample of each stored channel on that axis
 
     ViewerState Disp;
@@ -65,13 +65,13 @@ struct RecordStore {
     int32_t DateFormat;
 
     // Path texts (native paths).
-    std::string DataFolder;             // the viewer's data folder
-    std::string DocPath;                // document path
-    std::string SavePath;               // where a save goes
-    std::string OpenedFolder;           // drive + folder of the opened file
-    std::string OpenedPath;             // the path last opened
-    std::string ExePath;                // program path
-    std::string ExeDir;                 // program folder, with a trailing '/'
+    std::string DataFolder;    // the viewer's data folder
+    std::string DocPath;       // document path
+    std::string SavePath;      // where a save goes
+    std::string OpenedFolder;  // drive + folder of the opened file
+    std::string OpenedPath;    // the path last opened
+    std::string ExePath;       // program path
+    std::string ExeDir;        // program folder, with a trailing '/'
 };
 
 // The process-wide store. The first call allocates it (zero-filled); later calls return the

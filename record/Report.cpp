@@ -86,8 +86,13 @@ void ClearReportTables() { GetReportTables().Clear(); }
 namespace {
 
 const char* const kSectionNames[7] = {
-    "BASIC Element", "AC Element1", "AC Element2", "DC Element1",
-    "AC Element",    "DC Element",  "Result of Fault Location",
+    "BASIC Element",
+    "AC Element1",
+    "AC Element2",
+    "DC Element1",
+    "AC Element",
+    "DC Element",
+    "Result of Fault Location",
 };
 
 std::string Format(const char* fmt, int a) {
@@ -168,7 +173,8 @@ bool CReportInfo::HandleLine(std::string_view line, size_t linesLeft) {
     if (!line.empty() && line[0] == '#') return true;
     if (!line.empty() && line[0] == '@') {
         std::string_view name = line.substr(1);
-        while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+            name.remove_prefix(1);
         int mode = 0;
         for (int i = 0; i < 7; ++i)
             if (name == kSectionNames[i]) mode = i + 1;
@@ -357,7 +363,8 @@ bool CReportInfo::FaultLocation(const std::vector<std::string>& f, size_t linesL
     if (m_YousoNum >= t.faultLocationCount)
         return Fail(Format("@Result of Fault Location Error: gFaultLoc_Num: %d, YousoNum: %d",
                            t.faultLocationCount, m_YousoNum));
-    if (t.faultLocations.empty()) return Fail("@Result of Fault Location Error: g_pFaultLoc = NULL");
+    if (t.faultLocations.empty())
+        return Fail("@Result of Fault Location Error: g_pFaultLoc = NULL");
     ReportFaultLocation& e = t.faultLocations[static_cast<size_t>(m_YousoNum)];
     if (m_elementLine == 0) {
         e.name = FieldOr(f, 0);

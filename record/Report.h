@@ -27,8 +27,8 @@ struct ReportBasicElement {
     std::string triggerTime;
     std::string channelCount;
     int32_t samplingFrequency = 0;
-    double preFaultTime = 0.0;   // seconds
-    double offDelayTime = 0.0;   // seconds
+    double preFaultTime = 0.0;  // seconds
+    double offDelayTime = 0.0;  // seconds
     std::string triggerFactor;
 };
 
@@ -37,7 +37,7 @@ struct ReportAcElement1 {
     double triggerValue = 0.0;
     double tolerance = 0.0;
     std::string unit;
-    int32_t count = 0;           // -1 when the field is empty
+    int32_t count = 0;  // -1 when the field is empty
     std::string direction;
 };
 
@@ -91,12 +91,12 @@ struct ReportTables {
     ReportAcElement1 acElement1[kReportAcElement1Entries];
     ReportAcElement2 acElement2[kReportAcElement2Entries];
     ReportDcElement1 dcElement1[kReportDcElement1Entries];
-    std::vector<ReportAcElement> acElements;       // g_pAcElement
+    std::vector<ReportAcElement> acElements;  // g_pAcElement
     int32_t acElementCount = 0;
-    std::vector<ReportDcElement> dcElements;       // g_pDcElement
+    std::vector<ReportDcElement> dcElements;  // g_pDcElement
     int32_t dcElementCount = 0;
     std::vector<ReportFaultLocation> faultLocations;  // g_pFaultLoc
-    int32_t faultLocationCount = 0;                // gFaultLoc_Num
+    int32_t faultLocationCount = 0;                   // gFaultLoc_Num
 
     void Clear();
 };

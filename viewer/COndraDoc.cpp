@@ -11,57 +11,58 @@
 namespace {
 // Texts of the record readers and writers go to a message box of the viewer.
 class BoxSink : public MessageSink {
- public:
-  void Show(std::string_view text) override {
-    platform::ShowMessageBox(nullptr, std::string(text), platform::AppCaption(), platform::MB_OK);
-  }
+public:
+    void Show(std::string_view text) override {
+        platform::ShowMessageBox(nullptr, std::string(text), platform::AppCaption(),
+                                 platform::MB_OK);
+    }
 };
 }  // namespace
 
 bool COndraDoc::OnNewDocument() {
-  if (!Document::OnNewDocument()) return false;
-  DocPathsOnNewDocument();
-  ResetRecordForNewDocument();
-  Store().SamplesCorrected = 0;
-  return true;
+    if (!Document::OnNewDocument()) return false;
+    DocPathsOnNewDocument();
+    ResetRecordForNewDocument();
+    Store().SamplesCorrected = 0;
+    return true;
 }
 
 bool COndraDoc::OnOpenDocument(const std::string& path) {
-  DocPathsBeforeOpen(path);
-  BoxSink sink;
-  static CTraceLog trace;
-  OscFileReader reader(sink, [](const std::string& line) { trace.WriteLine(line); });
-  if (!reader.LoadFile(path)) return false;
-  Store().SamplesCorrected = 0;
-  DocPathsAfterOpen(path);
-  return true;
+    DocPathsBeforeOpen(path);
+    BoxSink sink;
+    static CTraceLog trace;
+    OscFileReader reader(sink, [](const std::string& line) { trace.WriteLine(line); });
+    if (!reader.LoadFile(path)) return false;
+    Store().SamplesCorrected = 0;
+    DocPathsAfterOpen(path);
+    return true;
 }
 
 bool COndraDoc::OnSaveDocument(const std::string& path) {
-  DocPathsBeforeSave(path);
-  BoxSink sink;
-  OscFileWriter writer(sink);
-  if (!writer.SaveFile(path)) return false;
-  Store().SamplesCorrected = 0;
-  SetModified(false);
-  return true;
+    DocPathsBeforeSave(path);
+    BoxSink sink;
+    OscFileWriter writer(sink);
+    if (!writer.SaveFile(path)) return false;
+    Store().SamplesCorrected = 0;
+    SetModified(false);
+    return true;
 }
 
 bool COndraDoc::SaveModified() {
-  // Corrected samples are not marked modified, yet they would be lost without a save.
-  if (Store().Setting.bModified == 1 || Store().SamplesCorrected == 1) {
-    SetModified(true);
-    SetPathName(Store().DocPath);
-  }
-  return Document::SaveModified();
+    // Corrected samples are not marked modified, yet they would be lost without a save.
+    if (Store().Setting.bModified == 1 || Store().SamplesCorrected == 1) {
+        SetModified(true);
+        SetPathName(Store().DocPath);
+    }
+    return Document::SaveModified();
 }
 
 void COndraDoc::SetPathName(const std::string& path) {
-  Document::SetPathName(DocPathsSetPathName(path));
+    Document::SetPathName(DocPathsSetPathName(path));
 }
 
 void COndraDoc::SetTitle(const std::string& title) {
-  Document::SetTitle(FormatDocumentTitle(title));
+    Document::SetTitle(FormatDocumentTitle(title));
 }
 
 void COndraDoc::RebuildPhaseSetsFromChannels() { BuildPhaseSetsFromChannels(); }

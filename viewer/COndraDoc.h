@@ -5,12 +5,12 @@
 #include "platform/qt/DocView.h"
 
 class COndraDoc : public platform::Document {
- public:
-  bool OnNewDocument() override;
-  bool OnOpenDocument(const std::string& path) override;
-  bool OnSaveDocument(const std::string& path) override;
-  bool SaveModified() override;
-  void SetPathName(const std::string& path) override;
-  void SetTitle(const std::string& titleCp932) override;
-  virtual void RebuildPhaseSetsFromChannels();
+public:
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    bool OnSaveDocument(const std::string& path) override;
+    bool SaveModified() override;
+    void SetPathName(const std::string& path) override;
+    void SetTitle(const std::string& titleCp932) override;
+    virtual void RebuildPhaseSetsFromChannels();
 };

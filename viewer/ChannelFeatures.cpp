@@ -46,8 +46,8 @@ void Paste(CMainFrame& frame) {
                 frame.GetDocument()->SetPathName(st.DocPath);
                 frame.GetDocument()->SetTitle("New data");
             }
-            const viewer::PrintRange pr = viewer::CursorPrintRange(0, 0, st.CommonLength,
-                                                                   st.SamplingFrequency);
+            const viewer::PrintRange pr =
+                viewer::CursorPrintRange(0, 0, st.CommonLength, st.SamplingFrequency);
             if (frame.NumberView()) {
                 frame.NumberView()->m_nPrintStart = pr.start;
                 frame.NumberView()->m_nPrintCount = pr.count();
@@ -74,27 +74,23 @@ void FaultLocate(CMainFrame& frame) {
     auto run = [](const outside::Command& c, int timeoutMs) {
         return platform::RunProcessAndWait(c.program, c.args, "", timeoutMs);
     };
-    const int ok = outside::PassFileToLocator(outside::ReadLocatorSettings(), path,
-                                              st.Disp.NewLine[0], st.Disp.NewLine[1],
-                                              st.Disp.NewLine[2], send, run);
+    const int ok =
+        outside::PassFileToLocator(outside::ReadLocatorSettings(), path, st.Disp.NewLine[0],
+                                   st.Disp.NewLine[1], st.Disp.NewLine[2], send, run);
     Box(&frame, ok == 1 ? outside::kLocatorDone : outside::kLocatorMissed);
 }
 
 void Estimate(CMainFrame& frame) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const outside::EstimationOutcome r =
-        outside::EstimateFault(Store(), GetDataFolderPath(7, ""));
+    const outside::EstimationOutcome r = outside::EstimateFault(Store(), GetDataFolderPath(7, ""));
     QApplication::restoreOverrideCursor();
     switch (r.kind) {
         case outside::EstimationOutcome::Shown:
             platform::ShowMessageBox(nullptr, r.text, outside::kEstimationCaption, platform::MB_OK);
             break;
         case outside::EstimationOutcome::NoIo:
-        case outside::EstimationOutcome::TooEarly:
-            Box(&frame, r.text);
-            break;
-        case outside::EstimationOutcome::Silent:
-            break;
+        case outside::EstimationOutcome::TooEarly: Box(&frame, r.text); break;
+        case outside::EstimationOutcome::Silent: break;
     }
 }
 
@@ -116,9 +112,8 @@ void NewProcess(CMainFrame& frame) {
 
 void InstallChannelFeatures() {
     using namespace viewer;
-    CMainFrame::SetCommandHandler(cmd::Copy, [](CMainFrame& f) {
-        Copy(f, clip::CopyChannelList(Store().Disp));
-    });
+    CMainFrame::SetCommandHandler(
+        cmd::Copy, [](CMainFrame& f) { Copy(f, clip::CopyChannelList(Store().Disp)); });
     CMainFrame::SetCommandHandler(cmd::Cut, [](CMainFrame& f) {
         clip::CutResult r = clip::CutChannels(Store());
         if (!r.block.empty()) platform::ClipboardPutBytes(clip::kClipFormat, r.block);

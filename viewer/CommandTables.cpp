@@ -15,17 +15,35 @@ namespace viewer {
 const std::vector<ToolbarTable>& Toolbars() {
     static const std::vector<ToolbarTable> t = {
         {"File",
-         {{cmd::NewProcess, "New"}, {cmd::SaveMenu, "Save"}, {0, ""}, {cmd::PrintWave, "Print"},
+         {{cmd::NewProcess, "New"},
+          {cmd::SaveMenu, "Save"},
+          {0, ""},
+          {cmd::PrintWave, "Print"},
           {cmd::HardCopy, "Hard Copy"}}},
         {"Cursor",
-         {{cmd::BackCycle, "<<"}, {cmd::BackSample, "<"}, {0, ""}, {cmd::Cursor[0], "0"},
-          {cmd::Cursor[1], "1"}, {cmd::Cursor[2], "2"}, {cmd::Cursor[3], "3"},
-          {cmd::Cursor[4], "4"}, {cmd::Cursor[5], "5"}, {cmd::Cursor[6], "6"},
-          {cmd::Cursor[7], "7"}, {cmd::Cursor[8], "8"}, {cmd::ExpandArea, "Zoom"}, {0, ""},
-          {cmd::ForwardSample, ">"}, {cmd::ForwardCycle, ">>"}}},
+         {{cmd::BackCycle, "<<"},
+          {cmd::BackSample, "<"},
+          {0, ""},
+          {cmd::Cursor[0], "0"},
+          {cmd::Cursor[1], "1"},
+          {cmd::Cursor[2], "2"},
+          {cmd::Cursor[3], "3"},
+          {cmd::Cursor[4], "4"},
+          {cmd::Cursor[5], "5"},
+          {cmd::Cursor[6], "6"},
+          {cmd::Cursor[7], "7"},
+          {cmd::Cursor[8], "8"},
+          {cmd::ExpandArea, "Zoom"},
+          {0, ""},
+          {cmd::ForwardSample, ">"},
+          {cmd::ForwardCycle, ">>"}}},
         {"Measure",
-         {{cmd::Instantaneous, "Inst"}, {cmd::Rms, "RMS"}, {cmd::Phase, "Phase"}, {0, ""},
-          {cmd::Frequency, "Freq"}, {cmd::Harmonics, "Harm"}}},
+         {{cmd::Instantaneous, "Inst"},
+          {cmd::Rms, "RMS"},
+          {cmd::Phase, "Phase"},
+          {0, ""},
+          {cmd::Frequency, "Freq"},
+          {cmd::Harmonics, "Harm"}}},
     };
     return t;
 }
@@ -50,7 +68,8 @@ const std::vector<AcceleratorKey>& Accelerators() {
         for (int c = 0; c < 4; ++c) {
             const Qt::Key digit = Qt::Key(Qt::Key_0 + c);
             const Qt::KeyboardModifiers keypad = Qt::ControlModifier | Qt::KeypadModifier;
-            k.push_back({cmd::Cursor[c], QKeySequence(QKeyCombination(Qt::ControlModifier, digit))});
+            k.push_back(
+                {cmd::Cursor[c], QKeySequence(QKeyCombination(Qt::ControlModifier, digit))});
             k.push_back({cmd::Cursor[c], QKeySequence(QKeyCombination(keypad, digit))});
         }
         return k;
@@ -146,10 +165,10 @@ void CMainFrame::BuildMenus() {
     if (plan.loadCharacteristics) {
         measure->addSeparator();
         QMenu* load = measure->addMenu("Load Characteristics");
-        static const char* kLoad[6] = {"Voltage Dynamic Chacteristics", "Y-method model No.8",
-                                       "Y-method model No.9", "Y-method model No.9(Beta s=0)",
-                                       "Dentyuken new model",
-                                       "Dentyuken new model(condier omission)"};
+        static const char* kLoad[6] = {
+            "Voltage Dynamic Chacteristics", "Y-method model No.8",
+            "Y-method model No.9",           "Y-method model No.9(Beta s=0)",
+            "Dentyuken new model",           "Dentyuken new model(condier omission)"};
         for (int i = 0; i < 6; ++i) MakeAction(cmd::LoadChar1 + i, kLoad[i], load);
     }
     if (plan.diffVolt) {

@@ -56,11 +56,11 @@ bool SetRefPhase(bool phaseWindowOpen, const RefPhaseDialog& dialog);
 
 // The tables the phase-sequence dialog edits (copies of Disp's).
 struct PhaseSequenceTables {
-  int32_t SouDat[kPhaseSets][kSouDatEntries];
-  int32_t SouIndex[kSelectedSets];
-  char SouNameV[kPhaseSets][kSetNameSize];
-  char SouNameI1[kPhaseSets][kSetNameSize];
-  char SouNameI2[kPhaseSets][kSetNameSize];
+    int32_t SouDat[kPhaseSets][kSouDatEntries];
+    int32_t SouIndex[kSelectedSets];
+    char SouNameV[kPhaseSets][kSetNameSize];
+    char SouNameI1[kPhaseSets][kSetNameSize];
+    char SouNameI2[kPhaseSets][kSetNameSize];
 };
 using PhaseSequenceDialog = std::function<bool(PhaseSequenceTables& tables)>;
 inline constexpr const char* kMsgUnregisteredPhase =

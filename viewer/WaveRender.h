@@ -8,12 +8,11 @@
 #include "viewer/core/PaneCore.h"
 #include "record/RecordStore.h"
 
-
 namespace viewer {
 
 struct WaveViewport {
-  int scrollX = 0;  // document x of the image's left column
-  int scrollY = 0;  // document y of the image's top row
+    int scrollX = 0;  // document x of the image's left column
+    int scrollY = 0;  // document y of the image's top row
 };
 
 // Draws one trace straight into img's pixels (a 32-bit image), in colour bgr (0x00BBGGRR): the

@@ -10,22 +10,22 @@
 #include "viewer/COndraApp.h"
 
 int main(int argc, char** argv) {
-  QApplication qapp(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  COndraApp app;
-  if (!app.InitInstance(argc, argv)) return 1;
-  CMainFrame* frame = app.Frame();
-  frame->show();
-  // ONDRA_SCREENSHOT names a PNG file: once the window has painted, the viewer saves its own
-  // window there and ends (for runs without anyone at the screen).
-  if (const char* shot = std::getenv("ONDRA_SCREENSHOT"); shot && *shot) {
-    QString path = QString::fromLocal8Bit(shot);
-    QTimer::singleShot(1500, frame, [frame, path] {
-      bool ok = frame->grab().save(path, "PNG");
-      std::fprintf(stderr, ok ? "screenshot saved: %s\n" : "screenshot failed: %s\n",
-                   path.toLocal8Bit().constData());
-      QApplication::exit(ok ? 0 : 2);
-    });
-  }
-  return app.Run();
+    QApplication qapp(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    COndraApp app;
+    if (!app.InitInstance(argc, argv)) return 1;
+    CMainFrame* frame = app.Frame();
+    frame->show();
+    // ONDRA_SCREENSHOT names a PNG file: once the window has painted, the viewer saves its own
+    // window there and ends (for runs without anyone at the screen).
+    if (const char* shot = std::getenv("ONDRA_SCREENSHOT"); shot && *shot) {
+        QString path = QString::fromLocal8Bit(shot);
+        QTimer::singleShot(1500, frame, [frame, path] {
+            bool ok = frame->grab().save(path, "PNG");
+            std::fprintf(stderr, ok ? "screenshot saved: %s\n" : "screenshot failed: %s\n",
+                         path.toLocal8Bit().constData());
+            QApplication::exit(ok ? 0 : 2);
+        });
+    }
+    return app.Run();
 }

@@ -15,17 +15,17 @@ namespace elemconf {
 namespace {
 
 const char* const kPhaseNames[3][kPhaseCodes] = {
-    {"--", "Va", "Vb", "Vc", "Ia", "Ib", "Ic", "Vab", "Vbc", "Vca", "Iab", "Ibc", "Ica", "Vo", "Io1",
-     "Ial", "Ibl", "Icl", "Vnr", "Inr", "Io2", "Io3", "Val", "Vbl", "Vcl", "Eex"},
-    {"--", "Vr", "Vs", "Vt", "Ir", "Is", "It", "Vrs", "Vst", "Vtr", "Irs", "Ist", "Itr", "Vo", "Io1",
-     "Irl", "Isl", "Itl", "Vnr", "Inr", "Io2", "Io3", "Vrl", "Vsl", "Vtl", "Eex"},
-    {"--", "Vb", "Vw", "Vr", "Ib", "Iw", "Ir", "Vbw", "Vwr", "Vrb", "Ibw", "Iwr", "Irb", "Vo", "Io1",
-     "Ibl", "Iwl", "Irl", "Vnr", "Inr", "Io2", "Io3", "Vbl", "Vwl", "Vrl", "Eex"},
+    {"--", "Va",  "Vb",  "Vc",  "Ia",  "Ib",  "Ic",  "Vab", "Vbc", "Vca", "Iab", "Ibc", "Ica",
+     "Vo", "Io1", "Ial", "Ibl", "Icl", "Vnr", "Inr", "Io2", "Io3", "Val", "Vbl", "Vcl", "Eex"},
+    {"--", "Vr",  "Vs",  "Vt",  "Ir",  "Is",  "It",  "Vrs", "Vst", "Vtr", "Irs", "Ist", "Itr",
+     "Vo", "Io1", "Irl", "Isl", "Itl", "Vnr", "Inr", "Io2", "Io3", "Vrl", "Vsl", "Vtl", "Eex"},
+    {"--", "Vb",  "Vw",  "Vr",  "Ib",  "Iw",  "Ir",  "Vbw", "Vwr", "Vrb", "Ibw", "Iwr", "Irb",
+     "Vo", "Io1", "Ibl", "Iwl", "Irl", "Vnr", "Inr", "Io2", "Io3", "Vbl", "Vwl", "Vrl", "Eex"},
 };
 
 // Colour names of the lists for codes 0..15 (1..7 are not channel colours).
-const char* const kListColours[16] = {"Black", "--",   "--",     "--",    "--",   "--",
-                                      "--",    "--",   "Gray",   "Blue",  "Red",  "Purple",
+const char* const kListColours[16] = {"Black", "--",   "--",     "--",   "--",  "--",
+                                      "--",    "--",   "Gray",   "Blue", "Red", "Purple",
                                       "Green", "Cyan", "Yellow", "Gray"};
 
 constexpr uint8_t kAcColourCodes[8] = {0, 10, 12, 14, 9, 11, 13, 8};
@@ -40,9 +40,9 @@ std::string Format(const char* fmt, auto... args) {
 }  // namespace
 
 const ColumnSpec kAcColumns[11] = {
-    {" Ch. ", 4, 1},       {"Line name", 28, 0}, {"Element name", 12, 0}, {"Phase", 6, 1},
+    {" Ch. ", 4, 1},        {"Line name", 28, 0}, {"Element name", 12, 0}, {"Phase", 6, 1},
     {"Ratio(PT/CT)", 9, 2}, {"Unit", 8, 1},       {"Line", 4, 1},          {"Color", 6, 1},
-    {"Polarity", 8, 1},    {"Ratio(OSC)", 8, 1}, {"Ratio(Ry)", 8, 1},
+    {"Polarity", 8, 1},     {"Ratio(OSC)", 8, 1}, {"Ratio(Ry)", 8, 1},
 };
 const ColumnSpec kDcColumns[4] = {
     {" Ch. ", 4, 1}, {"Line name", 28, 0}, {"Element", 12, 0}, {"Color", 6, 1}};
@@ -174,10 +174,11 @@ std::optional<double> ParseRatioPtCt(std::string_view field) {
         ++rest;
         while (rest < text.size() && text[rest] >= '0' && text[rest] <= '9') ++rest;
     }
-    const bool exponent = rest + 1 < text.size() && (text[rest] == 'e' || text[rest] == 'E') &&
-                          ((text[rest + 1] >= '0' && text[rest + 1] <= '9') ||
-                           ((text[rest + 1] == '+' || text[rest + 1] == '-') && rest + 2 < text.size() &&
-                            text[rest + 2] >= '0' && text[rest + 2] <= '9'));
+    const bool exponent =
+        rest + 1 < text.size() && (text[rest] == 'e' || text[rest] == 'E') &&
+        ((text[rest + 1] >= '0' && text[rest + 1] <= '9') ||
+         ((text[rest + 1] == '+' || text[rest + 1] == '-') && rest + 2 < text.size() &&
+          text[rest + 2] >= '0' && text[rest + 2] <= '9'));
     if (exponent) return std::trunc(v * 100.0 + 1e-6) / 100.0;
     return std::strtod(text.substr(0, end).c_str(), nullptr);
 }

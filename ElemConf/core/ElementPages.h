@@ -13,9 +13,9 @@
 
 namespace elemconf {
 
-constexpr int kPhaseCodes = 26;    // 0 ("--") to 25
-constexpr int kNameMax = 32;       // bytes of a channel's line name
-constexpr int kElementMax = 12;    // bytes of a channel's element name
+constexpr int kPhaseCodes = 26;  // 0 ("--") to 25
+constexpr int kNameMax = 32;     // bytes of a channel's line name
+constexpr int kElementMax = 12;  // bytes of a channel's element name
 constexpr int kMaxLineNumber = 10;
 
 // "Flag_SouName": its first character as a digit; anything outside 0..2 is scheme 0.
@@ -82,7 +82,7 @@ std::optional<uint16_t> ParseRatioWord(std::string_view field);
 
 // What the AC editor shows and returns.
 struct AcEditValues {
-    int channel = 0;  // 0..15, the channel combo
+    int channel = 0;            // 0..15, the channel combo
     std::string name, element;  // CP932
     int elemIndex = 0;          // phase combo, -1 = none
     int lineIndex = 0;          // line combo ("--", "1".."10"), -1 = none

@@ -18,12 +18,12 @@ constexpr int kPrintTitleMax = 127;
 
 // Where the last sheet keeps the data the print reads. All null when no sheet exists.
 struct SheetRefs {
-    const OscChannelRecord* ac = nullptr;         // 16 records
-    const OscChannelRecord* dc = nullptr;         // 32 records
-    const RelayElementRecord* relays = nullptr;   // 4 x 8 records
+    const OscChannelRecord* ac = nullptr;                  // 16 records
+    const OscChannelRecord* dc = nullptr;                  // 32 records
+    const RelayElementRecord* relays = nullptr;            // 4 x 8 records
     const char (*names)[kRegistrationNameSize] = nullptr;  // 4 names
     const RelayCatalogue* catalogue = nullptr;
-    const void* owner = nullptr;                  // the sheet that set them
+    const void* owner = nullptr;  // the sheet that set them
 };
 
 struct LibraryState {

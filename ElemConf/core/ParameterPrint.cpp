@@ -16,8 +16,8 @@ const char* const kRelayJobName = "Setting Relay";
 
 namespace {
 
-const char* const kPrintColours[16] = {"Black", "Red",  "Green", "Yellow", "Blue", "Purple",
-                                       "Cyan",  "  ",   "Gray",  "Blue",   "Red",  "Purple",
+const char* const kPrintColours[16] = {"Black", "Red",  "Green",  "Yellow", "Blue", "Purple",
+                                       "Cyan",  "  ",   "Gray",   "Blue",   "Red",  "Purple",
                                        "Green", "Cyan", "Yellow", "  "};
 
 std::string Format(const char* fmt, auto... args) {
@@ -33,7 +33,9 @@ std::string PrintPhaseName(int scheme, int code) {
     return Format("%-3s", PhaseName(scheme, code));
 }
 
-const char* PrintColourName(int code) { return code >= 0 && code < 16 ? kPrintColours[code] : "  "; }
+const char* PrintColourName(int code) {
+    return code >= 0 && code < 16 ? kPrintColours[code] : "  ";
+}
 
 std::string PrintAcUnitText(uint16_t unit) {
     switch (unit) {
@@ -98,7 +100,8 @@ pic::Picture BuildListPage(int32_t mode, const SheetRefs& sheet, const std::stri
         line(o + 34, std::string("Ch. Line name                       Element      Phase ") +
                          "Ratio(PT/CT) Unit  Line Color  Polarity (OSC) (Ry)");
         if (sheet.ac)
-            for (int c = 0; c < kAnalogChannels; ++c) line(o + 54 + 20 * c, AcPrintLine(c, sheet.ac[c], scheme));
+            for (int c = 0; c < kAnalogChannels; ++c)
+                line(o + 54 + 20 * c, AcPrintLine(c, sheet.ac[c], scheme));
     } else if (mode == kPrintDc) {
         line(o + 14, "DC element");
         line(o + 34, "Ch. Line Name                       Element       Color");
@@ -150,9 +153,11 @@ std::vector<pic::Picture> BuildRelayPages(const SheetRefs& sheet, const std::str
 
     startPage();
     for (int reg = 0; reg < kRelayRegistrations; ++reg) {
-        const RelayElementRecord* slots = sheet.relays ? sheet.relays + reg * kRelaysPerRegistration : nullptr;
-        const std::string name =
-            sheet.names ? platform::FixedStr(sheet.names[reg], kRegistrationNameSize) : std::string();
+        const RelayElementRecord* slots =
+            sheet.relays ? sheet.relays + reg * kRelaysPerRegistration : nullptr;
+        const std::string name = sheet.names
+                                     ? platform::FixedStr(sheet.names[reg], kRegistrationNameSize)
+                                     : std::string();
         counter += l.d;
         if (open) body(2 * h, name);
         int n = 0;
@@ -165,12 +170,14 @@ std::vector<pic::Picture> BuildRelayPages(const SheetRefs& sheet, const std::str
                 const int used = UsedParameterCount(*type);
                 for (int i = 0; i < used; ++i) {
                     counter += l.d;
-                    if (open) body(4 * h, RelayParameterLine(type->params[i], LoadF64(&r.value[i])));
+                    if (open)
+                        body(4 * h, RelayParameterLine(type->params[i], LoadF64(&r.value[i])));
                 }
             }
             counter += l.d;
             const bool last = s + 1 == n;
-            check(last && reg == kRelayRegistrations - 1, s + 1 < kRelaysPerRegistration ? slots[s + 1].type : -1);
+            check(last && reg == kRelayRegistrations - 1,
+                  s + 1 < kRelaysPerRegistration ? slots[s + 1].type : -1);
         }
         check(reg == kRelayRegistrations - 1, -1);
     }

@@ -19,8 +19,8 @@ constexpr int kRelayParamCount = 10;
 constexpr int kRelayNameWidth = 44;  // display names are stored padded with spaces to this width
 
 struct RelayParameter {
-    char name[8];           // up to 7 characters; "\\" marks an unused position
-    uint8_t unit;           // unit code, see UnitText
+    char name[8];  // up to 7 characters; "\\" marks an unused position
+    uint8_t unit;  // unit code, see UnitText
     double minimum;
     double maximum;
     double step;

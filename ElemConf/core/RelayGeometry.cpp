@@ -263,42 +263,66 @@ double MaxOf(const double* v, int n) {
 
 double PlotContribution(int t, const double* v) {
     switch (t) {
-        case 0: case 5: case 25: case 38:
-            return MaxOf(v, 4);
-        case 1: case 3: case 4: case 6: case 12: case 35: case 39: case 41: case 42: case 46:
-        case 50: case 51: case 52: case 56: case 57: case 58:
-            return v[0];
-        case 8: case 9: case 10: case 31: case 44: case 47:
-            return MaxOf(v, 3);
-        case 14: case 18: case 19: case 30: case 36:
-            return MaxOf(v, 2);
-        case 21: case 22: case 26: case 27:
-            return ParamByName(t, v, "Zs") * 10 + ParamByName(t, v, "Vs");
-        case 23: case 24: case 33: case 34:
+        case 0:
+        case 5:
+        case 25:
+        case 38: return MaxOf(v, 4);
+        case 1:
+        case 3:
+        case 4:
+        case 6:
+        case 12:
+        case 35:
+        case 39:
+        case 41:
+        case 42:
+        case 46:
+        case 50:
+        case 51:
+        case 52:
+        case 56:
+        case 57:
+        case 58: return v[0];
+        case 8:
+        case 9:
+        case 10:
+        case 31:
+        case 44:
+        case 47: return MaxOf(v, 3);
+        case 14:
+        case 18:
+        case 19:
+        case 30:
+        case 36: return MaxOf(v, 2);
+        case 21:
+        case 22:
+        case 26:
+        case 27: return ParamByName(t, v, "Zs") * 10 + ParamByName(t, v, "Vs");
+        case 23:
+        case 24:
+        case 33:
+        case 34:
             return std::max({ParamByName(t, v, "Zs-1"), ParamByName(t, v, "Zs-2"),
                              ParamByName(t, v, "Zs-3") + 3, ParamByName(t, v, "RR,RL") + 3});
         case 28:
-            return std::max({MaxOf(v, 6), Tan(15) * ParamByName(t, v, "Zs-2") + ParamByName(t, v, "RR"),
+            return std::max({MaxOf(v, 6),
+                             Tan(15) * ParamByName(t, v, "Zs-2") + ParamByName(t, v, "RR"),
                              ParamByName(t, v, "RL")});
         case 29:
-            return std::max({MaxOf(v, 4), Tan(30) * ParamByName(t, v, "Zs-2") + ParamByName(t, v, "RR"),
+            return std::max({MaxOf(v, 4),
+                             Tan(30) * ParamByName(t, v, "Zs-2") + ParamByName(t, v, "RR"),
                              ParamByName(t, v, "RL")});
-        case 32:
-            return ParamByName(t, v, "V") + 10;
-        case 37:
-            return 30;
-        case 40: case 49:
-            return MaxOf(v, 6);
-        case 43:
-            return MaxOf(v, 5);
-        case 45: case 48:
-            return 110;
-        case 53:
-            return ParamByName(t, v, "Io") / 0.01;
-        case 54: case 55:
-            return ParamByName(t, v, "DeltaI") + 0.7;
-        default:
-            return 0;
+        case 32: return ParamByName(t, v, "V") + 10;
+        case 37: return 30;
+        case 40:
+        case 49: return MaxOf(v, 6);
+        case 43: return MaxOf(v, 5);
+        case 45:
+        case 48: return 110;
+        case 53: return ParamByName(t, v, "Io") / 0.01;
+        case 54:
+        case 55: return ParamByName(t, v, "DeltaI") + 0.7;
+        default: return 0;
     }
 }
 
@@ -398,7 +422,8 @@ void Line52(PlaneFigure& f, const PlotContext& ctx, double io, double theta, dou
     if (vertical) {
         // The vertical line R = Io / cos Θ across the rectangle.
         const double r = io / c;
-        const double top = (ctx.cy - ctx.rect.top) / ctx.k, bottom = (ctx.cy - ctx.rect.bottom) / ctx.k;
+        const double top = (ctx.cy - ctx.rect.top) / ctx.k,
+                     bottom = (ctx.cy - ctx.rect.bottom) / ctx.k;
         f.Line({r, top}, {r, bottom});
         return;
     }
@@ -447,27 +472,31 @@ PlaneFigure CommonFigure(int t, const double* v, const RelatedRelays& rel, const
     PlaneFigure f;
     auto P = [&](const char* name) { return ParamByName(t, v, name); };
     switch (t) {
-        case 0: case 5: {
+        case 0:
+        case 5: {
             const double x1 = P("X1"), x2 = P("X2");
             Stepped(f, P("BL"), P("X3"), &x1, &x2);
             break;
         }
-        case 9: case 10: {
+        case 9:
+        case 10: {
             const double x2 = P("X2");
             Stepped(f, P("BL"), P("X3"), nullptr, &x2);
             break;
         }
-        case 18: case 19:
-            Stepped(f, P("BL"), P("X3"), nullptr, nullptr);
-            break;
-        case 1: case 4: case 6: {
+        case 18:
+        case 19: Stepped(f, P("BL"), P("X3"), nullptr, nullptr); break;
+        case 1:
+        case 4:
+        case 6: {
             const double z1 = v[0], z2 = v[1], th = P("Theta1");
             AddDiameterCircle(f, Polar(z2, th), Polar(z1, th));
             f.Line({0, 0}, Polar(z1, th));
             AngleArc(f, ctx.range / 4, th, th > 0);
             break;
         }
-        case 3: case 8: {
+        case 3:
+        case 8: {
             const double sm = P("SM"), th = P("Theta1");
             AddMho(f, sm, th);
             f.Line({0, 0}, Polar(sm, th));
@@ -502,7 +531,8 @@ PlaneFigure CommonFigure(int t, const double* v, const RelatedRelays& rel, const
                    ctx.cy + Trunc(ctx.k * (d / 4) * Sin(th) * fac / 5) + 2, "Theta1");
             break;
         }
-        case 14: case 15: {
+        case 14:
+        case 15: {
             if (!rel.hasTheta) break;
             double r1, r2, dr = 0;
             if (t == 14) {
@@ -521,12 +551,16 @@ PlaneFigure CommonFigure(int t, const double* v, const RelatedRelays& rel, const
             double cross = r1;
             if (t == 15) cross = opt.type15OffsetBySine ? r1 + dr / Sin(th) : r1 + dr;
             const PlanePoint base{cross, 0};
-            f.Line(Add(base, Polar(opt.spanLow * unit, th)), Add(base, Polar(opt.spanHigh * unit, th)));
+            f.Line(Add(base, Polar(opt.spanLow * unit, th)),
+                   Add(base, Polar(opt.spanHigh * unit, th)));
             const double rv = -(r2 + dr);
             f.Line({rv, opt.spanHigh * unit}, {rv, opt.spanLow * unit});
             break;
         }
-        case 21: case 22: case 26: case 27: {
+        case 21:
+        case 22:
+        case 26:
+        case 27: {
             const double vs = P("Vs");
             const PlanePoint c = Polar(10 * P("Zs"), 75);
             f.Arc(c, vs, -15, 165);
@@ -535,25 +569,24 @@ PlaneFigure CommonFigure(int t, const double* v, const RelatedRelays& rel, const
             f.Line(Polar(vs, -15), Add(c, Polar(vs, -15)));
             break;
         }
-        case 23: case 33:
-            DoubleQuad(f, 75, 30, 3, v, t);
-            break;
-        case 24:
-            DoubleQuad(f, 75, 15, 3, v, t);
-            break;
-        case 34:
-            DoubleQuad(f, 60, 30, 3, v, t);
-            break;
+        case 23:
+        case 33: DoubleQuad(f, 75, 30, 3, v, t); break;
+        case 24: DoubleQuad(f, 75, 15, 3, v, t); break;
+        case 34: DoubleQuad(f, 60, 30, 3, v, t); break;
         case 25: {
             const double rrl = P("RR,RL"), zs3 = P("Zs-3");
-            f.Polygon({{-rrl, zs3}, {rrl + zs3 * Tan(15), zs3}, CornerOf(75, rrl, 30, 0),
+            f.Polygon({{-rrl, zs3},
+                       {rrl + zs3 * Tan(15), zs3},
+                       CornerOf(75, rrl, 30, 0),
                        {-rrl, rrl * Tan(30)}});
             for (double x : {P("Zs-2"), P("Zs-1")}) f.Line({-rrl, x}, {rrl + x * Tan(15), x});
             break;
         }
-        case 28: case 29: {
+        case 28:
+        case 29: {
             const double tn = t == 28 ? Tan(15) : Tan(30);
-            const double rl = P("RL"), rr = P("RR"), zs2 = P("Zs-2"), zsx = P("Zsx-1"), zs1 = P("Zs-1");
+            const double rl = P("RL"), rr = P("RR"), zs2 = P("Zs-2"), zsx = P("Zsx-1"),
+                         zs1 = P("Zs-1");
             f.Polygon({{-rl, zs2}, {rr + zs2 * tn, zs2}, {rr - zsx * tn, -zsx}, {-rl, -zsx}});
             f.Line({-rl, zs1}, {rr + zs1 * tn, zs1});
             if (t == 28) {
@@ -593,18 +626,12 @@ PlaneFigure CommonFigure(int t, const double* v, const RelatedRelays& rel, const
             }
             break;
         }
-        case 32:
-            f.Circle(Polar(10, 75), P("V"));
-            break;
-        case 35: case 39: case 46:
-            AddMho(f, P("Zs"), 75);
-            break;
-        case 36:
-            AddDiameterCircle(f, Polar(P("Zs-f"), 255), Polar(P("Zs-b"), 75));
-            break;
-        case 37:
-            f.Circle(Polar(10, 75), 20);
-            break;
+        case 32: f.Circle(Polar(10, 75), P("V")); break;
+        case 35:
+        case 39:
+        case 46: AddMho(f, P("Zs"), 75); break;
+        case 36: AddDiameterCircle(f, Polar(P("Zs-f"), 255), Polar(P("Zs-b"), 75)); break;
+        case 37: f.Circle(Polar(10, 75), 20); break;
         case 38: {
             const double zs3 = P("Zs-3");
             const PlanePoint c = Polar(zs3 / 2, 60);
@@ -618,18 +645,25 @@ PlaneFigure CommonFigure(int t, const double* v, const RelatedRelays& rel, const
         case 40: {
             const double xf = P("Xf"), xb = P("Xb"), r1 = P("R1"), r2 = P("R2"), r3 = P("R3"),
                          r4 = P("R4"), t75 = Tan(75);
-            f.Polygon({{xf / t75 - r4, xf}, {xf / t75 + r1, xf}, {r1 - xb / t75, -xb},
+            f.Polygon({{xf / t75 - r4, xf},
+                       {xf / t75 + r1, xf},
+                       {r1 - xb / t75, -xb},
                        {-xb / t75 - r4, -xb}});
             f.Line({r2 + xf / t75, xf}, {r2 - xb / t75, -xb});
             f.Line({-r3 + xf / t75, xf}, {-r3 - xb / t75, -xb});
             break;
         }
-        case 41: case 57: case 42: case 58: {
+        case 41:
+        case 57:
+        case 42:
+        case 58: {
             const double rr = P("Zs") / (2 * Cos(30));
             f.Circle(Polar(rr, (t == 41 || t == 57) ? 30 : 45), rr);
             break;
         }
-        case 43: case 44: case 47: {
+        case 43:
+        case 44:
+        case 47: {
             const double d = P("Zs-d");
             const PlanePoint c = Polar(d / 2, 60);
             AddMho(f, d, 60);
@@ -644,7 +678,8 @@ PlaneFigure CommonFigure(int t, const double* v, const RelatedRelays& rel, const
             }
             break;
         }
-        case 45: case 48: {
+        case 45:
+        case 48: {
             const double dg = P("DG");
             const double xs[6] = {20, 30, 50, t == 45 ? 80.0 : 70.0, 90, 110};
             const double ys45[6] = {1.6 * dg, 1.12 * dg, 0.8572 * dg, 0.838 * dg, 0.86 * dg, dg};
@@ -664,12 +699,10 @@ PlaneFigure CommonFigure(int t, const double* v, const RelatedRelays& rel, const
             Blinder49(f, ctx, P("44OMRB"), pL, pR, opt.shortenType49);
             break;
         }
-        case 50: case 51: case 56:
-            f.Circle({0, 0}, v[0]);
-            break;
-        case 52:
-            Line52(f, ctx, P("Io"), P("Theta"), opt.type52Extent);
-            break;
+        case 50:
+        case 51:
+        case 56: f.Circle({0, 0}, v[0]); break;
+        case 52: Line52(f, ctx, P("Io"), P("Theta"), opt.type52Extent); break;
         case 53: {
             const double io = P("Io");
             const double scale = opt.type53Scale < 0 ? ctx.range / 3 : opt.type53Scale;
@@ -678,39 +711,35 @@ PlaneFigure CommonFigure(int t, const double* v, const RelatedRelays& rel, const
             f.Polyline(std::move(pts));
             break;
         }
-        case 54: case 55:
-            f.Circle({0.7, 0.7}, P("DeltaI"));
-            break;
-        default:
-            break;
+        case 54:
+        case 55: f.Circle({0.7, 0.7}, P("DeltaI")); break;
+        default: break;
     }
     return f;
 }
 
 bool SeparateReach(int t, const double* v, double H, double& reach) {
     switch (t) {
-        case 2: case 7:
-            reach = ParamByName(t, v, "ZR");
-            return reach >= kTiny;
-        case 13:
-            reach = ParamByName(t, v, "ZF");
-            return reach >= kTiny;
-        case 16: case 17: case 20:
-            reach = ParamByName(t, v, "Io");
-            return reach >= kTiny;
-        case 59: case 60: case 61: case 62: case 63: case 66:
+        case 2:
+        case 7: reach = ParamByName(t, v, "ZR"); return reach >= kTiny;
+        case 13: reach = ParamByName(t, v, "ZF"); return reach >= kTiny;
+        case 16:
+        case 17:
+        case 20: reach = ParamByName(t, v, "Io"); return reach >= kTiny;
+        case 59:
+        case 60:
+        case 61:
+        case 62:
+        case 63:
+        case 66:
             reach = v[0];
             if (reach == 0 || !std::isfinite(reach)) return false;
             if (t == 60 || t == 62) return Tan(ParamByName(t, v, "Theta2")) != 0;
             return true;
-        case 64: case 65:
-            reach = v[0] + v[1];
-            return reach != 0 && std::isfinite(reach);
-        case 67:
-            reach = H;
-            return H != 0;
-        default:
-            return false;
+        case 64:
+        case 65: reach = v[0] + v[1]; return reach != 0 && std::isfinite(reach);
+        case 67: reach = H; return H != 0;
+        default: return false;
     }
 }
 
@@ -718,7 +747,8 @@ PlaneFigure SeparateFigure(int t, const double* v, const PlotContext& ctx) {
     PlaneFigure f;
     auto P = [&](const char* name) { return ParamByName(t, v, name); };
     switch (t) {
-        case 2: case 7: {  // S1
+        case 2:
+        case 7: {  // S1
             const double zr = P("ZR"), zo = P("ZO"), t1 = P("Theta1"), t2 = P("Theta2");
             AddDiameterCircle(f, Polar(zo, t1), Polar(zr, t1));
             f.Line({0, 0}, Polar(zr, t1));
@@ -733,11 +763,13 @@ PlaneFigure SeparateFigure(int t, const double* v, const PlotContext& ctx) {
             f.Line({0, 0}, Polar(zf, th));
             AngleArc(f, zf / 4, th, th > 0);
             const double fac = th > 0 ? 3 : 2;
-            f.Text(ctx.cx + Trunc(ctx.H / 4) + 2, ctx.cy - Trunc((ctx.H / 4) * Sin(th) * fac / 5) - 6,
-                   "Theta1");
+            f.Text(ctx.cx + Trunc(ctx.H / 4) + 2,
+                   ctx.cy - Trunc((ctx.H / 4) * Sin(th) * fac / 5) - 6, "Theta1");
             break;
         }
-        case 16: case 17: case 20: {  // S3
+        case 16:
+        case 17:
+        case 20: {  // S3
             const double io = P("Io"), th = t == 17 ? 0.0 : P("Theta1");
             const PlanePoint p = Polar(io, th);
             f.Line({0, 0}, p);
@@ -745,7 +777,8 @@ PlaneFigure SeparateFigure(int t, const double* v, const PlotContext& ctx) {
             if (th > 0) f.Arc({0, 0}, io / 3, 0, th);
             break;
         }
-        case 59: case 61: {  // S4
+        case 59:
+        case 61: {  // S4
             const double d = v[0], th = P("Theta");
             AddMho(f, d, th);
             const double r0 = (Cos(th) - 1) * d / 2 - d / 4;
@@ -754,7 +787,8 @@ PlaneFigure SeparateFigure(int t, const double* v, const PlotContext& ctx) {
             f.transparent = true;
             break;
         }
-        case 60: case 62: {  // S5
+        case 60:
+        case 62: {  // S5
             const double d = v[0], t1 = P("Theta1"), t2 = P("Theta2");
             const double a = P("-R"), b = P("R");
             const char* n0 = t == 60 ? "SX0" : "GX0";
@@ -770,11 +804,13 @@ PlaneFigure SeparateFigure(int t, const double* v, const PlotContext& ctx) {
             f.transparent = true;
             break;
         }
-        case 63: case 66:  // S6
+        case 63:
+        case 66:  // S6
             AddMho(f, v[0], P("Theta"));
             f.transparent = true;
             break;
-        case 64: case 65: {  // S7: first and second value by position
+        case 64:
+        case 65: {  // S7: first and second value by position
             const double a = v[0], b = v[1], th = P("Theta");
             AddDiameterCircle(f, Polar(a, th + 180), Polar(b, th));
             f.transparent = true;
@@ -788,8 +824,7 @@ PlaneFigure SeparateFigure(int t, const double* v, const PlotContext& ctx) {
             f.transparent = true;
             break;
         }
-        default:
-            break;
+        default: break;
     }
     return f;
 }
@@ -800,7 +835,8 @@ int UsedSlotCount(const RelayElementRecord* slots) {
     return n;
 }
 
-int FindPrecedingRelayOfTypes(const RelayElementRecord* slots, int slot, std::span<const int> types) {
+int FindPrecedingRelayOfTypes(const RelayElementRecord* slots, int slot,
+                              std::span<const int> types) {
     const int n = UsedSlotCount(slots);
     if (n == 0 || slot < 0 || slot >= kRelaysPerRegistration) return -1;
     int s = slot;
@@ -895,7 +931,8 @@ void DrawRegistration(const Rect& rect, const RelayElementRecord* slots, int sel
         const int t = slots[s].type;
         if (!HasCommonFigure(t)) continue;
         SlotValues(slots[s], v);
-        const RelatedRelays rel = (t == 11 || t == 14 || t == 15) ? ResolveRelated(slots, s) : RelatedRelays{};
+        const RelatedRelays rel =
+            (t == 11 || t == 14 || t == 15) ? ResolveRelated(slots, s) : RelatedRelays{};
         const PlaneFigure fig = CommonFigure(t, v, rel, ctx);
         AppendFigure(fig, tr, CreateRelayPen(slots[s].color), look, out);
     }

@@ -149,7 +149,7 @@ struct FigureOptions {
 
 // What the figures of types 11, 14 and 15 take from other relays of their registration.
 struct RelatedRelays {
-    bool hasMho = false;   // nearest preceding type 3 or 8: its SM and Theta1 (type 11)
+    bool hasMho = false;  // nearest preceding type 3 or 8: its SM and Theta1 (type 11)
     double mhoD = 0, mhoTheta = 0;
     bool hasTheta = false;  // nearest preceding type 1, 3, 4, 6 or 8: its Theta1 (14, 15)
     double theta = 0;
@@ -185,7 +185,8 @@ PlaneFigure SeparateFigure(int t, const double* values, const PlotContext& ctx);
 int UsedSlotCount(const RelayElementRecord* slots);
 // The nearest other used slot before slot (wrapping from 0 to the last used slot) whose type
 // is in types; -1 when there is none.
-int FindPrecedingRelayOfTypes(const RelayElementRecord* slots, int slot, std::span<const int> types);
+int FindPrecedingRelayOfTypes(const RelayElementRecord* slots, int slot,
+                              std::span<const int> types);
 int FindPrecedingRelayOfType(const RelayElementRecord* slots, int slot, int type);
 // What slot's figure needs from the others.
 RelatedRelays ResolveRelated(const RelayElementRecord* slots, int slot);

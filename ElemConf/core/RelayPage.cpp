@@ -94,7 +94,8 @@ void SetSelectedColour(RyPageData& d, int index) {
 std::vector<std::string> RelayListNames(const RyPageData& d) {
     std::vector<std::string> names;
     const auto& slots = d.relays[Reg(d)];
-    for (int i = 0; i < RelayCount(slots); ++i) names.push_back(RelayTypeName(d.catalogue, slots[i].type));
+    for (int i = 0; i < RelayCount(slots); ++i)
+        names.push_back(RelayTypeName(d.catalogue, slots[i].type));
     return names;
 }
 
@@ -107,10 +108,9 @@ std::vector<ParameterRow> ParameterRows(const RyPageData& d) {
     for (int i = 0; i < n; ++i) {
         const RelayParameter& p = type->params[i];
         const char* unit = UnitText(p.unit);
-        rows.push_back({platform::FixedStr(p.name),
-                        Format("%7.2f - %7.2f%2s", p.minimum, p.maximum, unit),
-                        Format("%7.2f%2s", p.step, unit),
-                        Format("%7.2f%2s", LoadF64(&slot.value[i]), unit)});
+        rows.push_back(
+            {platform::FixedStr(p.name), Format("%7.2f - %7.2f%2s", p.minimum, p.maximum, unit),
+             Format("%7.2f%2s", p.step, unit), Format("%7.2f%2s", LoadF64(&slot.value[i]), unit)});
     }
     return rows;
 }

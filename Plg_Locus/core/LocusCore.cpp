@@ -171,8 +171,10 @@ const int16_t* SlotSpan(const plugin::HostView& host, const LocusSlot& s, int32_
 
 double LocusChannelScale(const OscChannelRecord& ch, int henseiType) {
     if (!plugin::ChannelUsable(ch)) return 0.0;
-    const double calib = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
-    const double conv = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
+    const double calib =
+        LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
+    const double conv =
+        LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
     return calib * kCalcSqrt2 * GetUnitFactor(ch.Unit, true) / conv /
            GetRatioFactor(henseiType, ch.RatioOsc, ch.RatioRy);
 }
@@ -205,7 +207,10 @@ LocusRange MakeLocusRange(const LocusSettings& k, double fs, int32_t n, int32_t 
 }
 
 LocusPoints::LocusPoints()
-    : x(kMaxPoints, 0.0), y(kMaxPoints, 0.0), mag(kMaxPoints, 0.0), c(kMaxPoints, -1.0),
+    : x(kMaxPoints, 0.0),
+      y(kMaxPoints, 0.0),
+      mag(kMaxPoints, 0.0),
+      c(kMaxPoints, -1.0),
       d(kMaxPoints, -1.0) {}
 
 int FirstRelayType(const plugin::HostView& host, int reg) {
@@ -332,7 +337,10 @@ void ComputeLocusPoint(CalcRequest& req, const LocusInputs& in, LocusSettings& k
     if (plane == kPlaneTI && t == 53) return CurrentTimePoint(req, in, 3, m, env);
     if (plane == kPlaneVV && t == 56) return PhasorTipPoint(req, in, true, 3, m, env);
     switch (plane) {
-        case kPlaneRX: case kPlaneVI: case kPlaneDGR: case kPlaneXR: return CalcByKind(req);
+        case kPlaneRX:
+        case kPlaneVI:
+        case kPlaneDGR:
+        case kPlaneXR: return CalcByKind(req);
         case kPlaneII: return PhasorTipPoint(req, in, false, phase, m, env);
         case kPlaneVV: return PhasorTipPoint(req, in, true, phase, m, env);
         case kPlaneTI: return CurrentTimePoint(req, in, phase, m, env);
@@ -356,11 +364,19 @@ void ComputeLocusPoints(const LocusRange& range, const LocusInputs& in, LocusSet
         return origin();
     double hs = 1, vs = 1;
     switch (k.Kdisp) {
-        case kPlaneRX: case kPlaneXR: hs = vs = k.ScaleO; break;
-        case kPlaneVI: hs = k.ScaleV; vs = k.ScaleI; break;
-        case kPlaneDGR: case kPlaneII: hs = vs = k.ScaleI; break;
+        case kPlaneRX:
+        case kPlaneXR: hs = vs = k.ScaleO; break;
+        case kPlaneVI:
+            hs = k.ScaleV;
+            vs = k.ScaleI;
+            break;
+        case kPlaneDGR:
+        case kPlaneII: hs = vs = k.ScaleI; break;
         case kPlaneVV: hs = vs = k.ScaleV; break;
-        case kPlaneTI: hs = k.ScaleI; vs = k.ScaleT; break;
+        case kPlaneTI:
+            hs = k.ScaleI;
+            vs = k.ScaleT;
+            break;
         default: break;
     }
     CalcRequest req;
@@ -387,8 +403,12 @@ int32_t MeasuredSample(const LocusSettings& k, const LocusRange& range) {
 void ForceLocusPlane(int t, LocusSettings& k) {
     if (!ValidPlane(k.Kdisp)) k.Kdisp = kPlaneRX;
     if (!ValidPhase(k.Kiseki_YouSou)) k.Kiseki_YouSou = 0;
-    auto raise = [&] { if (k.Kiseki_YouSou < 4) k.Kiseki_YouSou = 4; };
-    auto lower = [&] { if (k.Kiseki_YouSou > 3) k.Kiseki_YouSou = 0; };
+    auto raise = [&] {
+        if (k.Kiseki_YouSou < 4) k.Kiseki_YouSou = 4;
+    };
+    auto lower = [&] {
+        if (k.Kiseki_YouSou > 3) k.Kiseki_YouSou = 0;
+    };
     if (OneOf(t, {21, 26})) {
         raise();
         k.Kdisp = kPlaneVV;
@@ -473,8 +493,7 @@ int Needs(Check c, int phase, std::vector<int>& slots) {
             if (phase < 4) return 0;
             slots = {kIa + p, kIsa + p, kVa + p, kVa + q};
             return 208;
-        case Check::None:
-            return 0;
+        case Check::None: return 0;
     }
     return 0;
 }
@@ -484,8 +503,12 @@ int Needs(Check c, int phase, std::vector<int>& slots) {
 bool CheckLocusInputs(const LocusInputs& in, LocusSettings& k, int t, int language,
                       std::string& failure) {
     failure.clear();
-    auto raise = [&] { if (k.Kiseki_YouSou < 4) k.Kiseki_YouSou = 4; };
-    auto lower = [&] { if (k.Kiseki_YouSou > 3) k.Kiseki_YouSou = 0; };
+    auto raise = [&] {
+        if (k.Kiseki_YouSou < 4) k.Kiseki_YouSou = 4;
+    };
+    auto lower = [&] {
+        if (k.Kiseki_YouSou > 3) k.Kiseki_YouSou = 0;
+    };
     Check check = Check::None;
     if ((t >= 0 && t <= 20) || (t >= 49 && t <= 56)) {
         check = Check::None;
@@ -514,8 +537,12 @@ bool CheckLocusInputs(const LocusInputs& in, LocusSettings& k, int t, int langua
         check = Check::SubC;
     } else {  // 59-67 and an empty registration: by plane
         switch (k.Kdisp) {
-            case kPlaneRX: case kPlaneVI: case kPlaneXR: check = Check::Phase; break;
-            case kPlaneDGR: case kPlaneII: case kPlaneTI: check = Check::Current; break;
+            case kPlaneRX:
+            case kPlaneVI:
+            case kPlaneXR: check = Check::Phase; break;
+            case kPlaneDGR:
+            case kPlaneII:
+            case kPlaneTI: check = Check::Current; break;
             case kPlaneVV: check = Check::Voltage; break;
             default: break;
         }

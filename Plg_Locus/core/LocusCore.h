@@ -18,13 +18,39 @@ namespace locus {
 constexpr int kMaxPoints = kMaxSamples;  // one entry per sample of the common time axis
 
 // Planes (LocusSettings::Kdisp).
-enum Plane : int { kPlaneRX = 1, kPlaneVI = 2, kPlaneDGR = 3, kPlaneXR = 4, kPlaneII = 5,
-                   kPlaneVV = 6, kPlaneTI = 7 };
+enum Plane : int {
+    kPlaneRX = 1,
+    kPlaneVI = 2,
+    kPlaneDGR = 3,
+    kPlaneXR = 4,
+    kPlaneII = 5,
+    kPlaneVV = 6,
+    kPlaneTI = 7
+};
 
 // Slots of the inputs (1-20; 0 unused).
 enum Slot : int {
-    kVa = 1, kVb, kVc, kV0, kIa, kIb, kIc, kI0, kIs0,
-    kVab, kVbc, kVca, kIab, kIbc, kIca, kVres, kRef, kIsa, kIsb, kIsc, kSlotCount
+    kVa = 1,
+    kVb,
+    kVc,
+    kV0,
+    kIa,
+    kIb,
+    kIc,
+    kI0,
+    kIs0,
+    kVab,
+    kVbc,
+    kVca,
+    kIab,
+    kIbc,
+    kIca,
+    kVres,
+    kRef,
+    kIsa,
+    kIsb,
+    kIsc,
+    kSlotCount
 };
 
 // One input: an analog channel (0-15), a computed channel (0-7) or nothing.

@@ -86,8 +86,7 @@ PlaneFigure MeasuredFigure(int t, const double* v, const LocusSettings& k, const
         const int a = phase == 5 ? 1 : phase == 6 ? 2 : 0;
         const Phasor v1 = md.Of(kVa + a), v2 = md.Of(kVa + (a + 1) % 3),
                      v3 = md.Of(kVa + (a + 2) % 3);
-        const double phi =
-            Wrap(Compose(v1, v2, -1.0).ang - Compose(v2, v3, -1.0).ang) - 120.0;
+        const double phi = Wrap(Compose(v1, v2, -1.0).ang - Compose(v2, v3, -1.0).ang) - 120.0;
         OriginCircle(f, P("Zs"), Cos(phi), phi + 75);
     } else if (In(t, {41, 42, 57, 58})) {
         constexpr double k1 = 0.5773502691892515;
@@ -127,12 +126,16 @@ PlaneFigure RxFigure(int t, const double* v, const elemconf::RelatedRelays& rel,
     opt.spanHigh = 1.8;
     opt.spanInPlotRanges = false;
     if (In(t, {0, 5, 9, 10, 18, 19})) {
-        if (P("X3") == 0) beep = true;
-        else f = elemconf::CommonFigure(t, v, rel, ctx, opt);
+        if (P("X3") == 0)
+            beep = true;
+        else
+            f = elemconf::CommonFigure(t, v, rel, ctx, opt);
     } else if (In(t, {1, 4, 6})) {
         const double z1 = v[0], z2 = v[1], th = P("Theta1");
-        if (!(z1 - z2 > 0)) beep = true;
-        else AddDiameterCircle(f, Polar(z2, th), Polar(z1, th));
+        if (!(z1 - z2 > 0))
+            beep = true;
+        else
+            AddDiameterCircle(f, Polar(z2, th), Polar(z1, th));
     } else if (In(t, {2, 7})) {
         const double zr = P("ZR"), zo = P("ZO");
         if (!(zr - zo > 0)) {
@@ -155,23 +158,30 @@ PlaneFigure RxFigure(int t, const double* v, const elemconf::RelatedRelays& rel,
                     f.Line({r0, xv}, {r0 + 1.5 * sm, xv});
                     elemconf::Pixel px;
                     const elemconf::PixelTransform tr{at.ox, at.oy, at.kh, 1e6};
-                    if (elemconf::ToPixel(tr, {r0, xv}, px)) f.Text(px.x - 30, px.y - 15, labels[i]);
+                    if (elemconf::ToPixel(tr, {r0, xv}, px))
+                        f.Text(px.x - 30, px.y - 15, labels[i]);
                     ++i;
                 }
             }
         }
     } else if (t == 11) {
         if (!rel.hasMho) return f;
-        if (rel.mhoD == 0) beep = true;
-        else f.Circle(Polar(rel.mhoD / 2, rel.mhoTheta), rel.mhoD / 2 + P("DeltaZ"));
+        if (rel.mhoD == 0)
+            beep = true;
+        else
+            f.Circle(Polar(rel.mhoD / 2, rel.mhoTheta), rel.mhoD / 2 + P("DeltaZ"));
     } else if (t == 12) {
         const double zf = P("ZF"), th = P("Theta1");
-        if (zf + 3 == 0) beep = true;
-        else AddDiameterCircle(f, Polar(zf, th + 180), Polar(3, th));
+        if (zf + 3 == 0)
+            beep = true;
+        else
+            AddDiameterCircle(f, Polar(zf, th + 180), Polar(3, th));
     } else if (t == 13) {
         const double zf = P("ZF");
-        if (zf == 0) beep = true;
-        else AddMho(f, zf, P("Theta1"));
+        if (zf == 0)
+            beep = true;
+        else
+            AddMho(f, zf, P("Theta1"));
     } else if (In(t, {14, 15})) {
         f = elemconf::CommonFigure(t, v, rel, ctx, opt);
     } else if (t >= 59 && t <= 66) {
@@ -195,10 +205,17 @@ Placement PlaneScales(const LocusSettings& k, int ox, int oy) {
     p.oy = oy;
     double hs = k.ScaleO, vs = k.ScaleO;
     switch (k.Kdisp) {
-        case kPlaneVI: hs = k.ScaleV; vs = k.ScaleI; break;
-        case kPlaneDGR: case kPlaneII: hs = vs = k.ScaleI; break;
+        case kPlaneVI:
+            hs = k.ScaleV;
+            vs = k.ScaleI;
+            break;
+        case kPlaneDGR:
+        case kPlaneII: hs = vs = k.ScaleI; break;
         case kPlaneVV: hs = vs = k.ScaleV; break;
-        case kPlaneTI: hs = k.ScaleI; vs = k.ScaleT; break;
+        case kPlaneTI:
+            hs = k.ScaleI;
+            vs = k.ScaleT;
+            break;
         default: break;
     }
     p.kh = 20.0 / hs;
@@ -295,8 +312,10 @@ RelayFigures BuildRelayFigures(const plugin::HostView& host, const LocusInputs& 
             for (int s = 0; s < used; ++s) {
                 const int t = regSlots[s].type;
                 elemconf::SlotValues(regSlots[s], v);
-                if (In(t, {21, 22, 26, 27, 32, 37})) add(s, MeasuredFigure(t, v, k, md));
-                else if (In(t, {51, 56})) add(s, elemconf::CommonFigure(t, v, {}, unit));
+                if (In(t, {21, 22, 26, 27, 32, 37}))
+                    add(s, MeasuredFigure(t, v, k, md));
+                else if (In(t, {51, 56}))
+                    add(s, elemconf::CommonFigure(t, v, {}, unit));
             }
             break;
         case kPlaneTI:
@@ -308,8 +327,7 @@ RelayFigures BuildRelayFigures(const plugin::HostView& host, const LocusInputs& 
                 add(s, elemconf::CommonFigure(53, v, {}, unit, opt));
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return out;
 }
@@ -345,8 +363,10 @@ void AppendRelayFigures(const RelayFigures& figs, const Placement& at, pic::Pict
                 pts.push_back(q);
             }
             if (!ok || pts.size() < 2) continue;
-            if (prim.kind == elemconf::PrimKind::Line) out.Line(pts[0].x, pts[0].y, pts[1].x, pts[1].y);
-            else out.Polyline(std::move(pts));
+            if (prim.kind == elemconf::PrimKind::Line)
+                out.Line(pts[0].x, pts[0].y, pts[1].x, pts[1].y);
+            else
+                out.Polyline(std::move(pts));
         }
     }
 }

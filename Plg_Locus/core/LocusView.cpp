@@ -19,26 +19,37 @@ int FirstMultiple(int lo) { return static_cast<int>(std::ceil(lo / 20.0)) * 20; 
 void PlaneScaleRefs(LocusSettings& k, double*& a, double*& b) {
     a = b = nullptr;
     switch (k.Kdisp) {
-        case kPlaneRX: case kPlaneXR: a = &k.ScaleO; break;
-        case kPlaneVI: a = &k.ScaleV; b = &k.ScaleI; break;
-        case kPlaneDGR: case kPlaneII: a = &k.ScaleI; break;
+        case kPlaneRX:
+        case kPlaneXR: a = &k.ScaleO; break;
+        case kPlaneVI:
+            a = &k.ScaleV;
+            b = &k.ScaleI;
+            break;
+        case kPlaneDGR:
+        case kPlaneII: a = &k.ScaleI; break;
         case kPlaneVV: a = &k.ScaleV; break;
-        case kPlaneTI: a = &k.ScaleI; b = &k.ScaleT; break;
+        case kPlaneTI:
+            a = &k.ScaleI;
+            b = &k.ScaleT;
+            break;
         default: break;
     }
 }
 
 double HorizontalScale(const LocusSettings& k) {
     switch (k.Kdisp) {
-        case kPlaneRX: case kPlaneXR: return k.ScaleO;
-        case kPlaneVI: case kPlaneVV: return k.ScaleV;
+        case kPlaneRX:
+        case kPlaneXR: return k.ScaleO;
+        case kPlaneVI:
+        case kPlaneVV: return k.ScaleV;
         default: return k.ScaleI;
     }
 }
 
 double VerticalScale(const LocusSettings& k) {
     switch (k.Kdisp) {
-        case kPlaneRX: case kPlaneXR: return k.ScaleO;
+        case kPlaneRX:
+        case kPlaneXR: return k.ScaleO;
         case kPlaneVV: return k.ScaleV;
         case kPlaneTI: return k.ScaleT;
         default: return k.ScaleI;
@@ -92,7 +103,8 @@ void Axes(pic::Picture& p, const PaintInput& in, int ox, int oy, int left, int r
         p.Line(ox + x, oy + (longTick ? -3 : -1), ox + x, oy + (longTick ? 4 : 2));
         if (!longTick) continue;
         const double value = hs * 0.5 * x / 10;
-        if (value != 0) p.Text(ox + x, oy + 10, plugin::Format("%1.1lf", value), pic::Align::Center);
+        if (value != 0)
+            p.Text(ox + x, oy + 10, plugin::Format("%1.1lf", value), pic::Align::Center);
     }
     const double ascent = p.font().height;
     for (int y = FirstMultiple(top); y <= bottom; y += 20) {
@@ -106,9 +118,7 @@ void Axes(pic::Picture& p, const PaintInput& in, int ox, int oy, int left, int r
     p.Text(ox + 20, oy + 10, "0.0", pic::Align::Center);
 }
 
-bool Inside(double x, double y) {
-    return x > -kClip && x < kClip && y > -kClip && y < kClip;
-}
+bool Inside(double x, double y) { return x > -kClip && x < kClip && y > -kClip && y < kClip; }
 
 // Moves the end (x, y) of the segment from (px, py) onto the square when it lies outside.
 void ToSquare(double px, double py, double& x, double& y) {
@@ -301,8 +311,8 @@ bool ZoomToRectangle(LocusSettings& k, ViewState& v, int width, int height) {
     if (a != nullptr) {
         const double na = *a * (twoScales ? fx : f);
         const double nb = b ? *b * fy : 0.0;
-        const bool over = na > kScaleMax || TruncScale(na) < 0 ||
-                          (b && (nb > kScaleMax || TruncScale(nb) < 0));
+        const bool over =
+            na > kScaleMax || TruncScale(na) < 0 || (b && (nb > kScaleMax || TruncScale(nb) < 0));
         if (!over) {
             *a = TruncScale(std::max(na, kScaleMin));
             if (b) *b = TruncScale(std::max(nb, kScaleMin));

@@ -44,8 +44,8 @@ void BM_WriteSameBytesOnce(benchmark::State& state) {
     std::string in = (Folder() / "full.osc").string();
     std::string out = (Folder() / "out").string() + "/";
     QL_Quillet(in.data(), out.data());
-    const size_t bytes = fs::file_size(Folder() / "out" / "full.dat") +
-                         fs::file_size(Folder() / "out" / "full.cfg");
+    const size_t bytes =
+        fs::file_size(Folder() / "out" / "full.dat") + fs::file_size(Folder() / "out" / "full.cfg");
     const std::vector<uint8_t> data(bytes, 0x5a);
     const std::string target = (Folder() / "out" / "plain.bin").string();
     for (auto _ : state) platform::WriteFileAtomically(target, data.data(), data.size());

@@ -69,7 +69,8 @@ void BM_FloorOnePassOverSamples(benchmark::State& state) {
         int64_t sum = 0;
         for (int c : channels) {
             if (c < 0) continue;
-            for (int32_t i = 0; i < st.CommonLength; ++i) sum += int64_t{st.Analog[c][i]} * st.Analog[c][i];
+            for (int32_t i = 0; i < st.CommonLength; ++i)
+                sum += int64_t{st.Analog[c][i]} * st.Analog[c][i];
         }
         benchmark::DoNotOptimize(sum);
     }

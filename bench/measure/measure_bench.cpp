@@ -38,7 +38,8 @@ void BM_FloorOnePassOverSamples(benchmark::State& state) {
     for (auto _ : state) {
         int64_t sum = 0;
         for (int c = 0; c < kAnalogChannels; ++c)
-            for (int32_t i = 0; i < st.CommonLength; ++i) sum += int64_t{st.Analog[c][i]} * st.Analog[c][i];
+            for (int32_t i = 0; i < st.CommonLength; ++i)
+                sum += int64_t{st.Analog[c][i]} * st.Analog[c][i];
         benchmark::DoNotOptimize(sum);
     }
 }

@@ -27,9 +27,9 @@ struct FullRecord {
         const double w = 2.0 * 3.14159265358979 / kN;
         for (int c = 0; c < kAnalogChannels; ++c) {
             for (int n = 0; n < kMaxSamples; ++n)
-                s.Analog[c][n] = static_cast<int16_t>(std::lround(
-                    9000.0 * std::sin(w * n + c) + 2500.0 * std::sin(3 * w * n) +
-                    700.0 * std::sin(5.5 * w * n)));
+                s.Analog[c][n] = static_cast<int16_t>(std::lround(9000.0 * std::sin(w * n + c) +
+                                                                  2500.0 * std::sin(3 * w * n) +
+                                                                  700.0 * std::sin(5.5 * w * n)));
             OscChannelRecord& r = s.Channels[c];
             r.type = 0x01;
             r.Unit = 0;
@@ -93,8 +93,9 @@ void TableSumsOnePass(benchmark::State& state) {
                 const double f =
                     CalcHarmonicRmsTable(last, kN, 0.01, 16, cosTable.data(), sinTable.data());
                 for (int b = 1; b < spectrum::kBins; ++b)
-                    sum += CalcHarmonicRmsTable(last, kN, 0.01, b, cosTable.data(),
-                                                sinTable.data()) / f;
+                    sum +=
+                        CalcHarmonicRmsTable(last, kN, 0.01, b, cosTable.data(), sinTable.data()) /
+                        f;
             }
         benchmark::DoNotOptimize(sum);
     }

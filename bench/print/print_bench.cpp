@@ -40,9 +40,9 @@ void LoadFullRecord() {
 // The plan of the whole record; page 2 is a full page of eight columns.
 printing::PagePlan Plan() {
     const RecordStore& st = Store();
-    return printing::PlanPages(printing::kKindWave, 0,
-                               printing::PrintBlocks(st.CommonLength, printing::PrintFrequency(st.Header)),
-                               nullptr);
+    return printing::PlanPages(
+        printing::kKindWave, 0,
+        printing::PrintBlocks(st.CommonLength, printing::PrintFrequency(st.Header)), nullptr);
 }
 
 void BM_RecorderPageToPdf(benchmark::State& state) {

@@ -23,7 +23,8 @@ struct Fixture {
     std::string src;
     std::vector<uint8_t> bytes;
     Fixture() {
-        dir = std::filesystem::temp_directory_path() / ("bench_recimport_" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("bench_recimport_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         recgen::RecorderSpec layout = recgen::DefaultSpec();
         layout.n = 132096;
@@ -53,7 +54,8 @@ void BM_ConvertFullSizeFile(benchmark::State& state) {
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(f.bytes.size()));
 }
 BENCHMARK(BM_ConvertFullSizeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -17,61 +17,61 @@ namespace {
 constexpr int kW = 1920, kH = 1080;
 
 void LoadFullRecord() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  SyntheticRecordOptions o;
-  o.length = kMaxSamples;
-  o.frequency = 4800;
-  o.trigger = kMaxSamples / 4;
-  FillSyntheticRecord(o);
-  AlignChannelStarts();
-  RecordStore& st = Store();
-  st.Disp.FileExist = 1;
-  st.Disp.DcChannelsShown = 30;
-  st.Disp.Y_Width = 0.2;
-  for (int k = 0; k < kCursors; ++k) {
-    st.Disp.NewLine[k] = 100 + 150 * k;
-    st.Disp.CursorOnOff[k] = 0;
-  }
+    static bool done = false;
+    if (done) return;
+    done = true;
+    SyntheticRecordOptions o;
+    o.length = kMaxSamples;
+    o.frequency = 4800;
+    o.trigger = kMaxSamples / 4;
+    FillSyntheticRecord(o);
+    AlignChannelStarts();
+    RecordStore& st = Store();
+    st.Disp.FileExist = 1;
+    st.Disp.DcChannelsShown = 30;
+    st.Disp.Y_Width = 0.2;
+    for (int k = 0; k < kCursors; ++k) {
+        st.Disp.NewLine[k] = 100 + 150 * k;
+        st.Disp.CursorOnOff[k] = 0;
+    }
 }
 
 void FullRepaint(benchmark::State& state, double x) {
-  LoadFullRecord();
-  RecordStore& st = Store();
-  st.Disp.X_Width = x;
-  QImage shown(kW, kH, QImage::Format_RGB32);
-  int last[kCursors];
-  viewer::WaveViewport vp{0, 0};
-  for (auto _ : state) {
-    viewer::RenderWaveLayer(shown, st, vp, nullptr);
-    viewer::DrawCursorsXor(shown, st, vp, last);
-    benchmark::DoNotOptimize(shown.constBits());
-  }
+    LoadFullRecord();
+    RecordStore& st = Store();
+    st.Disp.X_Width = x;
+    QImage shown(kW, kH, QImage::Format_RGB32);
+    int last[kCursors];
+    viewer::WaveViewport vp{0, 0};
+    for (auto _ : state) {
+        viewer::RenderWaveLayer(shown, st, vp, nullptr);
+        viewer::DrawCursorsXor(shown, st, vp, last);
+        benchmark::DoNotOptimize(shown.constBits());
+    }
 }
 
 void BM_FullRepaintStandardScale(benchmark::State& state) { FullRepaint(state, 1.0); }
 void BM_FullRepaintTotalView(benchmark::State& state) {
-  FullRepaint(state, static_cast<double>(kW) / kMaxSamples);
+    FullRepaint(state, static_cast<double>(kW) / kMaxSamples);
 }
 
 // What a cursor step or drag redraws: the nine XOR lines off at their old positions and on at
 // their new ones, over the cached waveform image.
 void BM_CursorOnlyRepaint(benchmark::State& state) {
-  LoadFullRecord();
-  RecordStore& st = Store();
-  st.Disp.X_Width = 1.0;
-  QImage shown(kW, kH, QImage::Format_RGB32);
-  int last[kCursors];
-  viewer::WaveViewport vp{0, 0};
-  viewer::RenderWaveLayer(shown, st, vp, nullptr);
-  viewer::DrawCursorsXor(shown, st, vp, last);
-  int step = 0;
-  for (auto _ : state) {
-    st.Disp.NewLine[0] = 100 + (step++ % 500);
-    viewer::DrawCursorsXor(shown, st, vp, last, true);
-    benchmark::DoNotOptimize(shown.constBits());
-  }
+    LoadFullRecord();
+    RecordStore& st = Store();
+    st.Disp.X_Width = 1.0;
+    QImage shown(kW, kH, QImage::Format_RGB32);
+    int last[kCursors];
+    viewer::WaveViewport vp{0, 0};
+    viewer::RenderWaveLayer(shown, st, vp, nullptr);
+    viewer::DrawCursorsXor(shown, st, vp, last);
+    int step = 0;
+    for (auto _ : state) {
+        st.Disp.NewLine[0] = 100 + (step++ % 500);
+        viewer::DrawCursorsXor(shown, st, vp, last, true);
+        benchmark::DoNotOptimize(shown.constBits());
+    }
 }
 
 BENCHMARK(BM_FullRepaintStandardScale)->Unit(benchmark::kMillisecond);
@@ -81,11 +81,11 @@ BENCHMARK(BM_CursorOnlyRepaint)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

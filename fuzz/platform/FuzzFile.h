@@ -18,9 +18,9 @@ inline const std::string& FuzzScratchFile(const char* suffix) {
     }();
     // Removed at exit, with the lock file a store may keep beside it.
     static const bool removedAtExit = std::atexit([] {
-        std::remove(path.c_str());
-        std::remove((path + ".lock").c_str());
-    }) == 0;
+                                          std::remove(path.c_str());
+                                          std::remove((path + ".lock").c_str());
+                                      }) == 0;
     (void)removedAtExit;
     return path;
 }

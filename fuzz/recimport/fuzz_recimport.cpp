@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bytes = Base();
         // Keep n small enough for a fast run unless the input sets it.
         std::memcpy(bytes.data(), data + 1, std::min(size - 1, bytes.size()));
-        if (mode & 2) bytes.resize(std::min(bytes.size(), static_cast<size_t>(data[size - 1]) * 32));
+        if (mode & 2)
+            bytes.resize(std::min(bytes.size(), static_cast<size_t>(data[size - 1]) * 32));
     }
     recimport::RecorderFile f;
     if (recimport::DecodeRecorderFile(bytes, f) != recimport::DecodeResult::Ok) return 0;

@@ -17,8 +17,10 @@ inline void ApplyPatches(std::vector<uint8_t>& bytes, const uint8_t* data, size_
                          size_t first) {
     for (size_t i = first; i + 4 <= size; i += 4) {
         const size_t at = data[i] | data[i + 1] << 8 | (data[i + 2] & 0x7F) << 16;
-        if (at < bytes.size()) bytes[at] = data[i + 3];
-        else if (data[i + 2] & 0x80) bytes.resize(at % (bytes.size() + 1));
+        if (at < bytes.size())
+            bytes[at] = data[i + 3];
+        else if (data[i + 2] & 0x80)
+            bytes.resize(at % (bytes.size() + 1));
     }
 }
 

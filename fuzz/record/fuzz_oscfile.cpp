@@ -10,9 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SilentSink sink;
-    std::vector<uint8_t> file = size > 0 && (data[0] & 1)
-                                    ? PatchedRecord(data, size, false)
-                                    : std::vector<uint8_t>(data, data + size);
+    std::vector<uint8_t> file = size > 0 && (data[0] & 1) ? PatchedRecord(data, size, false)
+                                                          : std::vector<uint8_t>(data, data + size);
     if (OscFileReader(sink).Load(file.data(), file.size())) {
         std::vector<uint8_t> out;
         OscFileWriter::Build(out);

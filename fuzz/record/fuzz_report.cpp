@@ -34,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReportTables tables;
     CReportInfo(0, nullptr, &tables).Parse(text.data(), text.size());
     std::vector<std::string> fields;
-    CCsv().Split(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
-                 fields);
+    CCsv().Split(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), fields);
     return 0;
 }

@@ -134,9 +134,12 @@ void DocFrame::SetVScrollRange(int minimum, int maximum, int pageStep) {
 void DocFrame::UpdateCaption() {
     QString title = doc_ ? QString::fromStdString(doc_->GetTitle()) : QString();
     QString app = FromCp932(AppCaption());
-    if (title.isEmpty()) setWindowTitle(app);
-    else if (app.isEmpty()) setWindowTitle(title);
-    else setWindowTitle(title + QStringLiteral(" - ") + app);
+    if (title.isEmpty())
+        setWindowTitle(app);
+    else if (app.isEmpty())
+        setWindowTitle(title);
+    else
+        setWindowTitle(title + QStringLiteral(" - ") + app);
 }
 
 void DocFrame::closeEvent(QCloseEvent* e) {

@@ -8,8 +8,10 @@ QRectF TextTopRect(const QPainter& p, double x, double yTop, const QString& text
     QFontMetricsF fm(p.font(), p.device());
     double w = fm.horizontalAdvance(text);
     double left = x;
-    if (align & Qt::AlignHCenter) left = x - w / 2;
-    else if (align & Qt::AlignRight) left = x - w;
+    if (align & Qt::AlignHCenter)
+        left = x - w / 2;
+    else if (align & Qt::AlignRight)
+        left = x - w;
     return QRectF(left, yTop, w, fm.height());
 }
 

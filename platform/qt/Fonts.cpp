@@ -11,7 +11,8 @@ namespace platform {
 void InstallFontSubstitutions() {
     static std::once_flag once;
     std::call_once(once, [] {
-        const QStringList mono{QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")};
+        const QStringList mono{QStringLiteral("Liberation Mono"),
+                               QStringLiteral("DejaVu Sans Mono")};
         QFont::insertSubstitutions(QStringLiteral("Courier New"), mono);
         const QStringList jp{QStringLiteral("IPAGothic"), QStringLiteral("IPAexGothic"),
                              QStringLiteral("Noto Sans Mono CJK JP"),

@@ -35,8 +35,7 @@ bool SendLocalMessage(const std::string& serverName, uint32_t id, const std::vec
     const QString name = QString::fromStdString(serverName);
     for (;;) {
         socket.connectToServer(name);
-        if (socket.waitForConnected(std::max(1, std::min(200, Remaining(timer, timeoutMs)))))
-            break;
+        if (socket.waitForConnected(std::max(1, std::min(200, Remaining(timer, timeoutMs))))) break;
         socket.abort();
         if (Remaining(timer, timeoutMs) == 0) return false;
         QThread::msleep(20);
@@ -92,7 +91,9 @@ void LocalMessageServer::Close() {
     }
 }
 
-bool LocalMessageServer::IsListening() const { return server_ != nullptr && server_->isListening(); }
+bool LocalMessageServer::IsListening() const {
+    return server_ != nullptr && server_->isListening();
+}
 
 void LocalMessageServer::OnNewConnection() {
     while (QLocalSocket* s = server_ ? server_->nextPendingConnection() : nullptr) {

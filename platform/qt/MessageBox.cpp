@@ -96,15 +96,19 @@ int RunMessageBox(QWidget* parent, const std::string& textCp932, const std::stri
     switch (buttons & MB_TYPEMASK) {
         case MB_OKCANCEL: list = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
         case MB_ABORTRETRYIGNORE:
-            list = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY},
+            list = {{QMessageBox::Abort, IDABORT},
+                    {QMessageBox::Retry, IDRETRY},
                     {QMessageBox::Ignore, IDIGNORE}};
             break;
         case MB_YESNOCANCEL:
-            list = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO},
+            list = {{QMessageBox::Yes, IDYES},
+                    {QMessageBox::No, IDNO},
                     {QMessageBox::Cancel, IDCANCEL}};
             break;
         case MB_YESNO: list = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-        case MB_RETRYCANCEL: list = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+        case MB_RETRYCANCEL:
+            list = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+            break;
         default: list = {{QMessageBox::Ok, IDOK}}; break;
     }
     QMessageBox::StandardButtons all;
@@ -114,8 +118,10 @@ int RunMessageBox(QWidget* parent, const std::string& textCp932, const std::stri
     if (def < list.size()) box.setDefaultButton(list[def].qt);
     bool hasCancel = false;
     for (const B& b : list) hasCancel = hasCancel || b.id == IDCANCEL;
-    if (hasCancel) box.setEscapeButton(QMessageBox::Cancel);
-    else if (list.size() == 1) box.setEscapeButton(list[0].qt);
+    if (hasCancel)
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (list.size() == 1)
+        box.setEscapeButton(list[0].qt);
 
     box.exec();
     QAbstractButton* clicked = box.clickedButton();

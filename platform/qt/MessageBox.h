@@ -57,8 +57,7 @@ int ShowMessageBox(QWidget* parent, const std::string& textCp932, const std::str
 // False where ShowMessageBox answers without showing a box (see above).
 bool BoxesCanBeAnswered();
 // The answer given where no box can be shown: caption and text on stderr, the default button.
-int AnswerWithoutScreen(const std::string& textCp932, const std::string& captionCp932,
-                        int buttons);
+int AnswerWithoutScreen(const std::string& textCp932, const std::string& captionCp932, int buttons);
 // The modal box itself, shown whatever the platform (ShowMessageBox decides when to use it).
 int RunMessageBox(QWidget* parent, const std::string& textCp932, const std::string& captionCp932,
                   int buttons);

@@ -18,8 +18,8 @@ QColor ToQColor(uint32_t bgr) { return ColorFromRgbRef(bgr); }
 
 QFont ToQFont(const pic::Font& font, double pixelHeight) {
     int px = static_cast<int>(std::lround(std::fabs(pixelHeight)));
-    QFont f = MakeFont(font.face, px > 0 ? px : 1, font.bold ? QFont::Bold : QFont::Normal,
-                       font.italic);
+    QFont f =
+        MakeFont(font.face, px > 0 ? px : 1, font.bold ? QFont::Bold : QFont::Normal, font.italic);
     if (font.widthPercent > 0 && font.widthPercent != 100)
         f.setStretch(std::clamp(font.widthPercent, 1, 4000));
     if (font.fixedPitch) {
@@ -88,7 +88,7 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
                 }
                 const QString text = FromCp932(p.text);
                 const QPointF at = t.map(p.pts[0]);
-                const int align = p.align == pic::Align::Center ? Qt::AlignHCenter
+                const int align = p.align == pic::Align::Center  ? Qt::AlignHCenter
                                   : p.align == pic::Align::Right ? Qt::AlignRight
                                                                  : Qt::AlignLeft;
                 if (p.opaque)
@@ -96,8 +96,10 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
                                      ToQColor(p.background));
                 painter.setPen(ToQColor(p.pen.colour));
                 // A left-aligned text needs no width: its baseline is the top plus the ascent.
-                if (align == Qt::AlignLeft) painter.drawText(QPointF(at.x(), at.y() + ascent), text);
-                else DrawTextTop(painter, at.x(), at.y(), text, align);
+                if (align == Qt::AlignLeft)
+                    painter.drawText(QPointF(at.x(), at.y() + ascent), text);
+                else
+                    DrawTextTop(painter, at.x(), at.y(), text, align);
                 break;
             }
             case pic::Kind::Line:
@@ -108,8 +110,10 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
                 QPolygonF poly;
                 poly.reserve(static_cast<qsizetype>(p.pts.size()));
                 for (const pic::Point& q : p.pts) poly << t.map(q);
-                if (p.kind == pic::Kind::Polyline) painter.drawPolyline(poly);
-                else painter.drawPolygon(poly);
+                if (p.kind == pic::Kind::Polyline)
+                    painter.drawPolyline(poly);
+                else
+                    painter.drawPolygon(poly);
                 break;
             }
             case pic::Kind::Rect:

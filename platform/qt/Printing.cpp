@@ -70,7 +70,8 @@ bool PrintJob::Begin() {
     if (target_.toPdf) {
         if (target_.pdfPath.empty()) return false;
         size_t slash = target_.pdfPath.rfind('/');
-        if (slash != std::string::npos && slash > 0) EnsureDirectory(target_.pdfPath.substr(0, slash));
+        if (slash != std::string::npos && slash > 0)
+            EnsureDirectory(target_.pdfPath.substr(0, slash));
     }
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
@@ -110,8 +111,9 @@ int ShowPrintPreview(QWidget* parent, const PrintPreviewPaint& paint) {
     QPrinter printer(QPrinter::HighResolution);
     ConfigurePrinter(printer);
     QPrintPreviewDialog dlg(&printer, parent);
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
-                     [&paint](QPrinter* p) { if (paint) paint(p); });
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&paint](QPrinter* p) {
+        if (paint) paint(p);
+    });
     return dlg.exec();
 }
 
@@ -122,9 +124,7 @@ MappedPainter::MappedPainter(QPainter& painter, double dpiX, double dpiY, double
 
 QPointF MappedPainter::Map(double x, double y) const { return QPointF(x * sx_, -y * sy_); }
 
-QPointF MappedPainter::Unmap(const QPointF& d) const {
-    return QPointF(d.x() / sx_, -d.y() / sy_);
-}
+QPointF MappedPainter::Unmap(const QPointF& d) const { return QPointF(d.x() / sx_, -d.y() / sy_); }
 
 double MappedPainter::MapDX(double dx) const { return dx * sx_; }
 double MappedPainter::MapDY(double dy) const { return dy * sy_; }

@@ -22,7 +22,8 @@ char** g_argv = nullptr;
 #ifdef ONDRA_WITH_QT
 bool CanShowWindow() {
     const char* qpa = std::getenv("QT_QPA_PLATFORM");
-    if (qpa && (std::strcmp(qpa, "offscreen") == 0 || std::strcmp(qpa, "minimal") == 0)) return false;
+    if (qpa && (std::strcmp(qpa, "offscreen") == 0 || std::strcmp(qpa, "minimal") == 0))
+        return false;
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
@@ -37,8 +38,10 @@ void ShowProgramMessage(const std::string& text, const std::string& caption, Mes
         QApplication app(g_argc, g_argv);
         std::setlocale(LC_NUMERIC, "C");
         const QString c = QString::fromStdString(caption), t = QString::fromStdString(text);
-        if (kind == MessageKind::Error) QMessageBox::critical(nullptr, c, t);
-        else QMessageBox::warning(nullptr, c, t);
+        if (kind == MessageKind::Error)
+            QMessageBox::critical(nullptr, c, t);
+        else
+            QMessageBox::warning(nullptr, c, t);
         return;
     }
 #endif

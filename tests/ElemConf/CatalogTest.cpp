@@ -49,24 +49,15 @@ TEST(Catalogue, DisplayNamesKeepTheirColumns) {
 
 TEST(Catalogue, ParameterSpotChecks) {
     const ParamCase cases[] = {
-        {0, 0, "X1", 1, 0.3, 200, 0.1, 10},
-        {0, 3, "BL", 1, 5, 200, 1, 15},
-        {1, 2, "Theta1", 2, 60, 75, 15, 75},
-        {5, 7, "Kol'", 4, 0, 1000, 1, 0},
-        {16, 0, "Io", 3, 10, 500, 1, 15},
-        {23, 3, "RR,RL", 1, 2, 20, 0.01, 2},
-        {28, 7, "RL", 1, 0.5, 5, 0.01, 1},
-        {45, 0, "DG", 3, 0.1, 1, 0.01, 0.1},
-        {49, 2, "44SDB", 1, 0.1, 50, 0.1, 6},
-        {53, 1, "T", 6, 0.1, 10, 0.1, 0.1},
-        {54, 0, "LOC", 3, 0.7, 0.7, 0.1, 0.7},
-        {55, 2, "HOC", 3, 10, 10, 1, 10},
-        {56, 0, "64VBF", 5, 20, 20, 1, 20},
-        {59, 2, "SX1", 1, 0.01, 300, 0.01, 4.5},
-        {60, 2, "SX2", 1, 0.01, 300, 0.01, 16},
-        {60, 5, "-R", 1, 0.01, 300, 0.01, 5},
-        {65, 0, "B", 1, 0.01, 300, 0.01, 17},
-        {67, 1, "Theta", 2, 0, 90, 1, 60},
+        {0, 0, "X1", 1, 0.3, 200, 0.1, 10},     {0, 3, "BL", 1, 5, 200, 1, 15},
+        {1, 2, "Theta1", 2, 60, 75, 15, 75},    {5, 7, "Kol'", 4, 0, 1000, 1, 0},
+        {16, 0, "Io", 3, 10, 500, 1, 15},       {23, 3, "RR,RL", 1, 2, 20, 0.01, 2},
+        {28, 7, "RL", 1, 0.5, 5, 0.01, 1},      {45, 0, "DG", 3, 0.1, 1, 0.01, 0.1},
+        {49, 2, "44SDB", 1, 0.1, 50, 0.1, 6},   {53, 1, "T", 6, 0.1, 10, 0.1, 0.1},
+        {54, 0, "LOC", 3, 0.7, 0.7, 0.1, 0.7},  {55, 2, "HOC", 3, 10, 10, 1, 10},
+        {56, 0, "64VBF", 5, 20, 20, 1, 20},     {59, 2, "SX1", 1, 0.01, 300, 0.01, 4.5},
+        {60, 2, "SX2", 1, 0.01, 300, 0.01, 16}, {60, 5, "-R", 1, 0.01, 300, 0.01, 5},
+        {65, 0, "B", 1, 0.01, 300, 0.01, 17},   {67, 1, "Theta", 2, 0, 90, 1, 60},
     };
     for (const ParamCase& c : cases) {
         const RelayParameter& p = FindRelayType(c.type)->params[c.pos];
@@ -287,8 +278,7 @@ TEST(RangeCheck, EveryTwoDecimalLegalValueIsAccepted) {
             }
             EXPECT_EQ(CheckParameterRange(p, SnapForCheck((hi + 1) * p.step, p.step)),
                       RangeResult::Above);
-            EXPECT_EQ(CheckParameterRange(p, (lo - 1) * p.step),
-                      RangeResult::Below);
+            EXPECT_EQ(CheckParameterRange(p, (lo - 1) * p.step), RangeResult::Below);
         }
     }
 }

@@ -141,7 +141,7 @@ TEST(Figures, PixelPicturesKeepTheLook) {
     const Prims& d = out.items();
     ASSERT_EQ(d.size(), 7u);
     const Kind kinds[] = {Kind::Line, Kind::Polyline, Kind::Polygon, Kind::Ellipse,
-                          Kind::Arc, Kind::Arc, Kind::Text};
+                          Kind::Arc,  Kind::Arc,      Kind::Text};
     for (size_t i = 0; i < d.size(); ++i) {
         EXPECT_EQ(d[i].kind, kinds[i]) << i;
         EXPECT_FALSE(d[i].fill.on) << i;
@@ -325,9 +325,9 @@ TEST(Figures, CirclesByType) {
     const double s75 = std::sin(DegToRad(75)), c75 = std::cos(DegToRad(75));
     const double r41 = 6 / (2 * std::cos(DegToRad(30)));
     const Case cases[] = {
-        {35, 10 * c75, 10 * s75, 10},                // M(20, 75°)
-        {36, -9.5 * c75, -9.5 * s75, 10.5},          // C(20∠255°, 1∠75°)
-        {32, 10 * c75, 10 * s75, 30},                // centre 10∠75°, radius V
+        {35, 10 * c75, 10 * s75, 10},        // M(20, 75°)
+        {36, -9.5 * c75, -9.5 * s75, 10.5},  // C(20∠255°, 1∠75°)
+        {32, 10 * c75, 10 * s75, 30},        // centre 10∠75°, radius V
         {37, 10 * c75, 10 * s75, 20},
         {41, r41 * std::cos(DegToRad(30)), r41 * std::sin(DegToRad(30)), r41},
         {42, r41 * std::cos(DegToRad(45)), r41 * std::sin(DegToRad(45)), r41},
@@ -397,7 +397,7 @@ TEST(Figures, TabulatedCurves) {
 TEST(Figures, Type52AndType49SearchesEnd) {
     Registrations regs;
     regs.Put(0, 52);
-    regs.Set(0, 1, 0);  // Θ = 0: the vertical line R = Io across the rectangle
+    regs.Set(0, 1, 0);                // Θ = 0: the vertical line R = Io across the rectangle
     Prims f = Figures(regs.Draw(0));  // plot range 1 (Io 0.1 raised), k = 75
     ASSERT_EQ(f.size(), 1u);
     ExpectLine(f[0], {157, 0}, {157, 200});
@@ -429,8 +429,8 @@ TEST(Registration, VisitOrderAndPrecedingSearch) {
     Registrations regs;
     regs.Put(0, 11);
     regs.Put(1, 3);
-    EXPECT_EQ(FindPrecedingRelayOfType(regs.r[0], 0, 3), 1);  // wraps to the last used slot
-    EXPECT_EQ(FindPrecedingRelayOfType(regs.r[0], 1, 3), -1); // never itself
+    EXPECT_EQ(FindPrecedingRelayOfType(regs.r[0], 0, 3), 1);   // wraps to the last used slot
+    EXPECT_EQ(FindPrecedingRelayOfType(regs.r[0], 1, 3), -1);  // never itself
     EXPECT_EQ(FindPrecedingRelayOfType(regs.r[0], 1, 11), 0);
     const int mho[] = {3, 8};
     EXPECT_EQ(FindPrecedingRelayOfTypes(regs.r[0], 0, mho), 1);
@@ -438,8 +438,8 @@ TEST(Registration, VisitOrderAndPrecedingSearch) {
 
 TEST(Registration, Type11FollowsItsMhoRelay) {
     Registrations regs;
-    regs.Put(0, 11, 1);  // DeltaZ 3
-    regs.Put(1, 3, 2);   // SM 30, Theta1 75
+    regs.Put(0, 11, 1);               // DeltaZ 3
+    regs.Put(1, 3, 2);                // SM 30, Theta1 75
     Prims f = Figures(regs.Draw(1));  // 11 first, the selected 3 last
     ASSERT_EQ(f.size(), 5u);
     ASSERT_EQ(f[0].kind, Kind::Ellipse);
@@ -456,7 +456,7 @@ TEST(Registration, Type11FollowsItsMhoRelay) {
 
 TEST(Registration, Types14And15NeedTheirRelays) {
     Registrations regs;
-    regs.Put(0, 3);   // θ 75
+    regs.Put(0, 3);  // θ 75
     regs.Put(1, 11);
     regs.Put(2, 14);  // R1 15, R2 15
     regs.Put(3, 15);  // DeltaR 5
@@ -496,7 +496,7 @@ TEST(Registration, SeparateTypesDrawAlone) {
     ASSERT_EQ(d.size(), 11u);  // axes, circle, two lines, two arcs
     // k = 75 / 25 = 3: the diameter circle from 5∠75° to 25∠75° has radius 10.
     EXPECT_EQ(d[6].kind, Kind::Ellipse);
-    EXPECT_EQ(BoxOf(d[6]).left, 150 - 18);   // centre 15∠75° = (3.882, 14.489)
+    EXPECT_EQ(BoxOf(d[6]).left, 150 - 18);  // centre 15∠75° = (3.882, 14.489)
     EXPECT_EQ(BoxOf(d[6]).right, 150 + 41);
     EXPECT_EQ(BoxOf(d[6]).top, 100 - 73);
     EXPECT_EQ(BoxOf(d[6]).bottom, 100 - 13);

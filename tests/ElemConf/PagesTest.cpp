@@ -57,7 +57,8 @@ RyPageData RelayData() {
     RyPageData d;
     for (auto& reg : d.relays)
         for (auto& s : reg) ClearRelaySlot(s);
-    for (int r = 0; r < kRelayRegistrations; ++r) platform::FixedStrCopy(d.names[r], "Line " + std::to_string(r));
+    for (int r = 0; r < kRelayRegistrations; ++r)
+        platform::FixedStrCopy(d.names[r], "Line " + std::to_string(r));
     InitialiseRelayPageData(d);
     return d;
 }
@@ -68,7 +69,8 @@ TEST(ElementLists, PhaseSchemeByFirstCharacter) {
     struct Case {
         const char* value;
         int scheme;
-    } cases[] = {{"", 0}, {"0", 0}, {"1", 1}, {"12", 1}, {"2", 2}, {"3", 0}, {"7", 0}, {"A", 0}, {"-", 0}};
+    } cases[] = {{"", 0},  {"0", 0}, {"1", 1}, {"12", 1}, {"2", 2},
+                 {"3", 0}, {"7", 0}, {"A", 0}, {"-", 0}};
     for (const Case& c : cases) EXPECT_EQ(ParsePhaseScheme(c.value), c.scheme) << c.value;
     EXPECT_STREQ(PhaseName(1, 1), "Vr");
     EXPECT_STREQ(PhaseName(1, 9), "Vtr");
@@ -78,13 +80,15 @@ TEST(ElementLists, PhaseSchemeByFirstCharacter) {
     EXPECT_STREQ(PhaseName(0, 26), "--");
     EXPECT_STREQ(PhaseName(7, 1), "Va");  // a scheme outside 0..2 is scheme 0
     {
-        RegistryFile reg("[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra]\n"
-                         "\"Flag_SouName\"=\"1xyz\"\n");
+        RegistryFile reg(
+            "[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra]\n"
+            "\"Flag_SouName\"=\"1xyz\"\n");
         EXPECT_EQ(ReadPhaseScheme(), 1);
     }
     {
-        RegistryFile reg("[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra]\n"
-                         "\"Flag_SouName\"=\"7\"\n");
+        RegistryFile reg(
+            "[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra]\n"
+            "\"Flag_SouName\"=\"7\"\n");
         EXPECT_EQ(ReadPhaseScheme(), 0);
     }
 }
@@ -109,8 +113,9 @@ TEST(ElementLists, AcAndDcRowTexts) {
     struct Case {
         uint16_t unit;
         const char* text;
-    } units[] = {{0, " V/mm"}, {1, " A/mm"}, {113, "mA/mm"}, {128, "kV/mm"}, {129, "kA/mm"},
-                 {50, "--/mm"}, {65, "--/mm"}, {0x91, "kW"}, {0xA0, "MegaVarLong"}, {200, ""}};
+    } units[] = {{0, " V/mm"},          {1, " A/mm"},  {113, "mA/mm"}, {128, "kV/mm"},
+                 {129, "kA/mm"},        {50, "--/mm"}, {65, "--/mm"},  {0x91, "kW"},
+                 {0xA0, "MegaVarLong"}, {200, ""}};
     for (const Case& c : units) EXPECT_EQ(AcListUnitText(c.unit), c.text) << c.unit;
 
     // Pole 2 is not "Negative" in the list; line and phase codes out of the tables.
@@ -137,7 +142,8 @@ TEST(ElementLists, AcAndDcRowTexts) {
 
 TEST(ElementEditors, ColourCombosMapCodes) {
     // AC: code -> index -> code for every channel colour; 9 is Blue.
-    for (int code : {0, 8, 9, 10, 11, 12, 13, 14}) EXPECT_EQ(AcColourCode(AcColourIndex(code)), code);
+    for (int code : {0, 8, 9, 10, 11, 12, 13, 14})
+        EXPECT_EQ(AcColourCode(AcColourIndex(code)), code);
     EXPECT_EQ(AcColourIndex(9), 4);
     EXPECT_EQ(AcColourIndex(3), 0);
     // DC knows only Black, Red, Cyan, Yellow: Blue (9) shows Black and is stored as 0.
@@ -151,11 +157,11 @@ TEST(ElementEditors, RatioPtCtKeepsTwoTypedDecimals) {
         const char* text;
         bool ok;
         double value;
-    } cases[] = {{"12.345", true, 12.34}, {"0.29", true, 0.29},   {"1.13", true, 1.13},
+    } cases[] = {{"12.345", true, 12.34}, {"0.29", true, 0.29},     {"1.13", true, 1.13},
                  {"2.01", true, 2.01},    {"100000", true, 100000}, {"7", true, 7},
-                 {"3.", true, 3},         {"1e3", true, 1000},    {"12abc", true, 12},
-                 {"-1", false, 0},        {".5", false, 0},       {"", false, 0},
-                 {"100000.01", false, 0}, {" 5", false, 0},       {"2e5", false, 0}};
+                 {"3.", true, 3},         {"1e3", true, 1000},      {"12abc", true, 12},
+                 {"-1", false, 0},        {".5", false, 0},         {"", false, 0},
+                 {"100000.01", false, 0}, {" 5", false, 0},         {"2e5", false, 0}};
     for (const Case& c : cases) {
         const auto v = ParseRatioPtCt(c.text);
         EXPECT_EQ(v.has_value(), c.ok) << c.text;
@@ -178,8 +184,9 @@ TEST(ElementEditors, RatioWords) {
     struct Case {
         const char* text;
         int value;  // -1 refused
-    } cases[] = {{"0", -1}, {"65536", -1}, {"12abc", 12}, {"1", 1}, {"65535", 65535},
-                 {"", -1},  {"abc", -1},   {"-3", -1},    {"99999999999999", -1}};
+    } cases[] = {{"0", -1},   {"65536", -1},    {"12abc", 12},
+                 {"1", 1},    {"65535", 65535}, {"", -1},
+                 {"abc", -1}, {"-3", -1},       {"99999999999999", -1}};
     for (const Case& c : cases) {
         const auto v = ParseRatioWord(c.text);
         EXPECT_EQ(v ? int(*v) : -1, c.value) << c.text;
@@ -393,13 +400,13 @@ TEST(RelayPage, ParameterEditorSnapsTwice) {
         ParamCheck check;
         double stored;
     } cases[] = {
-        {1, 2, "70", ParamCheck::Ok, 60},       // trunc(70/15 + 0.05) = 4
+        {1, 2, "70", ParamCheck::Ok, 60},  // trunc(70/15 + 0.05) = 4
         {1, 2, "74", ParamCheck::Ok, 60},
         {1, 2, "74.5", ParamCheck::Ok, 75},
         {1, 2, "59", ParamCheck::Below, 0},
         {1, 2, "90", ParamCheck::Above, 0},
         {23, 0, "10.007", ParamCheck::Ok, 10.00},
-        {54, 0, "0.7", ParamCheck::Ok, 0.7},     // minimum equals maximum
+        {54, 0, "0.7", ParamCheck::Ok, 0.7},  // minimum equals maximum
         {54, 0, "0.8", ParamCheck::Above, 0},
         {55, 2, "10", ParamCheck::Ok, 10},
         {56, 0, "20", ParamCheck::Ok, 20},
@@ -416,7 +423,8 @@ TEST(RelayPage, ParameterEditorSnapsTwice) {
         EXPECT_EQ(r.result, c.check) << c.type << " " << c.text;
         if (r.result != ParamCheck::Ok) continue;
         StoreParameter(d, r.value);
-        EXPECT_NEAR(LoadF64(&d.relays[0][0].value[c.row]), c.stored, 1e-9) << c.type << " " << c.text;
+        EXPECT_NEAR(LoadF64(&d.relays[0][0].value[c.row]), c.stored, 1e-9)
+            << c.type << " " << c.text;
     }
     // The editor's texts and up-down range.
     RyPageData d = RelayData();

@@ -34,7 +34,8 @@ public:
             pageAsked = true;
             job = std::make_unique<platform::PrintJob>("unused.pdf");
             if (!job->Begin()) return nullptr;
-            page = std::make_unique<platform::MappedPainter>(job->Painter(), job->DpiX(), job->DpiY(), 0.1);
+            page = std::make_unique<platform::MappedPainter>(job->Painter(), job->DpiX(),
+                                                             job->DpiY(), 0.1);
             return page.get();
         };
         PrintSetting(&dc, -(28 + 4) / 20.0);
@@ -83,7 +84,8 @@ private slots:
         for (auto& reg : sheet.m_ryPage.data.relays)
             for (auto& s : reg) elemconf::ClearRelaySlot(s);
         for (int r = 0; r < kRelayRegistrations; ++r)
-            platform::FixedStrCopy(sheet.m_ryPage.data.names[r], elemconf::DefaultRegistrationName(r));
+            platform::FixedStrCopy(sheet.m_ryPage.data.names[r],
+                                   elemconf::DefaultRegistrationName(r));
         elemconf::InitialiseRelayPageData(sheet.m_ryPage.data);
         for (int i = 0; i < 8; ++i) elemconf::AddRelay(sheet.m_ryPage.data, 5);
 

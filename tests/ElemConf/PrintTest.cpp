@@ -76,7 +76,8 @@ TEST(ParameterListPrint, AcListLinesAndPositions) {
     r.Pole = 2;
     r.RatioOsc = 100;
     r.RatioRy = 5;
-    const std::vector<Text> t = Texts(BuildListPage(kPrintAc, sh.Refs(), "Title A", -1.6, kFont, 0, 30));
+    const std::vector<Text> t =
+        Texts(BuildListPage(kPrintAc, sh.Refs(), "Title A", -1.6, kFont, 0, 30));
     ASSERT_EQ(t.size(), 2u + 2u + 16u);
     EXPECT_EQ(t[0].text, "             ********  Parameter List  ********");
     EXPECT_EQ(t[0].y, -22);  // trunc(14 x -1.6)
@@ -86,13 +87,15 @@ TEST(ParameterListPrint, AcListLinesAndPositions) {
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->y, -150);  // trunc(94 x -1.6)
     EXPECT_EQ(head->x, 8);
-    EXPECT_EQ(t[3].text,
-              "Ch. Line name                       Element      Phase Ratio(PT/CT) Unit  Line Color  "
-              "Polarity (OSC) (Ry)");
+    EXPECT_EQ(
+        t[3].text,
+        "Ch. Line name                       Element      Phase Ratio(PT/CT) Unit  Line Color  "
+        "Polarity (OSC) (Ry)");
     EXPECT_EQ(t[4].y, -214);  // trunc(134 x -1.6)
     // Unit 113 prints five blanks; a Pole other than 0 prints "Nega.".
-    EXPECT_EQ(t[4].text, " 1 Main line 1                      Bus A        Vab        1234.50          3 Red"
-                         "    Nega.      100     5");
+    EXPECT_EQ(t[4].text,
+              " 1 Main line 1                      Bus A        Vab        1234.50          3 Red"
+              "    Nega.      100     5");
     EXPECT_EQ(t[5].y, std::trunc(154 * -1.6));
     EXPECT_EQ(t[19].text.substr(0, 3), "16 ");
     for (const Text& x : t) EXPECT_EQ(x.x, 8);
@@ -107,8 +110,9 @@ TEST(ParameterListPrint, TextsOutsideTheTables) {
     r.color = 16;
     r.Unit = 50;
     const std::string line = AcPrintLine(1, r, 1);
-    EXPECT_EQ(line, " 2                                               ---           0.00         --  "
-                    "      Posi.        0     0");
+    EXPECT_EQ(line,
+              " 2                                               ---           0.00         --  "
+              "      Posi.        0     0");
     EXPECT_EQ(PrintPhaseName(1, 1), "Vr ");
     EXPECT_EQ(PrintPhaseName(0, 7), "Vab");
     EXPECT_EQ(PrintPhaseName(0, 0), "---");

@@ -25,16 +25,20 @@ using namespace elemconf;
 
 namespace {
 
-QString TmpDir() { return QString::fromStdString(testsupport::ProcessDir("elemconf_sheet").string()); }
+QString TmpDir() {
+    return QString::fromStdString(testsupport::ProcessDir("elemconf_sheet").string());
+}
 
 // Points the registry store at a fresh file holding the given feature flags.
 void UseRegistry(const QString& name, const QList<QPair<QString, QString>>& values) {
     const QString path = TmpDir() + "/" + name + ".reg";
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray text = "Windows Registry Editor Version 5.00\n\n"
-                      "[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra]\n";
-    for (const auto& v : values) text += "\"" + v.first.toUtf8() + "\"=\"" + v.second.toUtf8() + "\"\n";
+    QByteArray text =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra]\n";
+    for (const auto& v : values)
+        text += "\"" + v.first.toUtf8() + "\"=\"" + v.second.toUtf8() + "\"\n";
     f.write(text);
     f.close();
     qputenv("ONDRA_REGISTRY", path.toLocal8Bit());
@@ -113,7 +117,7 @@ private slots:
         QVERIFY(AppendFigure(fig, t, CreateRelayPen(4), PreviewLook{}, arc));
         const QImage img = Render(arc);
         const QColor blue(0, 0, 191);
-        QVERIFY(ColourNear(img, 100 + 35, 100 - 35, blue));   // 45°
+        QVERIFY(ColourNear(img, 100 + 35, 100 - 35, blue));      // 45°
         QVERIFY(!ColourNear(img, 100 + 35, 100 + 35, blue, 3));  // -45° stays white
         QVERIFY(!ColourNear(img, 100 - 35, 100 - 35, blue, 3));  // 135° stays white
         fig.prims[0].endDeg = 360;  // start and end coincide: a zero span draws nothing
@@ -162,8 +166,8 @@ private slots:
             Regs regs;
             for (size_t i = 0; i < s.relays.size(); ++i)
                 regs.Put(static_cast<int>(i), s.relays[i].first, s.relays[i].second);
-            const QImage img = Render(DrawRelayCharacteristic({0, 0, 400, 300}, 0, s.selected, regs.r),
-                                      400, 300);
+            const QImage img =
+                Render(DrawRelayCharacteristic({0, 0, 400, 300}, 0, s.selected, regs.r), 400, 300);
             int coloured = 0;
             for (int y = 0; y < img.height(); ++y)
                 for (int x = 0; x < img.width(); ++x) {
@@ -204,7 +208,8 @@ private slots:
         QVERIFY(ColourNear(img, left, midY, red));
         QVERIFY(ColourNear(img, right, midY, red));
         QVERIFY(ColourNear(img, midX, top, red));
-        QCOMPARE(img.pixelColor(midX + (right - midX) / 2, midY), QColor(Qt::white));  // filled white
+        QCOMPARE(img.pixelColor(midX + (right - midX) / 2, midY),
+                 QColor(Qt::white));  // filled white
         // The horizontal axis across the frame in the look's black pen.
         const int cy = (rect.top + rect.bottom) / 2;
         QCOMPARE(img.pixelColor(r.left() + 5, cy), QColor(Qt::black));
@@ -278,7 +283,8 @@ private slots:
         QCOMPARE(ElemConfState().utilityVariant, 2);
         QCOMPARE(sheet.m_ryPage.findChild<QLabel*>("1011")->text(), QString("Relays"));
         QVERIFY(sheet.m_dcPage.findChild<QLabel*>("1010"));
-        QCOMPARE(RelayTypeName(sheet.m_ryPage.data.catalogue, 23).substr(0, 5), std::string("44S-1"));
+        QCOMPARE(RelayTypeName(sheet.m_ryPage.data.catalogue, 23).substr(0, 5),
+                 std::string("44S-1"));
     }
 
     void dcChannelCountFromTheRegistry() {

@@ -24,7 +24,8 @@ protected:
         LauncherEnv env;
         env.iniPath = ini;
         env.sleepMs = [this](int ms) { events.push_back("sleep " + std::to_string(ms)); };
-        env.spawn = [this](const std::string& p, const std::vector<std::string>& a, const std::string& d) {
+        env.spawn = [this](const std::string& p, const std::vector<std::string>& a,
+                           const std::string& d) {
             std::string e = "spawn " + p;
             for (const auto& s : a) e += " [" + s + "]";
             events.push_back(e + " in " + d);
@@ -47,17 +48,22 @@ protected:
 TEST_F(LauncherTest, MissingIniWaitsOneSecondAndStartsTheDefault) {
     EXPECT_EQ(RunLauncher({"Launcher"}, Env()), 0);
     const std::vector<std::string> expected = {
-        "sleep 1000", "spawn " + (driveRoot / "Quenara/Ondra").string() + " in " + (driveRoot / "Quenara").string()};
+        "sleep 1000", "spawn " + (driveRoot / "Quenara/Ondra").string() + " in " +
+                          (driveRoot / "Quenara").string()};
     EXPECT_EQ(events, expected);
 }
 
 TEST_F(LauncherTest, ArgumentsPassedOnUnchanged) {
     testdir::WriteText(ini, "[set]\r\nsleep=25\r\nAppDir=/opt/v\r\nAppFullPath=/opt/v/Ondra\r\n");
-    struct Case { std::vector<std::string> args; std::string spawned; };
+    struct Case {
+        std::vector<std::string> args;
+        std::string spawned;
+    };
     const Case cases[] = {
         {{"Launcher"}, "spawn /opt/v/Ondra in /opt/v"},
         {{"Launcher", "/p", "/data/a b.osc"}, "spawn /opt/v/Ondra [/p] [/data/a b.osc] in /opt/v"},
-        {{"Launcher", "$HOME;rm -rf x", "\"q\""}, "spawn /opt/v/Ondra [$HOME;rm -rf x] [\"q\"] in /opt/v"},
+        {{"Launcher", "$HOME;rm -rf x", "\"q\""},
+         "spawn /opt/v/Ondra [$HOME;rm -rf x] [\"q\"] in /opt/v"},
     };
     for (const Case& c : cases) {
         events.clear();
@@ -93,7 +99,8 @@ TEST_F(LauncherTest, FailureMessageInTheConfiguredLanguage) {
 TEST_F(LauncherTest, RealStartGetsExactlyTheArguments) {
     const fs::path log = dir / "viewer.log";
     setenv("FAKE_VIEWER_LOG", log.c_str(), 1);
-    testdir::WriteText(ini, "[Set]\nSleep=0\nAppDir=" + dir.string() + "\nAppFullPath=" FAKE_VIEWER_PATH "\n");
+    testdir::WriteText(
+        ini, "[Set]\nSleep=0\nAppDir=" + dir.string() + "\nAppFullPath=" FAKE_VIEWER_PATH "\n");
     LauncherEnv env = PlatformLauncherEnv(ini);
     std::vector<std::string> messages;
     env.message = [&](const std::string& t, const std::string&) { messages.push_back(t); };
@@ -109,7 +116,8 @@ TEST_F(LauncherTest, RealStartGetsExactlyTheArguments) {
               "cwd=" + dir.string() + "\nargv=" FAKE_VIEWER_PATH "\nargv=/r\nargv=a b.osc\n");
     EXPECT_TRUE(messages.empty());
 
-    testdir::WriteText(ini, "[Set]\nSleep=0\nLanguage=1\nAppFullPath=" + (dir / "nothing").string() + "\n");
+    testdir::WriteText(
+        ini, "[Set]\nSleep=0\nLanguage=1\nAppFullPath=" + (dir / "nothing").string() + "\n");
     EXPECT_EQ(RunLauncher({"Launcher"}, PlatformLauncherEnv(ini)), 1);
     unsetenv("FAKE_VIEWER_LOG");
 }
@@ -129,11 +137,14 @@ TEST_F(LauncherTest, ProgramExitStatus) {
         EXPECT_TRUE(r.ok);
         return r.ok ? platform::WaitProcess(r.pid, -1) : -1;
     };
-    testdir::WriteText(bin / "Launcher.INI", "[Set]\nSleep=0\nAppDir=" + dir.string() + "\nAppFullPath=" FAKE_VIEWER_PATH "\n");
+    testdir::WriteText(bin / "Launcher.INI", "[Set]\nSleep=0\nAppDir=" + dir.string() +
+                                                 "\nAppFullPath=" FAKE_VIEWER_PATH "\n");
     EXPECT_EQ(run({"x.osc"}), 0);
     ASSERT_TRUE(testdir::WaitForFile(log));
-    EXPECT_EQ(testdir::ReadText(log), "cwd=" + dir.string() + "\nargv=" FAKE_VIEWER_PATH "\nargv=x.osc\n");
-    testdir::WriteText(bin / "Launcher.INI", "[Set]\nSleep=0\nAppFullPath=" + (dir / "nothing").string() + "\n");
+    EXPECT_EQ(testdir::ReadText(log),
+              "cwd=" + dir.string() + "\nargv=" FAKE_VIEWER_PATH "\nargv=x.osc\n");
+    testdir::WriteText(bin / "Launcher.INI",
+                       "[Set]\nSleep=0\nAppFullPath=" + (dir / "nothing").string() + "\n");
     EXPECT_EQ(run({}), 1);
     unsetenv("FAKE_VIEWER_LOG");
 }

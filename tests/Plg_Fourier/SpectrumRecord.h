@@ -12,8 +12,9 @@ namespace testrec {
 inline void AddHarmonicWaves(RecordStore& st) {
     const double w = 2.0 * 3.14159265358979 / kN;
     for (int n = 0; n < kLength; ++n) {
-        st.Analog[8][n] = static_cast<int16_t>(std::lround(
-            10000.0 * std::sin(w * n) + 3000.0 * std::sin(3 * w * n) + 1000.0 * std::sin(5 * w * n)));
+        st.Analog[8][n] = static_cast<int16_t>(std::lround(10000.0 * std::sin(w * n) +
+                                                           3000.0 * std::sin(3 * w * n) +
+                                                           1000.0 * std::sin(5 * w * n)));
         st.Analog[9][n] = static_cast<int16_t>(std::lround(10000.0 * std::sin(w * n + 0.3)));
     }
     SetChannel(st, 8, 0, 0.01, 1.0);

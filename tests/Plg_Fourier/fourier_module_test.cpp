@@ -140,8 +140,8 @@ private slots:
         QCOMPARE(Store().Disp.SpectorFirst, 0);
 
         const QImage img = Grab();
-        const QString file = qEnvironmentVariable("ONDRA_TEST_TMP", QDir::tempPath()) +
-                             "/fourier_waterfall.png";
+        const QString file =
+            qEnvironmentVariable("ONDRA_TEST_TMP", QDir::tempPath()) + "/fourier_waterfall.png";
         QDir().mkpath(QFileInfo(file).path());
         QVERIFY(img.save(file));
         const QRect c = Canvas(window_);

@@ -105,12 +105,14 @@ TEST_F(SpectrumModelTest, ChannelsWithoutSignalOrScaleLieOnTheBaseLine) {
         {"zero signal", [](RecordStore&) {}, 3},
         {"Conv 0",
          [](RecordStore& s) {
-             StoreF64(reinterpret_cast<char*>(&s.Channels[9]) + offsetof(OscChannelRecord, Conv), 0.0);
+             StoreF64(reinterpret_cast<char*>(&s.Channels[9]) + offsetof(OscChannelRecord, Conv),
+                      0.0);
          },
          9},
         {"Conv negative",
          [](RecordStore& s) {
-             StoreF64(reinterpret_cast<char*>(&s.Channels[9]) + offsetof(OscChannelRecord, Conv), -2.0);
+             StoreF64(reinterpret_cast<char*>(&s.Channels[9]) + offsetof(OscChannelRecord, Conv),
+                      -2.0);
          },
          9},
         {"Calib NaN",
@@ -120,7 +122,8 @@ TEST_F(SpectrumModelTest, ChannelsWithoutSignalOrScaleLieOnTheBaseLine) {
          },
          9},
         {"window before the buffer start", [](RecordStore& s) { s.StartIndex[9] = -200; }, 9},
-        {"window past the buffer end", [](RecordStore& s) { s.StartIndex[9] = kMaxSamples - 1000; }, 9},
+        {"window past the buffer end", [](RecordStore& s) { s.StartIndex[9] = kMaxSamples - 1000; },
+         9},
         {"channel 16", [](RecordStore&) {}, 16},
         {"channel -1", [](RecordStore&) {}, -1},
     };
@@ -145,23 +148,39 @@ TEST_F(SpectrumModelTest, ChecksInTheirOrder) {
     };
     const Case cases[] = {
         {"start at 16 cycles", Range(k16N, k16N, 1, 0), {}, ""},
-        {"start one sample short", Range(k16N - 1, k16N, 1, 0), {},
+        {"start one sample short",
+         Range(k16N - 1, k16N, 1, 0),
+         {},
          "For the reason the start time is set less than 16cycles from the top of data"},
-        {"start short and after the end", Range(k16N - 1, 0, 0, 0), {},
+        {"start short and after the end",
+         Range(k16N - 1, 0, 0, 0),
+         {},
          "For the reason the start time is set less than 16cycles from the top of data"},
-        {"start after the end", Range(k16N + 10, k16N + 9, 0, 0), {},
+        {"start after the end",
+         Range(k16N + 10, k16N + 9, 0, 0),
+         {},
          "For the reason the start time is set behind the ending time"},
-        {"step 0", Range(k16N, k16N + 10, 0, 0), {},
+        {"step 0",
+         Range(k16N, k16N + 10, 0, 0),
+         {},
          "For the reason the step value is set as negative number"},
-        {"step negative", Range(k16N, k16N + 10, -5, 0), {},
+        {"step negative",
+         Range(k16N, k16N + 10, -5, 0),
+         {},
          "For the reason the step value is set as negative number"},
-        {"16 steps", Range(k16N, k16N + 16 * 10, 10, 0), {},
+        {"16 steps",
+         Range(k16N, k16N + 16 * 10, 10, 0),
+         {},
          "For the reason the screen number is over 15"},
         {"15 steps and a bit", Range(k16N, k16N + 15 * 10 + 9, 10, 0), {}, ""},
         {"end at the last sample", Range(k16N, testrec::kLength - 1, 200, 0), {}, ""},
-        {"end beyond the data", Range(k16N, testrec::kLength, 200, 0), {},
+        {"end beyond the data",
+         Range(k16N, testrec::kLength, 200, 0),
+         {},
          "For the reason the ending time is set behind the end of data"},
-        {"end far beyond the buffers", Range(2000000000 - 10, 2000000000, 1, 0), {},
+        {"end far beyond the buffers",
+         Range(2000000000 - 10, 2000000000, 1, 0),
+         {},
          "For the reason the ending time is set behind the end of data"},
         {"no cycle length", Range(k16N, k16N, 1, 0), [](RecordStore& s) { s.SamplesPerCycle = 0; },
          "For the reason the start time is set less than 16cycles from the top of data"},
@@ -258,7 +277,8 @@ TEST_F(SpectrumModelTest, TableSumsAgreeWithTheDirectSixteenCycleSums) {
 TEST_F(SpectrumModelTest, LongCyclesUseTablesOfTheirOwnSize) {
     // 200 samples per cycle: 16 cycles are 3200 samples.
     for (int n = 0; n < 4000; ++n)
-        st().Analog[10][n] = static_cast<int16_t>(std::lround(8000.0 * std::sin(2 * 3.14159265358979 * n / 200)));
+        st().Analog[10][n] =
+            static_cast<int16_t>(std::lround(8000.0 * std::sin(2 * 3.14159265358979 * n / 200)));
     testrec::SetChannel(st(), 10, 0, 0.01, 1.0);
     st().SamplesPerCycle = 200;
     st().CommonLength = 4000;
@@ -312,7 +332,8 @@ TEST_F(SpectrumModelTest, SettingsEntryRoundTrip) {
     EXPECT_EQ(spectrum::MsToSamples(std::nan(""), testrec::kFs), 0);
     EXPECT_EQ(spectrum::SamplesToMs(100, 0.0), 0.0);
 
-    for (auto [channel, ok] : {std::pair{0, false}, {1, true}, {16, true}, {17, false}, {-3, false}}) {
+    for (auto [channel, ok] :
+         {std::pair{0, false}, {1, true}, {16, true}, {17, false}, {-3, false}}) {
         e.channel = channel;
         EXPECT_EQ(spectrum::CheckEntry(e).empty(), ok) << channel;
         if (!ok) {

@@ -45,9 +45,9 @@ protected:
         std::memcpy(rec.value, vals, sizeof vals);
     }
     void PhaseToEarthFault() {
-        r.Wave(0, 50.0, 0.0);    // Va sagged to 50 V
-        r.Wave(4, 10.0, 70.0);   // Ia 10 A lagging by 70 degrees
-        r.Wave(7, 6.0, 70.0);    // residual current 6 A in phase with Ia
+        r.Wave(0, 50.0, 0.0);   // Va sagged to 50 V
+        r.Wave(4, 10.0, 70.0);  // Ia 10 A lagging by 70 degrees
+        r.Wave(7, 6.0, 70.0);   // residual current 6 A in phase with Ia
         r.Wave(1, 100.0, 120.0);
         r.Wave(2, 100.0, 240.0);
     }
@@ -85,12 +85,12 @@ TEST_F(Locus, PhaseToEarthFaultOnEveryPlane) {
     PhaseToEarthFault();
     const PlaneCase cases[] = {
         {kPlaneRX, 5 * std::cos(70 * kD), 5 * std::sin(70 * kD)},     // Va / Ia
-        {kPlaneVI, 50.0, 10.0},                                         // |Va|, |Ia|
+        {kPlaneVI, 50.0, 10.0},                                       // |Va|, |Ia|
         {kPlaneDGR, 10 * std::cos(70 * kD), 10 * std::sin(70 * kD)},  // Ia in Va's frame
         {kPlaneXR, 5 * std::sin(70 * kD), 5 * std::cos(70 * kD)},     // X first
         {kPlaneII, 10 * std::cos(70 * kD), 10 * std::sin(70 * kD)},   // tip of Ia
-        {kPlaneVV, 50.0, 0.0},                                          // tip of Va (reference)
-        {kPlaneTI, 10.0, kTime},                                        // RMS of Ia, time
+        {kPlaneVV, 50.0, 0.0},                                        // tip of Va (reference)
+        {kPlaneTI, 10.0, kTime},                                      // RMS of Ia, time
     };
     for (const PlaneCase& c : cases) {
         r.k().Kdisp = c.plane;
@@ -333,7 +333,8 @@ TEST_F(Locus, InputChecksAndTheirMessages) {
     }
     std::string text;
     CheckLocusInputs(LocusInputs{}, r.k(), -1, 1, text);
-    EXPECT_EQ(text, "Cannot display. Some parameters might be lacked, such as phase voltage or current.");
+    EXPECT_EQ(text,
+              "Cannot display. Some parameters might be lacked, such as phase voltage or current.");
 }
 
 // --- Relay figures ---------------------------------------------------------------------------
@@ -667,7 +668,8 @@ TEST_F(Locus, HostReadsOfComputedChannelsAndRelaysStayInBounds) {
     EXPECT_EQ(host.ComputedSpan(0, kMaxSamples, 1), nullptr);
     EXPECT_NE(host.ComputedSpan(0, kMaxSamples - 1, 1), nullptr);
     r.k().EndTime = 1e9;
-    EXPECT_EQ(MakeLocusRange(r.k(), host.Fs(), host.N(), host.CommonLength()).last, kMaxSamples - 1);
+    EXPECT_EQ(MakeLocusRange(r.k(), host.Fs(), host.N(), host.CommonLength()).last,
+              kMaxSamples - 1);
     EXPECT_EQ(host.Relay(3, 7), &r.st().Relay[31]);
     EXPECT_EQ(host.Relay(4, 0), nullptr);
     EXPECT_EQ(host.Relay(0, 8), nullptr);
@@ -716,8 +718,7 @@ TEST(LocusView, PlanesOfTwoScalesDrawAGridOfLines) {
     EXPECT_EQ(lines, 10u + 4u);  // x = -100 .. 100 and y = -40 .. 40 without the axes
     in.view.grid = false;
     const pic::Picture bare = BuildLocusPicture(in);
-    for (const pic::Primitive& e : bare.items())
-        EXPECT_NE(e.pen.colour, kGridColour);
+    for (const pic::Primitive& e : bare.items()) EXPECT_NE(e.pen.colour, kGridColour);
 }
 
 }  // namespace
@@ -735,8 +736,10 @@ TEST_F(Locus, FundamentalOrTrueRmsAndTheMilliUnit) {
         int plane, keisan;
         double current;
     } cases[] = {
-        {kPlaneVI, 1, 10.0}, {kPlaneVI, 0, trueRms},   // the request's magnitudes
-        {kPlaneTI, 1, trueRms}, {kPlaneTI, 0, trueRms},  // the current-time routine: true RMS
+        {kPlaneVI, 1, 10.0},
+        {kPlaneVI, 0, trueRms},  // the request's magnitudes
+        {kPlaneTI, 1, trueRms},
+        {kPlaneTI, 0, trueRms},  // the current-time routine: true RMS
     };
     for (const Case& c : cases) {
         r.k().Kdisp = c.plane;

@@ -28,12 +28,14 @@ private slots:
         auto msg = reinterpret_cast<DlgMessageFn>(platform::FindSymbol(lib, "DlgMessage"));
         QVERIFY(init && cmd && msg);
         QVERIFY(platform::FindSymbol(lib, "ComposePhasors") == nullptr);
-        QVERIFY(platform::FindSymbol(lib, "_ZN5locus17ComputeLocusPointER11CalcRequestRKNS_11LocusInputsER13LocusSettingsiRKNS_8LocusEnvE") == nullptr);
+        QVERIFY(platform::FindSymbol(lib,
+                                     "_ZN5locus17ComputeLocusPointER11CalcRequestRKNS_"
+                                     "11LocusInputsER13LocusSettingsiRKNS_8LocusEnvE") == nullptr);
         char name[kPluginNameSize];
         std::memset(name, 0x55, sizeof name);
         QCOMPARE(init(nullptr, name, &rec_.data), kKindLocus);
         QCOMPARE(QByteArray(name), QByteArray("Locus"));
-        QCOMPARE(cmd(kCmdPhaseCheck), 0);      // no window
+        QCOMPARE(cmd(kCmdPhaseCheck), 0);  // no window
         QCOMPARE(cmd(kCmdWantsRecompute), 0);
         QCOMPARE(cmd(kCmdQueryWindow), 0);
         QCOMPARE(msg(kMsgDataChanged), 0);

@@ -152,10 +152,10 @@ private slots:
         const QString dir = qEnvironmentVariable("ONDRA_TEST_TMP", QDir::tempPath());
         QDir().mkpath(dir);
         QVERIFY(img.save(dir + "/locus_rx.png"));
-        QVERIFY(CountColour(img, qRgb(255, 0, 0)) > 20);                 // the locus
+        QVERIFY(CountColour(img, qRgb(255, 0, 0)) > 20);  // the locus
         const pic::Pen relay = elemconf::CreateRelayPen(4);
         QVERIFY(CountColour(img, platform::ToQColor(relay.colour).rgb()) > 50);  // the mho
-        QVERIFY(CountColour(img, qRgb(0xBF, 0, 0xBF)) > 100);            // the axes
+        QVERIFY(CountColour(img, qRgb(0xBF, 0, 0xBF)) > 100);                    // the axes
         // The canvas shows exactly the window's picture.
         QImage expected(img.size(), img.format());
         expected.fill(Qt::black);
@@ -345,8 +345,9 @@ private slots:
         QVERIFY(!dlg_->Action(kIdShowScale)->isChecked());
         LocusCanvas* c = dlg_->Canvas();
         QTest::mousePress(c, Qt::LeftButton, {}, QPoint(10, 10));
-        QMouseEvent move(QEvent::MouseMove, QPointF(30, 10), QPointF(c->mapToGlobal(QPoint(30, 10))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(30, 10),
+                         QPointF(c->mapToGlobal(QPoint(30, 10))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(c, &move);
         QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(30, 10));
         const int panX = dlg_->View().panX;
@@ -368,7 +369,8 @@ private slots:
 
     void unregisteredPhaseMessage() {
         platform::MessageBoxRecorder boxes;
-        QCOMPARE(platform::SendMessage(dlg_->Window(), platform::WM_USER + 0x09, 0, 0), intptr_t{1});
+        QCOMPARE(platform::SendMessage(dlg_->Window(), platform::WM_USER + 0x09, 0, 0),
+                 intptr_t{1});
         QCOMPARE(boxes.Count(), size_t{1});
         QCOMPARE(QByteArray::fromStdString(boxes.Last().text),
                  QByteArray("Un-regisited item is included in phases measured or phase-turns\n"

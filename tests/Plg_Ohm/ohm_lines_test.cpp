@@ -49,7 +49,8 @@ protected:
     std::string Masked(int r) {
         std::string row = Row(r);
         const std::regex six(R"(\d+\.\d{6})");
-        for (auto it = std::sregex_iterator(row.begin(), row.end(), six); it != std::sregex_iterator(); ++it)
+        for (auto it = std::sregex_iterator(row.begin(), row.end(), six);
+             it != std::sregex_iterator(); ++it)
             for (size_t k = 0; k < static_cast<size_t>(it->length()); ++k) {
                 char& ch = row[static_cast<size_t>(it->position()) + k];
                 if (ch != '.') ch = '#';
@@ -161,7 +162,8 @@ TEST_F(OhmLines, MilliAmpereChannelsGiveTheSameLoops) {
             EXPECT_NEAR(milli.loops[r].impedance, amps.loops[r].impedance,
                         1e-6 * (1.0 + amps.loops[r].impedance))
                 << unit << " row " << r;
-            EXPECT_NEAR(milli.loops[r].current, amps.loops[r].current, 1e-6) << unit << " row " << r;
+            EXPECT_NEAR(milli.loops[r].current, amps.loops[r].current, 1e-6)
+                << unit << " row " << r;
         }
         EXPECT_EQ(Earth(0), distAmps) << unit;
         EXPECT_EQ(Short(1), distAmpsBc) << unit;
@@ -215,7 +217,8 @@ TEST_F(OhmLines, DashRows) {
         {"cursor past the record", [](RecordStore& s) { s.Disp.NewLine[1] = 5000; }, "DDDDDDD"},
         {"reference -1", [](RecordStore& s) { s.Disp.Kijun_ch = -1; }, "DDDDDDD"},
         {"reference 16", [](RecordStore& s) { s.Disp.Kijun_ch = 16; }, "DDDDDDD"},
-        {"other-feeder set 77 (no I'0)", [](RecordStore& s) { s.Disp.SouIndex[2] = 77; }, "VVVVVVV"},
+        {"other-feeder set 77 (no I'0)", [](RecordStore& s) { s.Disp.SouIndex[2] = 77; },
+         "VVVVVVV"},
         {"Ia window past the buffer", [](RecordStore& s) { s.StartIndex[4] = kMaxSamples - 10; },
          "DVVVDVD"},
     };
@@ -256,7 +259,8 @@ TEST_F(OhmLines, FaultDistanceOfAnEarthFault) {
     EarthFault(12.0, 0.0, z1, z0, zm, std::polar(3.0, -60.0 * kPi / 180.0));
     EXPECT_EQ(Earth(0), " 12.00km");
     // Range of the text: 150 km with one decimal, 1500 km not at all.
-    SetTable({LineRecord(1, 0, 1, 0, 0.1f / 12.5f, 1.0f / 12.5f, 0.02f / 12.5f, 0.3f / 12.5f, 0, 0)});
+    SetTable(
+        {LineRecord(1, 0, 1, 0, 0.1f / 12.5f, 1.0f / 12.5f, 0.02f / 12.5f, 0.3f / 12.5f, 0, 0)});
     EarthFault(12.0, 0.0, z1, z0);
     EXPECT_EQ(Earth(0), " 150.0km");
     SetTable({LineRecord(1, 0, 1, 0, 0.1f / 125, 1.0f / 125, 0.02f / 125, 0.3f / 125, 0, 0)});
@@ -339,10 +343,9 @@ TEST_F(OhmLines, FaultDistanceTexts) {
         {"Io unassigned", [](RecordStore& s) { s.Disp.SouDat[0][7] = -1; }, "m", "  2.00km"},
         {"Vb Conv 0", [](RecordStore& s) { rows::SetConv(s, 1, 0.0); }, "", "m"},
         {"no record for the selected sets", [](RecordStore& s) { s.Disp.SouIndex[1] = 1; }, "", ""},
-        {"selected set beyond int range",
-         [](RecordStore& s) { s.Disp.SouIndex[0] = 2147483647; }, "", ""},
-        {"negative count",
-         [](RecordStore& s) { s.Setting.LineConstCount = -4; }, "", ""},
+        {"selected set beyond int range", [](RecordStore& s) { s.Disp.SouIndex[0] = 2147483647; },
+         "", ""},
+        {"negative count", [](RecordStore& s) { s.Setting.LineConstCount = -4; }, "", ""},
     };
     for (const Case& c : cases) {
         testrec::FillSineRecord(st());
@@ -351,7 +354,9 @@ TEST_F(OhmLines, FaultDistanceTexts) {
         c.change(st());
         const std::string e = Earth(0);
         const std::string s = Short(0);
-        auto expect = [&](const char* want) { return std::string(want) == "m" ? missing : std::string(want); };
+        auto expect = [&](const char* want) {
+            return std::string(want) == "m" ? missing : std::string(want);
+        };
         if (std::string(c.earth) != "") EXPECT_EQ(e, expect(c.earth)) << c.name;
         EXPECT_EQ(s, expect(c.shortCircuit)) << c.name;
     }
@@ -389,11 +394,11 @@ TEST_F(OhmLines, DialogRules) {
         bool ok;
         int32_t value;
     };
-    const Parse parses[] = {{"0", true, 0},     {" 30 ", true, 30}, {"+7", true, 7},
-                            {"-1", true, -1},   {"1000", true, 1000}, {"", false, 0},
-                            {"  ", false, 0},   {"3.5", false, 0},  {"12a", false, 0},
-                            {"-", false, 0},    {"99999999999", false, 0},
-                            {"2147483647", true, 2147483647}};
+    const Parse parses[] = {
+        {"0", true, 0},   {" 30 ", true, 30},        {"+7", true, 7},
+        {"-1", true, -1}, {"1000", true, 1000},      {"", false, 0},
+        {"  ", false, 0}, {"3.5", false, 0},         {"12a", false, 0},
+        {"-", false, 0},  {"99999999999", false, 0}, {"2147483647", true, 2147483647}};
     for (const Parse& p : parses) {
         int32_t v = -12345;
         EXPECT_EQ(ohm::ParseEntry(p.text, v), p.ok) << p.text;

@@ -67,7 +67,9 @@ class OhmModuleTest : public QObject {
         QVERIFY2(e, id);
         e->setText(QString::fromLatin1(text));
     }
-    static void Ok(QDialog& dlg) { QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton); }
+    static void Ok(QDialog& dlg) {
+        QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+    }
 
 private slots:
     void initTestCase() {
@@ -129,12 +131,15 @@ private slots:
             Set(dlg, "1002", "-1");
             Ok(dlg);
             QVERIFY(dlg.isVisible());
-            QCOMPARE(QByteArray(boxes.Last().text.c_str()),
-                     QByteArray("As for real number of the main feeder, enter a number \nfrom 0 among 1000"));
+            QCOMPARE(
+                QByteArray(boxes.Last().text.c_str()),
+                QByteArray(
+                    "As for real number of the main feeder, enter a number \nfrom 0 among 1000"));
             Set(dlg, "1001", "150");
             Ok(dlg);
             QCOMPARE(QByteArray(boxes.Last().text.c_str()),
-                     QByteArray("As for imaginary number of the main feeder, enter a number \nfrom 0 among 1000"));
+                     QByteArray("As for imaginary number of the main feeder, enter a number \nfrom "
+                                "0 among 1000"));
             Set(dlg, "1002", "150");
             Set(dlg, "1004", "1000");
             Ok(dlg);
@@ -202,7 +207,8 @@ private slots:
             ohm::BuildPicture(plugin::HostView(PluginHost::HostData()), {}, window_->width());
         const QRect below(0, Button()->geometry().bottom() + 1, window_->width(),
                           window_->height() - Button()->geometry().bottom() - 1);
-        QCOMPARE(probe::Drawn(*window_).copy(below), probe::Expected(*window_, picture).copy(below));
+        QCOMPARE(probe::Drawn(*window_).copy(below),
+                 probe::Expected(*window_, picture).copy(below));
         CloseByHost();
         Store().Setting.Flag_FL2 = 0;
     }

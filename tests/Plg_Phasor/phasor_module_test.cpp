@@ -266,7 +266,8 @@ private slots:
                 for (QPushButton* b : d.findChildren<QPushButton*>())
                     if (b->text() == QStringLiteral("&All area")) b->click();
                 boxes.Answer(platform::IDOK);
-                return e[0]->text() == QStringLiteral(" 20.0") && e[1]->text() == QStringLiteral("999.7")
+                return e[0]->text() == QStringLiteral(" 20.0") &&
+                               e[1]->text() == QStringLiteral("999.7")
                            ? QDialog::Rejected
                            : -1;
             });
@@ -274,7 +275,8 @@ private slots:
         }
         QVERIFY(stayed);
         QCOMPARE(boxes.Count(), size_t(1));
-        QCOMPARE(QByteArray(boxes.Last().text.c_str()), QByteArray("Start time is set after End time"));
+        QCOMPARE(QByteArray(boxes.Last().text.c_str()),
+                 QByteArray("Start time is set after End time"));
         QVERIFY(Indicator() == nullptr);
     }
 

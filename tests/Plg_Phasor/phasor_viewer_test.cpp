@@ -49,7 +49,8 @@ private slots:
     void initTestCase() {
         std::setlocale(LC_NUMERIC, "C");
         const char* root = std::getenv("ONDRA_TEST_TMP");
-        std::filesystem::path base = (root && *root) ? root : std::filesystem::temp_directory_path();
+        std::filesystem::path base =
+            (root && *root) ? root : std::filesystem::temp_directory_path();
         std::filesystem::path d = base / ("plg_phasor_viewer_" + std::to_string(getpid()));
         std::filesystem::remove_all(d);
         std::filesystem::create_directories(d);

@@ -23,8 +23,7 @@ protected:
 
     vectormap::Values Values(int cursor = 1) {
         vectormap::Continuous off;
-        return vectormap::ComputeValues(Host(), settings,
-                                        vectormap::Position(Host(), cursor, off));
+        return vectormap::ComputeValues(Host(), settings, vectormap::Position(Host(), cursor, off));
     }
     pic::Picture Picture(int cursor = 1, double w = 880, double h = 440) {
         const vectormap::Values v = Values(cursor);
@@ -103,7 +102,7 @@ TEST_F(VectorMapTest, ListInBothConventions) {
 
 TEST_F(VectorMapTest, EachWindowFollowsItsOwnCursor) {
     st().Disp.NewLine[3] = 320 + 16;  // a quarter cycle later than cursor 1
-    st().Disp.Kijun_ch2 = 4;           // against Ia: only relative angles stay
+    st().Disp.Kijun_ch2 = 4;          // against Ia: only relative angles stay
     const vectormap::Values one = Values(1);
     const vectormap::Values three = Values(3);
     EXPECT_EQ(three.position, 336);
@@ -136,7 +135,7 @@ TEST_F(VectorMapTest, SymmetricalComponents) {
     EXPECT_LT(v.entries[1].magnitude, 0.01);           // V2
     EXPECT_EQ(v.entries[1].angle, -1.0);               // too small for an angle
     EXPECT_NEAR(v.entries[0].angle, 0.0, 0.01);
-    EXPECT_NEAR(v.entries[4].magnitude, 5.0, 0.001);   // I1
+    EXPECT_NEAR(v.entries[4].magnitude, 5.0, 0.001);  // I1
     EXPECT_NEAR(v.entries[4].angle, 30.0, 0.01);
     EXPECT_EQ(Row(0), "                    (Primary)       Lag angle ");
     EXPECT_EQ(Row(1), " Posi. phase volt.:    100.00V        0.00deg.");
@@ -201,7 +200,8 @@ TEST_F(VectorMapTest, ScalesAndSmallPhasors) {
     // All magnitudes below 1.0: full scale 1.0, 0.10 per division.
     for (int c = 0; c < 8; ++c) {
         const double calib = c < 4 ? 0.00001 : 0.0000001;
-        StoreF64(reinterpret_cast<char*>(&st().Channels[c]) + offsetof(OscChannelRecord, Calib), calib);
+        StoreF64(reinterpret_cast<char*>(&st().Channels[c]) + offsetof(OscChannelRecord, Calib),
+                 calib);
     }
     EXPECT_EQ(Row(15), "  Voltage:    0.10V /div");
     EXPECT_EQ(Row(16), "  Current:    0.10A /div");
@@ -218,9 +218,14 @@ TEST_F(VectorMapTest, ScalesAndSmallPhasors) {
     settings.voltageFull = 1000.0;
     EXPECT_EQ(Row(15), "  Voltage:  100.00V /div");
 
-    for (auto [v, a, result] : {std::tuple{0.1, 0.1, 0}, {100000.0, 100000.0, 0}, {0.09, 1.0, 211},
-                                {1.0, 0.09, 210}, {0.0, 0.0, 210}, {100001.0, 1.0, 211},
-                                {std::nan(""), 1.0, 211}, {1.0, std::nan(""), 210}})
+    for (auto [v, a, result] : {std::tuple{0.1, 0.1, 0},
+                                {100000.0, 100000.0, 0},
+                                {0.09, 1.0, 211},
+                                {1.0, 0.09, 210},
+                                {0.0, 0.0, 210},
+                                {100001.0, 1.0, 211},
+                                {std::nan(""), 1.0, 211},
+                                {1.0, std::nan(""), 210}})
         EXPECT_EQ(vectormap::CheckScales(v, a), result) << v << " " << a;
 }
 
@@ -234,22 +239,28 @@ TEST_F(VectorMapTest, OutOfRangeStateGivesDashes) {
         const char* time;
     };
     const Case cases[] = {
-        {"cursor within the first cycle", [](RecordStore& s) { s.Disp.NewLine[1] = 63; }, "*Va : -----------     ----------",
-         " Top - cursor1:    19.7msec"},
-        {"cursor beyond the data", [](RecordStore& s) { s.Disp.NewLine[1] = 1 << 30; }, "*Va : -----------     ----------", nullptr},
-        {"voltage set 10", [](RecordStore& s) { s.Disp.SouIndex[0] = 10; }, "*Va : -----------     ----------", nullptr},
-        {"Va channel 99", [](RecordStore& s) { s.Disp.SouDat[0][0] = 99; }, "*Va : -----------     ----------", nullptr},
-        {"reference slot 8", [](RecordStore& s) { s.Disp.Kijun_ch2 = 8; }, " Va :    100.00V      ----------", nullptr},
-        {"Va past the buffer", [](RecordStore& s) { s.StartIndex[0] = kMaxSamples - 100; }, "*Va : -----------     ----------", nullptr},
+        {"cursor within the first cycle", [](RecordStore& s) { s.Disp.NewLine[1] = 63; },
+         "*Va : -----------     ----------", " Top - cursor1:    19.7msec"},
+        {"cursor beyond the data", [](RecordStore& s) { s.Disp.NewLine[1] = 1 << 30; },
+         "*Va : -----------     ----------", nullptr},
+        {"voltage set 10", [](RecordStore& s) { s.Disp.SouIndex[0] = 10; },
+         "*Va : -----------     ----------", nullptr},
+        {"Va channel 99", [](RecordStore& s) { s.Disp.SouDat[0][0] = 99; },
+         "*Va : -----------     ----------", nullptr},
+        {"reference slot 8", [](RecordStore& s) { s.Disp.Kijun_ch2 = 8; },
+         " Va :    100.00V      ----------", nullptr},
+        {"Va past the buffer", [](RecordStore& s) { s.StartIndex[0] = kMaxSamples - 100; },
+         "*Va : -----------     ----------", nullptr},
         {"Conv 0",
          [](RecordStore& s) {
-             StoreF64(reinterpret_cast<char*>(&s.Channels[0]) + offsetof(OscChannelRecord, Conv), 0.0);
+             StoreF64(reinterpret_cast<char*>(&s.Channels[0]) + offsetof(OscChannelRecord, Conv),
+                      0.0);
          },
          "*Va : -----------     ----------", nullptr},
-        {"no sampling frequency", [](RecordStore& s) { s.SamplingFrequency = 0; }, "*Va : -----------     ----------",
-         " Top - cursor1:     0.0msec"},
-        {"no cycle length", [](RecordStore& s) { s.SamplesPerCycle = 0; }, "*Va : -----------     ----------",
-         " Top - cursor1:     0.0msec"},
+        {"no sampling frequency", [](RecordStore& s) { s.SamplingFrequency = 0; },
+         "*Va : -----------     ----------", " Top - cursor1:     0.0msec"},
+        {"no cycle length", [](RecordStore& s) { s.SamplesPerCycle = 0; },
+         "*Va : -----------     ----------", " Top - cursor1:     0.0msec"},
     };
     for (const Case& c : cases) {
         testrec::FillSineRecord(st());

@@ -44,4 +44,6 @@ inline QImage ExpectedRmsImage(const QWidget& w) {
     return pm.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-inline QImage DrawnImage(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+inline QImage DrawnImage(QWidget& w) {
+    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}

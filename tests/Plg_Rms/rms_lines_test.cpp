@@ -35,9 +35,12 @@ protected:
         std::string p;
         for (int r : kDrawnRows) {
             const std::string t = Row(r);
-            if (t.find(": ----------     ----------") != std::string::npos) p += 'D';
-            else if (t.size() > 4 && t.compare(t.size() - 4, 4, "deg.") == 0) p += 'A';
-            else p += 'V';
+            if (t.find(": ----------     ----------") != std::string::npos)
+                p += 'D';
+            else if (t.size() > 4 && t.compare(t.size() - 4, 4, "deg.") == 0)
+                p += 'A';
+            else
+                p += 'V';
             if (r == 6) p += '|';
         }
         return p;
@@ -76,8 +79,8 @@ TEST_F(RmsLines, LeadConventionKeepsZeroAndMirrorsTheRest) {
 TEST_F(RmsLines, CursorWithinFirstCycleGivesDashesEverywhere) {
     st().Disp.NewLine[1] = testrec::kN - 1;
     for (int r : kDrawnRows) {
-        std::string expect = std::string(" ") + plugin::PhaseLabel(1, 0, r) +
-                             ": ----------     ----------";
+        std::string expect =
+            std::string(" ") + plugin::PhaseLabel(1, 0, r) + ": ----------     ----------";
         if (r == 0) expect[0] = '*';
         EXPECT_EQ(Row(r), expect) << "row " << r;
     }
@@ -122,13 +125,14 @@ TEST_F(RmsLines, OutOfRangeStateAndUnusableChannels) {
         {"unit code 64 on Ia", [](RecordStore& s) { s.Channels[4].Unit = 64; }, "AAAVAAA|DAAVDAD"},
         {"Conv 0 on Vc",
          [](RecordStore& s) {
-             StoreF64(reinterpret_cast<char*>(&s.Channels[2]) + offsetof(OscChannelRecord, Conv), 0.0);
+             StoreF64(reinterpret_cast<char*>(&s.Channels[2]) + offsetof(OscChannelRecord, Conv),
+                      0.0);
          },
          "AADVADD|AAAVAAA"},
         {"active cursor 9", [](RecordStore& s) { s.Disp.Active = 9; }, "DDDDDDD|DDDDDDD"},
         {"active cursor -1", [](RecordStore& s) { s.Disp.Active = -1; }, "DDDDDDD|DDDDDDD"},
-        {"cursor at the common length",
-         [](RecordStore& s) { s.Disp.NewLine[1] = s.CommonLength; }, "DDDDDDD|DDDDDDD"},
+        {"cursor at the common length", [](RecordStore& s) { s.Disp.NewLine[1] = s.CommonLength; },
+         "DDDDDDD|DDDDDDD"},
         {"cursor far out", [](RecordStore& s) { s.Disp.NewLine[1] = 1 << 30; }, "DDDDDDD|DDDDDDD"},
         {"cursor negative", [](RecordStore& s) { s.Disp.NewLine[1] = -5000; }, "DDDDDDD|DDDDDDD"},
         {"samples per cycle 0", [](RecordStore& s) { s.SamplesPerCycle = 0; }, "DDDDDDD|DDDDDDD"},

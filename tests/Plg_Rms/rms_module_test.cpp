@@ -41,7 +41,6 @@ protected:
     }
 };
 
-
 }  // namespace
 
 class RmsModuleTest : public QObject {
@@ -83,17 +82,18 @@ private slots:
     void initialiseFillsTheNameBuffer() {
         char name[kPluginNameSize];
         std::memset(name, 0xAA, sizeof name);
-        QCOMPARE(init_(static_cast<QObject*>(&host_), name, const_cast<DlgHostData*>(PluginHost::HostData())),
+        QCOMPARE(init_(static_cast<QObject*>(&host_), name,
+                       const_cast<DlgHostData*>(PluginHost::HostData())),
                  11);
         QCOMPARE(QByteArray(name), QByteArray("RMS Value"));
         for (size_t i = std::strlen("RMS Value"); i < sizeof name; ++i) QCOMPARE(name[i], '\0');
     }
 
     void callingOrder() {
-        QCOMPARE(cmd_(4), 0);         // no window yet
-        QCOMPARE(msg_(1), 0);         // nothing to repaint
-        QCOMPARE(msg_(1105), 1);      // own id
-        QCOMPARE(msg_(1124), 0);      // not an id: the own id stays 1105
+        QCOMPARE(cmd_(4), 0);     // no window yet
+        QCOMPARE(msg_(1), 0);     // nothing to repaint
+        QCOMPARE(msg_(1105), 1);  // own id
+        QCOMPARE(msg_(1124), 0);  // not an id: the own id stays 1105
         QCOMPARE(msg_(1103), 0);
         QCOMPARE(cmd_(5), 0);
         QCOMPARE(cmd_(12), 0);
@@ -170,7 +170,8 @@ private slots:
         // Into the first cycle: the dash rows.
         Store().Disp.NewLine[1] = testrec::kN - 1;
         const pic::Picture lines = rms::BuildPicture(plugin::HostView(PluginHost::HostData()));
-        QCOMPARE(QByteArray(lines.items()[2].text.c_str()), QByteArray(" Vb : ----------     ----------"));
+        QCOMPARE(QByteArray(lines.items()[2].text.c_str()),
+                 QByteArray(" Vb : ----------     ----------"));
         QCOMPARE(DrawnImage(*window_), ExpectedRmsImage(*window_));
         Store().Disp.NewLine[1] = 320;
     }
@@ -178,7 +179,8 @@ private slots:
     // A second instance of the module (a copy under another name) whose initialisation fails
     // answers 0 to everything that follows and opens no window.
     void failedInitialisationAnswersZero() {
-        const QString dir = QString::fromStdString(testsupport::FreshDir("plg_rms_module").string());
+        const QString dir =
+            QString::fromStdString(testsupport::FreshDir("plg_rms_module").string());
         const QString copy = dir + "/Plg_Rms_copy.so";
         QFile::remove(copy);
         QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/Plg_Rms.so", copy));

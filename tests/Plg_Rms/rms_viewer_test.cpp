@@ -86,7 +86,8 @@ private slots:
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const pic::Picture lines = rms::BuildPicture(plugin::HostView(PluginHost::HostData()));
-        QVERIFY2(lines.items()[1].text.find("deg.") != std::string::npos, lines.items()[1].text.c_str());
+        QVERIFY2(lines.items()[1].text.find("deg.") != std::string::npos,
+                 lines.items()[1].text.c_str());
         const QImage before = ExpectedRmsImage(*w);
         QCOMPARE(DrawnImage(*w), before);
 

@@ -65,7 +65,8 @@ private slots:
     void initTestCase() {
         std::setlocale(LC_NUMERIC, "C");
         const char* root = std::getenv("ONDRA_TEST_TMP");
-        std::filesystem::path base = (root && *root) ? root : std::filesystem::temp_directory_path();
+        std::filesystem::path base =
+            (root && *root) ? root : std::filesystem::temp_directory_path();
         std::filesystem::path d = base / ("plg_analysis_viewer_" + std::to_string(getpid()));
         std::filesystem::remove_all(d);
         std::filesystem::create_directories(d);
@@ -130,7 +131,8 @@ private slots:
                 const plugin::HostView host(PluginHost::HostData());
                 return probe::Expected(*w, win.picture(host, w->width())).copy(area);
             };
-            const pic::Picture now = win.picture(plugin::HostView(PluginHost::HostData()), w->width());
+            const pic::Picture now =
+                win.picture(plugin::HostView(PluginHost::HostData()), w->width());
             const std::string row = rows::TextAt(now, 8, win.valueY);
             QVERIFY2(row.find(win.valueMark) != std::string::npos, row.c_str());
             const QImage before = expected();

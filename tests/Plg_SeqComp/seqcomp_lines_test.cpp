@@ -17,16 +17,21 @@ protected:
     testrec::OwnStore rec;
     RecordStore& st() { return *rec.st; }
     plugin::HostView Host() { return plugin::HostView(&rec.data); }
-    std::string Row(int r) { return rows::TextAt(seqcomp::BuildPicture(Host()), 8, seqcomp::kRowY[r]); }
+    std::string Row(int r) {
+        return rows::TextAt(seqcomp::BuildPicture(Host()), 8, seqcomp::kRowY[r]);
+    }
     std::string At(int y) { return rows::TextAt(seqcomp::BuildPicture(Host()), 8, y); }
     // One letter per row: D dashes, V value without angle, A value and angle.
     std::string Pattern() {
         std::string p;
         for (int r = 0; r < seqcomp::kRows; ++r) {
             const std::string t = Row(r);
-            if (t.find(": ----------  ----------") != std::string::npos) p += 'D';
-            else if (t.size() > 4 && t.compare(t.size() - 4, 4, "deg.") == 0) p += 'A';
-            else p += 'V';
+            if (t.find(": ----------  ----------") != std::string::npos)
+                p += 'D';
+            else if (t.size() > 4 && t.compare(t.size() - 4, 4, "deg.") == 0)
+                p += 'A';
+            else
+                p += 'V';
             if (r == 2) p += '|';
         }
         return p;
@@ -116,14 +121,18 @@ TEST_F(SeqCompLines, UnitTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {"voltage unit code 1: unscaled, no unit",
-         [](RecordStore& s) { s.Channels[0].Unit = 1; }, 0,
-         "Posi. phase volt. :   100.00      0.00deg."},
-        {"10 kV", [](RecordStore& s) { for (int c = 0; c < 3; ++c) rows::SetCalib(s, c, 1.0); }, 0,
-         "Posi. phase volt. :    10.00kV    0.00deg."},
+        {"voltage unit code 1: unscaled, no unit", [](RecordStore& s) { s.Channels[0].Unit = 1; },
+         0, "Posi. phase volt. :   100.00      0.00deg."},
+        {"10 kV",
+         [](RecordStore& s) {
+             for (int c = 0; c < 3; ++c) rows::SetCalib(s, c, 1.0);
+         },
+         0, "Posi. phase volt. :    10.00kV    0.00deg."},
         {"kV unit code 128: 100 kV",
-         [](RecordStore& s) { for (int c = 0; c < 3; ++c) s.Channels[c].Unit = 128; }, 0,
-         "Posi. phase volt. :   100.00kV    0.00deg."},
+         [](RecordStore& s) {
+             for (int c = 0; c < 3; ++c) s.Channels[c].Unit = 128;
+         },
+         0, "Posi. phase volt. :   100.00kV    0.00deg."},
         {"4 mA with both switches",
          [](RecordStore& s) {
              for (int c = 4; c < 7; ++c) rows::SetCalib(s, c, 0.0000008);
@@ -138,8 +147,10 @@ TEST_F(SeqCompLines, UnitTexts) {
          },
          3, "Posi. phase curr. :     0.00A   ----------"},
         {"unit code 113 below 1: mA",
-         [](RecordStore& s) { for (int c = 4; c < 7; ++c) s.Channels[c].Unit = 113; }, 3,
-         "Posi. phase curr. :     5.00mA   30.00deg."},
+         [](RecordStore& s) {
+             for (int c = 4; c < 7; ++c) s.Channels[c].Unit = 113;
+         },
+         3, "Posi. phase curr. :     5.00mA   30.00deg."},
         {"unit code 113 at 5 A",
          [](RecordStore& s) {
              for (int c = 4; c < 7; ++c) {
@@ -148,8 +159,7 @@ TEST_F(SeqCompLines, UnitTexts) {
              }
          },
          3, "Posi. phase curr. :     5.00A    30.00deg."},
-        {"unit code 65 is shown as it is",
-         [](RecordStore& s) { s.Channels[4].Unit = 65; }, 3,
+        {"unit code 65 is shown as it is", [](RecordStore& s) { s.Channels[4].Unit = 65; }, 3,
          "Posi. phase curr. :     5.00     30.00deg."},
         {"kA unit code 129",
          [](RecordStore& s) {
@@ -161,8 +171,10 @@ TEST_F(SeqCompLines, UnitTexts) {
          3, "Posi. phase curr. :     5.00A    30.00deg."},
         // The angle is chosen by the value before rounding: 0.006 A rounds to 0.01 but has none.
         {"below 0.01 before rounding",
-         [](RecordStore& s) { for (int c = 4; c < 7; ++c) rows::SetCalib(s, c, 0.0000012); }, 3,
-         "Posi. phase curr. :     0.01A   ----------"},
+         [](RecordStore& s) {
+             for (int c = 4; c < 7; ++c) rows::SetCalib(s, c, 0.0000012);
+         },
+         3, "Posi. phase curr. :     0.01A   ----------"},
     };
     for (const Case& c : cases) {
         testrec::FillSineRecord(st());
@@ -187,8 +199,8 @@ TEST_F(SeqCompLines, AbsentGroups) {
         {"cursor at N - 1", [](RecordStore& s) { s.Disp.NewLine[1] = testrec::kN - 1; }, "DDD|DDD"},
         {"cursor at N", [](RecordStore& s) { s.Disp.NewLine[1] = testrec::kN; }, "AVV|AVV"},
         {"cursor negative", [](RecordStore& s) { s.Disp.NewLine[1] = -2000000000; }, "DDD|DDD"},
-        {"cursor at the common length",
-         [](RecordStore& s) { s.Disp.NewLine[1] = s.CommonLength; }, "DDD|DDD"},
+        {"cursor at the common length", [](RecordStore& s) { s.Disp.NewLine[1] = s.CommonLength; },
+         "DDD|DDD"},
         {"active cursor 9", [](RecordStore& s) { s.Disp.Active = 9; }, "DDD|DDD"},
         {"samples per cycle 0", [](RecordStore& s) { s.SamplesPerCycle = 0; }, "DDD|DDD"},
         {"reference -1", [](RecordStore& s) { s.Disp.Kijun_ch = -1; }, "DDD|DDD"},
@@ -196,8 +208,8 @@ TEST_F(SeqCompLines, AbsentGroups) {
         {"reference 99999", [](RecordStore& s) { s.Disp.Kijun_ch = 99999; }, "DDD|DDD"},
         {"reference window past the buffer",
          [](RecordStore& s) { s.StartIndex[0] = kMaxSamples - 100; }, "DDD|DDD"},
-        {"Vc window past the buffer",
-         [](RecordStore& s) { s.StartIndex[2] = kMaxSamples - 100; }, "DDD|AVV"},
+        {"Vc window past the buffer", [](RecordStore& s) { s.StartIndex[2] = kMaxSamples - 100; },
+         "DDD|AVV"},
         {"voltage set 10", [](RecordStore& s) { s.Disp.SouIndex[0] = 10; }, "DDD|AVV"},
         {"current set -1", [](RecordStore& s) { s.Disp.SouIndex[1] = -1; }, "AVV|DDD"},
         {"Ib channel 40", [](RecordStore& s) { s.Disp.SouDat[0][5] = 40; }, "AVV|DDD"},

@@ -23,7 +23,8 @@ protected:
     }
     // Currents of the sine record lagging their voltages by lagDeg.
     void CurrentLag(double lagDeg) {
-        for (int ph = 0; ph < 3; ++ph) rows::SetSine(st(), 4 + ph, testrec::kCurrAmp, lagDeg + 120.0 * ph);
+        for (int ph = 0; ph < 3; ++ph)
+            rows::SetSine(st(), 4 + ph, testrec::kCurrAmp, lagDeg + 120.0 * ph);
     }
 };
 
@@ -85,14 +86,10 @@ TEST_F(WattLines, Prefixes) {
         const char* text;
     };
     const Case cases[] = {
-        {1500.0, "Active power :     1.50kW  "},
-        {999.5, "Active power :   999.50 W  "},
-        {1000.0, "Active power :  1000.00 W  "},
-        {-1000.5, "Active power :    -1.00kW  "},
-        {-3000000.0, "Active power :    -3.00MW  "},
-        {1000000.0, "Active power :  1000.00kW  "},
-        {1000001.0, "Active power :     1.00MW  "},
-        {0.004, "Active power :     0.00 W  "},
+        {1500.0, "Active power :     1.50kW  "},     {999.5, "Active power :   999.50 W  "},
+        {1000.0, "Active power :  1000.00 W  "},     {-1000.5, "Active power :    -1.00kW  "},
+        {-3000000.0, "Active power :    -3.00MW  "}, {1000000.0, "Active power :  1000.00kW  "},
+        {1000001.0, "Active power :     1.00MW  "},  {0.004, "Active power :     0.00 W  "},
     };
     for (const Case& c : cases) {
         watt::Table t;

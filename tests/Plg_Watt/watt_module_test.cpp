@@ -19,7 +19,8 @@ class WattModuleTest : public QObject {
     const QString title_ = QStringLiteral("Power");
 
     QImage Expected() {
-        return probe::Expected(*window_, watt::BuildPicture(plugin::HostView(PluginHost::HostData())));
+        return probe::Expected(*window_,
+                               watt::BuildPicture(plugin::HostView(PluginHost::HostData())));
     }
     void Open() {
         QCOMPARE(m_.cmd(1), 1);

@@ -49,8 +49,10 @@ struct Sample {
 inline std::vector<std::string> SplitFields(const std::string& line) {
     std::vector<std::string> f(1);
     for (char c : line) {
-        if (c == ',') f.emplace_back();
-        else f.back() += c;
+        if (c == ',')
+            f.emplace_back();
+        else
+            f.back() += c;
     }
     return f;
 }

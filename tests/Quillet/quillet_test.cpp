@@ -74,7 +74,7 @@ fs::path WriteTestRecord(const fs::path& path) {
     s.Header.DataSample = 4000;  // 1.25 s after the start: the trigger falls on the next day
     platform::FixedStrCopy(s.Channels[0].Name, sizeof s.Channels[0].Name,
                            platform::Utf8ToCp932("  母線電圧 Va  "));
-    s.Channels[0].Unit = 128;   // kV
+    s.Channels[0].Unit = 128;  // kV
     s.Channels[0].RatioOsc = 66;
     s.Channels[0].RatioRy = 0;  // counts as 1
     s.Channels[1].Unit = 65;    // mA, kept as the viewer shows it
@@ -83,11 +83,11 @@ fs::path WriteTestRecord(const fs::path& path) {
     s.Analog[2][5] = -32768;
     s.Analog[2][6] = 32767;
     StoreF64(reinterpret_cast<char*>(&s.Channels[3]) + offsetof(OscChannelRecord, Conv), 0.0);
-    s.Channels[4].Unit = 113;   // scaled mA
-    s.Channels[5].Unit = 129;   // kA
+    s.Channels[4].Unit = 113;  // scaled mA
+    s.Channels[5].Unit = 129;  // kA
     s.Channels[5].RatioOsc = 400;
     s.Channels[5].RatioRy = 5;
-    s.Channels[6].Unit = 200;   // a recorder unit: the offset is added
+    s.Channels[6].Unit = 200;  // a recorder unit: the offset is added
     s.Channels[6].Offset = 2.5f;
     platform::FixedStrCopy(s.Channels[kAnalogChannels + 1].Name,
                            sizeof s.Channels[kAnalogChannels + 1].Name, "CB open,52a");
@@ -116,16 +116,16 @@ TEST_F(QuilletTest, ExportReadsBackAsTheViewersInstantaneousValuesOnEachRatioSid
     const fs::path input = WriteTestRecord(dir / "fault 1.osc");
     for (const RatioSide side : {RatioSide{0, "P"}, RatioSide{1, "S"}, RatioSide{2, "S"}}) {
         SCOPED_TRACE(side.hensei);
-        ASSERT_TRUE(platform::RegSetString(kSettingsKey, "HenseiType",
-                                           std::to_string(side.hensei)));
+        ASSERT_TRUE(
+            platform::RegSetString(kSettingsKey, "HenseiType", std::to_string(side.hensei)));
         ASSERT_EQ(Export(input, OutFolder()), 0);
         LoadIntoOwnStore(input);
         const RecordStore& s = Store();
 
         comtrade::Config cfg;
         std::string error;
-        ASSERT_TRUE(comtrade::ParseConfig(testsupport::ReadFile(dir / "out" / "fault 1.cfg"),
-                                          cfg, error))
+        ASSERT_TRUE(
+            comtrade::ParseConfig(testsupport::ReadFile(dir / "out" / "fault 1.cfg"), cfg, error))
             << error;
         EXPECT_EQ(cfg.station, "SS1");
         EXPECT_EQ(cfg.device, "G1");
@@ -180,8 +180,8 @@ TEST_F(QuilletTest, ExportReadsBackAsTheViewersInstantaneousValuesOnEachRatioSid
                 lo = std::min<int>(lo, x);
                 hi = std::max<int>(hi, x);
                 const double viewer = s.Analog[c][n] * scale + offset;
-                const double tolerance = s.Analog[c][n] == -32768 ? std::abs(a.a) * 1.0000001
-                                                                  : std::abs(a.a) * 1e-3;
+                const double tolerance =
+                    s.Analog[c][n] == -32768 ? std::abs(a.a) * 1.0000001 : std::abs(a.a) * 1e-3;
                 ASSERT_NEAR(a.a * x + a.b, viewer, tolerance) << "channel " << c << " n " << n;
             }
             EXPECT_EQ(a.min, lo);
@@ -286,8 +286,8 @@ TEST_F(QuilletTest, DamagedFilesNeverCrashAndSuccessMeansReadableFiles) {
         if (result == 0) {
             comtrade::Config cfg;
             std::string error;
-            ASSERT_TRUE(comtrade::ParseConfig(
-                testsupport::ReadFile(dir / "out" / "damaged.cfg"), cfg, error))
+            ASSERT_TRUE(comtrade::ParseConfig(testsupport::ReadFile(dir / "out" / "damaged.cfg"),
+                                              cfg, error))
                 << "round " << round << ": " << error;
             std::vector<comtrade::Sample> samples;
             ASSERT_TRUE(comtrade::ReadBinaryData(

@@ -43,7 +43,8 @@ inline std::vector<std::string> FilesBelow(const std::filesystem::path& dir) {
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
          it != std::filesystem::recursive_directory_iterator(); ++it)
-        if (it->is_regular_file()) out.push_back(std::filesystem::relative(it->path(), dir).string());
+        if (it->is_regular_file())
+            out.push_back(std::filesystem::relative(it->path(), dir).string());
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -186,9 +186,9 @@ TEST_F(ConvertTest, AnalogAndDigitalRecords) {
     EXPECT_FLOAT_EQ(+ia.Offset, -1.5f);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ia.Dummy), 4), std::string(4, '\0'));
 
-    EXPECT_EQ(+v.Analog(0).Line, 0);             // voltages are in no line group
-    EXPECT_EQ(+v.Analog(12).type, 0x211);        // the DC channel is masked
-    EXPECT_EQ(+v.Analog(0).Unit, 0);             // "V" without a registry code
+    EXPECT_EQ(+v.Analog(0).Line, 0);       // voltages are in no line group
+    EXPECT_EQ(+v.Analog(12).type, 0x211);  // the DC channel is masked
+    EXPECT_EQ(+v.Analog(0).Unit, 0);       // "V" without a registry code
 
     const OscChannelRecord pickup = v.Digital(3);
     EXPECT_EQ(+pickup.type, 0x220);
@@ -226,10 +226,10 @@ TEST_F(ConvertTest, SamplesAreSwappedAndDigitalBitsPacked) {
     for (auto& d : layout.digitalWords) d.assign(18, 0);
     layout.digitalWords[0][0] |= 1u << 5;
     layout.digitalWords[0][17] |= 1u << 5;
-    layout.digitalWords[1][15] |= 1u << 5;   // channel 21
+    layout.digitalWords[1][15] |= 1u << 5;  // channel 21
     layout.digitalWords[1][16] |= 1u << 5;
-    layout.digitalWords[1][3] |= 1u << 15;   // channel 31
-    layout.digitalWords[0][3] |= 1u << 15;   // channel 15
+    layout.digitalWords[1][3] |= 1u << 15;  // channel 31
+    layout.digitalWords[0][3] |= 1u << 15;  // channel 15
     layout.analog[2][0] = 0x1234;
     layout.analog[2][17] = -2;
     layout.analog[15][5] = -32768;
@@ -251,7 +251,8 @@ TEST_F(ConvertTest, SamplesAreSwappedAndDigitalBitsPacked) {
     EXPECT_EQ(v.AnalogSample(2, 17), -2);
     EXPECT_EQ(v.AnalogSample(15, 5), -32768);
     for (int c = 0; c < 16; ++c)
-        for (uint32_t m = 0; m < 18; ++m) ASSERT_EQ(v.AnalogSample(c, m), layout.analog[c][m]) << c << "," << m;
+        for (uint32_t m = 0; m < 18; ++m)
+            ASSERT_EQ(v.AnalogSample(c, m), layout.analog[c][m]) << c << "," << m;
 }
 
 TEST_F(ConvertTest, SeventeenSamplesUseTwoWords) {
@@ -267,15 +268,21 @@ TEST_F(ConvertTest, SeventeenSamplesUseTwoWords) {
 }
 
 TEST(ConvertRules, SamplesPerCycle) {
-    const std::pair<uint16_t, int16_t> cases[] = {
-        {4800, 96}, {3840, 64}, {5760, 96}, {1920, 32}, {6000, 120}, {0, 0}, {1000, 20}};
+    const std::pair<uint16_t, int16_t> cases[] = {{4800, 96},  {3840, 64}, {5760, 96}, {1920, 32},
+                                                  {6000, 120}, {0, 0},     {1000, 20}};
     for (auto [fs, cyc] : cases) EXPECT_EQ(CyclesFor(fs), cyc) << fs;
 }
 
 TEST(ConvertRules, DateIsBcdWithCentury) {
-    struct Case { uint16_t year; uint8_t century, bcd; };
-    const Case cases[] = {{1999, 0x19, 0x99}, {2016, 0x20, 0x16}, {1980, 0x19, 0x80},
-                          {2079, 0x20, 0x79}, {2000, 0x20, 0x00}};
+    struct Case {
+        uint16_t year;
+        uint8_t century, bcd;
+    };
+    const Case cases[] = {{1999, 0x19, 0x99},
+                          {2016, 0x20, 0x16},
+                          {1980, 0x19, 0x80},
+                          {2079, 0x20, 0x79},
+                          {2000, 0x20, 0x00}};
     for (const Case& c : cases) {
         RecorderFile f;
         f.year = c.year;
@@ -293,9 +300,9 @@ TEST(ConvertRules, DateIsBcdWithCentury) {
 }
 
 TEST(ConvertRules, TriggerKindTable) {
-    const std::map<int, int> table = {{1, 5},    {2, 6},    {3, 6},   {4, 6},   {5, 8},   {6, 18},
-                                      {7, 10},   {8, 11},   {9, 19},  {10, 20}, {11, 13}, {121, 21},
-                                      {122, 22}, {123, 3},  {124, 4}, {125, 4}, {126, 1}, {127, 2}};
+    const std::map<int, int> table = {{1, 5},    {2, 6},   {3, 6},   {4, 6},   {5, 8},   {6, 18},
+                                      {7, 10},   {8, 11},  {9, 19},  {10, 20}, {11, 13}, {121, 21},
+                                      {122, 22}, {123, 3}, {124, 4}, {125, 4}, {126, 1}, {127, 2}};
     for (int kind = 0; kind < 128; ++kind) {
         const auto it = table.find(kind);
         const int expected = it == table.end() ? 0 : it->second;
@@ -316,19 +323,41 @@ TEST(ConvertRules, TriggerFactorsFromMasks) {
     const Case cases[] = {
         {"no bits", 7, {}, {}, {}, {}, {10, 0, 0, 0}},
         {"residual current", 7, {1u << 9, 0}, {}, {}, {}, {10, 8, 0, 0}},
-        {"first matching bit wins", 7, {(1u << 1) | (1u << 5) | (1u << 9), 0}, {}, {}, {}, {10, 4, 0, 0}},
+        {"first matching bit wins",
+         7,
+         {(1u << 1) | (1u << 5) | (1u << 9), 0},
+         {},
+         {},
+         {},
+         {10, 4, 0, 0}},
         {"second word", 7, {0, 1u << 1}, {}, {}, {}, {10, 16, 0, 0}},
         {"no channel on the input", 7, {1u << 0, 1u << 5}, {}, {}, {}, {10, 0, 0, 0}},
         {"digital word 1", 7, {}, {}, {0, (1u << 9) | (1u << 8), 0, 0}, {}, {10, 0, 0, 1}},
         {"last digital channel", 7, {}, {}, {0, 0, 1u << 7, 0}, {}, {10, 0, 0, 32}},
-        {"kind 1: second digital masks", 1, {1u << 9, 0}, {}, {0, 1u << 8, 0, 0},
-         {0, (1u << 9) | (1u << 10), 0, 0}, {5, 8, 0, 2}},
-        {"kind 1: only the lowest bit of each word", 1, {}, {}, {0, 1u << 8, 0, 0},
-         {0, 1u | (1u << 9), 0, 0}, {5, 0, 0, 0}},
+        {"kind 1: second digital masks",
+         1,
+         {1u << 9, 0},
+         {},
+         {0, 1u << 8, 0, 0},
+         {0, (1u << 9) | (1u << 10), 0, 0},
+         {5, 8, 0, 2}},
+        {"kind 1: only the lowest bit of each word",
+         1,
+         {},
+         {},
+         {0, 1u << 8, 0, 0},
+         {0, 1u | (1u << 9), 0, 0},
+         {5, 0, 0, 0}},
         {"kind 1: next word", 1, {}, {}, {}, {1u << 3, 0, 1u << 4, 0}, {5, 0, 0, 29}},
         {"kind 2: second analog masks", 2, {1u << 9, 0}, {1u << 6, 0}, {}, {}, {6, 5, 0, 0}},
         {"kind 4: lowest bit only", 4, {}, {(1u << 1) | (1u << 6), 1u << 1}, {}, {}, {6, 16, 0, 0}},
-        {"kind 5: second analog masks", 5, {1u << 9, 0}, {1u << 2, 0}, {0, 1u << 8, 0, 0}, {}, {8, 1, 0, 1}},
+        {"kind 5: second analog masks",
+         5,
+         {1u << 9, 0},
+         {1u << 2, 0},
+         {0, 1u << 8, 0, 0},
+         {},
+         {8, 1, 0, 1}},
         {"kind 6: first masks", 6, {1u << 9, 0}, {1u << 2, 0}, {}, {}, {18, 8, 0, 0}},
         {"kind 8: first masks", 8, {1u << 9, 0}, {1u << 2, 0}, {}, {}, {11, 8, 0, 0}},
         {"kind 121", 121, {1u << 9, 0}, {}, {}, {}, {21, 8, 0, 0}},
@@ -354,17 +383,19 @@ TEST(ConvertRules, TriggerFactorsFromMasks) {
 }
 
 TEST(ConvertRules, PriorityFromHighestBit) {
-    const std::pair<uint32_t, int> cases[] = {
-        {0, 0},        {1u << 0, 0},  {1u << 1, 1},  {(1u << 8) | 1u, 1}, {1u << 9, 2},
-        {1u << 16, 2}, {1u << 17, 3}, {1u << 23, 3}, {1u << 24, 0},       {(1u << 24) | (1u << 3), 1},
-        {0xFFFFFFFFu, 3}};
+    const std::pair<uint32_t, int> cases[] = {{0, 0},          {1u << 0, 0},
+                                              {1u << 1, 1},    {(1u << 8) | 1u, 1},
+                                              {1u << 9, 2},    {1u << 16, 2},
+                                              {1u << 17, 3},   {1u << 23, 3},
+                                              {1u << 24, 0},   {(1u << 24) | (1u << 3), 1},
+                                              {0xFFFFFFFFu, 3}};
     for (auto [bits, pri] : cases) EXPECT_EQ(PriorityClass(bits), pri) << std::hex << bits;
 }
 
 TEST(ConvertRules, PhaseCorrectionFolding) {
-    const std::pair<int16_t, double> cases[] = {
-        {3700, 175.0},  {-3700, -175.0}, {3600, 180.0},  {-3600, 180.0}, {7200, 0.0},
-        {20, -1.0},     {-20, 1.0},      {32767, 161.65}, {-32768, -161.6}};
+    const std::pair<int16_t, double> cases[] = {{3700, 175.0},  {-3700, -175.0}, {3600, 180.0},
+                                                {-3600, 180.0}, {7200, 0.0},     {20, -1.0},
+                                                {-20, 1.0},     {32767, 161.65}, {-32768, -161.6}};
     for (auto [v, hosei] : cases) EXPECT_NEAR(FoldHosei(v), hosei, 1e-9) << v;
     EXPECT_TRUE(std::signbit(FoldHosei(0)));  // the literal arithmetic gives -0.0
 }
@@ -383,19 +414,25 @@ TEST(ConvertRules, ElementCodeRemapping) {
 TEST(ConvertRules, ConvAndItsFallback) {
     const double nan = std::nan("");
     const double inf = INFINITY;
-    struct Case { double calib, factor; uint16_t sec; float fs; double conv; };
+    struct Case {
+        double calib, factor;
+        uint16_t sec;
+        float fs;
+        double conv;
+    };
     const Case cases[] = {
         {1.0, 1.0, 100, 2.0f, 1.414213562 / 200},
         {2.5, 1000.0, 40, 0.5f, 2.5 * 1.414213562 * 1000 / 20},
         {1.0, 1.0, 0, 2.0f, 1.0},
         {1.0, 1.0, 100, 0.0f, 1.0},
-        {0.0, 1.0, 100, 2.0f, 1.0},                 // ratio 0
-        {0.001, 0.001, 1000, 1000.0f, 1.0},         // below 1e-6
+        {0.0, 1.0, 100, 2.0f, 1.0},          // ratio 0
+        {0.001, 0.001, 1000, 1000.0f, 1.0},  // below 1e-6
         {1.0, 1.0, 100, static_cast<float>(nan), 1.0},
         {1.0, 1.0, 100, static_cast<float>(inf), 1.0},
         {1.0, 1.0, 1, -2.0f, -1.414213562 / 2},
     };
-    for (const Case& c : cases) EXPECT_NEAR(ConvFactor(c.calib, c.factor, c.sec, c.fs), c.conv, 1e-12);
+    for (const Case& c : cases)
+        EXPECT_NEAR(ConvFactor(c.calib, c.factor, c.sec, c.fs), c.conv, 1e-12);
 }
 
 TEST_F(ConvertTest, LineGroups) {
@@ -416,7 +453,10 @@ TEST_F(ConvertTest, LineGroups) {
     const Case cases[] = {
         {"listed in group 0", {L(1, {6, 7, 8, 9}), none, none, none}, 7, 1},
         {"zero-sequence position", {L(1, {1, 1, 1, 7}), none, none, none}, 7, 1},
-        {"first group in use wins", {L(0, {7, 0, 0, 0}), L(3, {7, 0, 0, 0}), L(4, {7, 0, 0, 0}), none}, 7, 2},
+        {"first group in use wins",
+         {L(0, {7, 0, 0, 0}), L(3, {7, 0, 0, 0}), L(4, {7, 0, 0, 0}), none},
+         7,
+         2},
         {"0xFF is unused", {L(0xFF, {7, 0, 0, 0}), none, none, L(9, {7, 0, 0, 0})}, 7, 4},
         {"0xFFFF counts as in use", {L(0xFFFF, {7, 0, 0, 0}), none, none, none}, 7, 1},
         {"not listed", {L(1, {6, 8, 9, 10}), none, none, none}, 7, 0},
@@ -447,11 +487,16 @@ TEST_F(ConvertTest, UnitsThroughTheRegistry) {
     ASSERT_TRUE(platform::RegSetString(key, Bytes({0x83, 0x41}), "33"));  // a CP932 unit text
     const UnitCodeLookup registry = PlatformRecImportEnv("").unitCode;
 
-    struct Case { std::string text; int unit; double factor; };
+    struct Case {
+        std::string text;
+        int unit;
+        double factor;
+    };
     const Case cases[] = {
-        {"V", 0, 1.0},        {"A", 1, 1.0},       {"kA", 129, 1000.0},  {"kV", 128, 1000.0},
-        {"mA", 113, 0.001},   {"mV", 0x90, 0.001}, {"kW", 0xC3, 1000.0}, {"MW", 0xA0, 1e6},
-        {"GW", 0xA1, 1e9},    {"m", 0x10, 1.0},    {"Hz", 0, 1.0},       {" kV", 0, 1.0},
+        {"V", 0, 1.0},        {"A", 1, 1.0},           {"kA", 129, 1000.0},
+        {"kV", 128, 1000.0},  {"mA", 113, 0.001},      {"mV", 0x90, 0.001},
+        {"kW", 0xC3, 1000.0}, {"MW", 0xA0, 1e6},       {"GW", 0xA1, 1e9},
+        {"m", 0x10, 1.0},     {"Hz", 0, 1.0},          {" kV", 0, 1.0},
         {"", 0, 1.0},         {"ABCDEFGH", 0x22, 1.0}, {Bytes({0x83, 0x41}), 0x33, 1.0},
     };
     for (const Case& c : cases) {
@@ -484,7 +529,7 @@ TEST(ConvertRules, FullWidthConversion) {
         {"09", Bytes({0x82, 0x4F, 0x82, 0x58})},
         {"\"'\\~", Bytes({0x81, 0x68, 0x81, 0x66, 0x81, 0x8F, 0x81, 0x50})},
         {"!/_", Bytes({0x81, 0x49, 0x81, 0x5E, 0x81, 0x51})},
-        {Bytes({0xB1, 0xDE}), Bytes({0x83, 0x41, 0x81, 0x4A})},  // half-width katakana
+        {Bytes({0xB1, 0xDE}), Bytes({0x83, 0x41, 0x81, 0x4A})},       // half-width katakana
         {Bytes({0x90, 0xDD, 'x'}), Bytes({0x90, 0xDD, 0x82, 0x98})},  // double-byte kept
         {Bytes({0x81, 0x5C}), Bytes({0x81, 0x5C})},  // a trail byte that looks like '\\' stays
         {Bytes({'a', 0x09}), Bytes({0x82, 0x81, 0x09})},
@@ -498,9 +543,10 @@ TEST(ConvertRules, FullWidthConversion) {
 
 TEST_F(ConvertTest, FullWidthNamesAreCutOnCharacters) {
     recgen::RecorderSpec layout = SmallSpec(16);
-    layout.analogName[0] = "ABCDEFGHIJKLMNOPQRST";               // 40 bytes wide: 16 characters kept
-    layout.analogElement[0] = "abcdefghijklmnop";                // 16 bytes, 12 read, 6 kept wide
-    layout.analogElement[1] = "ABCDEFGHIJK" + Bytes({0x90, 0xDD});  // the cut falls inside a character
+    layout.analogName[0] = "ABCDEFGHIJKLMNOPQRST";  // 40 bytes wide: 16 characters kept
+    layout.analogElement[0] = "abcdefghijklmnop";   // 16 bytes, 12 read, 6 kept wide
+    layout.analogElement[1] =
+        "ABCDEFGHIJK" + Bytes({0x90, 0xDD});  // the cut falls inside a character
     layout.digitalName[0] = "Trip A";
     ConvOptions opt;
     const auto narrow = Convert(layout, opt);
@@ -532,11 +578,17 @@ TEST_F(ConvertTest, NamesOfFullFieldSizeHaveNoTerminator) {
     EXPECT_EQ(std::string(v.Header().SSName, 33), std::string(33, 's'));
     EXPECT_EQ(+v.Header().Dumy, 0xFF);
     EXPECT_STREQ(v.Analog(0).Name, std::string(32, 'n').c_str());
-    EXPECT_EQ(fs::path(outPath), root / "ABCDEFGH" / "osc" / ("20160824100946FF_" + std::string(33, 'g') + ".osc"));
+    EXPECT_EQ(fs::path(outPath),
+              root / "ABCDEFGH" / "osc" / ("20160824100946FF_" + std::string(33, 'g') + ".osc"));
 }
 
 TEST_F(ConvertTest, OutputNames) {
-    struct Case { int mode; int souti; uint16_t fs; std::string name; };
+    struct Case {
+        int mode;
+        int souti;
+        uint16_t fs;
+        std::string name;
+    };
     const Case cases[] = {
         {0, 0, 4800, "20160824100946FF_G1.osc"},
         {1, 0, 4800, "20160824100946FFFF.osc"},
@@ -560,7 +612,9 @@ TEST_F(ConvertTest, OutputNames) {
 }
 
 TEST_F(ConvertTest, HostileNamesStayInsideTheRoot) {
-    struct Case { std::string group, device, folder, file; };
+    struct Case {
+        std::string group, device, folder, file;
+    };
     const Case cases[] = {
         {"../../evil", "..", "_", "20160824100946FF_.._.._evil.osc"},
         {"a/b\\c:d", "x/../y", "x_.._y", "20160824100946FF_a_b_c_d.osc"},
@@ -577,7 +631,8 @@ TEST_F(ConvertTest, HostileNamesStayInsideTheRoot) {
         Convert(layout);
         ASSERT_EQ(result, 1) << msg;
         EXPECT_EQ(fs::path(outPath), root / c.folder / "osc" / c.file) << c.group;
-        EXPECT_EQ(testdir::FilesBelow(root), std::vector<std::string>{(fs::path(c.folder) / "osc" / c.file).string()});
+        EXPECT_EQ(testdir::FilesBelow(root),
+                  std::vector<std::string>{(fs::path(c.folder) / "osc" / c.file).string()});
     }
     // Nothing beside the root and the source.
     std::vector<std::string> top;
@@ -592,7 +647,8 @@ TEST_F(ConvertTest, DamagedSourcesAreRefused) {
     const size_t sizes[] = {0, 1, 24, 28, 4623, 4624, 4624 + 36 * 17 - 1, 4624 + 32 * 17};
     for (size_t size : sizes) {
         fs::remove_all(root);
-        ASSERT_TRUE(recgen::WriteFileBytes(src.string(), std::vector<uint8_t>(full.begin(), full.begin() + size)));
+        ASSERT_TRUE(recgen::WriteFileBytes(
+            src.string(), std::vector<uint8_t>(full.begin(), full.begin() + size)));
         const int r = ConvertRecorderFile(src.string(), root.string(), outPath, msg, 1, {}, {});
         EXPECT_EQ(r, 0) << size;
         EXPECT_EQ(msg, "Could not read the source file.\n(" + src.string() + ")") << size;
@@ -642,7 +698,8 @@ TEST_F(ConvertTest, MissingSourceAndCustomText) {
     const std::string missing = (dir / "nope.bin").string();
     EXPECT_EQ(ConvertRecorderFile(missing, root.string(), outPath, msg, 0, opt, {}), 0);
     EXPECT_EQ(msg, "Source?\n(" + missing + ")");
-    EXPECT_EQ(ConvertRecorderFile(dir.string(), root.string(), outPath, msg, 0, {}, {}), 0);  // a folder
+    EXPECT_EQ(ConvertRecorderFile(dir.string(), root.string(), outPath, msg, 0, {}, {}),
+              0);  // a folder
     EXPECT_EQ(msg, "Could not read the source file.\n(" + dir.string() + ")");
 }
 
@@ -711,9 +768,10 @@ TEST_F(ConvertTest, FailedWriteLeavesAnEarlierOutputWhole) {
             limit.rlim_cur = 100000;
             ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
         } else if (c.mode & S_IWUSR) {
-            platform::SetAtomicWriteFault([step = c.step](platform::AtomicWriteStep s, const std::string&) {
-                return s == step ? EIO : 0;
-            });
+            platform::SetAtomicWriteFault(
+                [step = c.step](platform::AtomicWriteStep s, const std::string&) {
+                    return s == step ? EIO : 0;
+                });
         }
         const int r = ConvertRecorderFile(src.string(), root.string(), outPath, msg, 1, {}, {});
         setrlimit(RLIMIT_FSIZE, &old);
@@ -727,7 +785,8 @@ TEST_F(ConvertTest, FailedWriteLeavesAnEarlierOutputWhole) {
         struct stat st {};
         ASSERT_EQ(::stat(earlier.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, c.mode) << c.what;
-        EXPECT_EQ(testdir::FilesBelow(root), std::vector<std::string>{"DEV01/osc/20160824100946FF_G1.osc"})
+        EXPECT_EQ(testdir::FilesBelow(root),
+                  std::vector<std::string>{"DEV01/osc/20160824100946FF_G1.osc"})
             << c.what;
         EXPECT_TRUE(fs::exists(src)) << c.what;
     }

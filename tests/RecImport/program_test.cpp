@@ -39,9 +39,11 @@ protected:
     }
 
     void WriteIni(const std::string& extra) {
-        testdir::WriteText(ini, "[Set]\r\nVylDataDir=" + root.string() +
-                                    "\r\nPreSleep=250\r\nSleep=300\r\nAppFullPath=/opt/viewer/Ondra\r\n"
-                                    "AppDir=/opt/viewer\r\n" + extra);
+        testdir::WriteText(ini,
+                           "[Set]\r\nVylDataDir=" + root.string() +
+                               "\r\nPreSleep=250\r\nSleep=300\r\nAppFullPath=/opt/viewer/Ondra\r\n"
+                               "AppDir=/opt/viewer\r\n" +
+                               extra);
     }
 
     // A fake environment that writes what happens into events.
@@ -49,10 +51,12 @@ protected:
         RecImportEnv env;
         env.iniPath = ini;
         env.sleepMs = [this](int ms) {
-            events.push_back("sleep " + std::to_string(ms) + (fs::exists(expectedOut) ? " after" : " before"));
+            events.push_back("sleep " + std::to_string(ms) +
+                             (fs::exists(expectedOut) ? " after" : " before"));
         };
         env.message = [this](const std::string& t) { events.push_back("message " + t); };
-        env.spawn = [this](const std::string& p, const std::vector<std::string>& a, const std::string& d) {
+        env.spawn = [this](const std::string& p, const std::vector<std::string>& a,
+                           const std::string& d) {
             std::string e = "spawn " + p;
             for (const auto& s : a) e += " [" + s + "]";
             events.push_back(e + " in " + d);
@@ -92,7 +96,8 @@ TEST_F(ProgramTest, StepsInOrderAndTheViewerStarted) {
 
 TEST_F(ProgramTest, MissingIniGivesAllDefaults) {
     EXPECT_EQ(RunRecImport({"RecImport", src}, Env()), 0);
-    const std::string out = (driveRoot / "talvor/vyldata/DEV01/osc/20160824100946FF_G1.osc").string();
+    const std::string out =
+        (driveRoot / "talvor/vyldata/DEV01/osc/20160824100946FF_G1.osc").string();
     EXPECT_TRUE(fs::is_regular_file(out));
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0], "sleep 1000 before");
@@ -102,7 +107,8 @@ TEST_F(ProgramTest, MissingIniGivesAllDefaults) {
 }
 
 TEST_F(ProgramTest, NegativeSleepsWaitZero) {
-    testdir::WriteText(ini, "[Set]\nVylDataDir=" + root.string() + "\nPreSleep=-1\nSleep=-4000000\n");
+    testdir::WriteText(ini,
+                       "[Set]\nVylDataDir=" + root.string() + "\nPreSleep=-1\nSleep=-4000000\n");
     EXPECT_EQ(RunRecImport({"RecImport", src, "/NoDisp"}, Env()), 0);
     EXPECT_EQ(events, (std::vector<std::string>{"sleep 0 before", "sleep 0 after", "HdListNew"}));
 }
@@ -121,7 +127,8 @@ TEST_F(ProgramTest, ConversionFailureShowsItsMessage) {
     WriteIni("[Message]\r\nText2=Bad source\r\n");
     testdir::WriteText(src, "short");
     EXPECT_EQ(RunRecImport({"RecImport", src, "/Del"}, Env()), 1);
-    EXPECT_EQ(events, (std::vector<std::string>{"sleep 250 before", "message Bad source\n(" + src + ")"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"sleep 250 before", "message Bad source\n(" + src + ")"}));
     EXPECT_TRUE(fs::exists(src));  // "/Del" removes only a converted source
     EXPECT_EQ(HdListNew(), "<none>");
 }
@@ -241,9 +248,10 @@ TEST_F(ProgramTest, ProgramExitStatus) {
     fs::copy_file(RECIMPORT_PATH, program);
     fs::copy_file(PLATFORM_LIB_PATH, bin / fs::path(PLATFORM_LIB_PATH).filename());
     const fs::path log = dir / "viewer.log";
-    testdir::WriteText(bin / "RecImport.INI", "[Set]\nVylDataDir=" + root.string() +
-                                                  "\nPreSleep=0\nSleep=0\nAppFullPath=" FAKE_VIEWER_PATH
-                                                  "\nAppDir=" + dir.string() + "\n");
+    testdir::WriteText(bin / "RecImport.INI",
+                       "[Set]\nVylDataDir=" + root.string() +
+                           "\nPreSleep=0\nSleep=0\nAppFullPath=" FAKE_VIEWER_PATH "\nAppDir=" +
+                           dir.string() + "\n");
     setenv("FAKE_VIEWER_LOG", log.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     auto run = [&](std::vector<std::string> args) {
@@ -253,8 +261,9 @@ TEST_F(ProgramTest, ProgramExitStatus) {
     };
     EXPECT_EQ(run({src}), 0);
     ASSERT_TRUE(testdir::WaitForFile(log));
-    EXPECT_EQ(testdir::ReadText(log), "cwd=" + dir.string() + "\nargv=" FAKE_VIEWER_PATH "\nargv=" + expectedOut + "\n");
-    EXPECT_EQ(run({}), 1);                                 // no source
-    EXPECT_EQ(run({(dir / "missing.bin").string()}), 1);   // unreadable source
+    EXPECT_EQ(testdir::ReadText(log),
+              "cwd=" + dir.string() + "\nargv=" FAKE_VIEWER_PATH "\nargv=" + expectedOut + "\n");
+    EXPECT_EQ(run({}), 1);                                // no source
+    EXPECT_EQ(run({(dir / "missing.bin").string()}), 1);  // unreadable source
     unsetenv("FAKE_VIEWER_LOG");
 }

@@ -28,7 +28,9 @@ TEST(ReaderRoundTrip, ViewerReaderGetsTheGeneratorsRecord) {
     const fs::path src = dir / "rec.bin";
     ASSERT_TRUE(recgen::WriteFileBytes(src.string(), recgen::BuildRecorderFile(layout)));
     std::string outPath, msg;
-    ASSERT_EQ(ConvertRecorderFile(src.string(), (dir / "root").string(), outPath, msg, 0, {}, {}), 1) << msg;
+    ASSERT_EQ(ConvertRecorderFile(src.string(), (dir / "root").string(), outPath, msg, 0, {}, {}),
+              1)
+        << msg;
 
     CollectingSink sink;
     OscFileReader reader(sink);
@@ -45,12 +47,14 @@ TEST(ReaderRoundTrip, ViewerReaderGetsTheGeneratorsRecord) {
     EXPECT_EQ(s.RelayName[2][4], '2');
     for (int c = 0; c < 16; ++c) {
         EXPECT_STREQ(s.Channels[c].Name, layout.analogName[c].c_str()) << c;
-        for (uint32_t m = 0; m < layout.n; ++m) ASSERT_EQ(s.Analog[c][m], layout.analog[c][m]) << c << "," << m;
+        for (uint32_t m = 0; m < layout.n; ++m)
+            ASSERT_EQ(s.Analog[c][m], layout.analog[c][m]) << c << "," << m;
     }
     for (int k = 0; k < 32; ++k) {
         EXPECT_EQ(+s.Channels[16 + k].type, 0x220);
         for (uint32_t m = 0; m < layout.n; ++m)
-            ASSERT_EQ(GetDigital(k, static_cast<int>(m)), ((layout.digitalWords[k / 16][m] >> (k % 16)) & 1u) != 0)
+            ASSERT_EQ(GetDigital(k, static_cast<int>(m)),
+                      ((layout.digitalWords[k / 16][m] >> (k % 16)) & 1u) != 0)
                 << k << "," << m;
     }
     EXPECT_EQ(+s.Channels[4].Line, 1);

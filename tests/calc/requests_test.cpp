@@ -197,9 +197,9 @@ TEST_F(Requests, ProjectionOntoTheFirstInput) {
 
 TEST_F(Requests, SwappedKindsExchangeTheResults) {
     for (uint8_t rect : {0, 1}) {
-        for (auto [plain, swapped] : {std::pair{kCalcKindImpedance, kCalcKindImpedanceSwapped},
-                                      std::pair{kCalcKindImpedanceLineToLine,
-                                                kCalcKindImpedanceLineToLineSwapped}}) {
+        for (auto [plain, swapped] :
+             {std::pair{kCalcKindImpedance, kCalcKindImpedanceSwapped},
+              std::pair{kCalcKindImpedanceLineToLine, kCalcKindImpedanceLineToLineSwapped}}) {
             SCOPED_TRACE(testing::Message() << int(swapped) << " rect " << int(rect));
             CalcRequest a = Request(plain);
             a.inputs[0] = Last(volt);

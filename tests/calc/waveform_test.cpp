@@ -31,8 +31,8 @@ struct SineCase {
 
 TEST(RmsAndPhasor, SineGivesAmplitudeOverRootTwoTimesScale) {
     const SineCase cases[] = {
-        {16, 30000, 0, 1.0},   {16, 30000, 77, 0.5},  {64, 30000, 30, 0.01},
-        {64, 20000, 200, 2.0}, {80, 25000, 90, 1.0},  {80, 32000, 315, 0.1},
+        {16, 30000, 0, 1.0},     {16, 30000, 77, 0.5},   {64, 30000, 30, 0.01},
+        {64, 20000, 200, 2.0},   {80, 25000, 90, 1.0},   {80, 32000, 315, 0.1},
         {256, 30000, 12.5, 1.0}, {256, 10000, 180, 3.0},
     };
     for (const SineCase& c : cases) {
@@ -224,8 +224,8 @@ TEST(PhaseAngle, LagOfTheSignalBehindTheReference) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.what << " N=" << n);
             const auto sig = Sine(n, 2 * n, 25000, 17 + c.signalLag);
-            const double d = CalcPhaseAngle(Last(ref), Last(sig), n, c.refCorrection,
-                                            c.sigCorrection);
+            const double d =
+                CalcPhaseAngle(Last(ref), Last(sig), n, c.refCorrection, c.sigCorrection);
             EXPECT_GE(d, 1e-6);
             EXPECT_LE(d, 360.0);
             // Quantised samples may put an in-phase result just above 0 instead of at 360.
@@ -255,7 +255,8 @@ TEST(PhaseAngle, ReferenceWithZeroImaginaryPartCountsAsNegative) {
     for (int32_t k = 1; k <= n; ++k) {
         const double th = 2.0 * std::numbers::pi * k / n;
         sine[k - 1] = static_cast<int16_t>(std::lround(30000 * std::sin(th)));
-        sine30[k - 1] = static_cast<int16_t>(std::lround(30000 * std::sin(th + std::numbers::pi / 6)));
+        sine30[k - 1] =
+            static_cast<int16_t>(std::lround(30000 * std::sin(th + std::numbers::pi / 6)));
     }
     EXPECT_NEAR(CalcPhaseAngle(Last(silent), Last(sine), n, 0, 0), 180.0, 1e-3);
     EXPECT_NEAR(CalcPhaseAngle(Last(silent), Last(sine30), n, 0, 0), 150.0, 1e-3);
@@ -272,8 +273,14 @@ TEST(Harmonics, OneCycleOrders) {
         int32_t order;
         double expected;
     };
-    const Case cases[] = {{1, 20000 / r2 * s}, {2, 0}, {3, 4000 / r2 * s}, {4, 0},
-                          {5, 2000 / r2 * s},  {7, 0}, {11, 0},             {20, 1000 / r2 * s}};
+    const Case cases[] = {{1, 20000 / r2 * s},
+                          {2, 0},
+                          {3, 4000 / r2 * s},
+                          {4, 0},
+                          {5, 2000 / r2 * s},
+                          {7, 0},
+                          {11, 0},
+                          {20, 1000 / r2 * s}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order);
         EXPECT_NEAR(CalcHarmonicRms(Last(w), n, s, c.order), c.expected, 0.1 * s);
@@ -326,13 +333,9 @@ TEST(Harmonics, DistortionIsARatioToTheTotal) {
         double expected;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 3, 0.0},
-        {{3, 4}, 2, 0.8},
-        {{3, 4, 12}, 3, std::sqrt(160.0) / 13.0},
-        {{3, 4, 12}, 2, 0.8},      // only count values are read
-        {{5}, 1, 0.0},
-        {{0, 2}, 2, 1.0},
-        {{7, 7}, 0, 0.0},          // no values
+        {{0, 0, 0}, 3, 0.0},  {{3, 4}, 2, 0.8}, {{3, 4, 12}, 3, std::sqrt(160.0) / 13.0},
+        {{3, 4, 12}, 2, 0.8},                                      // only count values are read
+        {{5}, 1, 0.0},        {{0, 2}, 2, 1.0}, {{7, 7}, 0, 0.0},  // no values
         {{7, 7}, -3, 0.0},
     };
     for (const Case& c : cases) {
@@ -363,7 +366,8 @@ TEST(DifferenceWave, OverflowHalvesTheWholeWave) {
         SCOPED_TRACE(testing::Message() << c.a.back() << " - " << c.b.back());
         std::vector<int16_t> dest(c.a.size(), 12345);
         EXPECT_EQ(MakeDifferenceWave(dest.data(), c.a.data(), c.b.data(),
-                                     static_cast<int32_t>(c.a.size())), c.factor);
+                                     static_cast<int32_t>(c.a.size())),
+                  c.factor);
         EXPECT_EQ(dest, c.expected);
     }
 }
@@ -396,10 +400,12 @@ TEST(ResidualWave, SumOfThePhasesWithOverflowToAThird) {
         {{0, 3, -3, 20000}, {0, 0, 0, 20000}, {0, 0, 0, 20000}, {0, 1, 0, 20000}, 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.a.back() << " + " << c.b.back() << " + " << c.c.back());
+        SCOPED_TRACE(testing::Message()
+                     << c.a.back() << " + " << c.b.back() << " + " << c.c.back());
         std::vector<int16_t> dest(c.a.size(), 12345);
         EXPECT_EQ(MakeResidualWave(dest.data(), c.a.data(), c.b.data(), c.c.data(),
-                                   static_cast<int32_t>(c.a.size())), c.factor);
+                                   static_cast<int32_t>(c.a.size())),
+                  c.factor);
         EXPECT_EQ(dest, c.expected);
     }
 }
@@ -468,10 +474,10 @@ TEST(RoundToDigits, HalfAwayFromZero) {
         double expected;
     };
     const Case cases[] = {
-        {2.5, 0, 3.0},          {-2.5, 0, -3.0},       {2.4, 0, 2.0},
-        {-2.4, 0, -2.0},        {-0.4, 0, 0.0},        {0.4, 0, 0.0},
+        {2.5, 0, 3.0},          {-2.5, 0, -3.0},         {2.4, 0, 2.0},
+        {-2.4, 0, -2.0},        {-0.4, 0, 0.0},          {0.4, 0, 0.0},
         {-0.0, 2, 0.0},         {1234.5678, 2, 1234.57}, {-1234.5678, 2, -1234.57},
-        {0.000125, 5, 0.00013}, {1250.0, -2, 1300.0},  {-0.004, 2, 0.0},
+        {0.000125, 5, 0.00013}, {1250.0, -2, 1300.0},    {-0.004, 2, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " @" << c.digits);
@@ -490,8 +496,8 @@ TEST(GetRatioFactor, ByMode) {
         double expected;
     };
     const Case cases[] = {
-        {1, 0, 50, 1.0},  {2, 10, 50, 50.0}, {7, 10, 50, 1.0},      {1, 10, 50, 10.0},
-        {2, 10, 0, 1.0},  {0, 10, 50, 1.0},  {-1, 10, 50, 1.0},     {1, 65535, 0, 65535.0},
+        {1, 0, 50, 1.0}, {2, 10, 50, 50.0}, {7, 10, 50, 1.0},  {1, 10, 50, 10.0},
+        {2, 10, 0, 1.0}, {0, 10, 50, 1.0},  {-1, 10, 50, 1.0}, {1, 65535, 0, 65535.0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetRatioFactor(c.mode, c.first, c.second), c.expected)
@@ -516,8 +522,8 @@ TEST(ComposePhasors, SumsInTheInputOrientation) {
         {1, 1, 180, 180, 1, 2, 179.99971},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.m1 << "/" << c.a1 << " + " << c.k << "*" << c.m2 << "/"
-                                        << c.a2);
+        SCOPED_TRACE(testing::Message()
+                     << c.m1 << "/" << c.a1 << " + " << c.k << "*" << c.m2 << "/" << c.a2);
         double mag = 0, ang = 0, third = 11, fourth = 22;
         ComposePhasors(c.m1, c.m2, c.a1, c.a2, c.k, &mag, &ang, &third, &fourth);
         EXPECT_NEAR(mag, c.magnitude, 1e-9);

@@ -16,7 +16,8 @@ class ScratchEnv : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = testsupport::FreshDir(std::string("common_") + info->test_suite_name() + "." + info->name());
+        dir = testsupport::FreshDir(std::string("common_") + info->test_suite_name() + "." +
+                                    info->name());
         std::filesystem::create_directories(dir / "drive");
         registry = (dir / "registry.reg").string();
         drive = (dir / "drive").string();

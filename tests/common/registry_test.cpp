@@ -74,8 +74,10 @@ TEST_F(RegAccessTest, ReadRegistryDouble) {
 }
 
 TEST_F(RegAccessTest, UnitNameByCode) {
-    const std::string names = kHkcu + "Software\\VB and VBA Program Settings\\TalvorSystem\\ConRbq5\\UnitName";
-    const std::string codes = kHkcu + "Software\\VB and VBA Program Settings\\TalvorSystem\\ConRbq5\\UnitCode";
+    const std::string names =
+        kHkcu + "Software\\VB and VBA Program Settings\\TalvorSystem\\ConRbq5\\UnitName";
+    const std::string codes =
+        kHkcu + "Software\\VB and VBA Program Settings\\TalvorSystem\\ConRbq5\\UnitCode";
     EXPECT_EQ(GetUnitNameByCode(0x91), "");
     platform::RegSetString(names, "Unit0", "kW");
     platform::RegSetString(names, "Unit1", "NoCode");

@@ -38,12 +38,16 @@ TEST(SampleTime, HeaderTimeAloneIgnoresOffsetAndTrigger) {
         for (double offset : {0.0, 12.5, -3.0, 1e9}) {
             for (int32_t dataSample : {0, 2500, -7}) {
                 const OscFileHeader h = Header(kAug24, 5000, dataSample, 3);
-                EXPECT_EQ(FormatSampleTime(h, offset, kNoPreTrigger | kNoFraction), "2016/08/24 10:09:46")
+                EXPECT_EQ(FormatSampleTime(h, offset, kNoPreTrigger | kNoFraction),
+                          "2016/08/24 10:09:46")
                     << tz << " " << offset << " " << dataSample;
             }
         }
     }
-    if (oldTz) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    if (oldTz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
@@ -86,7 +90,8 @@ TEST(SampleTime, Cases) {
     for (const Case& c : cases) {
         const OscFileHeader h = Header(c.date, c.sample, c.dataSample, c.preTime);
         EXPECT_EQ(FormatSampleTime(h, c.offset, c.flags), c.text)
-            << c.sample << " " << c.dataSample << " " << int(c.preTime) << " " << c.offset << " " << c.flags;
+            << c.sample << " " << c.dataSample << " " << int(c.preTime) << " " << c.offset << " "
+            << c.flags;
     }
 }
 

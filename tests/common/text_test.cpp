@@ -20,11 +20,16 @@ std::string ArgKinds(const std::string& format) {
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%') continue;
         size_t j = i + 1;
-        if (j < format.size() && format[j] == '%') { i = j; continue; }
+        if (j < format.size() && format[j] == '%') {
+            i = j;
+            continue;
+        }
         while (j < format.size() && std::strchr("-+ #0123456789.lh", format[j])) ++j;
         if (j < format.size()) {
             const char c = format[j];
-            kinds += (c == 'f' || c == 'e' || c == 'g') ? 'f' : (c == 'd' || c == 'x' || c == 'X') ? 'd' : c;
+            kinds += (c == 'f' || c == 'e' || c == 'g')   ? 'f'
+                     : (c == 'd' || c == 'x' || c == 'X') ? 'd'
+                                                          : c;
         }
         i = j;
     }
@@ -37,7 +42,10 @@ std::string Conversions(const std::string& format) {
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%') continue;
         size_t j = i + 1;
-        if (j < format.size() && format[j] == '%') { i = j; continue; }
+        if (j < format.size() && format[j] == '%') {
+            i = j;
+            continue;
+        }
         while (j < format.size() && std::strchr("-+ #0123456789.lh", format[j])) ++j;
         out += format.substr(i, j + 1 - i) + "|";
         i = j;
@@ -57,7 +65,8 @@ TEST(LangText, LooksUpByLanguageAndId) {
     EXPECT_STREQ(GetLangText(1, 199), "");
     EXPECT_STREQ(GetLangText(1, 220), "");
     EXPECT_EQ(GetLangText(0, 220), std::string("V1"));
-    EXPECT_EQ(GetLangText(0, 125), Cp("終了時間には%3.1fmsecまでの時間を\n半角で入力してください。"));
+    EXPECT_EQ(GetLangText(0, 125),
+              Cp("終了時間には%3.1fmsecまでの時間を\n半角で入力してください。"));
 }
 
 TEST(LangText, ReservedAndOutOfRangeGiveEmptyText) {
@@ -88,13 +97,13 @@ TEST(LangText, JapaneseRowsTakeTheEnglishArgumentsAndKeepColumnWidths) {
 // Only the rows whose Japanese form is given on its own may differ in field widths; every other
 // Japanese row formats its numbers exactly as the English row does.
 TEST(LangText, JapaneseRowsKeepTheEnglishFieldWidthsUnlessTheyHaveTheirOwn) {
-    const std::vector<int> own = {0,   1,   2,   3,   4,   11,  12,  13,  14,  17,  30,
-                                  37,  51,  63,  109, 110, 111, 112, 113, 114, 115, 116,
-                                  125, 216, 220, 221, 222, 223, 224, 225, 226, 227, 228,
-                                  230, 231, 234, 241};
+    const std::vector<int> own = {0,   1,   2,   3,   4,   11,  12,  13,  14,  17,  30,  37,  51,
+                                  63,  109, 110, 111, 112, 113, 114, 115, 116, 125, 216, 220, 221,
+                                  222, 223, 224, 225, 226, 227, 228, 230, 231, 234, 241};
     for (int id = 0; id < kLangTextCount; ++id) {
         if (std::find(own.begin(), own.end(), id) != own.end()) continue;
-        EXPECT_EQ(Conversions(GetLangText(0, id)), Conversions(GetLangText(1, id))) << "text " << id;
+        EXPECT_EQ(Conversions(GetLangText(0, id)), Conversions(GetLangText(1, id)))
+            << "text " << id;
     }
     EXPECT_EQ(Conversions(GetLangText(0, 27)), "%7.1f|%6.1f|%d|%d|%d|");
     EXPECT_EQ(Conversions(GetLangText(0, 32)), "%7.1f|%6.1f|");
@@ -109,24 +118,18 @@ TEST(Units, FormatValueWithUnit) {
         double value;
         const char* text;
     } cases[] = {
-        {0, 6600.0, false, false, 6.6, "kV"},
-        {0, -1000.0, false, false, -1.0, "kV"},
-        {0, 999.5, false, false, 999.5, "V "},
-        {128, 66000.0, false, false, 66.0, "kV"},
-        {113, 0.25, false, false, 250.0, "mA"},
-        {113, 2.5, false, false, 2.5, "A "},
-        {1, 0.25, false, false, 0.25, "A "},
-        {1, 0.25, true, false, 0.25, "A "},
-        {1, 0.25, false, true, 0.25, "A "},
-        {1, 0.25, true, true, 250.0, "mA"},
-        {1, 1.5, true, true, 1.5, "A "},
-        {129, -0.5, true, true, -500.0, "mA"},
-        {65, 12.0, false, false, 12.0, "mA"},
-        {7, 3.0, true, true, 3.0, "  "},
+        {0, 6600.0, false, false, 6.6, "kV"},   {0, -1000.0, false, false, -1.0, "kV"},
+        {0, 999.5, false, false, 999.5, "V "},  {128, 66000.0, false, false, 66.0, "kV"},
+        {113, 0.25, false, false, 250.0, "mA"}, {113, 2.5, false, false, 2.5, "A "},
+        {1, 0.25, false, false, 0.25, "A "},    {1, 0.25, true, false, 0.25, "A "},
+        {1, 0.25, false, true, 0.25, "A "},     {1, 0.25, true, true, 250.0, "mA"},
+        {1, 1.5, true, true, 1.5, "A "},        {129, -0.5, true, true, -500.0, "mA"},
+        {65, 12.0, false, false, 12.0, "mA"},   {7, 3.0, true, true, 3.0, "  "},
     };
     for (const Case& c : cases) {
         std::string unit = "?";
-        EXPECT_DOUBLE_EQ(FormatValueWithUnit(c.unit, c.x, unit, kLangEnglish, c.flag, c.setting), c.value)
+        EXPECT_DOUBLE_EQ(FormatValueWithUnit(c.unit, c.x, unit, kLangEnglish, c.flag, c.setting),
+                         c.value)
             << c.unit << " " << c.x;
         EXPECT_EQ(unit, c.text) << c.unit << " " << c.x;
     }
@@ -157,7 +160,9 @@ TEST(CursorTexts, Captions) {
     EXPECT_EQ(FormatCursorLabel(kLangEnglish, 0, 5), "Top");
     EXPECT_EQ(FormatCursorLabel(kLangEnglish, 2, 5), "Top");
     EXPECT_EQ(FormatCursorLabel(kLangEnglish, 1, 5), "Cursor5");
-    EXPECT_EQ(FormatCursorLabel(kLangJapanese, 1, 2), "\xB6\xB0\xBF\xD9" "2");
+    EXPECT_EQ(FormatCursorLabel(kLangJapanese, 1, 2),
+              "\xB6\xB0\xBF\xD9"
+              "2");
     EXPECT_EQ(FormatRatioSideCaption(kLangEnglish, 15, 0), " Ch. RMS value(Primary)  ");
     EXPECT_EQ(FormatRatioSideCaption(kLangEnglish, 0, 2), " Ch. Instant. value(2ndary:RY)");
     EXPECT_EQ(FormatRatioSideCaption(kLangEnglish, 15, 3), " Ch. RMS value Ch. Instant. value");
@@ -174,14 +179,15 @@ TEST(CursorTexts, ActiveCursorTime) {
         {500, 100, 1, 0, 5000, 100, "     80.0msec"},
         {500, 100, 0, 0, 5000, 100, "    100.0msec"},  // cursor 0 only counts in time mode 1
         {100, 500, 1, 0, 5000, 100, "    -80.0msec"},
-        {1, 0, 0, 0, 3840, 64, "      0.3msec"},       // 0.26 ms rounds to 0.3
+        {1, 0, 0, 0, 3840, 64, "      0.3msec"},  // 0.26 ms rounds to 0.3
         {250, 0, 0, 1, 5000, 100, "   2.5cycle"},
         {250, 50, 1, 1, 5000, 100, "   2.0cycle"},
-        {500, 0, 0, 0, 0, 100, "      0.0msec"},       // no sampling frequency
-        {500, 10, 1, 1, 5000, 0, "   0.0cycle"},       // no samples per cycle
+        {500, 0, 0, 0, 0, 100, "      0.0msec"},  // no sampling frequency
+        {500, 10, 1, 1, 5000, 0, "   0.0cycle"},  // no samples per cycle
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatActiveCursorTime(kLangEnglish, c.pos, c.pos0, c.timeMode, c.secondCycle, c.fs, c.spc),
+        EXPECT_EQ(FormatActiveCursorTime(kLangEnglish, c.pos, c.pos0, c.timeMode, c.secondCycle,
+                                         c.fs, c.spc),
                   c.text)
             << c.pos << " " << c.timeMode << " " << c.secondCycle;
     EXPECT_EQ(FormatActiveCursorTime(kLangJapanese, 250, 0, 0, 1, 5000, 100), Cp("   2.5ｻｲｸﾙ"));
@@ -191,9 +197,7 @@ TEST(ScrollOrigin, StaysInsideTheRecord) {
     struct Case {
         int time, length, visible, time_after, result;
     } cases[] = {
-        {50, 100, 30, 50, 70},
-        {90, 100, 30, 70, 70},
-        {-5, 100, 30, 0, 70},
+        {50, 100, 30, 50, 70}, {90, 100, 30, 70, 70}, {-5, 100, 30, 0, 70},
         {10, 20, 30, 0, -10},  // record shorter than the pane: never before the buffer
         {0, 0, 0, 0, 0},
     };

@@ -14,13 +14,13 @@ namespace ct_test {
 struct SaturatedWave {
     int32_t frequency = 4800;  // samples per second
     double mainsHz = 60.0;
-    double dc = 8000.0;        // counts
-    double tau = 0.05;         // s
-    double ac = 10000.0;       // counts
-    double phi = 0.0;          // rad
+    double dc = 8000.0;            // counts
+    double tau = 0.05;             // s
+    double ac = 10000.0;           // counts
+    double phi = 0.0;              // rad
     double saturationFlux = 30.0;  // count-seconds; 0 = the transformer never saturates
-    double relax = 0.02;       // s, the flux's own decay
-    double residual = 0.05;    // share of the primary current left while saturated
+    double relax = 0.02;           // s, the flux's own decay
+    double residual = 0.05;        // share of the primary current left while saturated
 };
 
 struct Samples {

@@ -67,12 +67,8 @@ TEST(CtCorrection, RoundingAndTexts) {
         double want;
     } cases[] = {
         {2.675, 2, 2.68},  // printf would show 2.67
-        {1.005, 2, 1.00},
-        {0.15, 1, 0.2},
-        {-0.25, 1, -0.3},
-        {257.08333, 1, 257.1},
-        {0.05, 4, 0.05},
-        {-0.00001, 2, 0.0},
+        {1.005, 2, 1.00},      {0.15, 1, 0.2},  {-0.25, 1, -0.3},
+        {257.08333, 1, 257.1}, {0.05, 4, 0.05}, {-0.00001, 2, 0.0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RoundHalfAwayFromZero(c.v, c.d), c.want) << c.v;
@@ -112,9 +108,9 @@ TEST(CtCorrection, ChannelOfferAndChecks) {
     EXPECT_EQ(offer.selected, 4);  // none selected: the first
     s.Disp.Select[6] = 1;
     s.Disp.Select[13] = 1;
-    s.Disp.Select[2] = 1;  // a voltage does not count
+    s.Disp.Select[2] = 1;                             // a voltage does not count
     EXPECT_EQ(OfferCurrentChannels(s).selected, 13);  // the last selected current channel
-    s.Channels[13].Unit = 129;                         // kA is a current too
+    s.Channels[13].Unit = 129;                        // kA is a current too
     EXPECT_EQ(OfferCurrentChannels(s).selected, 13);
     for (int c = 0; c < kAnalogChannels; ++c) s.Channels[c].Unit = 0;
     EXPECT_EQ(OfferCurrentChannels(s).selected, -1);
@@ -186,8 +182,8 @@ TEST(CtCorrection, SettingsFile) {
     CtSettings s = ReadCtSettings(ini, 4800, 80);
     EXPECT_EQ(s.start.idc, 1500.0);
     EXPECT_EQ(s.start.tau, 0.04);
-    EXPECT_EQ(s.start.iac, 0.0);      // present but not a number: 0
-    EXPECT_EQ(s.start.omega, 372.0);  // empty text counts as absent
+    EXPECT_EQ(s.start.iac, 0.0);                         // present but not a number: 0
+    EXPECT_EQ(s.start.omega, 372.0);                     // empty text counts as absent
     EXPECT_EQ(s.colours.original, pic::Rgb(0, 0, 255));  // B missing: the whole default
     EXPECT_EQ(s.colours.corrected, pic::Rgb(255, 0, 12));
     EXPECT_EQ(s.colours.clip, pic::Rgb(1, 2, 3));
@@ -219,8 +215,7 @@ TEST(CtCorrection, WriteBackIsClampedAndStaysInTheBuffer) {
     EXPECT_EQ(s.Analog[kCtChannel][200], static_cast<int16_t>(std::trunc(-1000 / 1.41421356237)));
     WriteFittedSamples(s, kCtChannel, 200, 300, a, false);
     EXPECT_EQ(s.Analog[kCtChannel][200], static_cast<int16_t>(std::trunc(4000 / 1.41421356237)));
-    EXPECT_EQ(s.Analog[kCtChannel][210],
-              CtRawOfValue(CtFittedValue(a, 10 / 4000.0, false), 1, 1));
+    EXPECT_EQ(s.Analog[kCtChannel][210], CtRawOfValue(CtFittedValue(a, 10 / 4000.0, false), 1, 1));
 
     // Positions whose buffer index lies outside the channel's samples are not written.
     s.StartIndex[kCtChannel] = 5;

@@ -99,9 +99,8 @@ TEST(CtFit, SaturatedWavesAreRecovered) {
         Channel ch{s.raw};
         std::vector<FitSection> sections;
         FitVector a{};
-        ASSERT_EQ(FitPrepare::Ready,
-                  PrepareFit(ch.view(80, c.wave.frequency), 0, c.end,
-                             DefaultStart(c.wave.frequency, 80), sections, a));
+        ASSERT_EQ(FitPrepare::Ready, PrepareFit(ch.view(80, c.wave.frequency), 0, c.end,
+                                                DefaultStart(c.wave.frequency, 80), sections, a));
         ASSERT_FALSE(sections.empty());
         EXPECT_EQ(a[1], c.wave.dc > 0 ? 20000 : -20000);  // the offset's polarity
         int32_t steps = 0;
@@ -139,9 +138,12 @@ TEST(CtFit, GaussJordanSolve) {
         {"all zero", 3, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {1, 2, 3}, -2, {}},
         {"singular", 2, {{1, 2}, {2, 4}}, {1, 2}, -2, {}},
         {"not a number", 2, {{nan, nan}, {nan, nan}}, {1, 1}, -2, {}},
-        {"five free parameters", 5,
+        {"five free parameters",
+         5,
          {{4, 1, 0, 0, 0}, {1, 4, 1, 0, 0}, {0, 1, 4, 1, 0}, {0, 0, 1, 4, 1}, {0, 0, 0, 1, 4}},
-         {5, 6, 6, 6, 5}, 0, {1, 1, 1, 1, 1}},
+         {5, 6, 6, 6, 5},
+         0,
+         {1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,8 +204,8 @@ TEST(CtFit, OneStepAcceptsOrRejects) {
     for (int k = 0; k < 40; ++k) {
         const FitVector before = a;
         const double lambdaBefore = lambda, chiBefore = st.previousChi2;
-        ASSERT_EQ(0, LevMarStep(sections.data(), n, a, kSaturationMask, covar, alpha, chi2,
-                                lambda, st));
+        ASSERT_EQ(
+            0, LevMarStep(sections.data(), n, a, kSaturationMask, covar, alpha, chi2, lambda, st));
         if (a == before) {
             ++rejected;
             EXPECT_DOUBLE_EQ(lambda, lambdaBefore * 10);
@@ -224,8 +226,8 @@ TEST(CtFit, OneStepAcceptsOrRejects) {
     LevMarState stB;
     stB.freeCount = 5;
     FitMatrix covarB{}, alphaB{};
-    EXPECT_EQ(-2, LevMarStep(sections.data(), 0, b, kSaturationMask, covarB, alphaB, chiB, lambdaB,
-                             stB));
+    EXPECT_EQ(
+        -2, LevMarStep(sections.data(), 0, b, kSaturationMask, covarB, alphaB, chiB, lambdaB, stB));
     EXPECT_EQ(b, start);
     EXPECT_EQ(chiB, 5);
     EXPECT_EQ(lambdaB, 0.5);
@@ -430,8 +432,8 @@ TEST(CtFit, WorkerRunsPollsAndCancels) {
     ASSERT_EQ(FitPrepare::Ready,
               PrepareFit(ch.view(80, 4800), 0, 1500, DefaultStart(4800, 80), sections, a));
     FitVector direct = a;
-    const int directCode = FitSaturationCurve(sections.data(),
-                                              static_cast<int32_t>(sections.size()), direct);
+    const int directCode =
+        FitSaturationCurve(sections.data(), static_cast<int32_t>(sections.size()), direct);
 
     CtFitWorker worker;
     EXPECT_EQ(worker.ExitCode(), kFitNoParameters);  // nothing started

@@ -237,13 +237,10 @@ private slots:
             const char* message;
         };
         const Case cases[] = {
-            {"1063", "abc", "Please enter a number."},
-            {"1187", "", "Please enter a number."},
+            {"1063", "abc", "Please enter a number."}, {"1187", "", "Please enter a number."},
             {"1192", "1000", "Scope is not correct"},  // x(end) beyond the channel
-            {"1192", "0", "Scope is not correct"},
-            {"1063", "-1", "Scope is not correct"},
-            {"1156", "1", "Select current element"},
-            {"1156", "17", "channel is not correct"},
+            {"1192", "0", "Scope is not correct"},     {"1063", "-1", "Scope is not correct"},
+            {"1156", "1", "Select current element"},   {"1156", "17", "channel is not correct"},
         };
         for (const Case& c : cases) {
             platform::MessageBoxRecorder boxes;

@@ -10,8 +10,8 @@ TEST(Cp932, RoundTripAndByteWidths) {
         const char* cp932;
     } cases[] = {
         {"日本語", "\x93\xFA\x96\x7B\x8C\xEA"},
-        {"ｱｲｳ", "\xB1\xB2\xB3"},  // half-width kana are one byte
-        {"～", "\x81\x60"},        // U+FF5E as Windows maps it
+        {"ｱｲｳ", "\xB1\xB2\xB3"},      // half-width kana are one byte
+        {"～", "\x81\x60"},           // U+FF5E as Windows maps it
         {"①㈱", "\x87\x40\x87\x8A"},  // NEC row 13
         {"ⅰ", "\xFA\x40"},            // IBM extension
         {"\\~", "\x5C\x7E"},
@@ -30,10 +30,19 @@ TEST(Cp932, RoundTripAndByteWidths) {
 
 TEST(Cp932, BadInputIsReplacedNotTruncated) {
     // 0x80 and 0xFD are not CP932; 0x93 at the end lacks its trail byte.
-    EXPECT_EQ(Cp932ToUtf8("a\x80" "b\xFD" "c\x93"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD");
+    EXPECT_EQ(Cp932ToUtf8("a\x80"
+                          "b\xFD"
+                          "c\x93"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD"
+              "c\xEF\xBF\xBD");
     // A character without a CP932 form, and a malformed UTF-8 byte.
-    EXPECT_EQ(Utf8ToCp932("a\xF0\x9F\x98\x80" "b"), "a?b");
-    EXPECT_EQ(Utf8ToCp932("a\xC3" "b"), "a?b");
+    EXPECT_EQ(Utf8ToCp932("a\xF0\x9F\x98\x80"
+                          "b"),
+              "a?b");
+    EXPECT_EQ(Utf8ToCp932("a\xC3"
+                          "b"),
+              "a?b");
     EXPECT_EQ(Utf8ToCp932("x\xE6\x97\xA5"), "x\x93\xFA");
 }
 

@@ -37,7 +37,8 @@ protected:
     // The names in a folder, sorted: a temporary file left behind shows here.
     static std::vector<std::string> Names(const fs::path& folder) {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(folder))
+            out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -90,11 +91,9 @@ TEST_F(FileIoTest, RefusedTargetsStayAsTheyWere) {
         int error;
     };
     const Case cases[] = {
-        {readOnly, 0444, EACCES},
-        {readOnly, 0400, EACCES},
+        {readOnly, 0444, EACCES}, {readOnly, 0400, EACCES},
         {readOnly, 0044, EACCES},  // write bits for others do not make it the owner's
-        {folder, 0, EISDIR},
-        {missingFolder, 0, ENOENT},
+        {folder, 0, EISDIR},      {missingFolder, 0, ENOENT},
         {loop, 0, ELOOP},
     };
     for (const Case& c : cases) {
@@ -183,7 +182,8 @@ TEST_F(FileIoTest, WholeFileReads) {
     ASSERT_TRUE(ReadWholeFile(file, buf));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), buf.size()), bytes);
     ASSERT_TRUE(ReadWholeFile(file, buf, 4624));  // at most the bytes asked for
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), buf.size()), bytes.substr(0, 4624));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), buf.size()),
+              bytes.substr(0, 4624));
 
     // A file whose size is unknown beforehand is read to its end.
     ASSERT_TRUE(ReadWholeFile("/proc/self/status", text));
@@ -193,7 +193,8 @@ TEST_F(FileIoTest, WholeFileReads) {
     ASSERT_TRUE(ReadWholeFile(Path("empty"), buf));
     EXPECT_EQ(buf.size(), 0u);
 
-    const std::pair<std::string, int> failures[] = {{Path("missing"), ENOENT}, {dir.string(), EISDIR}};
+    const std::pair<std::string, int> failures[] = {{Path("missing"), ENOENT},
+                                                    {dir.string(), EISDIR}};
     for (const auto& [path, error] : failures) {
         text = "stale";
         errno = 0;

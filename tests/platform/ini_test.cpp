@@ -25,25 +25,25 @@ protected:
 // Every read, of the file and of the same bytes held in memory.
 TEST_F(IniTest, ReadSemanticsTable) {
     const std::string bytes =
-                   "\xEF\xBB\xBF"
-                   "; comment\r\n"
-                   "top=outside any section\r\n"
-                   "[Setting]\r\n"
-                   "Name = Ondra  \r\n"
-                   "name=second\r\n"
-                   "Quoted=\"  padded  \"\r\n"
-                   "Half=\"open\r\n"
-                   "Single='x'\r\n"
-                   "Empty=\r\n"
-                   "Num= 42abc\r\n"
-                   "Neg=-7\r\n"
-                   "Word=abc\r\n"
-                   "Hex=0x10\r\n"
-                   "Eq=a=b\r\n"
-                   "  [ Other ]  \r\n"
-                   "Name=other\r\n"
-                   "[setting]\r\n"
-                   "Late=from the second section of that name\r\n";
+        "\xEF\xBB\xBF"
+        "; comment\r\n"
+        "top=outside any section\r\n"
+        "[Setting]\r\n"
+        "Name = Ondra  \r\n"
+        "name=second\r\n"
+        "Quoted=\"  padded  \"\r\n"
+        "Half=\"open\r\n"
+        "Single='x'\r\n"
+        "Empty=\r\n"
+        "Num= 42abc\r\n"
+        "Neg=-7\r\n"
+        "Word=abc\r\n"
+        "Hex=0x10\r\n"
+        "Eq=a=b\r\n"
+        "  [ Other ]  \r\n"
+        "Name=other\r\n"
+        "[setting]\r\n"
+        "Late=from the second section of that name\r\n";
     WriteFileBytes(file_, bytes);
     const IniText text(bytes);
     struct Case {
@@ -51,21 +51,22 @@ TEST_F(IniTest, ReadSemanticsTable) {
         const char* key;
         const char* want;
     } cases[] = {
-        {"Setting", "Name", "Ondra"},      // trimmed
-        {"SETTING", "NAME", "Ondra"},      // case-insensitive, first match wins
+        {"Setting", "Name", "Ondra"},         // trimmed
+        {"SETTING", "NAME", "Ondra"},         // case-insensitive, first match wins
         {"Setting", "Quoted", "  padded  "},  // matching quotes removed, inside kept
-        {"Setting", "Half", "\"open"},     // a lone quote stays
+        {"Setting", "Half", "\"open"},        // a lone quote stays
         {"Setting", "Single", "x"},
-        {"Setting", "Empty", ""},          // present but empty is not the default
+        {"Setting", "Empty", ""},  // present but empty is not the default
         {"Setting", "Eq", "a=b"},
-        {"Other", "Name", "other"},        // blanks around the brackets
-        {"Setting", "Late", "DEF"},        // only the first section of a name is read
+        {"Other", "Name", "other"},  // blanks around the brackets
+        {"Setting", "Late", "DEF"},  // only the first section of a name is read
         {"Setting", "Missing", "DEF"},
         {"Nowhere", "Name", "DEF"},
         {"Setting", "top", "DEF"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IniGetString(file_, c.section, c.key, "DEF"), c.want) << c.section << "/" << c.key;
+        EXPECT_EQ(IniGetString(file_, c.section, c.key, "DEF"), c.want)
+            << c.section << "/" << c.key;
         EXPECT_EQ(text.GetString(c.section, c.key, "DEF"), c.want) << c.section << "/" << c.key;
     }
 

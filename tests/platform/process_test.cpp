@@ -35,8 +35,13 @@ TEST(Process, ArgumentsArePassedLiterallyNeverThroughAShell) {
     std::string out = dir + "args.txt";
     std::string marker = dir + "injected";
     unlink(marker.c_str());
-    const std::vector<std::string> args = {
-        "with space", "$(touch " + marker + ")", "; touch " + marker, "'quoted'", "\"dq\"", "*", ""};
+    const std::vector<std::string> args = {"with space",
+                                           "$(touch " + marker + ")",
+                                           "; touch " + marker,
+                                           "'quoted'",
+                                           "\"dq\"",
+                                           "*",
+                                           ""};
     // printf prints each argument on its own line, exactly as received.
     std::vector<std::string> argv = {"-c", "for a; do printf '[%s]\\n' \"$a\"; done > \"$0\"", out};
     // sh -c script $0 $1...: $0 is the output file, the rest are the arguments.
@@ -95,7 +100,8 @@ TEST(Process, RunAndWaitGivesTheExitCodeOrMinusOne) {
         {"slower than the time-out", "exec sleep 30", 100, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RunProcessAndWait("/bin/sh", {"-c", c.script}, "", c.timeoutMs), c.want) << c.what;
+        EXPECT_EQ(RunProcessAndWait("/bin/sh", {"-c", c.script}, "", c.timeoutMs), c.want)
+            << c.what;
 
     int error = 0;
     EXPECT_EQ(RunProcessAndWait(dir + "no-such-program", {}, "", 1000, &error), -1);
@@ -104,8 +110,9 @@ TEST(Process, RunAndWaitGivesTheExitCodeOrMinusOne) {
     // The program that outlived its time is gone when the call returns.
     const std::string pidFile = dir + "sleeper.pid";
     unlink(pidFile.c_str());
-    EXPECT_EQ(RunProcessAndWait("/bin/sh", {"-c", "echo $$ > \"$0\"; exec sleep 30", pidFile}, "", 300),
-              -1);
+    EXPECT_EQ(
+        RunProcessAndWait("/bin/sh", {"-c", "echo $$ > \"$0\"; exec sleep 30", pidFile}, "", 300),
+        -1);
     const int pid = std::atoi(ReadFileBytes(pidFile).c_str());
     ASSERT_GT(pid, 0);
     EXPECT_NE(kill(pid, 0), 0) << "the timed-out program still runs";

@@ -16,7 +16,8 @@ using namespace platform;
 
 namespace {
 
-const std::string kFlagKey = "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra";
+const std::string kFlagKey =
+    "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra";
 
 // Each test gets its own registry file through ONDRA_REGISTRY.
 class RegistryTest : public ::testing::Test {
@@ -116,7 +117,8 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheFileInExportSyntax) {
 }
 
 TEST_F(RegistryTest, ReadsAHandWrittenUtf16ExportAndKeepsWhatItDoesNotUnderstand) {
-    const std::string key = "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
+    const std::string key =
+        "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
     std::string text =
         "Windows Registry Editor Version 5.00\r\n"
         "\r\n"
@@ -134,7 +136,8 @@ TEST_F(RegistryTest, ReadsAHandWrittenUtf16ExportAndKeepsWhatItDoesNotUnderstand
         "@=\"top\"\r\n"
         "\"Emoji\"=\"sun \xE2\x98\x80\xEF\xB8\x8F\"\r\n"
         "\r\n"
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Kestrel.exe]\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App "
+        "Paths\\Kestrel.exe]\r\n"
         "@=\"c:\\\\fl\\\\bin\\\\Kestrel.exe\"\r\n"
         "\"Path\"=\"c:\\\\fl\\\\bin\"\r\n";
     WriteFileBytes(file_, Utf16LeFile(text));
@@ -188,16 +191,16 @@ TEST_F(RegistryTest, ReadsAHandWrittenUtf16ExportAndKeepsWhatItDoesNotUnderstand
 }
 
 TEST_F(RegistryTest, KeysAndNamesMatchIgnoringCaseAndRootSpelling) {
-    ASSERT_TRUE(RegSetString("HKCU\\Software\\VB and VBA Program Settings\\Flag\\Ondra",
-                             "Flag_Fl", "2"));
+    ASSERT_TRUE(
+        RegSetString("HKCU\\Software\\VB and VBA Program Settings\\Flag\\Ondra", "Flag_Fl", "2"));
     std::string s;
-    EXPECT_TRUE(RegQueryString("hkey_current_user\\SOFTWARE\\vb and vba program settings\\FLAG\\ondra",
-                               "FLAG_FL", s));
+    EXPECT_TRUE(RegQueryString(
+        "hkey_current_user\\SOFTWARE\\vb and vba program settings\\FLAG\\ondra", "FLAG_FL", s));
     EXPECT_EQ(s, "2");
     EXPECT_TRUE(RegQueryString(kFlagKey + "\\", "flag_fl", s)) << "a trailing separator is ignored";
     // Writing under another spelling replaces the same value rather than adding one.
-    ASSERT_TRUE(RegSetString("HKEY_CURRENT_USER\\software\\VB AND VBA Program Settings\\flag\\ONDRA",
-                             "flag_FL", "1"));
+    ASSERT_TRUE(RegSetString(
+        "HKEY_CURRENT_USER\\software\\VB AND VBA Program Settings\\flag\\ONDRA", "flag_FL", "1"));
     EXPECT_EQ(RegValueNames(kFlagKey).size(), 1u);
     EXPECT_TRUE(RegQueryString(kFlagKey, "Flag_Fl", s));
     EXPECT_EQ(s, "1");
@@ -243,8 +246,8 @@ TEST_F(RegistryTest, OverrideVariableSelectsTheFileAndChangesAreSeenWithoutResta
     EXPECT_EQ(s, "first");
 
     // Another program replaces the file: the next read sees it.
-    WriteFileBytes(file_ + ".new",
-                   "Windows Registry Editor Version 5.00\n\n[" + kFlagKey + "]\n\"Which\"=\"edited\"\n");
+    WriteFileBytes(file_ + ".new", "Windows Registry Editor Version 5.00\n\n[" + kFlagKey +
+                                       "]\n\"Which\"=\"edited\"\n");
     ASSERT_EQ(rename((file_ + ".new").c_str(), file_.c_str()), 0);
     EXPECT_TRUE(RegQueryString(kFlagKey, "Which", s));
     EXPECT_EQ(s, "edited");
@@ -254,8 +257,10 @@ TEST_F(RegistryTest, OverrideVariableSelectsTheFileAndChangesAreSeenWithoutResta
     std::string oldXdg = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
     setenv("XDG_CONFIG_HOME", (dir_ + "xdg").c_str(), 1);
     EXPECT_EQ(RegistryFilePath(), dir_ + "xdg/ondra/registry.reg");
-    if (oldXdg.empty()) unsetenv("XDG_CONFIG_HOME");
-    else setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
+    if (oldXdg.empty())
+        unsetenv("XDG_CONFIG_HOME");
+    else
+        setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
 }
 
 TEST_F(RegistryTest, BoundedReadsAndTextsWithLineBreaks) {
@@ -294,7 +299,8 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
             bool ok = true;
             for (int i = 0; i < perChild; ++i)
                 ok = RegSetDword(kFlagKey, "P" + std::to_string(c) + "_" + std::to_string(i),
-                                 static_cast<uint32_t>(i)) && ok;
+                                 static_cast<uint32_t>(i)) &&
+                     ok;
             _exit(ok ? 0 : 1);
         }
     }
@@ -311,13 +317,13 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     EXPECT_EQ(d, 59u);
     // No temporary file is left behind.
     EXPECT_NE(access(file_.c_str(), F_OK), -1);
-    for (pid_t k : kids)
-        EXPECT_EQ(access((file_ + ".tmp." + std::to_string(k)).c_str(), F_OK), -1);
+    for (pid_t k : kids) EXPECT_EQ(access((file_ + ".tmp." + std::to_string(k)).c_str(), F_OK), -1);
 }
 
 TEST_F(RegistryTest, ProfileFunctionsUseTheProgramsKey) {
     SetProfileRoot("VB and VBA Program Settings", "Ondra");
-    const std::string key = "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
+    const std::string key =
+        "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
     EXPECT_EQ(ProfileKey("Settings"), key);
     EXPECT_EQ(GetProfileInt("Settings", "HCopy", 5), 5);
     EXPECT_EQ(GetProfileString("Path", "DataPath", "C:\\OscData\\"), "C:\\OscData\\");
@@ -345,7 +351,8 @@ TEST_F(RegistryTest, ProfileFunctionsUseTheProgramsKey) {
 // mode. A read-only store file is not rewritten.
 TEST_F(RegistryTest, LinkedAndReadOnlyStoreFiles) {
     const std::string target = dir_ + "linked-target-" + std::to_string(getpid()) + ".reg";
-    WriteFileBytes(target, "Windows Registry Editor Version 5.00\n\n[" + kFlagKey + "]\n\"Old\"=\"1\"\n");
+    WriteFileBytes(target,
+                   "Windows Registry Editor Version 5.00\n\n[" + kFlagKey + "]\n\"Old\"=\"1\"\n");
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     ASSERT_EQ(symlink(target.c_str(), file_.c_str()), 0);
     ASSERT_TRUE(RegSetString(kFlagKey, "New", "2"));
@@ -383,7 +390,8 @@ TEST_F(RegistryTest, AFailedWriteSaysSoOncePerRun) {
         any = RegSetString(kFlagKey, "C", "3") || any;
         std::exit(any ? 1 : 0);
     };
-    EXPECT_EXIT(failingWrites(), ::testing::ExitedWithCode(0),
-                "^[^\n]*: the settings file [^\n]*reg[0-9]+\\.reg cannot be written \\(Is a directory\\)"
-                "[^\n]*\n$");
+    EXPECT_EXIT(
+        failingWrites(), ::testing::ExitedWithCode(0),
+        "^[^\n]*: the settings file [^\n]*reg[0-9]+\\.reg cannot be written \\(Is a directory\\)"
+        "[^\n]*\n$");
 }

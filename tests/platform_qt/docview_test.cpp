@@ -53,7 +53,8 @@ class FakeFrame : public DocFrame {
 public:
     FakeFrame() { gLog.push_back("frame created"); }
     bool OnCreate() override {
-        gLog.push_back(std::string("frame OnCreate, document ") + (GetDocument() ? "set" : "unset"));
+        gLog.push_back(std::string("frame OnCreate, document ") +
+                       (GetDocument() ? "set" : "unset"));
         DocFrame::OnCreate();
         SetPanes(new QLabel("names"), new QLabel("elements"), new QLabel("waves"));
         return true;
@@ -78,8 +79,8 @@ private slots:
         auto t = MakeTemplate();
         QVERIFY(t->Start());
         QCOMPARE(gLog, (std::vector<std::string>{"doc created", "frame created",
-                                                  "frame OnCreate, document set", "new", "path ",
-                                                  "title New data"}));
+                                                 "frame OnCreate, document set", "new", "path ",
+                                                 "title New data"}));
         QCOMPARE(t->GetDocument()->GetTitle(), std::string("New data"));
         QCOMPARE(t->GetFrame()->GetDocument(), t->GetDocument());
         QCOMPARE(t->GetDocument()->GetFrame(), t->GetFrame());
@@ -92,9 +93,9 @@ private slots:
         auto t = MakeTemplate();
         QVERIFY(t->Start("/data/rec/fault1.osc"));
         QCOMPARE(gLog, (std::vector<std::string>{"doc created", "frame created",
-                                                  "frame OnCreate, document set",
-                                                  "open /data/rec/fault1.osc (frame exists)",
-                                                  "path /data/rec/fault1.osc", "title fault1.osc"}));
+                                                 "frame OnCreate, document set",
+                                                 "open /data/rec/fault1.osc (frame exists)",
+                                                 "path /data/rec/fault1.osc", "title fault1.osc"}));
     }
 
     void startFailsWhenTheFileDoesNotOpen() {
@@ -116,7 +117,7 @@ private slots:
         gLog.clear();
         QVERIFY(t->Open("/d/a.osc"));
         QCOMPARE(gLog, (std::vector<std::string>{"open /d/a.osc (frame exists)", "path /d/a.osc",
-                                                  "title a.osc"}));
+                                                 "title a.osc"}));
         gLog.clear();
         Doc(*t)->openOk = false;
         QVERIFY(!t->Open("/d/b.osc"));
@@ -129,14 +130,15 @@ private slots:
         Doc(*t)->damageOnFailedOpen = true;
         QVERIFY(!t->Open("/d/c.osc"));
         QCOMPARE(gLog, (std::vector<std::string>{"open /d/c.osc (frame exists)", "path ",
-                                                  "title New data", "new"}));
+                                                 "title New data", "new"}));
         // File names are native text: the title keeps the name as it is, and so does the
         // caption.
         Doc(*t)->openOk = true;
         QVERIFY(t->Open("/d/変電所 Ü.osc"));
         QCOMPARE(t->GetDocument()->GetTitle(), std::string("変電所 Ü.osc"));
         SetAppCaption("Waveform Analysis");
-        QCOMPARE(t->GetFrame()->windowTitle(), QString::fromUtf8("変電所 Ü.osc - Waveform Analysis"));
+        QCOMPARE(t->GetFrame()->windowTitle(),
+                 QString::fromUtf8("変電所 Ü.osc - Waveform Analysis"));
     }
 
     void askToSaveBeforeNewOpenAndClose() {
@@ -167,7 +169,7 @@ private slots:
         boxes.Answer(IDYES);
         QVERIFY(t->New());
         QCOMPARE(gLog, (std::vector<std::string>{"save /d/b.osc", "path /d/b.osc", "title b.osc",
-                                                  "new", "path ", "title New data"}));
+                                                 "new", "path ", "title New data"}));
         t->GetDocument()->SetModified(true);
         Doc(*t)->saveOk = false;
         gLog.clear();
@@ -201,8 +203,8 @@ private slots:
         QVERIFY(gLog.empty());
         t->SetSavePathPrompt([](Document&) { return std::string("/d/new.osc"); });
         QVERIFY(t->Save());
-        QCOMPARE(gLog, (std::vector<std::string>{"save /d/new.osc", "path /d/new.osc",
-                                                  "title new.osc"}));
+        QCOMPARE(gLog,
+                 (std::vector<std::string>{"save /d/new.osc", "path /d/new.osc", "title new.osc"}));
         gLog.clear();
         QVERIFY(t->Save());
         QCOMPARE(gLog.front(), std::string("save /d/new.osc"));
@@ -220,7 +222,7 @@ private slots:
             {"/d/v1.2/rec", "/d/v1.2/rec.osc"},  // a dot in a folder is not an extension
             {"/d/rec.osc", "/d/rec.osc"},
             {"/d/rec.OSC", "/d/rec.OSC"},
-            {"/d/rec.bak", "/d/rec.bak"},        // a typed extension is kept
+            {"/d/rec.bak", "/d/rec.bak"},  // a typed extension is kept
             {"/d/記録", "/d/記録.osc"},
         };
         for (const Case& c : cases) {

@@ -65,7 +65,7 @@ private slots:
         QCOMPARE(m.Unmap(m.Map(123, -456)).x(), 123.0);
         m.FillRect(1000, -2000, 2000, -2500, Qt::red);  // x 10-20 mm, 20-25 mm from the top
         p.end();
-        QCOMPARE(img.pixel(700, 1063), qRgb(255, 0, 0));   // inside
+        QCOMPARE(img.pixel(700, 1063), qRgb(255, 0, 0));      // inside
         QCOMPARE(img.pixel(470, 1063), qRgb(255, 255, 255));  // left of 10 mm
         QCOMPARE(img.pixel(700, 940), qRgb(255, 255, 255));   // above 20 mm
         QRect ink = InkBox(img);
@@ -77,7 +77,8 @@ private slots:
         // Tenths of a millimetre map ten times coarser.
         MappedPainter tenth(p, dpi, dpi, 0.1);
         QCOMPARE(tenth.Map(100, -200), m.Map(1000, -2000));
-        QCOMPARE(tenth.MapRect(0, 0, 100, -100), QRectF(0, 0, 1000 * 1200 / 2540.0, 1000 * 1200 / 2540.0));
+        QCOMPARE(tenth.MapRect(0, 0, 100, -100),
+                 QRectF(0, 0, 1000 * 1200 / 2540.0, 1000 * 1200 / 2540.0));
     }
 
     void textIsPlacedByItsTopAndNeverMirrored() {
@@ -123,10 +124,14 @@ private slots:
     }
 
     void systemFacesResolveToInstalledOnes() {
-        QVERIFY(QFont::substitutes(QStringLiteral("Courier New")).contains(QStringLiteral("Liberation Mono"), Qt::CaseInsensitive));
-        QVERIFY(QFont::substitutes(QString::fromUtf8("ＭＳ ゴシック")).contains(QStringLiteral("IPAGothic"), Qt::CaseInsensitive));
-        QVERIFY(QFont::substitutes(QString::fromUtf8("ＭＳ 明朝")).contains(QStringLiteral("IPAGothic"), Qt::CaseInsensitive));
-        QVERIFY(QFont::substitutes(QStringLiteral("MS Gothic")).contains(QStringLiteral("IPAGothic"), Qt::CaseInsensitive));
+        QVERIFY(QFont::substitutes(QStringLiteral("Courier New"))
+                    .contains(QStringLiteral("Liberation Mono"), Qt::CaseInsensitive));
+        QVERIFY(QFont::substitutes(QString::fromUtf8("ＭＳ ゴシック"))
+                    .contains(QStringLiteral("IPAGothic"), Qt::CaseInsensitive));
+        QVERIFY(QFont::substitutes(QString::fromUtf8("ＭＳ 明朝"))
+                    .contains(QStringLiteral("IPAGothic"), Qt::CaseInsensitive));
+        QVERIFY(QFont::substitutes(QStringLiteral("MS Gothic"))
+                    .contains(QStringLiteral("IPAGothic"), Qt::CaseInsensitive));
         const QStringList families = QFontDatabase::families();
         if (families.contains(QStringLiteral("Liberation Mono"), Qt::CaseInsensitive)) {
             QCOMPARE(QFontInfo(MakeFont(QStringLiteral("Courier New"), 13)).family(),

@@ -35,13 +35,14 @@ public:
     void OnCommand(uintptr_t w, intptr_t) { seen.emplace_back(WM_COMMAND, LoWord(w)); }
 
     bool event(QEvent* e) override {
-        static const MessageMap<Receiver> map = MessageMap<Receiver>()
-                                                    .On(WM_USER + 5, &Receiver::OnUserFive)
-                                                    .On(WM_COMMAND, &Receiver::OnCommand)
-                                                    .On(WM_USER + 6, [](Receiver* r, uintptr_t, intptr_t) {
-                                                        r->seen.emplace_back(WM_USER + 6, 0);
-                                                        return intptr_t{-1};
-                                                    });
+        static const MessageMap<Receiver> map =
+            MessageMap<Receiver>()
+                .On(WM_USER + 5, &Receiver::OnUserFive)
+                .On(WM_COMMAND, &Receiver::OnCommand)
+                .On(WM_USER + 6, [](Receiver* r, uintptr_t, intptr_t) {
+                    r->seen.emplace_back(WM_USER + 6, 0);
+                    return intptr_t{-1};
+                });
         if (map.Dispatch(this, e)) return true;
         if (AsWindowMessage(e) != nullptr) ++otherEvents;
         return QObject::event(e);
@@ -168,16 +169,14 @@ private slots:
             int buttons;
             int answer;
         } cases[] = {
-            {MB_OK | MB_ICONERROR, IDOK},
-            {MB_YESNOCANCEL | MB_ICONEXCLAMATION, IDYES},
-            {MB_YESNO | MB_DEFBUTTON2, IDNO},
-            {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+            {MB_OK | MB_ICONERROR, IDOK},        {MB_YESNOCANCEL | MB_ICONEXCLAMATION, IDYES},
+            {MB_YESNO | MB_DEFBUTTON2, IDNO},    {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
             {MB_OKCANCEL | MB_DEFBUTTON3, IDOK},  // no third button: the first
         };
         std::vector<int> answers;
         for (const Case& c : cases)
-            answers.push_back(ShowMessageBox(nullptr, Utf8ToCp932("日本語"), "Waveform Analysis",
-                                             c.buttons));
+            answers.push_back(
+                ShowMessageBox(nullptr, Utf8ToCp932("日本語"), "Waveform Analysis", c.buttons));
         std::fflush(stderr);
         ::dup2(saved, STDERR_FILENO);
         ::close(saved);

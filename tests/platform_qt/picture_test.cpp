@@ -57,8 +57,8 @@ struct Frame {
 };
 
 const Frame kWindow{pic::Space::Pixels, 0, 0, 2, 1, 0, 2, 0, 0};
-const Frame kPage{pic::Space::Page001mm, 2000, 2000, 150, -1, 100,
-                  1.5 * 50 / 25.4, 20 * 50 / 25.4, 20 * 50 / 25.4};
+const Frame kPage{pic::Space::Page001mm, 2000,           2000,          150, -1, 100,
+                  1.5 * 50 / 25.4,       20 * 50 / 25.4, 20 * 50 / 25.4};
 
 pic::Picture BuildPicture(const Frame& f) {
     pic::Picture p(f.space);
@@ -160,8 +160,9 @@ void CheckImage(const QImage& img, const Frame& f, int r) {
                  qPrintable(QString("colour %1 at %2,%3").arg(c, 6, 16, QChar('0')).arg(x).arg(y)));
     };
     auto off = [&](double x, double y, uint32_t c) {
-        QVERIFY2(!Near(img, at(x, y), c, r),
-                 qPrintable(QString("no colour %1 at %2,%3").arg(c, 6, 16, QChar('0')).arg(x).arg(y)));
+        QVERIFY2(
+            !Near(img, at(x, y), c, r),
+            qPrintable(QString("no colour %1 at %2,%3").arg(c, 6, 16, QChar('0')).arg(x).arg(y)));
     };
     auto white = [&](double x, double y) {
         QVERIFY2(Looks(img.pixelColor(at(x, y)), pic::kWhite),
@@ -177,7 +178,8 @@ void CheckImage(const QImage& img, const Frame& f, int r) {
     const QPoint above = at(0, 0);
     for (int y = above.y(); y < c0.y() - 1; ++y)
         for (int x = c0.x(); x <= c1.x(); ++x)
-            QVERIFY2(!Dark(img.pixelColor(x, y)), qPrintable(QString("ink above at %1,%2").arg(x).arg(y)));
+            QVERIFY2(!Dark(img.pixelColor(x, y)),
+                     qPrintable(QString("ink above at %1,%2").arg(x).arg(y)));
     // The opaque text's cell is filled with its background.
     on(80.5, 3.5, kGrey);
 
@@ -186,7 +188,7 @@ void CheckImage(const QImage& img, const Frame& f, int r) {
     off(85, 20, kGreen);  // cut by it
     on(15, 30, kBlue);
     on(25, 38, kBlue);
-    white(15, 38);        // a polyline is not closed
+    white(15, 38);  // a polyline is not closed
     on(42.5, 37.5, kYellow);
     on(42.5, 30, pic::kBlack);
     on(67.5, 30, kMagenta);
@@ -206,7 +208,8 @@ void CheckImage(const QImage& img, const Frame& f, int r) {
     off(58 + d, 60 + d, kBlue);
     off(58 - d, 60 - d, kBlue);
     off(58 - 8 * std::cos(20 * M_PI / 180), 60 + 8 * std::sin(20 * M_PI / 180), kGreen);
-    for (double a = 0; a < 360; a += 15) off(58 + 8 * std::cos(a * M_PI / 180), 60 - 8 * std::sin(a * M_PI / 180), kGreen);
+    for (double a = 0; a < 360; a += 15)
+        off(58 + 8 * std::cos(a * M_PI / 180), 60 - 8 * std::sin(a * M_PI / 180), kGreen);
 
     // Dashes leave short gaps, dots leave long ones.
     const QPoint l0 = at(73, 55), l1 = at(96, 55);

@@ -37,7 +37,8 @@ inline void FillSineRecord(RecordStore& st) {
     for (int n = 0; n < kLength; ++n) {
         for (int ph = 0; ph < 3; ++ph) {
             const double shift = ph * 2.0 * 3.14159265358979 / 3.0;
-            st.Analog[ph][n] = static_cast<int16_t>(std::lround(kVoltAmp * std::sin(w * n - shift)));
+            st.Analog[ph][n] =
+                static_cast<int16_t>(std::lround(kVoltAmp * std::sin(w * n - shift)));
             // currents lag their voltages by 30 degrees
             st.Analog[4 + ph][n] = static_cast<int16_t>(
                 std::lround(kCurrAmp * std::sin(w * n - shift - 3.14159265358979 / 6.0)));
@@ -45,8 +46,8 @@ inline void FillSineRecord(RecordStore& st) {
         st.Analog[3][n] = 0;
         st.Analog[7][n] = 0;
     }
-    for (int c = 0; c < 4; ++c) SetChannel(st, c, 0, 0.01, 1.0);    // V
-    for (int c = 4; c < 8; ++c) SetChannel(st, c, 1, 0.001, 1.0);   // A
+    for (int c = 0; c < 4; ++c) SetChannel(st, c, 0, 0.01, 1.0);   // V
+    for (int c = 4; c < 8; ++c) SetChannel(st, c, 1, 0.001, 1.0);  // A
     for (int c = 8; c < 16; ++c) SetChannel(st, c, 0, 0.0, 0.0);
     st.SamplingFrequency = kFs;
     st.SamplesPerCycle = kN;

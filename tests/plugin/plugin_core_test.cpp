@@ -29,19 +29,19 @@ TEST_F(View, WindowBounds) {
         bool readable;
     };
     const Case cases[] = {
-        {0, 64, 0, 64, 3200, true},          // first full cycle
-        {0, 63, 0, 64, 3200, false},         // one sample short
-        {0, 3199, 0, 64, 3200, true},        // last sample of the axis
-        {0, 3200, 0, 64, 3200, false},       // past the axis
+        {0, 64, 0, 64, 3200, true},     // first full cycle
+        {0, 63, 0, 64, 3200, false},    // one sample short
+        {0, 3199, 0, 64, 3200, true},   // last sample of the axis
+        {0, 3200, 0, 64, 3200, false},  // past the axis
         {15, 100, 0, 64, 3200, true},
-        {16, 100, 0, 64, 3200, false},       // not an analog channel
+        {16, 100, 0, 64, 3200, false},  // not an analog channel
         {-1, 100, 0, 64, 3200, false},
         {3, 100, kMaxSamples - 101, 64, 3200, true},   // ends on the buffer's last sample
         {3, 100, kMaxSamples - 100, 64, 3200, false},  // one past it
         {3, 100, -1, 64, 3200, false},
-        {3, 100, 0, 0, 3200, false},          // no samples per cycle
+        {3, 100, 0, 0, 3200, false},  // no samples per cycle
         {3, 100, 0, -64, 3200, false},
-        {3, kMaxSamples + 5, 0, 64, 1 << 30, false},  // a common length past the buffers
+        {3, kMaxSamples + 5, 0, 64, 1 << 30, false},         // a common length past the buffers
         {3, 2000000000, 2000000000, 64, 2100000000, false},  // no overflow on the sum
     };
     for (const Case& c : cases) {
@@ -99,9 +99,9 @@ TEST(ValueRules, AngleConvention) {
         int mode;
         double shown;
     };
-    const Case cases[] = {{0.0, 0, 0.0},     {0.0, 1, 0.0},     {30.0, 0, 330.0},
-                          {30.0, 1, 30.0},   {360.0, 0, 0.0},   {1e-6, 0, 360.0 - 1e-6},
-                          {359.0, 0, 1.0},   {120.0, 1, 120.0}};
+    const Case cases[] = {{0.0, 0, 0.0},   {0.0, 1, 0.0},    {30.0, 0, 330.0},
+                          {30.0, 1, 30.0}, {360.0, 0, 0.0},  {1e-6, 0, 360.0 - 1e-6},
+                          {359.0, 0, 1.0}, {120.0, 1, 120.0}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(plugin::DisplayAngle(c.lag, c.mode), c.shown) << c.lag << " " << c.mode;
     EXPECT_STREQ(plugin::AngleCaption(1, 0), "Lead angle");

@@ -41,8 +41,10 @@ struct Fake {
             if (name[i] != 0) g_bufferWasZero[K] = false;
         g_hostSeen[K] = host;
         g_dataSeen[K] = data;
-        if (g_cfg[K].writeFullBuffer) std::memset(name, 'x', kPluginNameSize);
-        else std::strncpy(name, g_cfg[K].name.c_str(), kPluginNameSize - 1);
+        if (g_cfg[K].writeFullBuffer)
+            std::memset(name, 'x', kPluginNameSize);
+        else
+            std::strncpy(name, g_cfg[K].name.c_str(), kPluginNameSize - 1);
         return g_cfg[K].kind;
     }
     static int Cmd(int code) {
@@ -61,7 +63,8 @@ struct Fake {
 template <int K>
 PluginSlot SlotOf() {
     return PluginSlot{"fake" + std::to_string(K), nullptr, reinterpret_cast<void*>(&Fake<K>::Cmd),
-                      reinterpret_cast<void*>(&Fake<K>::Init), reinterpret_cast<void*>(&Fake<K>::Msg)};
+                      reinterpret_cast<void*>(&Fake<K>::Init),
+                      reinterpret_cast<void*>(&Fake<K>::Msg)};
 }
 
 std::vector<PluginSlot> Slots(int count) {
@@ -115,12 +118,12 @@ private slots:
 
     void menuOrderKeepsIdsBySlot() {
         Start({25, 11, 91, 14});
-        QCOMPARE(MenuItems(*menu_), (QStringList{"k11=1105", "k14=1107", "-", "k25=1104", "-",
-                                                 "k91=1106"}));
+        QCOMPARE(MenuItems(*menu_),
+                 (QStringList{"k11=1105", "k14=1107", "-", "k25=1104", "-", "k91=1106"}));
         // Every slot initialised in slot order with the frame and the table, then told its id.
-        QCOMPARE(Log(), (std::vector<std::string>{"0:init", "1:init", "2:init", "3:init",
-                                                  "0:msg1104", "1:msg1105", "2:msg1106",
-                                                  "3:msg1107"}));
+        QCOMPARE(Log(),
+                 (std::vector<std::string>{"0:init", "1:init", "2:init", "3:init", "0:msg1104",
+                                           "1:msg1105", "2:msg1106", "3:msg1107"}));
         for (int k = 0; k < 4; ++k) {
             QCOMPARE(g_hostSeen[k], static_cast<void*>(static_cast<QObject*>(frame_)));
             QCOMPARE(g_dataSeen[k], PluginHost::HostData());
@@ -167,7 +170,8 @@ private slots:
 
         g_log.clear();
         PluginHost::NotifyCursorMoved();
-        QCOMPARE(Log(), (std::vector<std::string>{"0:msg1", "1:msg1", "2:msg1", "3:msg1", "4:msg1"}));
+        QCOMPARE(Log(),
+                 (std::vector<std::string>{"0:msg1", "1:msg1", "2:msg1", "3:msg1", "4:msg1"}));
 
         // 1104 + 5 with five slots in use is not a plug-in's id.
         g_log.clear();
@@ -179,11 +183,13 @@ private slots:
 
         g_log.clear();
         PluginHost::CloseResultWindows();
-        QCOMPARE(Log(), (std::vector<std::string>{"0:cmd2", "1:cmd2", "2:cmd12", "3:cmd2", "4:cmd2"}));
+        QCOMPARE(Log(),
+                 (std::vector<std::string>{"0:cmd2", "1:cmd2", "2:cmd12", "3:cmd2", "4:cmd2"}));
 
         g_log.clear();
         PluginHost::Shutdown();
-        QCOMPARE(Log(), (std::vector<std::string>{"0:cmd3", "1:cmd3", "2:cmd3", "3:cmd3", "4:cmd3"}));
+        QCOMPARE(Log(),
+                 (std::vector<std::string>{"0:cmd3", "1:cmd3", "2:cmd3", "3:cmd3", "4:cmd3"}));
         // Nothing reaches a plug-in after its shut-down.
         g_log.clear();
         PluginHost::Shutdown();

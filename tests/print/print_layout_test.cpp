@@ -38,13 +38,13 @@ TEST(PrintPagination, RecorderPagesOnA4) {
         int width, k, count;
         std::vector<int> pages;
     } cases[] = {
-        {21000, 0, 20, {3, 8, 8, 1}},          // portrait A4: page 1 holds 3 columns, later 8
-        {21000, 3000, 20, {2, 8, 8, 2}},       // the ratio column narrows page 1
-        {29700, 0, 20, {7, 11, 2}},            // landscape
+        {21000, 0, 20, {3, 8, 8, 1}},     // portrait A4: page 1 holds 3 columns, later 8
+        {21000, 3000, 20, {2, 8, 8, 2}},  // the ratio column narrows page 1
+        {29700, 0, 20, {7, 11, 2}},       // landscape
         {21000, 0, 3, {3}},
-        {21000, 0, 0, {0}},                    // nothing to print: one page with the frame
-        {12000, 0, 8, {0, 4, 4}},              // page 1 holds no column; the blocks start on 2
-        {3600, 0, 20, {}},                     // later pages hold no column: nothing is printed
+        {21000, 0, 0, {0}},        // nothing to print: one page with the frame
+        {12000, 0, 8, {0, 4, 4}},  // page 1 holds no column; the blocks start on 2
+        {3600, 0, 20, {}},         // later pages hold no column: nothing is printed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -63,11 +63,11 @@ TEST(PrintPagination, TimeExpandedPagesOnLandscapeA4) {
         int width, count;
         std::vector<int> pages;  // -1: a page with only the MAX and MIN columns
     } cases[] = {
-        {29700, 20, {1, 4, 4, 4, 4, 3}},  // 6950 left on page 6: MAX/MIN fit beside the blocks
-        {29700, 17, {1, 4, 4, 4, 4, -1}}, // a full last page sends MAX/MIN to a page of their own
-        {29700, 1, {1, -1}},              // 4150 left on page 1
-        {29700, 0, {0}},                  // no block: page 1 alone, 8750 left
-        {13000, 5, {}},                   // later pages hold no block
+        {29700, 20, {1, 4, 4, 4, 4, 3}},   // 6950 left on page 6: MAX/MIN fit beside the blocks
+        {29700, 17, {1, 4, 4, 4, 4, -1}},  // a full last page sends MAX/MIN to a page of their own
+        {29700, 1, {1, -1}},               // 4150 left on page 1
+        {29700, 0, {0}},                   // no block: page 1 alone, 8750 left
+        {13000, 5, {}},                    // later pages hold no block
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -79,11 +79,10 @@ TEST(PrintPagination, ReportPages) {
     struct Case {
         int height, h, lines, perPage, pages;
     } cases[] = {
-        {29700, 400, 200, 70, 3},  // (29700 - 1600) div 400 = 70
-        {29700, 400, 70, 70, 1},
-        {29700, 400, 0, 70, 1},    // a report page is always printed
-        {1800, 400, 5, 1, 5},      // between 4h and 5h: one line a page, no division by zero
-        {1000, 400, 3, 1, 3},      // below 4h
+        {29700, 400, 200, 70, 3},                          // (29700 - 1600) div 400 = 70
+        {29700, 400, 70, 70, 1},  {29700, 400, 0, 70, 1},  // a report page is always printed
+        {1800, 400, 5, 1, 5},  // between 4h and 5h: one line a page, no division by zero
+        {1000, 400, 3, 1, 3},  // below 4h
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
@@ -124,22 +123,26 @@ protected:
         in.count = printing::PrintBlocks(st().CommonLength, 1920);
         return in;
     }
-    static bool HasText(const pic::Picture& p, const std::string& t) { return FindText(p, t) != nullptr; }
+    static bool HasText(const pic::Picture& p, const std::string& t) {
+        return FindText(p, t) != nullptr;
+    }
     static const pic::Primitive* FindText(const pic::Picture& p, const std::string& t) {
         for (const pic::Primitive& q : p.items())
             if (q.kind == pic::Kind::Text && q.text == t) return &q;
         return nullptr;
     }
-    static bool HasLine(const pic::Picture& p, double x1, double y1, double x2, double y2, double width = -1) {
+    static bool HasLine(const pic::Picture& p, double x1, double y1, double x2, double y2,
+                        double width = -1) {
         for (const pic::Primitive& q : p.items())
-            if (q.kind == pic::Kind::Line && q.pts[0] == pic::Point{x1, y1} && q.pts[1] == pic::Point{x2, y2} &&
-                (width < 0 || q.pen.width == width))
+            if (q.kind == pic::Kind::Line && q.pts[0] == pic::Point{x1, y1} &&
+                q.pts[1] == pic::Point{x2, y2} && (width < 0 || q.pen.width == width))
                 return true;
         return false;
     }
     static bool HasRect(const pic::Picture& p, double x1, double y1, double x2, double y2) {
         for (const pic::Primitive& q : p.items())
-            if (q.kind == pic::Kind::Rect && q.pts[0] == pic::Point{x1, y1} && q.pts[1] == pic::Point{x2, y2})
+            if (q.kind == pic::Kind::Rect && q.pts[0] == pic::Point{x1, y1} &&
+                q.pts[1] == pic::Point{x2, y2})
                 return true;
         return false;
     }
@@ -155,15 +158,15 @@ TEST_F(PrintPages, RecorderPageOneFrameTracesAndLabels) {
     const auto pages = printing::PaginateRecorder(21000, 0, 20);
     const pic::Picture p = printing::RecorderPage(Input(), pages, 1, 4, 21000, measure);
     EXPECT_EQ(p.space(), pic::Space::Page001mm);
-    EXPECT_TRUE(HasRect(p, 1000, -1000, 12200, -25200));     // the frame
-    EXPECT_TRUE(HasLine(p, 1000, -1580, 12200, -1580));      // its head row
-    EXPECT_TRUE(HasLine(p, 7000, -1000, 7000, -25200));      // name | element
-    EXPECT_TRUE(HasLine(p, 11900, -1880, 12200, -1880));     // the tick at channel 1's base line
+    EXPECT_TRUE(HasRect(p, 1000, -1000, 12200, -25200));  // the frame
+    EXPECT_TRUE(HasLine(p, 1000, -1580, 12200, -1580));   // its head row
+    EXPECT_TRUE(HasLine(p, 7000, -1000, 7000, -25200));   // name | element
+    EXPECT_TRUE(HasLine(p, 11900, -1880, 12200, -1880));  // the tick at channel 1's base line
     EXPECT_TRUE(HasLine(p, 11900, -(1000 + 1490 * 14 + 1710), 12200, -(1000 + 1490 * 14 + 1710)));
     // With 30 digital channels the last row has no digital base lines.
     EXPECT_FALSE(HasLine(p, 11900, -(1000 + 1490 * 15 + 1710), 12200, -(1000 + 1490 * 15 + 1710)));
-    for (const char* t : {"Line name", "Element", "RMS value", "Line A Va", "Va", "Trip", "Page No. 1/4",
-                          "    100.00V ", "0.0sec", "0.1sec", "0.3sec"})
+    for (const char* t : {"Line name", "Element", "RMS value", "Line A Va", "Va", "Trip",
+                          "Page No. 1/4", "    100.00V ", "0.0sec", "0.1sec", "0.3sec"})
         EXPECT_TRUE(HasText(p, t)) << t;
     EXPECT_FALSE(HasText(p, "Ratio(PT/CT)"));
     // The head texts centre in their cells: "Line name" (9 x 168) in 1000..7000, 1000..1580.
@@ -199,7 +202,8 @@ TEST_F(PrintPages, RecorderPageOneFrameTracesAndLabels) {
     EXPECT_TRUE(HasText(p, " : ") == false);
     bool info = false;
     for (const pic::Primitive& q : p.items())
-        if (q.kind == pic::Kind::Text && q.text.find("    0.0ms ,    0.0cycle") != std::string::npos &&
+        if (q.kind == pic::Kind::Text &&
+            q.text.find("    0.0ms ,    0.0cycle") != std::string::npos &&
             q.text.find("  166.7ms ,   10.0cycle") != std::string::npos)
             info = true;
     EXPECT_TRUE(info);
@@ -211,7 +215,7 @@ TEST_F(PrintPages, RecorderLaterPagesAndThePartlyFilledLastColumn) {
     ASSERT_EQ(pages.size(), 4u);
     const pic::Picture p4 = printing::RecorderPage(Input(), pages, 4, 4, 21000, measure);
     EXPECT_TRUE(HasText(p4, "Page No. 4/4"));
-    EXPECT_FALSE(HasText(p4, "Line name"));   // the table is on page 1 only
+    EXPECT_FALSE(HasText(p4, "Line name"));  // the table is on page 1 only
     EXPECT_TRUE(HasText(p4, "1.9sec"));
     EXPECT_TRUE(HasText(p4, "2.0sec"));
     // Digital base lines stop at the data's end, the scales are drawn in full.
@@ -220,7 +224,8 @@ TEST_F(PrintPages, RecorderLaterPagesAndThePartlyFilledLastColumn) {
     EXPECT_TRUE(HasLine(p4, 1000, -1000, 3400, -1000));
     // The trip contact is on from sample 1000 to 1499: page 2 (blocks 3..10) strokes it.
     const pic::Picture p2 = printing::RecorderPage(Input(), pages, 2, 4, 21000, measure);
-    const double xOn = 1000 + 2400 * (5 - 3) + static_cast<int>(40 * 24000.0 / 1920);  // sample 1000
+    const double xOn =
+        1000 + 2400 * (5 - 3) + static_cast<int>(40 * 24000.0 / 1920);  // sample 1000
     EXPECT_TRUE(HasLine(p2, xOn, d0, xOn, d0 - 30, 20));
     EXPECT_TRUE(HasLine(p2, xOn + 10, d0, xOn + 10, d0 - 30, 20));
     // A page past the pagination gives an empty picture.
@@ -230,11 +235,13 @@ TEST_F(PrintPages, RecorderLaterPagesAndThePartlyFilledLastColumn) {
 TEST_F(PrintPages, ThirtyTwoDigitalChannelsMakeTheFrameTaller) {
     st().Disp.DcChannelsShown = 32;
     const auto pages = printing::PaginateRecorder(21000, 0, 20);
-    EXPECT_TRUE(HasRect(printing::RecorderPage(Input(), pages, 1, 4, 21000, measure), 1000, -1000, 12200, -25700));
+    EXPECT_TRUE(HasRect(printing::RecorderPage(Input(), pages, 1, 4, 21000, measure), 1000, -1000,
+                        12200, -25700));
     st().Setting.Flag_Kouseichi = 1;
     const auto cal = printing::PaginateRecorder(21000, 3000, 20);
     // With the calibrated layout the page is drawn 3100 lower.
-    EXPECT_TRUE(HasRect(printing::RecorderPage(Input(), cal, 1, 4, 21000, measure), 1000, -4100, 15200, -28400));
+    EXPECT_TRUE(HasRect(printing::RecorderPage(Input(), cal, 1, 4, 21000, measure), 1000, -4100,
+                        15200, -28400));
 }
 
 TEST_F(PrintPages, StampBox) {
@@ -259,9 +266,10 @@ TEST_F(PrintPages, StampBox) {
     EXPECT_TRUE(HasLine(p1, 1000, -(350 + 1590), 6400, -(350 + 1590)));
     EXPECT_TRUE(HasLine(p1, 1000, -(350 + 2190), 6400, -(350 + 2190), 10));
     EXPECT_TRUE(HasLine(p1, 15200 - 1200, -(25200 + 3100), 15200 - 1200, -(25200 + 3100 + 240)));
-    for (const char* t : {"ACME", "SS1", "G1", "Manager", "Assistant", "Engineer", "Ref.#   ", "Event   ",
-                          "Weather ", "2026/12/15", "08:30:05.5000", "Fault name", "Outline of fault",
-                          "Ratio(PT/CT)", " 0", "10", "20", "mm", "Page No. 1/4"})
+    for (const char* t :
+         {"ACME", "SS1", "G1", "Manager", "Assistant", "Engineer", "Ref.#   ", "Event   ",
+          "Weather ", "2026/12/15", "08:30:05.5000", "Fault name", "Outline of fault",
+          "Ratio(PT/CT)", " 0", "10", "20", "mm", "Page No. 1/4"})
         EXPECT_TRUE(HasText(p1, t)) << t;
     // Page 1 carries no header line of date and names.
     EXPECT_FALSE(HasText(p1, "ATC"));
@@ -278,7 +286,8 @@ TEST_F(PrintPages, StampBox) {
     std::strcpy(st().Setting.Flag_Stamp, "Alexander,Bo,Chris,Dan");
     p1 = printing::RecorderPage(Input(), pages, 1, 4, 21000, measure);
     EXPECT_TRUE(HasRect(p1, 1000, -550, 20250, -4040));
-    for (const char* t : {"15/12/2026", "Alexan", "Bo", "Chris", "ATC", "ACME"}) EXPECT_TRUE(HasText(p1, t)) << t;
+    for (const char* t : {"15/12/2026", "Alexan", "Bo", "Chris", "ATC", "ACME"})
+        EXPECT_TRUE(HasText(p1, t)) << t;
     EXPECT_FALSE(HasText(p1, "Dan"));
     EXPECT_FALSE(HasText(p1, "Manager"));
 
@@ -295,15 +304,17 @@ TEST_F(PrintPages, StampBox) {
 TEST_F(PrintPages, ValueColumnsAndTheirUnits) {
     const ViewerSettings& s = st().Setting;
     OscChannelRecord ch = st().Channels[0];
-    auto setCalib = [&ch](double c) { StoreF64(reinterpret_cast<char*>(&ch) + offsetof(OscChannelRecord, Calib), c); };
+    auto setCalib = [&ch](double c) {
+        StoreF64(reinterpret_cast<char*>(&ch) + offsetof(OscChannelRecord, Calib), c);
+    };
     struct Case {
         uint16_t unit;
         double calib;
         const char* text;
     } cases[] = {
-        {0, 0.01, "      0.01 V/mm"},   {0, 1000, "   1000.00 V/mm"},  {0, 1500, "      1.50kV/mm"},
-        {1, 2000, "      2.00kA/mm"},   {1, 0.5, "      0.50 A/mm"},   {113, 500, "    500.00mA/mm"},
-        {65, 3, "      3.00mA/mm"},     {150, 1, " --------------"},   {7, 1, "      1.00  /mm"},
+        {0, 0.01, "      0.01 V/mm"}, {0, 1000, "   1000.00 V/mm"}, {0, 1500, "      1.50kV/mm"},
+        {1, 2000, "      2.00kA/mm"}, {1, 0.5, "      0.50 A/mm"},  {113, 500, "    500.00mA/mm"},
+        {65, 3, "      3.00mA/mm"},   {150, 1, " --------------"},  {7, 1, "      1.00  /mm"},
     };
     for (const Case& c : cases) {
         ch.Unit = c.unit;
@@ -316,11 +327,11 @@ TEST_F(PrintPages, ValueColumnsAndTheirUnits) {
     const plugin::HostView host(&rec.data);
     EXPECT_EQ(printing::RmsText(host, 0, 320), "    100.00V ");
     EXPECT_EQ(printing::RmsText(host, 4, 320), "      5.00A ");
-    EXPECT_EQ(printing::RmsText(host, 0, 30), " -----------");     // less than a cycle from the start
+    EXPECT_EQ(printing::RmsText(host, 0, 30), " -----------");  // less than a cycle from the start
     EXPECT_EQ(printing::RmsText(host, 0, 99999), " -----------");  // a cursor outside the record
     EXPECT_EQ(printing::RmsText(host, 9, 320), " -----------");    // Conv 0
     StoreF64(reinterpret_cast<char*>(&st().Channels[0]) + offsetof(OscChannelRecord, Calib), 0.1);
-    EXPECT_EQ(printing::RmsText(host, 0, 320), "      1.00kV");    // from 1000 on
+    EXPECT_EQ(printing::RmsText(host, 0, 320), "      1.00kV");  // from 1000 on
 
     EXPECT_EQ(printing::MaxMinText(1500, st().Channels[4], 0, "A"), "    1.5kA");
     EXPECT_EQ(printing::MaxMinText(999.94, st().Channels[4], 0, "A"), "  999.9 A");
@@ -343,9 +354,9 @@ TEST_F(PrintPages, TimeExpandedPages) {
     EXPECT_TRUE(HasLine(p1, 1000, -600, 20400, -600));
     EXPECT_TRUE(HasLine(p1, 3500, -600, 3500, -4600));
     EXPECT_TRUE(HasLine(p1, 19400, -1090, 20400, -1090));
-    for (const char* t : {"SS1", "F/R No.", "1234", "Grp. Name", "G1", "Date/Time", "Trigger", "OVR", "RANGE",
-                          "ELEMENT NAME", "      0.01 V/mm", "Line A Va", "Trip", "Page No. 1/6", "-0.5sec",
-                          "-0.4sec"})
+    for (const char* t : {"SS1", "F/R No.", "1234", "Grp. Name", "G1", "Date/Time", "Trigger",
+                          "OVR", "RANGE", "ELEMENT NAME", "      0.01 V/mm", "Line A Va", "Trip",
+                          "Page No. 1/6", "-0.5sec", "-0.4sec"})
         EXPECT_TRUE(HasText(p1, t)) << t;
     // One block at 20650: 4600 wide, a sample 46000 / 1920 wide.
     const auto lines = Polylines(p1);
@@ -387,7 +398,8 @@ TEST_F(PrintPages, ReportText) {
     r.acElement1[1] = {2, 0.0, 2.5, "A", -1, "Dn"};
     r.dcElement1[0] = {1, "ON", "Up", ""};
     r.dcElement1[1] = {2, "OFF", "Dn", "OK"};
-    r.acElements = {{"08:30:05.500", 110.0, "V", 1, 1500.0, "V"}, {"08:30:05.600", 1.0, "V", 17, 1.0, "V"}};
+    r.acElements = {{"08:30:05.500", 110.0, "V", 1, 1500.0, "V"},
+                    {"08:30:05.600", 1.0, "V", 17, 1.0, "V"}};
     r.acElementCount = 2;
     r.dcElements = {{"08:30:05.700", 0.0, "", 1, ""}, {"x", 0, "", 33, ""}};
     r.dcElementCount = 2;
@@ -412,7 +424,8 @@ TEST_F(PrintPages, ReportText) {
     EXPECT_TRUE(has(" Sampling frequency : 1920[Hz]"));
     EXPECT_TRUE(has(" Pre.Fault Time     :  0.5[sec]"));
     EXPECT_TRUE(has(" 01 Line A Va                        110.0+/-  5.0V   3     1 Up"));
-    EXPECT_TRUE(has(" 02                                            2.5A         1 Dn"));  // count -1
+    EXPECT_TRUE(
+        has(" 02                                            2.5A         1 Dn"));  // count -1
     EXPECT_TRUE(has(" 01 Trip                             ON      Up         ---"));
     EXPECT_TRUE(has(" 02                                  OFF     Dn         OK "));
     EXPECT_TRUE(has(" 08:30:05.500   110.0V Line A Va                        01     1.5kV"));
@@ -463,7 +476,8 @@ TEST(HardCopy, CaptureRectangleStaysOnTheDisplay) {
     const printing::CaptureRect b = printing::ClampCapture(1000, 900, 1500, 1300, 1280, 1024);
     EXPECT_EQ(b.w, 280);
     EXPECT_EQ(b.h, 124);
-    EXPECT_LE(printing::ClampCapture(1400, 0, 1600, 100, 1280, 1024).w, 0);  // wholly off the screen
+    EXPECT_LE(printing::ClampCapture(1400, 0, 1600, 100, 1280, 1024).w,
+              0);  // wholly off the screen
 }
 
 TEST(HardCopy, ColourReductions) {

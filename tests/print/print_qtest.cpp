@@ -34,7 +34,8 @@ std::string WriteRecord(const std::string& name) {
     o.cursorsAtTrigger = true;
     const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
     const std::string path = g_dir + name;
-    testsupport::WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    testsupport::WriteFile(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return path;
 }
 
@@ -54,7 +55,9 @@ QStringList PageSizes(const std::string& pdf) {
     return sizes;
 }
 
-QString PdfText(const std::string& pdf) { return Tool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"}); }
+QString PdfText(const std::string& pdf) {
+    return Tool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+}
 
 }  // namespace
 
@@ -112,7 +115,8 @@ void PrintTest::autoPrintWithLayout4WritesRecorderAndReportPagesAndEnds() {
     for (const QString& s : sizes) QCOMPARE(s, QStringLiteral("595 x 842"));
     const QString text = PdfText(pdf);
     const QString total = QString::number(sizes.size());
-    for (int p = 1; p <= 4; ++p) QVERIFY(text.contains(QStringLiteral("Page No. %1/%2").arg(p).arg(total)));
+    for (int p = 1; p <= 4; ++p)
+        QVERIFY(text.contains(QStringLiteral("Page No. %1/%2").arg(p).arg(total)));
     QVERIFY(!text.contains(QStringLiteral("Page No. 5/")));
     QVERIFY(text.contains("Line name"));
     QVERIFY(text.contains("RMS value"));

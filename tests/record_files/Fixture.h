@@ -38,4 +38,6 @@ inline void WriteU32At(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }
 
 // Directory entry e of a file's bytes.
-inline uint32_t DirEntry(const std::vector<uint8_t>& b, int e) { return ReadU32At(b, 0xC0 + 4 * e); }
+inline uint32_t DirEntry(const std::vector<uint8_t>& b, int e) {
+    return ReadU32At(b, 0xC0 + 4 * e);
+}

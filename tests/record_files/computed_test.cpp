@@ -49,11 +49,15 @@ TEST(ComputedChannels, AlignmentOfChannelStarts) {
 }
 
 TEST(ComputedChannels, OffsetsFromAFileStayInsideTheBuffers) {
-    struct Case { int32_t length; int32_t offset0; int32_t offset1; };
+    struct Case {
+        int32_t length;
+        int32_t offset0;
+        int32_t offset1;
+    };
     const Case cases[] = {
-        {1000, 0, 5000},                 // start beyond the channel's samples
-        {132096, 0, 132000},             // start near the end of the buffer
-        {1000, INT32_MIN, INT32_MAX},    // extreme offsets
+        {1000, 0, 5000},               // start beyond the channel's samples
+        {132096, 0, 132000},           // start near the end of the buffer
+        {1000, INT32_MIN, INT32_MAX},  // extreme offsets
         {132096, -50, 0},
     };
     RecordStore& s = Store();
@@ -203,6 +207,6 @@ TEST(ComputedChannels, CountStopsAtTheEndOfTheSourceBuffers) {
     BuildPhaseSetsFromChannels();
     BuildLineToLineChannels();
     BuildResidualChannel();
-    EXPECT_EQ(-7, s.Computed[0][9]);  // Va - Vb over the last ten samples of Vb
+    EXPECT_EQ(-7, s.Computed[0][9]);   // Va - Vb over the last ten samples of Vb
     EXPECT_EQ(-1, s.Computed[0][10]);  // nothing written past the count
 }

@@ -50,7 +50,7 @@ bool Read(const std::string& text, CollectingSink& sink) {
 }  // namespace
 
 TEST(CsvRecord, FieldsAndLinesFollowTheTextRules) {
-    CsvFieldReader f("a,,b" );
+    CsvFieldReader f("a,,b");
     EXPECT_EQ("a", f.Next());
     EXPECT_EQ("", f.Next());
     EXPECT_EQ("", f.Next());  // no comma follows "b": empty, and the line stays
@@ -84,7 +84,12 @@ TEST(CsvRecord, TableOfCases) {
         CsvInput input;
         std::function<void()> check;
     };
-    auto input = [](auto change) { CsvInput c; c.samples.assign(17, Sample(0, 0, 0, 0, 0)); change(c); return c; };
+    auto input = [](auto change) {
+        CsvInput c;
+        c.samples.assign(17, Sample(0, 0, 0, 0, 0));
+        change(c);
+        return c;
+    };
     const Case cases[] = {
         {"3200 Hz: Va gets Conv 1270 and samples as written",
          input([](CsvInput& c) { c.samples[0] = Sample(1234, 0, 0, 0, 0); }),
@@ -103,8 +108,7 @@ TEST(CsvRecord, TableOfCases) {
              EXPECT_EQ(14, s.Channels[20].color);
              EXPECT_STREQ("DI4", s.Channels[20].Name);
          }},
-        {"1600 Hz: Conv 1024 and samples times 256",
-         input([](CsvInput& c) {
+        {"1600 Hz: Conv 1024 and samples times 256", input([](CsvInput& c) {
              c.line2 = "SS1,1600,17,2016/08/24,5,1,";
              c.samples[0] = Sample(-3, 0, 0, 0, 0);
          }),
@@ -113,8 +117,7 @@ TEST(CsvRecord, TableOfCases) {
              EXPECT_EQ(-768, s.Analog[0][0]);
              EXPECT_EQ(32, s.SamplesPerCycle);
          }},
-        {"values outside the 16-bit range after the multiplier saturate",
-         input([](CsvInput& c) {
+        {"values outside the 16-bit range after the multiplier saturate", input([](CsvInput& c) {
              c.line2 = "SS1,1600,17,2016/08/24,5,1,";
              c.samples[0] = Sample(128, 0, 0, 0, 0);
              c.samples[1] = Sample(-129, 0, 0, 0, 0);
@@ -125,8 +128,7 @@ TEST(CsvRecord, TableOfCases) {
              EXPECT_EQ(-32768, s.Analog[0][1]);
              EXPECT_EQ(127 * 256, s.Analog[0][2]);
          }},
-        {"b0 = 128 sets digital channel 0 only, b3 = 1 channel 31 only",
-         input([](CsvInput& c) {
+        {"b0 = 128 sets digital channel 0 only, b3 = 1 channel 31 only", input([](CsvInput& c) {
              c.samples[0] = Sample(0, 128, 0, 0, 0);
              c.samples[1] = Sample(0, 0, 0, 0, 1);
          }),
@@ -159,8 +161,7 @@ TEST(CsvRecord, TableOfCases) {
              EXPECT_EQ(0x80, s.Header.Date[2]);
              EXPECT_EQ(0x00, s.Header.Date[3]);
          }},
-        {"header, records and checksum",
-         input([](CsvInput&) {}),
+        {"header, records and checksum", input([](CsvInput&) {}),
          [&] {
              EXPECT_EQ(0x24, s.Header.Date[3]);
              EXPECT_EQ(0, s.Header.Date[4]);
@@ -194,8 +195,13 @@ TEST(CsvRecord, TableOfCases) {
 
 TEST(CsvRecord, UnitLetters) {
     RecordStore& s = Store();
-    struct Case { const char* unit; uint16_t before; uint16_t after; };
-    const Case cases[] = {{"kV", 0, 128}, {"K", 0, 128}, {"V", 0, 0}, {"A", 0, 1}, {"mA", 129, 129}};
+    struct Case {
+        const char* unit;
+        uint16_t before;
+        uint16_t after;
+    };
+    const Case cases[] = {
+        {"kV", 0, 128}, {"K", 0, 128}, {"V", 0, 0}, {"A", 0, 1}, {"mA", 129, 129}};
     for (const Case& c : cases) {
         ResetStoreForTest();
         s.Channels[0].Unit = c.before;
@@ -209,7 +215,10 @@ TEST(CsvRecord, UnitLetters) {
 
 TEST(CsvRecord, RefusedRecordsKeepWhatWasHeld) {
     RecordStore& s = Store();
-    struct Case { const char* line2; const char* message; };
+    struct Case {
+        const char* line2;
+        const char* message;
+    };
     const Case cases[] = {
         {"SS1,1000,17,2016/08/24,5,1,", "Irregular sample freq."},
         {"SS1,3200,0,2016/08/24,5,1,", "Irregular data length"},

@@ -46,9 +46,12 @@ TEST(DocPaths, NewDocumentPaths) {
     Store().DataFolder = "C:\\OscData\\";
     DocPathsOnNewDocument();
     EXPECT_EQ("/drive/OscData/Merged_data/NewData.osc", Store().SavePath);
-    EXPECT_EQ("/drive/OscData/Merged_data/rec.osc", MergedDataCandidate(Store().DataFolder, "/x/rec.osc"));
-    if (old) ::setenv("ONDRA_DRIVE_ROOT", saved.c_str(), 1);
-    else ::unsetenv("ONDRA_DRIVE_ROOT");
+    EXPECT_EQ("/drive/OscData/Merged_data/rec.osc",
+              MergedDataCandidate(Store().DataFolder, "/x/rec.osc"));
+    if (old)
+        ::setenv("ONDRA_DRIVE_ROOT", saved.c_str(), 1);
+    else
+        ::unsetenv("ONDRA_DRIVE_ROOT");
 }
 
 TEST(DocPaths, AcrossTheOpenSequence) {
@@ -178,8 +181,8 @@ TEST(DocPaths, ACsvRecordOpenedAndSavedLeavesItsTextAlone) {
     o.length = 200;
     o.trigger = 50;
     const std::string text = MakeSyntheticCsv(o);
-    ASSERT_TRUE(WriteFileAtomically(csvPath, reinterpret_cast<const uint8_t*>(text.data()),
-                                    text.size()));
+    ASSERT_TRUE(
+        WriteFileAtomically(csvPath, reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 
     CollectingSink sink;
     DocPathsBeforeOpen(csvPath);

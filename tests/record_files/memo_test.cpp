@@ -10,7 +10,10 @@ namespace {
 
 MemoItem Item(int32_t l, int32_t t, int32_t r, int32_t b, const char* text) {
     MemoItem item{};
-    item.box[0] = l; item.box[1] = t; item.box[2] = r; item.box[3] = b;
+    item.box[0] = l;
+    item.box[1] = t;
+    item.box[2] = r;
+    item.box[3] = b;
     std::snprintf(item.text, sizeof item.text, "%s", text);
     return item;
 }
@@ -20,9 +23,14 @@ MemoItem Item(int32_t l, int32_t t, int32_t r, int32_t b, const char* text) {
 TEST(Memo, SectionBytes) {
     CMemo memo;
     memo.slot(0).text = std::string(120, 'm');  // cut at 100
-    memo.slot(0).box[0] = 1; memo.slot(0).box[1] = 2; memo.slot(0).box[2] = 3; memo.slot(0).box[3] = 4;
-    memo.slot(0).anchor[0] = 5; memo.slot(0).anchor[1] = 6;
-    memo.slot(0).arrow[0] = 7; memo.slot(0).arrow[1] = 8;
+    memo.slot(0).box[0] = 1;
+    memo.slot(0).box[1] = 2;
+    memo.slot(0).box[2] = 3;
+    memo.slot(0).box[3] = 4;
+    memo.slot(0).anchor[0] = 5;
+    memo.slot(0).anchor[1] = 6;
+    memo.slot(0).arrow[0] = 7;
+    memo.slot(0).arrow[1] = 8;
     std::vector<uint8_t> bytes;
     ByteWriter w(bytes);
     memo.SaveSection(w);
@@ -30,7 +38,8 @@ TEST(Memo, SectionBytes) {
     ASSERT_EQ(kMemoBlockSize, bytes.size());
     EXPECT_EQ(kMemoMagic, ReadU32At(bytes, 0));
     EXPECT_EQ(kMemoListKind, ReadU32At(bytes, 4));
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(static_cast<uint32_t>(i + 1), ReadU32At(bytes, 8 + 4 * i));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(static_cast<uint32_t>(i + 1), ReadU32At(bytes, 8 + 4 * i));
     EXPECT_EQ('m', bytes[8 + 32]);
     EXPECT_EQ('m', bytes[8 + 32 + 99]);
     EXPECT_EQ(0, bytes[8 + 32 + 100]);

@@ -65,16 +65,22 @@ void FillEveryBlock() {
     CMemo& memos = GetMemoList();
     memos.Clear();
     memos.slot(0).text = "first memo";
-    memos.slot(0).box[0] = 10; memos.slot(0).box[1] = 20;
-    memos.slot(0).box[2] = 60; memos.slot(0).box[3] = 50;
-    memos.slot(0).anchor[0] = 5; memos.slot(0).anchor[1] = 6;
+    memos.slot(0).box[0] = 10;
+    memos.slot(0).box[1] = 20;
+    memos.slot(0).box[2] = 60;
+    memos.slot(0).box[3] = 50;
+    memos.slot(0).anchor[0] = 5;
+    memos.slot(0).anchor[1] = 6;
     memos.slot(0).inUse = true;
     CBothArrow& arrows = GetArrowList();
     arrows.Clear();
-    arrows.slot(0).box[0] = 100; arrows.slot(0).box[1] = 0;
-    arrows.slot(0).box[2] = 300; arrows.slot(0).box[3] = 8;
+    arrows.slot(0).box[0] = 100;
+    arrows.slot(0).box[1] = 0;
+    arrows.slot(0).box[2] = 300;
+    arrows.slot(0).box[3] = 8;
     arrows.slot(0).inUse = true;
-    GetRichMemo().SetMemo(11, 22, 300, 120, std::vector<uint8_t>{'{', '\\', 'r', 't', 'f', '1', '}'});
+    GetRichMemo().SetMemo(11, 22, 300, 120,
+                          std::vector<uint8_t>{'{', '\\', 'r', 't', 'f', '1', '}'});
 }
 
 std::vector<uint8_t> Build() {
@@ -135,7 +141,8 @@ TEST(OscFile, RoundTripOfEveryBlockIsByteExact) {
     for (size_t i = 0; i < first.size() && i < second.size(); ++i) {
         if (first[i] != second[i]) {
             ADD_FAILURE() << "first difference at " << i << ": "
-                          << std::string(first.begin() + (i > 40 ? i - 40 : 0), first.begin() + i + 10);
+                          << std::string(first.begin() + (i > 40 ? i - 40 : 0),
+                                         first.begin() + i + 10);
             break;
         }
     }
@@ -145,10 +152,13 @@ TEST(OscFile, RoundTripOfEveryBlockIsByteExact) {
 TEST(OscFile, DirectoryOfASavedNewDocument) {
     ResetStoreForTest();
     const std::vector<uint8_t> b = Build();
-    struct Row { int entry; uint32_t offset; };
-    const Row rows[] = {{2, 0x100}, {6, 7810},   {1, 16338},  {5, 19090}, {7, 19370},
-                        {9, 19382}, {10, 20854}, {0, 20880},  {8, kBlockAbsent},
-                        {3, kBlockAbsent}, {4, kBlockAbsent}, {11, kBlockAbsent},
+    struct Row {
+        int entry;
+        uint32_t offset;
+    };
+    const Row rows[] = {{2, 0x100},        {6, 7810},         {1, 16338},        {5, 19090},
+                        {7, 19370},        {9, 19382},        {10, 20854},       {0, 20880},
+                        {8, kBlockAbsent}, {3, kBlockAbsent}, {4, kBlockAbsent}, {11, kBlockAbsent},
                         {15, kBlockAbsent}};
     for (const Row& r : rows) EXPECT_EQ(r.offset, DirEntry(b, r.entry)) << "entry " << r.entry;
     EXPECT_EQ(27024u, b.size());
@@ -178,7 +188,7 @@ TEST(OscFile, ConverterStyleFileLoadsWithDefaults) {
     EXPECT_EQ(64, s.SamplesPerCycle);
     EXPECT_EQ(0x210, s.Channels[0].type);
     for (int n : {0, 100, 639}) EXPECT_EQ(SyntheticAnalog(o, 5, n), s.Analog[5][n]);
-    EXPECT_TRUE(GetDigital(0, 100 + 64));   // trip contact
+    EXPECT_TRUE(GetDigital(0, 100 + 64));  // trip contact
     EXPECT_FALSE(GetDigital(0, 100 + 63));
     EXPECT_TRUE(GetDigital(1, 100 + 4 * 64));  // breaker open
     EXPECT_EQ(12u, s.LineConstHead.total);
@@ -237,8 +247,9 @@ TEST(OscFile, ConvNotFiniteIsRepairedAndTheDumpShowsTheStoredValue) {
     s.Setting.Flag_DataDump = 1;
     std::vector<std::string> dump;
     CollectingSink sink;
-    ASSERT_TRUE(OscFileReader(sink, [&](const std::string& l) { dump.push_back(l); })
-                    .Load(b.data(), b.size()));
+    ASSERT_TRUE(OscFileReader(sink, [&](const std::string& l) {
+                    dump.push_back(l);
+                }).Load(b.data(), b.size()));
     EXPECT_EQ(1.0, static_cast<double>(s.Channels[0].Conv));
     EXPECT_EQ(1.0, static_cast<double>(s.Channels[20].Conv));
     EXPECT_EQ(160.0, static_cast<double>(s.Channels[4].Conv));
@@ -262,8 +273,9 @@ TEST(OscFile, ConvNotFiniteIsRepairedAndTheDumpShowsTheStoredValue) {
 
     // Year first with date format 1.
     s.DateFormat = 1;
-    ASSERT_TRUE(OscFileReader(sink, [&](const std::string& l) { dump.push_back(l); })
-                    .Load(b.data(), b.size()));
+    ASSERT_TRUE(OscFileReader(sink, [&](const std::string& l) {
+                    dump.push_back(l);
+                }).Load(b.data(), b.size()));
     EXPECT_EQ("Triggering time=[2016/08/24 10:09:46.2500]", dump[261 + 3]);
 }
 
@@ -278,13 +290,26 @@ TEST(OscFile, RefusedFilesLeaveTheRecordAsItWas) {
     const int16_t held = s.Analog[0][20];
     ASSERT_NE(0, held);
 
-    struct Case { const char* what; std::vector<uint8_t> bytes; };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
     std::vector<Case> cases;
-    auto with = [&](auto change) { std::vector<uint8_t> b = good; change(b); return b; };
+    auto with = [&](auto change) {
+        std::vector<uint8_t> b = good;
+        change(b);
+        return b;
+    };
     cases.push_back({"length -1", with([](auto& b) { WriteU32At(b, 0xA0, 0xFFFFFFFFu); })});
     cases.push_back({"length 132097", with([](auto& b) { WriteU32At(b, 0xA0, 132097); })});
-    cases.push_back({"wrong version", with([](auto& b) { b[2] = 0x00; b[3] = 0x05; })});
-    cases.push_back({"CSV first word only", with([](auto& b) { b[0] = 0x95; b[1] = 0xCF; })});
+    cases.push_back({"wrong version", with([](auto& b) {
+                         b[2] = 0x00;
+                         b[3] = 0x05;
+                     })});
+    cases.push_back({"CSV first word only", with([](auto& b) {
+                         b[0] = 0x95;
+                         b[1] = 0xCF;
+                     })});
     cases.push_back({"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 200)});
     cases.push_back({"empty", {}});
     for (const Case& c : cases) {
@@ -312,14 +337,12 @@ TEST(OscFile, MalformedBlocksLoadWithADefinedOutcome) {
         std::function<void()> check;
     };
     const Case cases[] = {
-        {"parameter length above 40960",
-         [&](auto& b) { WriteU32At(b, par, 50000); },
+        {"parameter length above 40960", [&](auto& b) { WriteU32At(b, par, 50000); },
          [&] { EXPECT_EQ(123, s.Disp.NewLine[2]); }},
         {"parameter length beyond the end of the file",
          [&](auto& b) { WriteU32At(b, par, 0xFFFFFFF0u); },
          [&] { EXPECT_EQ(123, s.Disp.NewLine[2]); }},
-        {"line-constant total below 12",
-         [&](auto& b) { WriteU32At(b, lc, 5); },
+        {"line-constant total below 12", [&](auto& b) { WriteU32At(b, lc, 5); },
          [&] {
              EXPECT_EQ(12u, s.LineConstHead.total);
              EXPECT_EQ(0, s.Setting.LineConstCount);
@@ -335,13 +358,19 @@ TEST(OscFile, MalformedBlocksLoadWithADefinedOutcome) {
              EXPECT_EQ(62u, s.LineConstHead.total);
          }},
         {"line-constant record size 0",
-         [&](auto& b) { b[lc + 10] = 0; b[lc + 11] = 0; },
+         [&](auto& b) {
+             b[lc + 10] = 0;
+             b[lc + 11] = 0;
+         },
          [&] {
              EXPECT_EQ(0, s.Setting.LineConstCount);
              EXPECT_EQ(64u, s.LineConst.size());
          }},
         {"line-constant record size 7",
-         [&](auto& b) { b[lc + 10] = 7; b[lc + 11] = 0; },
+         [&](auto& b) {
+             b[lc + 10] = 7;
+             b[lc + 11] = 0;
+         },
          [&] {
              EXPECT_EQ(9, s.Setting.LineConstCount);
              EXPECT_EQ(9u * 32u, s.LineConst.size());
@@ -349,8 +378,7 @@ TEST(OscFile, MalformedBlocksLoadWithADefinedOutcome) {
         {"rich-memo text length beyond the end of the file",
          [&](auto& b) { WriteU32At(b, rich + 6 + 16, 0x7FFFFFF0u); },
          [&] { EXPECT_FALSE(GetRichMemo().HasMemo()); }},
-        {"rich-memo count 0",
-         [&](auto& b) { b[rich + 5] = 0; },
+        {"rich-memo count 0", [&](auto& b) { b[rich + 5] = 0; },
          [&] { EXPECT_FALSE(GetRichMemo().HasMemo()); }},
         {"memo block beyond the end of the file",
          [&](auto& b) { WriteU32At(b, 0xC0 + 4 * 6, 0x7FFFFFFF); },
@@ -512,7 +540,8 @@ TEST(OscFile, SaveGoesThroughATemporaryFileAndCreatesTheFolder) {
     o.length = 100;
     FillSyntheticRecord(o);
     Store().Setting.bModified = 1;  // a save leaves it 1, and the block carries it
-    const std::string folder = TestTempDir() + "/save_" + std::to_string(::getpid()) + "/Merged_data/";
+    const std::string folder =
+        TestTempDir() + "/save_" + std::to_string(::getpid()) + "/Merged_data/";
     const std::string path = folder + "rec.osc";
     CollectingSink sink;
     ASSERT_TRUE(OscFileWriter(sink).SaveFile(path));
@@ -523,9 +552,7 @@ TEST(OscFile, SaveGoesThroughATemporaryFileAndCreatesTheFolder) {
     // A save that cannot complete leaves the old file whole and says so. The temporary name
     // of a 250-character file name is too long for the file system.
     const std::string longPath = folder + std::string(250, 'x');
-    {
-        std::ofstream(longPath, std::ios::binary) << "old contents";
-    }
+    { std::ofstream(longPath, std::ios::binary) << "old contents"; }
     EXPECT_FALSE(OscFileWriter(sink).SaveFile(longPath));
     ASSERT_EQ(1u, sink.texts.size());
     std::vector<uint8_t> old;

@@ -65,7 +65,8 @@ std::vector<uint8_t> CsvRecord(int32_t length) {
 void ExpectLineToLineOverTheWholeCount() {
     const RecordStore& s = Store();
     const int32_t* v = s.Disp.SouDat[s.Disp.SouIndex[0]];
-    const int pairs[3][2] = {{v[kSouVa], v[kSouVb]}, {v[kSouVb], v[kSouVc]}, {v[kSouVc], v[kSouVa]}};
+    const int pairs[3][2] = {
+        {v[kSouVa], v[kSouVb]}, {v[kSouVb], v[kSouVc]}, {v[kSouVc], v[kSouVa]}};
     for (int k = 0; k < 3; ++k) {
         const int a = pairs[k][0], b = pairs[k][1];
         if (a < 0 || b < 0) continue;
@@ -179,8 +180,8 @@ TEST(Reload, ANotedWritePastTheTimeAxisIsClearedByTheNextLoad) {
 TEST(Reload, ComputedChannelsTakeInWritesOnTheTimeAxis) {
     const int32_t kLength = 5000;
     const std::vector<uint8_t> full = OscRecord(kLength, 1000);
-    const std::vector<uint8_t> cut(full.begin(), full.begin() + ChannelRecordAt(full, 0, kLength) +
-                                                     128 + 200);
+    const std::vector<uint8_t> cut(full.begin(),
+                                   full.begin() + ChannelRecordAt(full, 0, kLength) + 128 + 200);
     ResetStoreForTest();
     ASSERT_TRUE(Load(cut));
     RecordStore& s = Store();

@@ -20,7 +20,10 @@ const std::string kBasic =
 }  // namespace
 
 TEST(ReportCsv, SplitCases) {
-    struct Case { const char* line; std::vector<std::string> fields; };
+    struct Case {
+        const char* line;
+        std::vector<std::string> fields;
+    };
     const Case cases[] = {
         {"", {""}},
         {"a,b,c", {"a", "b", "c"}},
@@ -72,12 +75,16 @@ TEST(ReportInfo, TableOfCases) {
         {"comment lines are skipped", "# c\n@BASIC Element\n#x\nx=1\n", 1, ""},
         {"basic line without =", "@BASIC Element\nno value\n", 0, "Error @BASIC Element"},
         {"AC Element1 size", kBasic + ac1 + "1,2,3\n", 0, "@AC Element1 Error: size: 3"},
-        {"AC Element1 seventeenth line", kBasic + ac1 + [] {
-             std::string s;
-             for (int i = 0; i < 17; ++i) s += "1,2,3,V,4,up\n";
-             return s;
-         }(), 0, "@AC Element1 Error: Line: 16"},
-        {"AC Element2 size", kBasic + ac1 + "@AC Element2\n1,2\n", 0, "@AC Element2 Error: size: 2"},
+        {"AC Element1 seventeenth line",
+         kBasic + ac1 +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 17; ++i) s += "1,2,3,V,4,up\n";
+                 return s;
+             }(),
+         0, "@AC Element1 Error: Line: 16"},
+        {"AC Element2 size", kBasic + ac1 + "@AC Element2\n1,2\n", 0,
+         "@AC Element2 Error: size: 2"},
         {"DC Element1 size", kBasic + ac1 + "@AC Element2\n@DC Element1\n1,2\n", 0,
          "@DC Element1 Error: size: 2"},
         {"AC Element more lines than the count",

@@ -148,7 +148,8 @@ TEST(ChannelClip, BlockBytes) {
         EXPECT_EQ(+r.DispOffset, offsets[j]) << j;
         EXPECT_EQ(+r.Length, lengths[j]) << j;
         EXPECT_EQ(std::memcmp(r.Name, st.Channels[3 + j].Name, sizeof r.Name), 0) << j;
-        EXPECT_EQ(std::memcmp(block.data() + at[j] + 128, st.Analog[3 + j], 2 * size_t(lengths[j])), 0)
+        EXPECT_EQ(std::memcmp(block.data() + at[j] + 128, st.Analog[3 + j], 2 * size_t(lengths[j])),
+                  0)
             << j;
     }
     EXPECT_EQ(std::memcmp(&st.Channels[4], &before4, sizeof before4), 0)
@@ -233,16 +234,28 @@ TEST(ChannelClip, PasteChecksRunInOrderWithTheirMessages) {
         {"2 onto 2", {3, 4}, {6, 7}, PasteOutcome::Pasted, nullptr},
         {"digital onto analog", {20}, {2}, PasteOutcome::DifferentType, type},
         {"analog onto digital", {2}, {20}, PasteOutcome::DifferentType, type},
-        {"the kind is checked before the size", {20, 21}, {2, 3, 4}, PasteOutcome::DifferentType,
+        {"the kind is checked before the size",
+         {20, 21},
+         {2, 3, 4},
+         PasteOutcome::DifferentType,
          type},
-        {"digital from 16 on up to the shown channels", Range(16, 47), {16}, PasteOutcome::Pasted,
+        {"digital from 16 on up to the shown channels",
+         Range(16, 47),
+         {16},
+         PasteOutcome::Pasted,
          nullptr},
         {"digital past the shown channels", Range(16, 31), {40}, PasteOutcome::OutOfRange, range},
         {"analog and digital at 0", Range(14, 17), {0}, PasteOutcome::DifferentType, type},
-        {"analog and digital at 14 is out of range first", Range(14, 17), {14},
-         PasteOutcome::OutOfRange, range},
-        {"four entries onto a run of two", Range(14, 17), {14, 15},
-         PasteOutcome::DifferentSize, size},
+        {"analog and digital at 14 is out of range first",
+         Range(14, 17),
+         {14},
+         PasteOutcome::OutOfRange,
+         range},
+        {"four entries onto a run of two",
+         Range(14, 17),
+         {14, 15},
+         PasteOutcome::DifferentSize,
+         size},
     };
     for (const Case& c : cases) {
         MakeRecord();
@@ -264,7 +277,8 @@ TEST(ChannelClip, PasteChecksRunInOrderWithTheirMessages) {
     SelectRange(0, 47);
     const std::vector<uint8_t> all = BuildChannelClip(Store(), CopyChannelList(Store().Disp));
     MakeRecord();
-    for (int d = 0; d < kDigitalChannels; ++d) std::memset(Store().Digital[d], 0, sizeof Store().Digital[d]);
+    for (int d = 0; d < kDigitalChannels; ++d)
+        std::memset(Store().Digital[d], 0, sizeof Store().Digital[d]);
     Select({0});
     ASSERT_EQ(PasteChannelClip(Store(), all.data(), all.size()).outcome, PasteOutcome::Pasted);
     EXPECT_TRUE(GetDigital(31, 0));
@@ -420,7 +434,8 @@ TEST(ChannelClip, MalformedBlocksAreRefusedWhole) {
         {"more than 48 entries", withHeader(49, 0)},
         {"runs past channel 47", withHeader(2, 47)},
         {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-        {"second record cut off", std::vector<uint8_t>(good.begin(), good.begin() + 4 + 128 + 2 * kLen + 100)},
+        {"second record cut off",
+         std::vector<uint8_t>(good.begin(), good.begin() + 4 + 128 + 2 * kLen + 100)},
         {"Length past the buffers", withLength(1, kMaxSamples + 1)},
         {"negative Length", withLength(0, -2)},
         {"Length longer than the block", withLength(1, kLen + 1)},

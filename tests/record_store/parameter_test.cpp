@@ -15,7 +15,8 @@ namespace {
 // the true length.
 std::vector<uint8_t> Block(const std::string& text, int64_t declared = -1) {
     std::vector<uint8_t> b(4 + text.size());
-    const uint32_t len = declared < 0 ? static_cast<uint32_t>(b.size()) : static_cast<uint32_t>(declared);
+    const uint32_t len =
+        declared < 0 ? static_cast<uint32_t>(b.size()) : static_cast<uint32_t>(declared);
     std::memcpy(b.data(), &len, 4);
     std::memcpy(b.data() + 4, text.data(), text.size());
     return b;
@@ -59,9 +60,9 @@ TEST(ParameterBlock, KeyTableOrderAndSizes) {
     EXPECT_EQ(keys[13].count, 10);
     EXPECT_EQ(keys[13].size, 48);
     EXPECT_STREQ(keys[17].key, "Disp.SouIndex");
-    EXPECT_EQ(keys[23].size, 2);      // SrcLine
-    EXPECT_EQ(keys[29].size, 1);      // FD_DRIVE
-    EXPECT_EQ(keys[34].size, 64);     // ModemIni1
+    EXPECT_EQ(keys[23].size, 2);   // SrcLine
+    EXPECT_EQ(keys[29].size, 1);   // FD_DRIVE
+    EXPECT_EQ(keys[34].size, 64);  // ModemIni1
     EXPECT_STREQ(keys[39].key, "Setting.Vn_ch");
     EXPECT_EQ(keys[39].count, 2);
     EXPECT_EQ(keys[39].size, 4);
@@ -111,7 +112,10 @@ TEST(ParameterBlock, FullBlockLengthAndEncoding) {
     s.Disp.Active = 1;
     s.Disp.X_Width = 1.0;
     s.Disp.NewLine[8] = 0x01020304;
-    s.Setting.Vn_ch[1][0] = 4; s.Setting.Vn_ch[1][1] = 5; s.Setting.Vn_ch[1][2] = 6; s.Setting.Vn_ch[1][3] = 7;
+    s.Setting.Vn_ch[1][0] = 4;
+    s.Setting.Vn_ch[1][1] = 5;
+    s.Setting.Vn_ch[1][2] = 6;
+    s.Setting.Vn_ch[1][3] = 7;
     s.Setting.FD_DRIVE = 0xAB;
     s.Disp.SrcLine[15] = 0x0A0B;
 
@@ -132,7 +136,8 @@ TEST(ParameterBlock, FullBlockLengthAndEncoding) {
     EXPECT_NE(text.find("\r\nSetting.Vn_ch[1]=04050607\r\nk_para.StartTime="), std::string::npos);
     EXPECT_NE(text.find("\r\nSetting.FD_DRIVE=AB\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nDisp.SrcLine[15]=0B0A\r\n"), std::string::npos);
-    EXPECT_NE(text.find("\r\nDisp.SouNameV[0]=4E6F20656E74727920310000"), std::string::npos);  // "No entry 1"
+    EXPECT_NE(text.find("\r\nDisp.SouNameV[0]=4E6F20656E74727920310000"),
+              std::string::npos);  // "No entry 1"
     EXPECT_NE(text.find("\r\nDisp.SouDat[9]=" + std::string(72, 'F')), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     // SouIndex follows the three name tables.
@@ -171,12 +176,14 @@ TEST(ParameterBlock, StoreThenRestoreGivesEveryFieldBack) {
 
     // A second Store of the restored state writes the same block, byte for byte, apart from the
     // two values that are never taken from a block.
-    s.Setting.nAnalysis = 0; s.Setting.bModified = 0;
+    s.Setting.nAnalysis = 0;
+    s.Setting.bModified = 0;
     CParameter again;
     ASSERT_EQ(again.Store(ParameterKeys()), length);
     CParameter first;
     FillKeyedBytes(7);
-    s.Setting.nAnalysis = 0; s.Setting.bModified = 0;
+    s.Setting.nAnalysis = 0;
+    s.Setting.bModified = 0;
     first.Store(ParameterKeys());
     EXPECT_EQ(0, std::memcmp(first.GetBuffer(), again.GetBuffer(), static_cast<size_t>(length)));
 }
@@ -194,13 +201,23 @@ TEST(ParameterBlock, RestoreOddLines) {
         {"length 0 restores nothing", Block("Disp.Time=01000000\r\n", 0),
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.Time, 7); }},
         {"index 9 of nine cursors is ignored", Block("Disp.NewLine[9]=01000000\r\n"),
-         [](const RecordStore& s) { for (int v : s.Disp.NewLine) EXPECT_EQ(v, 100); }},
+         [](const RecordStore& s) {
+             for (int v : s.Disp.NewLine) EXPECT_EQ(v, 100);
+         }},
         {"no index on an array is ignored", Block("Disp.NewLine=01000000\r\n"),
-         [](const RecordStore& s) { for (int v : s.Disp.NewLine) EXPECT_EQ(v, 100); }},
-        {"negative and empty index are ignored", Block("Disp.NewLine[-1]=01000000\r\nDisp.NewLine[]=01000000\r\n"),
-         [](const RecordStore& s) { for (int v : s.Disp.NewLine) EXPECT_EQ(v, 100); }},
+         [](const RecordStore& s) {
+             for (int v : s.Disp.NewLine) EXPECT_EQ(v, 100);
+         }},
+        {"negative and empty index are ignored",
+         Block("Disp.NewLine[-1]=01000000\r\nDisp.NewLine[]=01000000\r\n"),
+         [](const RecordStore& s) {
+             for (int v : s.Disp.NewLine) EXPECT_EQ(v, 100);
+         }},
         {"index 8 is taken", Block("Disp.NewLine[8]=05000000\r\n"),
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.NewLine[8], 5); EXPECT_EQ(s.Disp.NewLine[7], 100); }},
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.NewLine[8], 5);
+             EXPECT_EQ(s.Disp.NewLine[7], 100);
+         }},
         {"index without closing bracket", Block("Disp.NewLine[2=06000000\r\n"),
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.NewLine[2], 6); }},
         {"index on a single value is not looked at", Block("Disp.Time[3]=03000000\r\n"),
@@ -214,27 +231,49 @@ TEST(ParameterBlock, RestoreOddLines) {
         {"empty value gives 0", Block("Disp.X_Width=\r\n"),
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.X_Width, 0.0); }},
         {"long value uses the element size only", Block("Disp.Time=02000000FFFFFFFF\r\n"),
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.Time, 2); EXPECT_EQ(s.Disp.NewLine[0], 100); }},
-        {"unknown and wrong-case keys are ignored", Block("Disp.Nothing=01000000\r\ndisp.time=01000000\r\n"),
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.Time, 2);
+             EXPECT_EQ(s.Disp.NewLine[0], 100);
+         }},
+        {"unknown and wrong-case keys are ignored",
+         Block("Disp.Nothing=01000000\r\ndisp.time=01000000\r\n"),
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.Time, 7); }},
-        {"line without = is skipped, the next is read", Block("Disp.Time01000000\r\nDisp.Active=04000000\r\n"),
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.Time, 7); EXPECT_EQ(s.Disp.Active, 4); }},
+        {"line without = is skipped, the next is read",
+         Block("Disp.Time01000000\r\nDisp.Active=04000000\r\n"),
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.Time, 7);
+             EXPECT_EQ(s.Disp.Active, 4);
+         }},
         {"last line without CRLF", Block("Disp.Active=04000000\r\nDisp.Time=02000000"),
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.Time, 2); EXPECT_EQ(s.Disp.Active, 4); }},
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.Time, 2);
+             EXPECT_EQ(s.Disp.Active, 4);
+         }},
         {"lone LF does not end a line", Block("Disp.Time=02000000\nDisp.Active=04000000\r\n"),
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.Time, 2); EXPECT_EQ(s.Disp.Active, 3); }},
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.Time, 2);
+             EXPECT_EQ(s.Disp.Active, 3);
+         }},
         {"plug-in count and modified flag are never restored",
          Block("Setting.nAnalysis=09000000\r\nSetting.bModified=01000000\r\n"),
-         [](const RecordStore& s) { EXPECT_EQ(s.Setting.nAnalysis, 5); EXPECT_EQ(s.Setting.bModified, 0); }},
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Setting.nAnalysis, 5);
+             EXPECT_EQ(s.Setting.bModified, 0);
+         }},
         {"declared length beyond the data is cut at the data", Block("Disp.Time=02000000", 100000),
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.Time, 2); }},
-        {"declared length ends inside a line", Block("Disp.Active=04000000\r\nDisp.Time=0200", 4 + 22 + 14),
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.Active, 4); EXPECT_EQ(s.Disp.Time, 2); }},
+        {"declared length ends inside a line",
+         Block("Disp.Active=04000000\r\nDisp.Time=0200", 4 + 22 + 14),
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.Active, 4);
+             EXPECT_EQ(s.Disp.Time, 2);
+         }},
         {"text field element", Block("Disp.SouNameV[3]=41424300\r\n"),
          [](const RecordStore& s) { EXPECT_STREQ(s.Disp.SouNameV[3], "ABC"); }},
         {"byte-sized element", Block("Setting.Vn_ch[1]=0F0E0D0C\r\n"),
          [](const RecordStore& s) {
-             EXPECT_EQ(s.Setting.Vn_ch[1][0], 15); EXPECT_EQ(s.Setting.Vn_ch[1][3], 12);
+             EXPECT_EQ(s.Setting.Vn_ch[1][0], 15);
+             EXPECT_EQ(s.Setting.Vn_ch[1][3], 12);
              EXPECT_EQ(s.Setting.Vn_ch[0][0], 0);
          }},
     };
@@ -279,7 +318,9 @@ void SetValidEdgeState(RecordStore& s) {
     ResetRecordForNewDocument();
     s.Header.Length = 1000;
     ViewerState& d = s.Disp;
-    d.SouIndex[0] = 0; d.SouIndex[1] = 9; d.SouIndex[2] = 4;
+    d.SouIndex[0] = 0;
+    d.SouIndex[1] = 9;
+    d.SouIndex[2] = 4;
     for (int t = 0; t < kPhaseSets; ++t)
         for (int e = 0; e < kSouDatEntries; ++e) d.SouDat[t][e] = (t + e) % 17 - 1;  // -1..15
     d.Active = 8;
@@ -299,11 +340,22 @@ TEST(ParameterBlock, SanitizeLeavesValidValuesUntouched) {
     RecordStore& s = Store();
     const std::function<void(RecordStore&)> variants[] = {
         [](RecordStore&) {},
-        [](RecordStore& r) { r.k_para.Kdisp = -1; r.Disp.X_Width = 0.01; r.Disp.Y_Width = 1.0;
-                             r.Disp.Start = 1000; r.Disp.End = 0; r.Disp.Active = 0; },
-        [](RecordStore& r) { r.k_para.Kdisp = 1; r.Disp.Kijun_ch = 0; r.Disp.Kijun_ch2 = 0;
-                             r.Header.Length = 0; r.Disp.End = 0;
-                             for (int& v : r.Disp.NewLine) v = 0; },
+        [](RecordStore& r) {
+            r.k_para.Kdisp = -1;
+            r.Disp.X_Width = 0.01;
+            r.Disp.Y_Width = 1.0;
+            r.Disp.Start = 1000;
+            r.Disp.End = 0;
+            r.Disp.Active = 0;
+        },
+        [](RecordStore& r) {
+            r.k_para.Kdisp = 1;
+            r.Disp.Kijun_ch = 0;
+            r.Disp.Kijun_ch2 = 0;
+            r.Header.Length = 0;
+            r.Disp.End = 0;
+            for (int& v : r.Disp.NewLine) v = 0;
+        },
     };
     for (size_t i = 0; i < std::size(variants); ++i) {
         SCOPED_TRACE(i);
@@ -330,51 +382,107 @@ TEST(ParameterBlock, SanitizeReplacesOutOfRangeValues) {
     const double inf = std::numeric_limits<double>::infinity();
     const SanitizeCase cases[] = {
         {"SouIndex above 9", [](RecordStore& s) { s.Disp.SouIndex[1] = 10; },
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.SouIndex[1], 0); EXPECT_EQ(s.Disp.SouIndex[2], 4); }},
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.SouIndex[1], 0);
+             EXPECT_EQ(s.Disp.SouIndex[2], 4);
+         }},
         {"SouIndex negative", [](RecordStore& s) { s.Disp.SouIndex[0] = -1; },
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.SouIndex[0], 0); EXPECT_EQ(s.Disp.SouIndex[1], 9); }},
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.SouIndex[0], 0);
+             EXPECT_EQ(s.Disp.SouIndex[1], 9);
+         }},
         {"SouDat entry 16", [](RecordStore& s) { s.Disp.SouDat[4][2] = 16; },
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.SouDat[4][2], -1); EXPECT_EQ(s.Disp.SouDat[4][3], 6); }},
-        {"SouDat entry -2 and huge", [](RecordStore& s) { s.Disp.SouDat[9][11] = -2; s.Disp.SouDat[0][0] = 0x7FFFFFFF; },
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.SouDat[9][11], -1); EXPECT_EQ(s.Disp.SouDat[0][0], -1); }},
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.SouDat[4][2], -1);
+             EXPECT_EQ(s.Disp.SouDat[4][3], 6);
+         }},
+        {"SouDat entry -2 and huge",
+         [](RecordStore& s) {
+             s.Disp.SouDat[9][11] = -2;
+             s.Disp.SouDat[0][0] = 0x7FFFFFFF;
+         },
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.SouDat[9][11], -1);
+             EXPECT_EQ(s.Disp.SouDat[0][0], -1);
+         }},
         {"Active 9", [](RecordStore& s) { s.Disp.Active = 9; },
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.Active, 0); }},
         {"Active negative", [](RecordStore& s) { s.Disp.Active = -3; },
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.Active, 0); }},
         {"cursors outside the record are clamped",
-         [](RecordStore& s) { s.Disp.NewLine[2] = 1000; s.Disp.NewLine[3] = -5; s.Disp.NewLine[5] = 0x7FFFFFFF; },
+         [](RecordStore& s) {
+             s.Disp.NewLine[2] = 1000;
+             s.Disp.NewLine[3] = -5;
+             s.Disp.NewLine[5] = 0x7FFFFFFF;
+         },
          [](const RecordStore& s) {
-             EXPECT_EQ(s.Disp.NewLine[2], 999); EXPECT_EQ(s.Disp.NewLine[3], 0);
-             EXPECT_EQ(s.Disp.NewLine[5], 999); EXPECT_EQ(s.Disp.NewLine[4], 999);
+             EXPECT_EQ(s.Disp.NewLine[2], 999);
+             EXPECT_EQ(s.Disp.NewLine[3], 0);
+             EXPECT_EQ(s.Disp.NewLine[5], 999);
+             EXPECT_EQ(s.Disp.NewLine[4], 999);
          }},
-        {"cursors of an empty record", [](RecordStore& s) { s.Header.Length = 0; s.Disp.End = 0; s.Disp.NewLine[1] = 5; },
+        {"cursors of an empty record",
+         [](RecordStore& s) {
+             s.Header.Length = 0;
+             s.Disp.End = 0;
+             s.Disp.NewLine[1] = 5;
+         },
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.NewLine[1], 0); }},
         {"header Length beyond the buffers",
-         [](RecordStore& s) { s.Header.Length = 500000; s.Disp.NewLine[0] = 400000; s.Disp.End = 400000; },
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.NewLine[0], kMaxSamples - 1); EXPECT_EQ(s.Disp.End, kMaxSamples); }},
+         [](RecordStore& s) {
+             s.Header.Length = 500000;
+             s.Disp.NewLine[0] = 400000;
+             s.Disp.End = 400000;
+         },
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.NewLine[0], kMaxSamples - 1);
+             EXPECT_EQ(s.Disp.End, kMaxSamples);
+         }},
         {"Start outside", [](RecordStore& s) { s.Disp.Start = -1; },
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.Start, 0); EXPECT_EQ(s.Disp.End, 1000); }},
-        {"End outside", [](RecordStore& s) { s.Disp.Start = 10; s.Disp.End = 1001; },
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.Start, 10); EXPECT_EQ(s.Disp.End, 1000); }},
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.Start, 0);
+             EXPECT_EQ(s.Disp.End, 1000);
+         }},
+        {"End outside",
+         [](RecordStore& s) {
+             s.Disp.Start = 10;
+             s.Disp.End = 1001;
+         },
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.Start, 10);
+             EXPECT_EQ(s.Disp.End, 1000);
+         }},
         {"Kijun_ch 16", [](RecordStore& s) { s.Disp.Kijun_ch = 16; },
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.Kijun_ch, 0); }},
         {"Kijun_ch -1", [](RecordStore& s) { s.Disp.Kijun_ch = -1; },
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.Kijun_ch, 0); }},
         {"Kijun_ch2 8", [](RecordStore& s) { s.Disp.Kijun_ch2 = 8; },
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.Kijun_ch2, 0); }},
-        {"Vn_ch bytes", [](RecordStore& s) { s.Setting.Vn_ch[1][2] = 16; s.Setting.Vn_ch[0][1] = -1; },
+        {"Vn_ch bytes",
+         [](RecordStore& s) {
+             s.Setting.Vn_ch[1][2] = 16;
+             s.Setting.Vn_ch[0][1] = -1;
+         },
          [](const RecordStore& s) {
-             EXPECT_EQ(s.Setting.Vn_ch[1][2], 6); EXPECT_EQ(s.Setting.Vn_ch[0][1], 1);
-             EXPECT_EQ(s.Setting.Vn_ch[0][0], 15); EXPECT_EQ(s.Setting.Vn_ch[1][3], 8);
+             EXPECT_EQ(s.Setting.Vn_ch[1][2], 6);
+             EXPECT_EQ(s.Setting.Vn_ch[0][1], 1);
+             EXPECT_EQ(s.Setting.Vn_ch[0][0], 15);
+             EXPECT_EQ(s.Setting.Vn_ch[1][3], 8);
          }},
         {"X_Width 0", [](RecordStore& s) { s.Disp.X_Width = 0.0; },
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.X_Width, 1.0); EXPECT_EQ(s.Disp.Y_Width, 0.01); }},
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.X_Width, 1.0);
+             EXPECT_EQ(s.Disp.Y_Width, 0.01);
+         }},
         {"X_Width NaN", [nan](RecordStore& s) { s.Disp.X_Width = nan; },
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.X_Width, 1.0); }},
         {"X_Width above 10", [](RecordStore& s) { s.Disp.X_Width = 20.0; },
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.X_Width, 1.0); }},
         {"Y_Width negative", [](RecordStore& s) { s.Disp.Y_Width = -0.2; },
-         [](const RecordStore& s) { EXPECT_EQ(s.Disp.Y_Width, 0.2); EXPECT_EQ(s.Disp.X_Width, 10.0); }},
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.Y_Width, 0.2);
+             EXPECT_EQ(s.Disp.X_Width, 10.0);
+         }},
         {"Y_Width infinite", [inf](RecordStore& s) { s.Disp.Y_Width = inf; },
          [](const RecordStore& s) { EXPECT_EQ(s.Disp.Y_Width, 0.2); }},
         {"Kdisp 0", [](RecordStore& s) { s.k_para.Kdisp = 0; },
@@ -396,12 +504,14 @@ TEST(ParameterBlock, CraftedBlockIsSafeAfterSanitize) {
     RecordStore& s = Store();
     ResetRecordForNewDocument();
     s.Header.Length = 2000;
-    Restore(Block("Disp.SouIndex[0]=E8030000\r\n"      // 1000
-                  "Disp.SouDat[0]=FF00000001000000\r\n" // Va 255, Vb 1, rest 0
-                  "Disp.Active=FFFFFFFF\r\n"
-                  "Disp.NewLine[0]=FFFFFF7F\r\n"
-                  "Disp.Y_Width=0000000000000000\r\n"
-                  "Disp.SouNameV[0]=41414141414141414141414141414141414141414141414141414141414141414141414141\r\n"));
+    Restore(
+        Block("Disp.SouIndex[0]=E8030000\r\n"        // 1000
+              "Disp.SouDat[0]=FF00000001000000\r\n"  // Va 255, Vb 1, rest 0
+              "Disp.Active=FFFFFFFF\r\n"
+              "Disp.NewLine[0]=FFFFFF7F\r\n"
+              "Disp.Y_Width=0000000000000000\r\n"
+              "Disp.SouNameV[0]="
+              "41414141414141414141414141414141414141414141414141414141414141414141414141\r\n"));
     SanitizeRestoredState();
     EXPECT_EQ(s.Disp.SouIndex[0], 0);
     EXPECT_EQ(s.Disp.SouDat[0][0], -1);

@@ -13,7 +13,9 @@ std::string Text(const char* field, size_t n) {
 }
 
 template <size_t N>
-std::string Text(const char (&field)[N]) { return Text(field, N); }
+std::string Text(const char (&field)[N]) {
+    return Text(field, N);
+}
 
 bool AllZero(const void* p, size_t n) {
     const auto* b = static_cast<const uint8_t*>(p);
@@ -48,7 +50,10 @@ void FillAsLoadedRecord(RecordStore& s) {
         r.Pole = 3;
         r.Offset = 0.25f;
         r.GPSSync = 1;
-        r.Dummy[0] = 4; r.Dummy[1] = 5; r.Dummy[2] = 6; r.Dummy[3] = 7;
+        r.Dummy[0] = 4;
+        r.Dummy[1] = 5;
+        r.Dummy[2] = 6;
+        r.Dummy[3] = 7;
         r.color = 9;
         if (c < kStoredChannels) s.StartIndex[c] = c + 3;
     }
@@ -78,7 +83,8 @@ void FillAsLoadedRecord(RecordStore& s) {
         s.Relay[i].color = 2;
         StoreF64(&s.Relay[i].value[0], 1.5 * i);
     }
-    for (int g = 0; g < kRelayRegistrations; ++g) std::memset(s.RelayName[g], 'R', kRegistrationNameSize);
+    for (int g = 0; g < kRelayRegistrations; ++g)
+        std::memset(s.RelayName[g], 'R', kRegistrationNameSize);
 }
 
 TEST(RecordStore, StoreIsOneObjectWithFixedBuffers) {
@@ -229,10 +235,10 @@ TEST(RecordStore, PerRecordClearAloneKeepsTheRecord) {
 
 struct PhaseCase {
     const char* name;
-    int side;                 // 0 voltage, 1 current
-    int32_t a, b, c, zero;    // SouDat entries of the side
+    int side;               // 0 voltage, 1 current
+    int32_t a, b, c, zero;  // SouDat entries of the side
     int keepZeroSeq;
-    uint16_t loadedZero;      // ZeroSeqChannelTable before the rebuild
+    uint16_t loadedZero;  // ZeroSeqChannelTable before the rebuild
     uint16_t first[3], second[3];
     uint16_t expectedZero;
 };

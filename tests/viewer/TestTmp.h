@@ -11,5 +11,5 @@
 #include "tests/support/ScratchDir.h"
 
 inline std::string FreshTestDir(const std::string& tag) {
-  return testsupport::FreshDir("viewer_" + tag).string() + "/";
+    return testsupport::FreshDir("viewer_" + tag).string() + "/";
 }

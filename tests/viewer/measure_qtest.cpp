@@ -121,9 +121,12 @@ private slots:
             const char* caption;
         };
         const Case cases[] = {
-            {cmd::Instantaneous, 140, "Instantaneous Value"}, {cmd::Rms, 185, "RMS Value"},
-            {cmd::Phase, 141, "Phase"},                       {cmd::Frequency, 131, "Frequency"},
-            {cmd::Harmonics, 132, "Harmonics(%)"},            {cmd::CursorTime, 172, "Time between Cursors"},
+            {cmd::Instantaneous, 140, "Instantaneous Value"},
+            {cmd::Rms, 185, "RMS Value"},
+            {cmd::Phase, 141, "Phase"},
+            {cmd::Frequency, 131, "Frequency"},
+            {cmd::Harmonics, 132, "Harmonics(%)"},
+            {cmd::CursorTime, 172, "Time between Cursors"},
         };
         for (const Case& c : cases) {
             QVERIFY2(v.frame()->RunCommand(c.command), c.caption);
@@ -200,7 +203,8 @@ private slots:
         });
         QVERIFY(v.frame()->RunCommand(cmd::FaultTime));
         QCOMPARE(int(boxes.Boxes().size()), 1);
-        QCOMPARE(QByteArray(boxes.Boxes()[0].text.c_str()), QByteArray("Voltage drop was not found out"));
+        QCOMPARE(QByteArray(boxes.Boxes()[0].text.c_str()),
+                 QByteArray("Voltage drop was not found out"));
         QVERIFY(!boxShown);
         for (int k = 0; k < kCursors; ++k) QCOMPARE(Store().Disp.NewLine[k], 100 + k);
     }

@@ -33,8 +33,8 @@ protected:
         const double fs = st().SamplingFrequency;
         for (int n = 0; n < kMaxSamples; ++n) {
             const double t = kTwoPi * f * n / fs;
-            st().Analog[c][n] = static_cast<int16_t>(
-                std::lround(amplitude * (std::sin(t) + h3 * std::sin(3 * t) + h5 * std::sin(5 * t))));
+            st().Analog[c][n] = static_cast<int16_t>(std::lround(
+                amplitude * (std::sin(t) + h3 * std::sin(3 * t) + h5 * std::sin(5 * t))));
         }
     }
 };
@@ -66,7 +66,7 @@ TEST_F(Measure, RmsRowsNeedAWholeCycle) {
     EXPECT_EQ(measure::RmsRow(Host(), 0, testrec::kN - 1), "   1 : ----------");
     EXPECT_EQ(measure::RmsRow(Host(), 0, testrec::kN).substr(0, 15), "   1 :   100.00");
     EXPECT_EQ(measure::RmsRow(Host(), 9, 320), "  10 : ----------");  // Conv 0
-    st().Channels[0].type = 17;                                         // not usable
+    st().Channels[0].type = 17;                                       // not usable
     EXPECT_EQ(measure::RmsRow(Host(), 0, 320), "   1 : ----------");
 }
 
@@ -98,7 +98,9 @@ TEST_F(Measure, FrequencyFromZeroCrossings) {
         const char* shown;
     };
     const Case cases[] = {
-        {1920, 32, 60.0, "60.00Hz"}, {4800, 96, 50.0, "50.00Hz"}, {1920, 32, 59.5, "59.50Hz"},
+        {1920, 32, 60.0, "60.00Hz"},
+        {4800, 96, 50.0, "50.00Hz"},
+        {1920, 32, 59.5, "59.50Hz"},
         {3200, 64, 50.0, "50.00Hz"},
     };
     for (const Case& c : cases) {
@@ -182,7 +184,8 @@ TEST_F(Measure, DifferenceVoltage) {
     };
     const double a = level(0, 100.0);
     const double b = level(8, 100.0 + 1500.0);
-    EXPECT_EQ(measure::DiffVoltValue(Host(), 0, 320), plugin::Format("%8.2f %s", (b - a) / 1000.0, "kV"));
+    EXPECT_EQ(measure::DiffVoltValue(Host(), 0, 320),
+              plugin::Format("%8.2f %s", (b - a) / 1000.0, "kV"));
     // Exactly 1000 V stays in V.
     st().Channels[9].Unit = 0;
     for (int n = 0; n < testrec::kLength; ++n) {
@@ -227,12 +230,11 @@ TEST_F(Measure, RmsListOnScreenAndOnPaper) {
     EXPECT_EQ(TextAt(screen, 8, 50),
               "Ch.            Line name               Element      150.0msec   100.0msec   "
               "110.0msec     6.3msec");
-    EXPECT_EQ(TextAt(screen, 8, 70), " 1    " + std::string("Va line").append(25, ' ') + " " +
-                                         std::string(12, ' '));
+    EXPECT_EQ(TextAt(screen, 8, 70),
+              " 1    " + std::string("Va line").append(25, ' ') + " " + std::string(12, ' '));
     EXPECT_EQ(TextAt(screen, 8, 90).substr(0, 38), " 2    NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN");
     EXPECT_EQ(TextAt(screen, 344, 70), "    100.00V     100.00V     100.00V   ----------");
-    EXPECT_EQ(TextAt(screen, 344, 70 + 20 * 9),
-              "  ----------  ----------  ----------  ----------");
+    EXPECT_EQ(TextAt(screen, 344, 70 + 20 * 9), "  ----------  ----------  ----------  ----------");
 
     // Printed: scale -(h + 4) / 20, 40 units lower, the value column from the width of "A".
     const double s = -(32.0 + 4.0) / 20.0;
@@ -245,8 +247,9 @@ TEST_F(Measure, RmsListOnScreenAndOnPaper) {
 
     // A header frequency that puts q inside the first cycle gives the dash value there.
     st().Header.Sample = 100;
-    EXPECT_EQ(TextAt(measure::DrawRmsList(Host(), st().Header, 1.0, 7, font), 344, 70).substr(0, 12),
-              "  ----------");
+    EXPECT_EQ(
+        TextAt(measure::DrawRmsList(Host(), st().Header, 1.0, 7, font), 344, 70).substr(0, 12),
+        "  ----------");
 }
 
 // The fault search ---------------------------------------------------------------------------
@@ -308,13 +311,20 @@ TEST_F(FaultSearch, NothingFoundLeavesTheCursors) {
         void (*prepare)(RecordStore&);
     };
     const Case cases[] = {
-        {"healthy", [](RecordStore& s) { for (int n = 0; n < 2000; ++n) s.Analog[0][n] = 1000; }},
+        {"healthy",
+         [](RecordStore& s) {
+             for (int n = 0; n < 2000; ++n) s.Analog[0][n] = 1000;
+         }},
         {"no voltage channel", [](RecordStore& s) { s.Channels[0].Elem = 4; }},
-        {"dead channel", [](RecordStore& s) { for (int n = 0; n < 2000; ++n) s.Analog[0][n] = 0; }},
+        {"dead channel",
+         [](RecordStore& s) {
+             for (int n = 0; n < 2000; ++n) s.Analog[0][n] = 0;
+         }},
         {"record shorter than the start", [](RecordStore& s) { s.Header.Length = 288; }},
         {"no samples per cycle", [](RecordStore& s) { s.SamplesPerCycle = 0; }},
         // Four zero samples: the first window below 95 % holds all four, and no later one is lower.
-        {"lowest at the start sample", [](RecordStore& s) {
+        {"lowest at the start sample",
+         [](RecordStore& s) {
              for (int n = 0; n < 2000; ++n) s.Analog[0][n] = (n >= 1000 && n < 1004) ? 0 : 1000;
          }},
     };
@@ -413,15 +423,22 @@ int ReferenceSearch(RecordStore& st, int32_t out[3]) {
                 if (r < 0.95 * ref) start = i;
                 continue;
             }
-            if (i < start + n || r <= 0.95 * ref) k = 0;
-            else if (k == n) { recovery = i - n; break; }
-            else ++k;
+            if (i < start + n || r <= 0.95 * ref)
+                k = 0;
+            else if (k == n) {
+                recovery = i - n;
+                break;
+            } else
+                ++k;
         }
         if (start < 0) continue;
         if (recovery < 0) recovery = end - 1;
         double m = measure::CycleRms(st, start, c);
         for (int32_t i = start; i < recovery; ++i)
-            if (measure::CycleRms(st, i, c) < m) { m = measure::CycleRms(st, i, c); lowest = i; }
+            if (measure::CycleRms(st, i, c) < m) {
+                m = measure::CycleRms(st, i, c);
+                lowest = i;
+            }
         if (lowest >= 0 && m / ref < bestRatio) {
             bestRatio = m / ref;
             best = c;
@@ -449,6 +466,7 @@ TEST(FaultSearchRms, IncrementalSumsGiveTheFullSumsResult) {
         ASSERT_GE(channel, 0) << trigger;
         ASSERT_EQ(measure::FindFaultTime(st), 1) << trigger;
         EXPECT_EQ(measure::LastFaultTime().channel, channel) << trigger;
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(st.Disp.NewLine[k], expected[k]) << trigger << " " << k;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(st.Disp.NewLine[k], expected[k]) << trigger << " " << k;
     }
 }

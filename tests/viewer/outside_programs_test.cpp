@@ -54,7 +54,8 @@ void MakeRecordWithIo(int length) {
     RecordStore& st = Store();
     for (int c = 0; c < kAnalogChannels; ++c) {
         if (st.Channels[c].Elem == 14) st.Channels[c].Elem = 0;
-        for (int n = 0; n < kMaxSamples; ++n) st.Analog[c][n] = static_cast<int16_t>(c * 1000 + n % 997);
+        for (int n = 0; n < kMaxSamples; ++n)
+            st.Analog[c][n] = static_cast<int16_t>(c * 1000 + n % 997);
     }
     st.Channels[7].Elem = 14;
     st.Channels[12].Elem = 14;
@@ -95,19 +96,27 @@ TEST(OutsidePrograms, LocatorModes) {
         return LocatorSettings{0, prog};
     };
     int sends = 0;
-    LocatorSend noServer = [&](const std::vector<uint8_t>&, int32_t&) { ++sends; return false; };
+    LocatorSend noServer = [&](const std::vector<uint8_t>&, int32_t&) {
+        ++sends;
+        return false;
+    };
 
     EXPECT_EQ(PassFileToLocator(locator("exit 0"), "/d/a b.osc", 1, 2, 3, noServer, RealRun()), 1);
     EXPECT_EQ(ReadText(out), "[/d/a b.osc]\n[1]\n[2]\n[3]\n");
     EXPECT_EQ(PassFileToLocator(locator("exit 2"), "/d/x.osc", 1, 2, 3, noServer, RealRun()), 0);
-    EXPECT_EQ(PassFileToLocator(locator("exec sleep 30"), "/d/x.osc", 1, 2, 3, noServer, RealRun(), 200), 0)
+    EXPECT_EQ(
+        PassFileToLocator(locator("exec sleep 30"), "/d/x.osc", 1, 2, 3, noServer, RealRun(), 200),
+        0)
         << "slower than its time";
     EXPECT_EQ(PassFileToLocator({0, dir + "missing"}, "/d/x.osc", 1, 2, 3, noServer, RealRun()), 0);
     EXPECT_EQ(sends, 0);
 
     // Mode 1: the request goes to the server, nothing is started.
     int runs = 0;
-    ProcessRun noRun = [&](const Command&, int) { ++runs; return 0; };
+    ProcessRun noRun = [&](const Command&, int) {
+        ++runs;
+        return 0;
+    };
     std::vector<uint8_t> got;
     auto server = [&](int32_t answer) {
         return LocatorSend([&, answer](const std::vector<uint8_t>& r, int32_t& reply) {
@@ -184,7 +193,8 @@ TEST(OutsidePrograms, EstimationRun) {
                 "printf 'Tree contact\\r\\nmore\\n' > a.txt");
     r = EstimateFault(st, dir);
     ASSERT_EQ(r.kind, EstimationOutcome::Shown);
-    EXPECT_EQ(r.text, "Estimation of : Ch.=\"8\" Location=\"    100.0msec\" Cause fault=\"Tree contact\"");
+    EXPECT_EQ(r.text,
+              "Estimation of : Ch.=\"8\" Location=\"    100.0msec\" Cause fault=\"Tree contact\"");
     std::vector<uint8_t> seen;
     ASSERT_TRUE(platform::ReadWholeFile(dir + "seen.bin", seen));
     EXPECT_TRUE(seen == BuildEstimationRecord(st, 7, 384));
@@ -232,7 +242,8 @@ TEST(OutsidePrograms, LoadCharacteristicsAndNewProcess) {
     };
     const Case cases[] = {
         {ENOENT, "New file has been missed\nNot find the file name"},
-        {ENOEXEC, "New file has been missed\nNo executable files, or not executable form of the files"},
+        {ENOEXEC,
+         "New file has been missed\nNo executable files, or not executable form of the files"},
         {ENOMEM, "New file has been missed\nOut of memory"},
         {EACCES, "New file has been missed\nFile is locked"},
         {EPERM, "New file has been missed\nFile is locked"},

@@ -5,183 +5,183 @@
 using namespace viewer;
 
 TEST(PaneLayout, PositionsAndDigitalPairs) {
-  EXPECT_EQ(AnalogCentre(0, 0.2), 51);
-  EXPECT_EQ(AnalogCentre(15, 0.2), 819);
-  EXPECT_EQ(DigitalPairLine(0, 0.2), 76);
-  EXPECT_EQ(DigitalPairLine(15, 1.0), 4224);
-  EXPECT_EQ(WaveDocHeight(0.2), 880);
-  EXPECT_EQ(DigitalPairsShown(30), 15);
-  EXPECT_EQ(DigitalPairsShown(32), 16);
-  EXPECT_EQ(DigitalPairsShown(31), 15);
-  EXPECT_EQ(AnalogColour(9), 0xBF0000u);  // blue in 0x00BBGGRR
-  EXPECT_EQ(NumberBoxColour(8), 0xBFBFBFu);
-  EXPECT_EQ(AnalogColour(8), 0x808080u);
-  EXPECT_EQ(DigitalColour(9), 0u);
-  EXPECT_EQ(DigitalColour(13), 0xBFBF00u);
-  EXPECT_EQ(CursorColour(0), 0xFF00FFu);
-  EXPECT_EQ(GridColour(0), 0xFFFFFFu);
-  EXPECT_EQ(GridColour(3), 0xBFBFBFu);
+    EXPECT_EQ(AnalogCentre(0, 0.2), 51);
+    EXPECT_EQ(AnalogCentre(15, 0.2), 819);
+    EXPECT_EQ(DigitalPairLine(0, 0.2), 76);
+    EXPECT_EQ(DigitalPairLine(15, 1.0), 4224);
+    EXPECT_EQ(WaveDocHeight(0.2), 880);
+    EXPECT_EQ(DigitalPairsShown(30), 15);
+    EXPECT_EQ(DigitalPairsShown(32), 16);
+    EXPECT_EQ(DigitalPairsShown(31), 15);
+    EXPECT_EQ(AnalogColour(9), 0xBF0000u);  // blue in 0x00BBGGRR
+    EXPECT_EQ(NumberBoxColour(8), 0xBFBFBFu);
+    EXPECT_EQ(AnalogColour(8), 0x808080u);
+    EXPECT_EQ(DigitalColour(9), 0u);
+    EXPECT_EQ(DigitalColour(13), 0xBFBF00u);
+    EXPECT_EQ(CursorColour(0), 0xFF00FFu);
+    EXPECT_EQ(GridColour(0), 0xFFFFFFu);
+    EXPECT_EQ(GridColour(3), 0xBFBFBFu);
 }
 
 TEST(PaneLayout, VisibleSamples) {
-  SampleSpan s = VisibleSamples(100, 300, 1.0, 1000);
-  EXPECT_EQ(s.first, 99);
-  EXPECT_EQ(s.last, 302);
-  s = VisibleSamples(0, 1920, 1920.0 / 132096, 132096);
-  EXPECT_EQ(s.first, 0);
-  EXPECT_EQ(s.last, 132096);
-  s = VisibleSamples(0, 500, 1.0, 0);
-  EXPECT_EQ(s.last - s.first, 0);
+    SampleSpan s = VisibleSamples(100, 300, 1.0, 1000);
+    EXPECT_EQ(s.first, 99);
+    EXPECT_EQ(s.last, 302);
+    s = VisibleSamples(0, 1920, 1920.0 / 132096, 132096);
+    EXPECT_EQ(s.first, 0);
+    EXPECT_EQ(s.last, 132096);
+    s = VisibleSamples(0, 500, 1.0, 0);
+    EXPECT_EQ(s.last - s.first, 0);
 }
 
 TEST(Trace, OneSpanPerCrowdedColumn) {
-  std::vector<int16_t> buf(1000);
-  for (int i = 0; i < 1000; ++i) buf[i] = static_cast<int16_t>((i % 7) * 100 - 300);
-  std::vector<Pt> line;
-  std::vector<ColumnSpan> spans;
-  BuildTrace(buf.data(), 0, {0, 1000}, 0.1, 0, 500, 0.5, line, spans);
-  ASSERT_EQ(spans.size(), 100u);
-  ASSERT_EQ(line.size(), 200u);  // each column's first and last sample
-  EXPECT_EQ(spans[3].x, 3);
-  EXPECT_EQ(spans[3].top, 500 - 150);
-  EXPECT_EQ(spans[3].bottom, 500 + 150);
-  EXPECT_EQ(line[6].x, 3);
-  EXPECT_EQ(line[6].y, 500 - static_cast<int>(buf[30] * 0.5));
-  EXPECT_EQ(line[7].y, 500 - static_cast<int>(buf[39] * 0.5));
-  // At one sample per column every sample is a point and there are no spans.
-  BuildTrace(buf.data(), 0, {10, 20}, 1.0, 5, 500, 0.5, line, spans);
-  EXPECT_TRUE(spans.empty());
-  ASSERT_EQ(line.size(), 10u);
-  EXPECT_EQ(line[0].x, 5);
-  EXPECT_EQ(line[0].y, 500 - static_cast<int>(buf[10] * 0.5));
-  // Two samples on a column stay two points.
-  BuildTrace(buf.data(), 0, {0, 10}, 0.5, 0, 500, 0.5, line, spans);
-  EXPECT_TRUE(spans.empty());
-  EXPECT_EQ(line.size(), 10u);
-  // A damaged start index: only samples inside the store's buffer are read.
-  std::vector<int16_t> full(kMaxSamples, 7);
-  BuildTrace(full.data(), kMaxSamples - 5, {0, 10}, 1.0, 0, 0, 1.0, line, spans);
-  EXPECT_EQ(line.size(), 5u);
-  BuildTrace(full.data(), -3, {0, 10}, 1.0, 0, 0, 1.0, line, spans);
-  EXPECT_EQ(line.size(), 7u);
+    std::vector<int16_t> buf(1000);
+    for (int i = 0; i < 1000; ++i) buf[i] = static_cast<int16_t>((i % 7) * 100 - 300);
+    std::vector<Pt> line;
+    std::vector<ColumnSpan> spans;
+    BuildTrace(buf.data(), 0, {0, 1000}, 0.1, 0, 500, 0.5, line, spans);
+    ASSERT_EQ(spans.size(), 100u);
+    ASSERT_EQ(line.size(), 200u);  // each column's first and last sample
+    EXPECT_EQ(spans[3].x, 3);
+    EXPECT_EQ(spans[3].top, 500 - 150);
+    EXPECT_EQ(spans[3].bottom, 500 + 150);
+    EXPECT_EQ(line[6].x, 3);
+    EXPECT_EQ(line[6].y, 500 - static_cast<int>(buf[30] * 0.5));
+    EXPECT_EQ(line[7].y, 500 - static_cast<int>(buf[39] * 0.5));
+    // At one sample per column every sample is a point and there are no spans.
+    BuildTrace(buf.data(), 0, {10, 20}, 1.0, 5, 500, 0.5, line, spans);
+    EXPECT_TRUE(spans.empty());
+    ASSERT_EQ(line.size(), 10u);
+    EXPECT_EQ(line[0].x, 5);
+    EXPECT_EQ(line[0].y, 500 - static_cast<int>(buf[10] * 0.5));
+    // Two samples on a column stay two points.
+    BuildTrace(buf.data(), 0, {0, 10}, 0.5, 0, 500, 0.5, line, spans);
+    EXPECT_TRUE(spans.empty());
+    EXPECT_EQ(line.size(), 10u);
+    // A damaged start index: only samples inside the store's buffer are read.
+    std::vector<int16_t> full(kMaxSamples, 7);
+    BuildTrace(full.data(), kMaxSamples - 5, {0, 10}, 1.0, 0, 0, 1.0, line, spans);
+    EXPECT_EQ(line.size(), 5u);
+    BuildTrace(full.data(), -3, {0, 10}, 1.0, 0, 0, 1.0, line, spans);
+    EXPECT_EQ(line.size(), 7u);
 }
 
 TEST(AnalogScale, CalibratedAmplitudeWithZeroConvDrawsFlat) {
-  OscChannelRecord r{};
-  StoreF64(&r.Conv, 0.0);
-  EXPECT_DOUBLE_EQ(AnalogScale(r, 0.2, 1), 0.0);
-  EXPECT_DOUBLE_EQ(AnalogScale(r, 0.2, 0), 0.2 / 256);
-  StoreF64(&r.Conv, 100.0);
-  r.Dummy[0] = 0xFE;  // -2 counts as 1
-  EXPECT_NEAR(AnalogScale(r, 0.2, 1), 0.2 * 1024 / 100 / 149 * 1.25, 1e-12);
-  r.type = 0x211;
-  EXPECT_NEAR(AnalogScale(r, 0.2, 1), 0.2 * 1024 * 2 * 1.41421356237 / 100 / 149 * 1.25, 1e-12);
+    OscChannelRecord r{};
+    StoreF64(&r.Conv, 0.0);
+    EXPECT_DOUBLE_EQ(AnalogScale(r, 0.2, 1), 0.0);
+    EXPECT_DOUBLE_EQ(AnalogScale(r, 0.2, 0), 0.2 / 256);
+    StoreF64(&r.Conv, 100.0);
+    r.Dummy[0] = 0xFE;  // -2 counts as 1
+    EXPECT_NEAR(AnalogScale(r, 0.2, 1), 0.2 * 1024 / 100 / 149 * 1.25, 1e-12);
+    r.type = 0x211;
+    EXPECT_NEAR(AnalogScale(r, 0.2, 1), 0.2 * 1024 * 2 * 1.41421356237 / 100 / 149 * 1.25, 1e-12);
 }
 
 TEST(CursorPick, WindowNearestAndTies) {
-  int32_t c[kCursors] = {100, 104, 96, 500, 500, 0, 2000, 2000, 2000};
-  EXPECT_EQ(PickCursor(100, 0, 1.0, c), 0);
-  EXPECT_EQ(PickCursor(102, 0, 1.0, c), 0);   // 0 and 1 both 2 away: lower wins
-  EXPECT_EQ(PickCursor(103, 0, 1.0, c), 1);
-  EXPECT_EQ(PickCursor(92, 0, 1.0, c), 2);
-  EXPECT_EQ(PickCursor(90, 0, 1.0, c), -1);  // 96 lies 6 pixels away
-  EXPECT_EQ(PickCursor(300, 0, 1.0, c), -1);
-  EXPECT_EQ(PickCursor(300, 200, 1.0, c), 3);  // document x 500
-  EXPECT_EQ(PickCursor(3, 0, 1.0, c), 5);      // near the left edge the window starts there
-  EXPECT_EQ(PickCursor(3, 0, 1.0, c), 5);
-  EXPECT_EQ(PickCursor(200, 0, 0.1, c), 6);    // 200 px at X 0.1 = sample 2000
+    int32_t c[kCursors] = {100, 104, 96, 500, 500, 0, 2000, 2000, 2000};
+    EXPECT_EQ(PickCursor(100, 0, 1.0, c), 0);
+    EXPECT_EQ(PickCursor(102, 0, 1.0, c), 0);  // 0 and 1 both 2 away: lower wins
+    EXPECT_EQ(PickCursor(103, 0, 1.0, c), 1);
+    EXPECT_EQ(PickCursor(92, 0, 1.0, c), 2);
+    EXPECT_EQ(PickCursor(90, 0, 1.0, c), -1);  // 96 lies 6 pixels away
+    EXPECT_EQ(PickCursor(300, 0, 1.0, c), -1);
+    EXPECT_EQ(PickCursor(300, 200, 1.0, c), 3);  // document x 500
+    EXPECT_EQ(PickCursor(3, 0, 1.0, c), 5);      // near the left edge the window starts there
+    EXPECT_EQ(PickCursor(3, 0, 1.0, c), 5);
+    EXPECT_EQ(PickCursor(200, 0, 0.1, c), 6);  // 200 px at X 0.1 = sample 2000
 }
 
 TEST(CursorPick, DragPositionsAreClamped) {
-  EXPECT_EQ(CursorAtDocX(-20, 1.0, 1000), 0);
-  EXPECT_EQ(CursorAtDocX(50000, 0.01, 1000), 999);
-  EXPECT_EQ(CursorAtDocX(50, 0.5, 1000), 100);
-  EXPECT_EQ(CursorAtDocX(50, 0.5, 0), 0);
+    EXPECT_EQ(CursorAtDocX(-20, 1.0, 1000), 0);
+    EXPECT_EQ(CursorAtDocX(50000, 0.01, 1000), 999);
+    EXPECT_EQ(CursorAtDocX(50, 0.5, 1000), 100);
+    EXPECT_EQ(CursorAtDocX(50, 0.5, 0), 0);
 }
 
 TEST(ChangeTime, Labels) {
-  EXPECT_EQ(ChangeTimeLabel(480, 0, 80, 4800, 0, 0), "100.0");
-  EXPECT_EQ(ChangeTimeLabel(480, 1, 80, 4800, 0, 0), "6.0");
-  EXPECT_EQ(ChangeTimeLabel(480, 0, 80, 4800, 1, 480), "0.0");
-  EXPECT_EQ(ChangeTimeLabel(240, 0, 80, 4800, 1, 480), "-50.0");
-  EXPECT_EQ(ChangeTimeLabel(480, 0, 80, 0, 0, 0), "0.0");
-  EXPECT_EQ(ChangeTimeLabel(480, 1, 0, 4800, 0, 0), "0.0");
+    EXPECT_EQ(ChangeTimeLabel(480, 0, 80, 4800, 0, 0), "100.0");
+    EXPECT_EQ(ChangeTimeLabel(480, 1, 80, 4800, 0, 0), "6.0");
+    EXPECT_EQ(ChangeTimeLabel(480, 0, 80, 4800, 1, 480), "0.0");
+    EXPECT_EQ(ChangeTimeLabel(240, 0, 80, 4800, 1, 480), "-50.0");
+    EXPECT_EQ(ChangeTimeLabel(480, 0, 80, 0, 0, 0), "0.0");
+    EXPECT_EQ(ChangeTimeLabel(480, 1, 0, 4800, 0, 0), "0.0");
 }
 
 TEST(ZoomRect, ScalesAndLimits) {
-  ZoomResult z = ZoomToRect(1.0, 0.2, 1000, 800, 0, 0, 100, 100);
-  EXPECT_DOUBLE_EQ(z.x, 10.0);
-  EXPECT_DOUBLE_EQ(z.y, 1.0);
-  z = ZoomToRect(1.0, 0.2, 1000, 800, 500, -1600, 200, 40);
-  EXPECT_DOUBLE_EQ(z.x, 2.0);
-  EXPECT_DOUBLE_EQ(z.y, 0.1);
-  EXPECT_EQ(z.hScroll, 400);
-  EXPECT_EQ(z.vScroll, 20);
+    ZoomResult z = ZoomToRect(1.0, 0.2, 1000, 800, 0, 0, 100, 100);
+    EXPECT_DOUBLE_EQ(z.x, 10.0);
+    EXPECT_DOUBLE_EQ(z.y, 1.0);
+    z = ZoomToRect(1.0, 0.2, 1000, 800, 500, -1600, 200, 40);
+    EXPECT_DOUBLE_EQ(z.x, 2.0);
+    EXPECT_DOUBLE_EQ(z.y, 0.1);
+    EXPECT_EQ(z.hScroll, 400);
+    EXPECT_EQ(z.vScroll, 20);
 }
 
 TEST(NameSelection, ShiftRangesDigitalRowsAndMisses) {
-  ViewerState d{};
-  int anchor = -1;
-  const double y = 0.2;
-  SelectByName(d, anchor, AnalogCentre(2, y), false, y, 30);
-  EXPECT_EQ(anchor, 2);
-  EXPECT_EQ(d.Select[2], 1);
-  SelectByName(d, anchor, AnalogCentre(5, y) + 3, true, y, 30);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(d.Select[i], i >= 2 && i <= 5) << i;
-  EXPECT_EQ(anchor, 2);
-  SelectByName(d, anchor, AnalogCentre(4, y), false, y, 30);  // already selected: unchanged
-  EXPECT_EQ(d.Select[2], 1);
-  SelectByName(d, anchor, AnalogCentre(0, y), true, y, 30);   // range below the anchor
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(d.Select[i], i <= 2) << i;
-  // Digital: channel 17 (second of pair 0) at the pair line, 16 twelve above.
-  SelectByName(d, anchor, DigitalPairLine(0, y), false, y, 30);
-  EXPECT_EQ(anchor, 17);
-  EXPECT_EQ(d.Select[17], 1);
-  EXPECT_EQ(d.Select[0], 0);
-  SelectByName(d, anchor, DigitalPairLine(2, y) - 12, true, y, 30);
-  for (int i = 16; i < 48; ++i) EXPECT_EQ(d.Select[i], i >= 17 && i <= 20) << i;
-  // Pair 15 (channels 46, 47) is not shown with 30 digital channels.
-  SelectByName(d, anchor, DigitalPairLine(15, y), false, y, 30);
-  EXPECT_EQ(anchor, -1);
-  for (int v : d.Select) EXPECT_EQ(v, 0);
-  SelectByName(d, anchor, DigitalPairLine(15, y), false, y, 32);
-  EXPECT_EQ(anchor, 47);
-  // Below Y 0.15 digital rows ignore the press and keep the selection.
-  const double small = 0.1;
-  SelectByName(d, anchor, DigitalPairLine(3, small), false, small, 30);
-  EXPECT_EQ(anchor, 47);
-  EXPECT_EQ(d.Select[47], 1);
+    ViewerState d{};
+    int anchor = -1;
+    const double y = 0.2;
+    SelectByName(d, anchor, AnalogCentre(2, y), false, y, 30);
+    EXPECT_EQ(anchor, 2);
+    EXPECT_EQ(d.Select[2], 1);
+    SelectByName(d, anchor, AnalogCentre(5, y) + 3, true, y, 30);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(d.Select[i], i >= 2 && i <= 5) << i;
+    EXPECT_EQ(anchor, 2);
+    SelectByName(d, anchor, AnalogCentre(4, y), false, y, 30);  // already selected: unchanged
+    EXPECT_EQ(d.Select[2], 1);
+    SelectByName(d, anchor, AnalogCentre(0, y), true, y, 30);  // range below the anchor
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(d.Select[i], i <= 2) << i;
+    // Digital: channel 17 (second of pair 0) at the pair line, 16 twelve above.
+    SelectByName(d, anchor, DigitalPairLine(0, y), false, y, 30);
+    EXPECT_EQ(anchor, 17);
+    EXPECT_EQ(d.Select[17], 1);
+    EXPECT_EQ(d.Select[0], 0);
+    SelectByName(d, anchor, DigitalPairLine(2, y) - 12, true, y, 30);
+    for (int i = 16; i < 48; ++i) EXPECT_EQ(d.Select[i], i >= 17 && i <= 20) << i;
+    // Pair 15 (channels 46, 47) is not shown with 30 digital channels.
+    SelectByName(d, anchor, DigitalPairLine(15, y), false, y, 30);
+    EXPECT_EQ(anchor, -1);
+    for (int v : d.Select) EXPECT_EQ(v, 0);
+    SelectByName(d, anchor, DigitalPairLine(15, y), false, y, 32);
+    EXPECT_EQ(anchor, 47);
+    // Below Y 0.15 digital rows ignore the press and keep the selection.
+    const double small = 0.1;
+    SelectByName(d, anchor, DigitalPairLine(3, small), false, small, 30);
+    EXPECT_EQ(anchor, 47);
+    EXPECT_EQ(d.Select[47], 1);
 }
 
 TEST(Selection, ElementGroupAndSelectAll) {
-  RecordStore& st = Store();
-  for (int i = 0; i < 16; ++i) {
-    st.Channels[i].Line = static_cast<uint16_t>(i < 8 ? 1 : 2);
-    st.Channels[i].Unit = static_cast<uint16_t>(i % 4 == 3 ? 1 : 0);
-  }
-  st.Disp.Select[20] = 1;
-  SelectElementGroup(st, 1);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(st.Disp.Select[i], i < 8 && i % 4 != 3) << i;
-  EXPECT_EQ(st.Disp.Select[20], 1);
-  ViewerState d{};
-  ToggleSelectAll(d, 30);
-  for (int i = 0; i < 48; ++i) EXPECT_EQ(d.Select[i], i < 46) << i;
-  ToggleSelectAll(d, 30);
-  for (int v : d.Select) EXPECT_EQ(v, 0);
-  d.Select[3] = 1;
-  ToggleSelectAll(d, 32);
-  for (int v : d.Select) EXPECT_EQ(v, 1);
+    RecordStore& st = Store();
+    for (int i = 0; i < 16; ++i) {
+        st.Channels[i].Line = static_cast<uint16_t>(i < 8 ? 1 : 2);
+        st.Channels[i].Unit = static_cast<uint16_t>(i % 4 == 3 ? 1 : 0);
+    }
+    st.Disp.Select[20] = 1;
+    SelectElementGroup(st, 1);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(st.Disp.Select[i], i < 8 && i % 4 != 3) << i;
+    EXPECT_EQ(st.Disp.Select[20], 1);
+    ViewerState d{};
+    ToggleSelectAll(d, 30);
+    for (int i = 0; i < 48; ++i) EXPECT_EQ(d.Select[i], i < 46) << i;
+    ToggleSelectAll(d, 30);
+    for (int v : d.Select) EXPECT_EQ(v, 0);
+    d.Select[3] = 1;
+    ToggleSelectAll(d, 32);
+    for (int v : d.Select) EXPECT_EQ(v, 1);
 }
 
 TEST(ChangeTime, FirstChange) {
-  RecordStore& st = Store();
-  st.CommonLength = 100;
-  st.StartIndex[16] = 0;
-  for (auto& w : st.Digital[0]) w = 0;
-  EXPECT_EQ(FirstChange(st, 0), -1);
-  SetDigital(0, 37, true);
-  EXPECT_EQ(FirstChange(st, 0), 37);
-  st.StartIndex[16] = kMaxSamples;  // damaged start: reads nothing past the buffer
-  EXPECT_EQ(FirstChange(st, 0), -1);
-  st.StartIndex[16] = 0;
+    RecordStore& st = Store();
+    st.CommonLength = 100;
+    st.StartIndex[16] = 0;
+    for (auto& w : st.Digital[0]) w = 0;
+    EXPECT_EQ(FirstChange(st, 0), -1);
+    SetDigital(0, 37, true);
+    EXPECT_EQ(FirstChange(st, 0), 37);
+    st.StartIndex[16] = kMaxSamples;  // damaged start: reads nothing past the buffer
+    EXPECT_EQ(FirstChange(st, 0), -1);
+    st.StartIndex[16] = 0;
 }

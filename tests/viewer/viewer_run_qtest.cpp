@@ -36,282 +36,283 @@ namespace {
 std::string g_dir;
 
 std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const std::string path = g_dir + name;
-  if (!WriteFileAtomically(path, bytes.data(), bytes.size())) return {};
-  return path;
+    const std::string path = g_dir + name;
+    if (!WriteFileAtomically(path, bytes.data(), bytes.size())) return {};
+    return path;
 }
 
 SyntheticRecordOptions Record() {
-  SyntheticRecordOptions o;
-  o.frequency = 4800;
-  o.length = 4800;
-  o.trigger = 1200;
-  return o;
+    SyntheticRecordOptions o;
+    o.frequency = 4800;
+    o.length = 4800;
+    o.trigger = 1200;
+    return o;
 }
 
 // One started viewer; every box it shows is recorded.
 struct Viewer {
-  platform::MessageBoxRecorder boxes;
-  std::unique_ptr<COndraApp> app = std::make_unique<COndraApp>();
-  bool ok = false;
-  explicit Viewer(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    static char name[] = "Ondra";
-    argv.push_back(name);
-    for (std::string& a : args) argv.push_back(a.data());
-    ok = app->InitInstance(static_cast<int>(argv.size()), argv.data());
-    if (ok) {
-      frame()->show();
-      QCoreApplication::processEvents();
+    platform::MessageBoxRecorder boxes;
+    std::unique_ptr<COndraApp> app = std::make_unique<COndraApp>();
+    bool ok = false;
+    explicit Viewer(std::vector<std::string> args) {
+        std::vector<char*> argv;
+        static char name[] = "Ondra";
+        argv.push_back(name);
+        for (std::string& a : args) argv.push_back(a.data());
+        ok = app->InitInstance(static_cast<int>(argv.size()), argv.data());
+        if (ok) {
+            frame()->show();
+            QCoreApplication::processEvents();
+        }
     }
-  }
-  ~Viewer() {
-    if (ok && frame()) {
-      Store().Setting.bModified = 0;
-      boxes.SetDefaultAnswer(platform::IDNO);
-      frame()->close();
-      QCoreApplication::processEvents();
+    ~Viewer() {
+        if (ok && frame()) {
+            Store().Setting.bModified = 0;
+            boxes.SetDefaultAnswer(platform::IDNO);
+            frame()->close();
+            QCoreApplication::processEvents();
+        }
     }
-  }
-  CMainFrame* frame() const { return app->Frame(); }
+    CMainFrame* frame() const { return app->Frame(); }
 };
 
 bool AllRelaysEmpty(double value) {
-  for (const RelayElementRecord& r : Store().Relay) {
-    if (r.type != -1 || r.color != 0) return false;
-    for (double v : r.value)
-      if (v != value) return false;
-  }
-  return true;
+    for (const RelayElementRecord& r : Store().Relay) {
+        if (r.type != -1 || r.color != 0) return false;
+        for (double v : r.value)
+            if (v != value) return false;
+    }
+    return true;
 }
 
 // The viewer program on the offscreen platform, with settings of its own.
 struct Run {
-  int exitCode = -1;
-  bool finished = false;
-  QString out, err;
+    int exitCode = -1;
+    bool finished = false;
+    QString out, err;
 };
 Run RunViewer(const QStringList& args, const QStringList& extraEnv = {}) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("ONDRA_REGISTRY", QString::fromStdString(g_dir + "process.reg"));
-  env.insert("ONDRA_DRIVE_ROOT", QString::fromStdString(g_dir));
-  for (const QString& kv : extraEnv) env.insert(kv.section('=', 0, 0), kv.section('=', 1));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(ONDRA_VIEWER_PATH), args);
-  Run r;
-  if (!p.waitForStarted(10000)) return r;
-  r.finished = p.waitForFinished(30000);
-  if (!r.finished) {
-    p.kill();
-    p.waitForFinished(5000);
-  }
-  r.exitCode = p.exitCode();
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ONDRA_REGISTRY", QString::fromStdString(g_dir + "process.reg"));
+    env.insert("ONDRA_DRIVE_ROOT", QString::fromStdString(g_dir));
+    for (const QString& kv : extraEnv) env.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(ONDRA_VIEWER_PATH), args);
+    Run r;
+    if (!p.waitForStarted(10000)) return r;
+    r.finished = p.waitForFinished(30000);
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
 }
 
 }  // namespace
 
 class ViewerRunTest : public QObject {
-  Q_OBJECT
- private slots:
-  void initTestCase();
-  void init();
-  void initialRelaySettingsAtStartAndCarriedOverOnNew();
-  void saveAsAddsTheExtensionToATypedName();
-  void polarityChangeRebuildsTheComputedChannels();
-  void exitReleasesTheReportTextAndTables();
-  void titleShowsFileNameAndGroupNameDecoded();
-  void cutOffFileOpensWithOneNotice();
-  void messageBoxesOfTheProgramGoToStderrAndItEnds();
-  void cutOffFileNoticeReachesStderrAndTheViewerRuns();
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void initialRelaySettingsAtStartAndCarriedOverOnNew();
+    void saveAsAddsTheExtensionToATypedName();
+    void polarityChangeRebuildsTheComputedChannels();
+    void exitReleasesTheReportTextAndTables();
+    void titleShowsFileNameAndGroupNameDecoded();
+    void cutOffFileOpensWithOneNotice();
+    void messageBoxesOfTheProgramGoToStderrAndItEnds();
+    void cutOffFileNoticeReachesStderrAndTheViewerRuns();
 };
 
 void ViewerRunTest::initTestCase() {
-  std::setlocale(LC_NUMERIC, "C");
-  g_dir = FreshTestDir("run");
-  setenv("ONDRA_REGISTRY", (g_dir + "registry.reg").c_str(), 1);
-  setenv("ONDRA_DRIVE_ROOT", g_dir.c_str(), 1);
+    std::setlocale(LC_NUMERIC, "C");
+    g_dir = FreshTestDir("run");
+    setenv("ONDRA_REGISTRY", (g_dir + "registry.reg").c_str(), 1);
+    setenv("ONDRA_DRIVE_ROOT", g_dir.c_str(), 1);
 }
 
 void ViewerRunTest::init() {
-  platform::RegDeleteKey("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra");
-  platform::RegDeleteKey(kFlagKey);
+    platform::RegDeleteKey("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra");
+    platform::RegDeleteKey(kFlagKey);
 }
 
 void ViewerRunTest::initialRelaySettingsAtStartAndCarriedOverOnNew() {
-  // Whatever an earlier record left behind, a started viewer holds the initial settings.
-  std::memset(Store().Relay, 0, sizeof Store().Relay);
-  Viewer v({});
-  QVERIFY(v.ok);
-  QVERIFY(AllRelaysEmpty(-1.0));
-  for (int g = 0; g < kRelayRegistrations; ++g)
-    QCOMPARE(platform::FixedStr(Store().RelayName[g]), "Setting " + std::to_string(g + 1));
-  // A new record saved as a waveform data file carries empty relay slots, not type-0 relays.
-  std::vector<uint8_t> bytes;
-  OscFileWriter::Build(bytes);
-  const uint32_t at = Store().Directory.Offset[kBlockRelays];
-  QVERIFY(at + kRelayBlockSize <= bytes.size());
-  for (int k = 0; k < kRelayRecords; ++k) QCOMPARE(int(bytes[at + 82 * k]), 0xFF);
+    // Whatever an earlier record left behind, a started viewer holds the initial settings.
+    std::memset(Store().Relay, 0, sizeof Store().Relay);
+    Viewer v({});
+    QVERIFY(v.ok);
+    QVERIFY(AllRelaysEmpty(-1.0));
+    for (int g = 0; g < kRelayRegistrations; ++g)
+        QCOMPARE(platform::FixedStr(Store().RelayName[g]), "Setting " + std::to_string(g + 1));
+    // A new record saved as a waveform data file carries empty relay slots, not type-0 relays.
+    std::vector<uint8_t> bytes;
+    OscFileWriter::Build(bytes);
+    const uint32_t at = Store().Directory.Offset[kBlockRelays];
+    QVERIFY(at + kRelayBlockSize <= bytes.size());
+    for (int k = 0; k < kRelayRecords; ++k) QCOMPARE(int(bytes[at + 82 * k]), 0xFF);
 
-  // New keeps the relay records the viewer holds.
-  Store().Relay[3].type = 2;
-  Store().Relay[3].value[0] = 1.5;
-  Store().Setting.bModified = 0;
-  QVERIFY(v.frame()->RunCommand(cmd::New));
-  QCOMPARE(int(Store().Relay[3].type), 2);
-  QCOMPARE(Store().Relay[3].value[0], 1.5);
-  QCOMPARE(int(Store().Relay[4].type), -1);
+    // New keeps the relay records the viewer holds.
+    Store().Relay[3].type = 2;
+    Store().Relay[3].value[0] = 1.5;
+    Store().Setting.bModified = 0;
+    QVERIFY(v.frame()->RunCommand(cmd::New));
+    QCOMPARE(int(Store().Relay[3].type), 2);
+    QCOMPARE(Store().Relay[3].value[0], 1.5);
+    QCOMPARE(int(Store().Relay[4].type), -1);
 }
 
 void ViewerRunTest::saveAsAddsTheExtensionToATypedName() {
-  const std::string path = WriteFile("saveas.osc", MakeSyntheticOscFile(Record()));
-  Viewer v({path});
-  QVERIFY(v.ok);
-  const std::string typed = g_dir + "typed";
-  // Type the name into the file dialog the command opens.
-  bool typedIn = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dlg == nullptr || typedIn) return;
-    typedIn = true;
-    dlg->selectFile(QString::fromStdString(typed));
-    static_cast<QDialog*>(dlg)->accept();  // the file dialog's own accept: as if Save was pressed
-  });
-  poll.start(20);
-  QVERIFY(v.frame()->RunCommand(cmd::SaveAs));
-  QCoreApplication::processEvents();
-  poll.stop();
-  QVERIFY(typedIn);
-  QVERIFY(!std::filesystem::exists(typed));
-  QVERIFY(std::filesystem::exists(typed + ".osc"));
-  // The viewer's own open check takes the file it wrote.
-  QVERIFY(PrecheckRecordFile(typed + ".osc").kind == RecordKind::Waveform);
+    const std::string path = WriteFile("saveas.osc", MakeSyntheticOscFile(Record()));
+    Viewer v({path});
+    QVERIFY(v.ok);
+    const std::string typed = g_dir + "typed";
+    // Type the name into the file dialog the command opens.
+    bool typedIn = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dlg == nullptr || typedIn) return;
+        typedIn = true;
+        dlg->selectFile(QString::fromStdString(typed));
+        static_cast<QDialog*>(dlg)
+            ->accept();  // the file dialog's own accept: as if Save was pressed
+    });
+    poll.start(20);
+    QVERIFY(v.frame()->RunCommand(cmd::SaveAs));
+    QCoreApplication::processEvents();
+    poll.stop();
+    QVERIFY(typedIn);
+    QVERIFY(!std::filesystem::exists(typed));
+    QVERIFY(std::filesystem::exists(typed + ".osc"));
+    // The viewer's own open check takes the file it wrote.
+    QVERIFY(PrecheckRecordFile(typed + ".osc").kind == RecordKind::Waveform);
 }
 
 void ViewerRunTest::polarityChangeRebuildsTheComputedChannels() {
-  const std::string path = WriteFile("pole.osc", MakeSyntheticOscFile(Record()));
-  Viewer v({path});
-  QVERIFY(v.ok);
-  RecordStore& st = Store();
-  const int n = st.CommonLength;
-  QVERIFY(n > 0);
-  const std::vector<int16_t> vabBefore(st.Computed[0], st.Computed[0] + n);
-  const std::vector<int16_t> residualBefore(st.Computed[kComputedResidualSlot],
-                                            st.Computed[kComputedResidualSlot] + n);
-  // The dialog turns channel 0 (Va) round and changes nothing else.
-  CMainFrame::SetPropertyDialog([](CMainFrame&, std::string&) {
-    Store().Channels[0].Pole ^= 1;
-    return true;
-  });
-  QVERIFY(v.frame()->RunCommand(cmd::Property));
-  CMainFrame::SetPropertyDialog(nullptr);
-  const std::vector<int16_t> vabAfter(st.Computed[0], st.Computed[0] + n);
-  const std::vector<int16_t> residualAfter(st.Computed[kComputedResidualSlot],
-                                           st.Computed[kComputedResidualSlot] + n);
-  QVERIFY(vabAfter != vabBefore);
-  QVERIFY(residualAfter != residualBefore);
-  // What the viewer holds is what the turned samples give.
-  BuildLineToLineChannels();
-  BuildResidualChannel();
-  QVERIFY(vabAfter == std::vector<int16_t>(st.Computed[0], st.Computed[0] + n));
-  QVERIFY(residualAfter == std::vector<int16_t>(st.Computed[kComputedResidualSlot],
-                                                st.Computed[kComputedResidualSlot] + n));
+    const std::string path = WriteFile("pole.osc", MakeSyntheticOscFile(Record()));
+    Viewer v({path});
+    QVERIFY(v.ok);
+    RecordStore& st = Store();
+    const int n = st.CommonLength;
+    QVERIFY(n > 0);
+    const std::vector<int16_t> vabBefore(st.Computed[0], st.Computed[0] + n);
+    const std::vector<int16_t> residualBefore(st.Computed[kComputedResidualSlot],
+                                              st.Computed[kComputedResidualSlot] + n);
+    // The dialog turns channel 0 (Va) round and changes nothing else.
+    CMainFrame::SetPropertyDialog([](CMainFrame&, std::string&) {
+        Store().Channels[0].Pole ^= 1;
+        return true;
+    });
+    QVERIFY(v.frame()->RunCommand(cmd::Property));
+    CMainFrame::SetPropertyDialog(nullptr);
+    const std::vector<int16_t> vabAfter(st.Computed[0], st.Computed[0] + n);
+    const std::vector<int16_t> residualAfter(st.Computed[kComputedResidualSlot],
+                                             st.Computed[kComputedResidualSlot] + n);
+    QVERIFY(vabAfter != vabBefore);
+    QVERIFY(residualAfter != residualBefore);
+    // What the viewer holds is what the turned samples give.
+    BuildLineToLineChannels();
+    BuildResidualChannel();
+    QVERIFY(vabAfter == std::vector<int16_t>(st.Computed[0], st.Computed[0] + n));
+    QVERIFY(residualAfter == std::vector<int16_t>(st.Computed[kComputedResidualSlot],
+                                                  st.Computed[kComputedResidualSlot] + n));
 }
 
 void ViewerRunTest::exitReleasesTheReportTextAndTables() {
-  const std::string path = WriteFile("report.osc", MakeSyntheticOscFile(Record()));
-  Viewer v({path});
-  QVERIFY(v.ok);
-  ReportTables& t = GetReportTables();
-  t.acElements.resize(3);
-  t.acElementCount = 3;
-  t.dcElements.resize(2);
-  t.dcElementCount = 2;
-  t.faultLocations.resize(1);
-  t.faultLocationCount = 1;
-  t.basic.installedPlace = "SS1";
-  Store().Report.assign(100, 'x');
-  v.app->ExitInstance();
-  QVERIFY(Store().Report.empty());
-  QCOMPARE(t.acElementCount + t.dcElementCount + t.faultLocationCount, 0);
-  QCOMPARE(t.acElements.capacity() + t.dcElements.capacity() + t.faultLocations.capacity(),
-           size_t{0});
-  QVERIFY(t.basic.installedPlace.empty());
+    const std::string path = WriteFile("report.osc", MakeSyntheticOscFile(Record()));
+    Viewer v({path});
+    QVERIFY(v.ok);
+    ReportTables& t = GetReportTables();
+    t.acElements.resize(3);
+    t.acElementCount = 3;
+    t.dcElements.resize(2);
+    t.dcElementCount = 2;
+    t.faultLocations.resize(1);
+    t.faultLocationCount = 1;
+    t.basic.installedPlace = "SS1";
+    Store().Report.assign(100, 'x');
+    v.app->ExitInstance();
+    QVERIFY(Store().Report.empty());
+    QCOMPARE(t.acElementCount + t.dcElementCount + t.faultLocationCount, 0);
+    QCOMPARE(t.acElements.capacity() + t.dcElements.capacity() + t.faultLocations.capacity(),
+             size_t{0});
+    QVERIFY(t.basic.installedPlace.empty());
 }
 
 void ViewerRunTest::titleShowsFileNameAndGroupNameDecoded() {
-  SyntheticRecordOptions o = Record();
-  o.groupName = platform::Utf8ToCp932("第1群");
-  const std::string path = WriteFile("故障記録.osc", MakeSyntheticOscFile(o));
-  QVERIFY(!path.empty());
-  Viewer v({path});
-  QVERIFY(v.ok);
-  const QString title = v.frame()->windowTitle();
-  QVERIFY2(title.contains(QString::fromUtf8("第1群")), qPrintable(title));
-  QVERIFY2(title.contains(QString::fromUtf8("故障記録.osc]")), qPrintable(title));
-  QVERIFY2(title.endsWith(QStringLiteral(" - Waveform Analysis")), qPrintable(title));
+    SyntheticRecordOptions o = Record();
+    o.groupName = platform::Utf8ToCp932("第1群");
+    const std::string path = WriteFile("故障記録.osc", MakeSyntheticOscFile(o));
+    QVERIFY(!path.empty());
+    Viewer v({path});
+    QVERIFY(v.ok);
+    const QString title = v.frame()->windowTitle();
+    QVERIFY2(title.contains(QString::fromUtf8("第1群")), qPrintable(title));
+    QVERIFY2(title.contains(QString::fromUtf8("故障記録.osc]")), qPrintable(title));
+    QVERIFY2(title.endsWith(QStringLiteral(" - Waveform Analysis")), qPrintable(title));
 }
 
 void ViewerRunTest::cutOffFileOpensWithOneNotice() {
-  std::vector<uint8_t> bytes = MakeSyntheticOscFile(Record());
-  const std::vector<uint8_t> whole = bytes;
-  bytes.resize(bytes.size() - 3000);
-  const std::string cut = WriteFile("cut.osc", bytes);
-  const std::string full = WriteFile("whole.osc", whole);
-  struct Case {
-    const char* language;  // "Flag_Language"; null = missing (English)
-    std::string path;
-    std::vector<std::string> texts;
-  } cases[] = {
-      {nullptr, cut, {TruncatedFileNotice(1)}},
-      {"0", cut, {TruncatedFileNotice(0)}},
-      {nullptr, full, {}},
-  };
-  for (const Case& c : cases) {
-    platform::RegDeleteKey(kFlagKey);
-    if (c.language) platform::RegSetString(kFlagKey, "Flag_Language", c.language);
-    Viewer v({c.path});
-    QVERIFY(v.ok);  // the record opens all the same
-    QCOMPARE(v.boxes.Texts(), c.texts);
-    QCOMPARE(Store().Disp.FileExist, 1);
-  }
+    std::vector<uint8_t> bytes = MakeSyntheticOscFile(Record());
+    const std::vector<uint8_t> whole = bytes;
+    bytes.resize(bytes.size() - 3000);
+    const std::string cut = WriteFile("cut.osc", bytes);
+    const std::string full = WriteFile("whole.osc", whole);
+    struct Case {
+        const char* language;  // "Flag_Language"; null = missing (English)
+        std::string path;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {nullptr, cut, {TruncatedFileNotice(1)}},
+        {"0", cut, {TruncatedFileNotice(0)}},
+        {nullptr, full, {}},
+    };
+    for (const Case& c : cases) {
+        platform::RegDeleteKey(kFlagKey);
+        if (c.language) platform::RegSetString(kFlagKey, "Flag_Language", c.language);
+        Viewer v({c.path});
+        QVERIFY(v.ok);  // the record opens all the same
+        QCOMPARE(v.boxes.Texts(), c.texts);
+        QCOMPARE(Store().Disp.FileExist, 1);
+    }
 }
 
 void ViewerRunTest::messageBoxesOfTheProgramGoToStderrAndItEnds() {
-  const std::string empty = WriteFile("empty.osc", {});
-  struct Case {
-    QStringList args;
-    QString text;
-  } cases[] = {
-      {{QString::fromStdString(empty)},
-       "Waveform Analysis: Irregular file (Error: ID Information)\n\nword1: 0000h, word2: 0000h"},
-      {{"--help"}, "Waveform Analysis: Irregular file (Error: extension)"},
-  };
-  for (const Case& c : cases) {
-    const Run r = RunViewer(c.args);
-    QVERIFY2(r.finished, qPrintable(c.args.join(' ')));
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(c.text), qPrintable(r.err));
-  }
+    const std::string empty = WriteFile("empty.osc", {});
+    struct Case {
+        QStringList args;
+        QString text;
+    } cases[] = {
+        {{QString::fromStdString(empty)},
+         "Waveform Analysis: Irregular file (Error: ID Information)\n\nword1: 0000h, word2: 0000h"},
+        {{"--help"}, "Waveform Analysis: Irregular file (Error: extension)"},
+    };
+    for (const Case& c : cases) {
+        const Run r = RunViewer(c.args);
+        QVERIFY2(r.finished, qPrintable(c.args.join(' ')));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(c.text), qPrintable(r.err));
+    }
 }
 
 void ViewerRunTest::cutOffFileNoticeReachesStderrAndTheViewerRuns() {
-  std::vector<uint8_t> bytes = MakeSyntheticOscFile(Record());
-  bytes.resize(bytes.size() / 2);
-  const std::string cut = WriteFile("cut_process.osc", bytes);
-  const std::string shot = g_dir + "cut.png";
-  // The screenshot switch ends the viewer once its window has painted.
-  const Run r = RunViewer({QString::fromStdString(cut)},
-                          {"ONDRA_SCREENSHOT=" + QString::fromStdString(shot)});
-  QVERIFY(r.finished);
-  QCOMPARE(r.exitCode, 0);
-  QCOMPARE(r.err.count(QString::fromStdString(TruncatedFileNotice(1))), 1);
-  QVERIFY(std::filesystem::exists(shot));
+    std::vector<uint8_t> bytes = MakeSyntheticOscFile(Record());
+    bytes.resize(bytes.size() / 2);
+    const std::string cut = WriteFile("cut_process.osc", bytes);
+    const std::string shot = g_dir + "cut.png";
+    // The screenshot switch ends the viewer once its window has painted.
+    const Run r = RunViewer({QString::fromStdString(cut)},
+                            {"ONDRA_SCREENSHOT=" + QString::fromStdString(shot)});
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err.count(QString::fromStdString(TruncatedFileNotice(1))), 1);
+    QVERIFY(std::filesystem::exists(shot));
 }
 
 QTEST_MAIN(ViewerRunTest)

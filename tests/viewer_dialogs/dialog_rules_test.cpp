@@ -17,7 +17,8 @@ TEST(PhaseLabels, SchemesAndOutOfRangeFlags) {
     EXPECT_STREQ(PhaseLabel(2, 11), "Ir");
     // A flag read as a digit from 'A' (17) or '-' (-3) selects scheme 0, never a row past the table.
     for (int32_t flag : {17, -3, 3, INT32_MIN})
-        for (int k = 0; k < kSouDatEntries; ++k) EXPECT_STREQ(PhaseLabel(flag, k), PhaseLabel(0, k));
+        for (int k = 0; k < kSouDatEntries; ++k)
+            EXPECT_STREQ(PhaseLabel(flag, k), PhaseLabel(0, k));
     EXPECT_STREQ(PhaseLabel(0, 12), "");
     EXPECT_STREQ(PhaseLabel(0, -1), "");
 }
@@ -31,9 +32,9 @@ TEST(RefPhase, MasksAndRestoredValues) {
     };
     const Case cases[] = {
         {3, 5, 3, 3, 5, true, true},
-        {3, 5, 2, 3, 5, false, true},    // only a plug-in window: the channel list is off
-        {3, 5, 1, 3, 5, true, false},    // only the phase window: the sequence list is off
-        {16, 8, 3, 0, 0, true, true},    // out of range: the first item
+        {3, 5, 2, 3, 5, false, true},  // only a plug-in window: the channel list is off
+        {3, 5, 1, 3, 5, true, false},  // only the phase window: the sequence list is off
+        {16, 8, 3, 0, 0, true, true},  // out of range: the first item
         {-1, -7, 3, 0, 0, true, true},
         {15, 7, 3, 15, 7, true, true},
     };
@@ -97,9 +98,9 @@ TEST(SetPhase, ListItemsOfStoredChannels) {
     EXPECT_EQ(ChannelListItem(-1), 0);
     EXPECT_EQ(ChannelListItem(0), 1);
     EXPECT_EQ(ChannelListItem(15), 16);
-    EXPECT_EQ(ChannelListItem(16), 0);   // outside -1..15: "-"
+    EXPECT_EQ(ChannelListItem(16), 0);  // outside -1..15: "-"
     EXPECT_EQ(ChannelListItem(-2), 0);
-    EXPECT_EQ(ChannelOfItem(-1), -1);    // no selection counts as "-"
+    EXPECT_EQ(ChannelOfItem(-1), -1);  // no selection counts as "-"
     EXPECT_EQ(ChannelOfItem(0), -1);
     EXPECT_EQ(ChannelOfItem(5), 4);
     EXPECT_EQ(ChannelOfItem(17), -1);
@@ -115,8 +116,8 @@ TEST(SetPhase, ColumnsOfEachGroupAndTheCheck) {
     int32_t souDat[kPhaseSets][kSouDatEntries];
     for (auto& set : souDat)
         for (int32_t& v : set) v = -1;
-    souDat[2][9] = 7;  // other feeder, phase a, of set 2
-    souDat[1][0] = 99; // restored out of range: shown as none
+    souDat[2][9] = 7;   // other feeder, phase a, of set 2
+    souDat[1][0] = 99;  // restored out of range: shown as none
     SetSelection sel;
     sel.set[0] = 1;
     sel.set[2] = 2;
@@ -179,7 +180,8 @@ TEST(Property, TriggerFactorTable) {
         {{8, 3, 4, 0}, 2, "----"},
         {{1, 0, 0, 0}, 1, "Test trigger"},
     };
-    for (const Case& c : cases) EXPECT_EQ(TriggerFactorText(c.f, c.denryoku), c.want) << int(c.f[0]);
+    for (const Case& c : cases)
+        EXPECT_EQ(TriggerFactorText(c.f, c.denryoku), c.want) << int(c.f[0]);
 }
 
 TEST(Property, TimesAndTitles) {

@@ -131,9 +131,9 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->objectName(), QStringLiteral("195"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Select Cursor"));
-        QVERIFY(Ctl<QRadioButton>(*w, 1159)->isChecked());   // cursor 1
-        QVERIFY(Ctl<QRadioButton>(*w, 1180)->isChecked());   // cursor 3 hidden
-        QVERIFY(Ctl<QRadioButton>(*w, 1177)->isChecked());   // cursor 8 shown
+        QVERIFY(Ctl<QRadioButton>(*w, 1159)->isChecked());  // cursor 1
+        QVERIFY(Ctl<QRadioButton>(*w, 1180)->isChecked());  // cursor 3 hidden
+        QVERIFY(Ctl<QRadioButton>(*w, 1177)->isChecked());  // cursor 8 shown
 
         Click(*w, 1163);
         QCOMPARE(d.Active, 5);
@@ -193,13 +193,16 @@ private slots:
         int shown = 0;
         // Neither window open: nothing to ask.
         {
-            platform::DialogHookScope hook([&](QDialog&) { ++shown; return int(QDialog::Accepted); });
+            platform::DialogHookScope hook([&](QDialog&) {
+                ++shown;
+                return int(QDialog::Accepted);
+            });
             QVERIFY(v.frame()->RunCommand(cmd::RefPhase));
         }
         QCOMPARE(shown, 0);
 
         QVERIFY(v.frame()->RunCommand(cmd::Phase));  // the phase window: mask 1
-        d.Kijun_ch = 99;  // restored out of range
+        d.Kijun_ch = 99;                             // restored out of range
         d.Kijun_ch2 = 3;
         {
             platform::DialogHookScope hook([&](QDialog& dlg) {
@@ -208,7 +211,7 @@ private slots:
                 auto* seq = Ctl<QComboBox>(dlg, 1055);
                 [&] {
                     QCOMPARE(dlg.windowTitle(), QStringLiteral("Setting Ref. Phase"));
-                    QCOMPARE(ch->currentIndex(), 0);   // out of range: the first item
+                    QCOMPARE(ch->currentIndex(), 0);  // out of range: the first item
                     QCOMPARE(seq->currentIndex(), 3);
                     QCOMPARE(seq->count(), 8);
                     QCOMPARE(seq->itemText(0), QStringLiteral("Vr"));
@@ -304,10 +307,10 @@ private slots:
         for (auto& set : d.SouDat)
             for (int32_t& c : set) c = -1;
         d.SouDat[0][0] = 0;
-        d.SouDat[2][4] = 42;   // restored out of range: shown as "-"
+        d.SouDat[2][4] = 42;  // restored out of range: shown as "-"
         d.SouIndex[0] = 0;
         d.SouIndex[1] = 0;
-        d.SouIndex[2] = 12;    // restored out of range: set 0
+        d.SouIndex[2] = 12;  // restored out of range: set 0
         platform::FixedStrCopy(d.SouNameV[1], "Bus 2");
         st.Channels[5].Unit = 200;  // a recorder unit: not a phase
         d.KisekiFirst = 0;
@@ -346,7 +349,8 @@ private slots:
                 main->setCurrentIndex(2);
                 [&] {
                     QCOMPARE(boxes.Count(), size_t{1});
-                    QCOMPARE(boxes.Last().text, std::string("Cannot use the channel for main feeder Ir"));
+                    QCOMPARE(boxes.Last().text,
+                             std::string("Cannot use the channel for main feeder Ir"));
                     QCOMPARE(main->currentIndex(), 0);  // back to the old set
                     QCOMPARE(ia->currentIndex(), 6);
                 }();
@@ -369,9 +373,9 @@ private slots:
             });
             QVERIFY(v.frame()->RunCommand(cmd::PhaseSeq));
         }
-        QCOMPARE(d.SouDat[0][4], 2);    // set 0 kept channel 3
-        QCOMPARE(d.SouDat[2][4], -1);   // set 2 stored "-" for its unreadable entry
-        QCOMPARE(d.SouDat[0][11], 7);   // other-feeder phase c of set 0
+        QCOMPARE(d.SouDat[0][4], 2);   // set 0 kept channel 3
+        QCOMPARE(d.SouDat[2][4], -1);  // set 2 stored "-" for its unreadable entry
+        QCOMPARE(d.SouDat[0][11], 7);  // other-feeder phase c of set 0
         QCOMPARE(d.SouIndex[1], 2);
         QCOMPARE(d.SouIndex[2], 0);
         QCOMPARE(d.KisekiFirst, 1);
@@ -433,7 +437,8 @@ private slots:
         QTest::mouseClick(e, Qt::RightButton, {}, QPoint(5, 5));
         QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5));
         QVERIFY(!QCoreApplication::sendEvent(e, &menu) || menu.isAccepted());
-        QVERIFY(top.findChildren<QMenu*>().isEmpty() && QApplication::activePopupWidget() == nullptr);
+        QVERIFY(top.findChildren<QMenu*>().isEmpty() &&
+                QApplication::activePopupWidget() == nullptr);
         QVERIFY(!e->acceptDrops());
         QMimeData mime;
         mime.setText(QStringLiteral("DROPPED"));
@@ -466,7 +471,8 @@ private slots:
                     QCOMPARE(Text(dlg, 1153), QStringLiteral("Line trigger 3ch-4ch"));
                     QCOMPARE(Text(dlg, 1063), QStringLiteral("4800Hz"));
                     QCOMPARE(Text(dlg, 1061), QStringLiteral("2.00sec"));
-                    QCOMPARE(Text(dlg, 1059), QString::fromStdString(platform::FixedStr(st.Header.SSName)));
+                    QCOMPARE(Text(dlg, 1059),
+                             QString::fromStdString(platform::FixedStr(st.Header.SSName)));
                     QVERIFY(Text(dlg, 1057).endsWith(QStringLiteral(".5000")));
                 }();
                 edit->clear();
@@ -488,7 +494,8 @@ private slots:
                 Click(dlg, 1);
                 [&] {
                     QCOMPARE(boxes.Count(), size_t{1});
-                    QCOMPARE(boxes.Last().text, std::string("Comment can be entered by \n 40 digit \n or few"));
+                    QCOMPARE(boxes.Last().text,
+                             std::string("Comment can be entered by \n 40 digit \n or few"));
                     QVERIFY(dlg.result() != QDialog::Accepted);
                     QCOMPARE(edit->text().size(), 41);
                 }();
@@ -543,12 +550,15 @@ private slots:
                     [&] {
                         QCOMPARE(sheet->windowTitle(), QStringLiteral("Set Element"));
                         QCOMPARE(sheet->pageCount(), 2);
-                        QCOMPARE(QString::fromStdString(sheet->m_acPage.data.title),
-                                 QStringLiteral("Substation name:%1    Group name:%2")
-                                     .arg(QString::fromStdString(platform::FixedStr(st.Header.SSName)),
-                                          QString::fromStdString(platform::FixedStr(st.Header.GroupName))));
+                        QCOMPARE(
+                            QString::fromStdString(sheet->m_acPage.data.title),
+                            QStringLiteral("Substation name:%1    Group name:%2")
+                                .arg(QString::fromStdString(platform::FixedStr(st.Header.SSName)),
+                                     QString::fromStdString(
+                                         platform::FixedStr(st.Header.GroupName))));
                         QCOMPARE(sheet->m_dcPage.data.title, sheet->m_acPage.data.title);
-                        QVERIFY(std::memcmp(&sheet->m_acPage.data.channels[2], &ch2, sizeof ch2) == 0);
+                        QVERIFY(std::memcmp(&sheet->m_acPage.data.channels[2], &ch2, sizeof ch2) ==
+                                0);
                         QVERIFY(std::memcmp(&sheet->m_dcPage.data.channels[0], &st.Channels[16],
                                             sizeof ch2) == 0);
                     }();
@@ -617,7 +627,8 @@ private slots:
                     QCOMPARE(sheet->m_ryPage.data.registration, 2);
                     QVERIFY(QString::fromStdString(sheet->m_ryPage.data.title)
                                 .startsWith(QStringLiteral("Substation name:")));
-                    QCOMPARE(std::string(sheet->m_ryPage.data.names[0]), std::string(st.RelayName[0]));
+                    QCOMPARE(std::string(sheet->m_ryPage.data.names[0]),
+                             std::string(st.RelayName[0]));
                 }();
                 sheet->m_ryPage.data.relays[2][1].type = 3;
                 sheet->m_ryPage.data.relays[2][1].value[0] = 12.5;

@@ -19,19 +19,36 @@ void put16(std::vector<uint8_t>& b, size_t off, uint16_t v) {
 void put32(std::vector<uint8_t>& b, size_t off, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
-void putF32(std::vector<uint8_t>& b, size_t off, float v) { put32(b, off, std::bit_cast<uint32_t>(v)); }
+void putF32(std::vector<uint8_t>& b, size_t off, float v) {
+    put32(b, off, std::bit_cast<uint32_t>(v));
+}
 void putText(std::vector<uint8_t>& b, size_t off, size_t size, const std::string& s) {
     std::memset(&b[off], 0, size);
     std::memcpy(&b[off], s.data(), std::min(size, s.size()));
 }
 
 // The areas the converter reads: [offset, offset + size).
-struct Area { size_t off, size; };
+struct Area {
+    size_t off, size;
+};
 constexpr Area kReadAreas[] = {
-    {6, 9}, {16, 2}, {20, 60}, {80, 2}, {88, 4}, {96, 32},
+    {6, 9},
+    {16, 2},
+    {20, 60},
+    {80, 2},
+    {88, 4},
+    {96, 32},
     {130, 36},  // line groups (their three trailing bytes are written as filler below)
-    {166, 512 + 1024}, {2470, 256 + 512 + 16 + 64 + 64}, {3446, 128}, {3798, 16 + 32 + 64},
-    {3974, 32}, {4182, 48}, {4232, 33}, {4266, 33}, {4300, 2 + 8}, {4312, 2},
+    {166, 512 + 1024},
+    {2470, 256 + 512 + 16 + 64 + 64},
+    {3446, 128},
+    {3798, 16 + 32 + 64},
+    {3974, 32},
+    {4182, 48},
+    {4232, 33},
+    {4266, 33},
+    {4300, 2 + 8},
+    {4312, 2},
 };
 
 class XorShift {
@@ -52,9 +69,7 @@ private:
     uint32_t s_;
 };
 
-int16_t Clamp16(long v) {
-    return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767));
-}
+int16_t Clamp16(long v) { return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767)); }
 
 // A model value in counts, rounded: held well beyond the i16 range first (a non-finite value
 // counts as 0), so adding the noise can never overflow.
@@ -89,7 +104,10 @@ RecorderSpec DefaultSpec(const FaultModel& model, FaultEvents* events) {
         s.analogElement[c] = kAnalog[c];
         s.elemCode[c] = kElem[c];
         s.unit[c] = c < 4 ? "V" : "A";
-        if (c >= 4) { s.fullScale[c] = 0.5f; s.secondary[c] = 40; }
+        if (c >= 4) {
+            s.fullScale[c] = 0.5f;
+            s.secondary[c] = 40;
+        }
     }
     if (model.secondFeeder) {
         static const char* const kSecond[4] = {"I'a", "I'b", "I'c", "I'o"};
@@ -103,7 +121,8 @@ RecorderSpec DefaultSpec(const FaultModel& model, FaultEvents* events) {
             s.secondary[c] = 40;
         }
         s.lines[1].id = 2;
-        s.lines[1].input = {s.analogInput[8], s.analogInput[9], s.analogInput[10], s.analogInput[11]};
+        s.lines[1].input = {s.analogInput[8], s.analogInput[9], s.analogInput[10],
+                            s.analogInput[11]};
     }
     if (model.dcChannel) {
         s.analogName[12] = "Vdc";
@@ -119,7 +138,10 @@ RecorderSpec DefaultSpec(const FaultModel& model, FaultEvents* events) {
     for (int k = 0; k < 32; ++k) {
         s.digitalInput[k] = static_cast<uint8_t>(40 + k);
         s.digitalColor[k] = static_cast<uint8_t>(k % 5 + 2);
-        if (k < 4) { s.digitalName[k] = kDigital[k]; s.digitalElement[k] = kDigital[k]; }
+        if (k < 4) {
+            s.digitalName[k] = kDigital[k];
+            s.digitalElement[k] = kDigital[k];
+        }
     }
     s.digitalName[17] = "Reclose";
     s.digitalElement[17] = "79";
@@ -127,7 +149,8 @@ RecorderSpec DefaultSpec(const FaultModel& model, FaultEvents* events) {
     // The record starts on the residual current and the trip contact.
     s.analogMask[0] = 1u << s.analogInput[7];
     s.digitalMask[s.digitalInput[0] / 32] = 1u << (s.digitalInput[0] % 32);
-    s.triggerSample = static_cast<uint16_t>(std::min<uint32_t>(SampleCount(model.faultSeconds * s.fs), 65535));
+    s.triggerSample =
+        static_cast<uint16_t>(std::min<uint32_t>(SampleCount(model.faultSeconds * s.fs), 65535));
     s.preSample = s.triggerSample;
     Synthesize(s, model, events);
     return s;
@@ -169,7 +192,8 @@ void Synthesize(RecorderSpec& s, const FaultModel& model, FaultEvents* events) {
                     const double phiF = model.faultAngleDeg * deg;
                     const double phF = w * tf + w * ev.fault / fs - phiF;
                     const double ph0 = w * ev.fault / fs - phiF;
-                    ik = model.If * (std::sin(phF) - std::sin(ph0) * std::exp(-tf / model.tauSeconds));
+                    ik = model.If *
+                         (std::sin(phF) - std::sin(ph0) * std::exp(-tf / model.tauSeconds));
                 } else {
                     vk *= model.swellFactor;
                 }
@@ -202,7 +226,8 @@ void Synthesize(RecorderSpec& s, const FaultModel& model, FaultEvents* events) {
         if (model.secondFeeder) {
             long sum2 = 0;
             for (int k = 0; k < 3; ++k) {
-                const double ik = model.Ip * 0.8 * std::sin(w * t - k * 120.0 * deg - model.loadAngleDeg * deg);
+                const double ik =
+                    model.Ip * 0.8 * std::sin(w * t - k * 120.0 * deg - model.loadAngleDeg * deg);
                 const int16_t is = Clamp16(Counts(ik) + rng.Noise(model.noise));
                 s.analog[8 + k][m] = is;
                 sum2 += is;
@@ -215,7 +240,10 @@ void Synthesize(RecorderSpec& s, const FaultModel& model, FaultEvents* events) {
         const bool tripOn = m >= ev.trip && m < ev.tripReset;
         const bool closed = m < ev.open;
         if (tripOn) lo |= 1u << 0;
-        if (closed) lo |= 1u << 1; else lo |= 1u << 2;
+        if (closed)
+            lo |= 1u << 1;
+        else
+            lo |= 1u << 2;
         if (m >= ev.pickup) lo |= 1u << 3;
         if (m >= ev.recloseStart && m < ev.recloseEnd) hi |= 1u << (17 - 16);
         s.digitalWords[0][m] = lo;

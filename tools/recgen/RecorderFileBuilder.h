@@ -31,8 +31,8 @@ struct RecorderSpec {
     uint16_t triggerSample = 480;  // written at offset 16
     uint32_t preSample = 480;      // written at offset 88
     uint32_t priority = 1u << 5;
-    uint32_t n = 4800;             // samples per channel
-    uint16_t fs = 4800;            // sampling frequency
+    uint32_t n = 4800;   // samples per channel
+    uint16_t fs = 4800;  // sampling frequency
     std::array<uint32_t, 2> analogMask{};
     std::array<uint32_t, 4> digitalMask{};
     std::array<uint32_t, 2> analogMask2{};
@@ -54,11 +54,11 @@ struct RecorderSpec {
     std::array<uint16_t, 16> secondary{};  // secondary ratio
     std::array<uint8_t, 16> analogInput{};
     std::array<uint8_t, 32> digitalInput{};
-    std::string groupName = "G1";        // up to 33 bytes
-    std::string ssName = "Minato SS";    // up to 33 bytes
+    std::string groupName = "G1";      // up to 33 bytes
+    std::string ssName = "Minato SS";  // up to 33 bytes
     uint16_t groupNo = 0x45;
-    std::string deviceName = "DEV01";    // up to 8 bytes
-    uint16_t analogTypeMask = 0;         // bit i: analog channel i is not an AC input
+    std::string deviceName = "DEV01";  // up to 8 bytes
+    uint16_t analogTypeMask = 0;       // bit i: analog channel i is not an AC input
 
     bool fillUnread = false;  // fill the areas the converter does not read with 0xA5
 
@@ -70,28 +70,28 @@ struct RecorderSpec {
 // The waveform and contact model behind DefaultSpec().
 struct FaultModel {
     double frequency = 50.0;
-    double Vp = 15000.0;       // phase voltage amplitude in counts
-    double Ip = 2000.0;        // load current amplitude
+    double Vp = 15000.0;  // phase voltage amplitude in counts
+    double Ip = 2000.0;   // load current amplitude
     double loadAngleDeg = 25.0;
-    double If = 18000.0;       // fault current amplitude (phase A)
+    double If = 18000.0;  // fault current amplitude (phase A)
     double faultAngleDeg = 80.0;
-    double tauSeconds = 0.04;  // decay of the offset
-    double sagFactor = 0.25;   // Va during the fault, relative to Vp
-    double swellFactor = 1.05; // Vb and Vc during the fault
-    double faultSeconds = 0.1; // fault inception, seconds from the first sample
-    int noise = 10;            // +- counts of noise
+    double tauSeconds = 0.04;   // decay of the offset
+    double sagFactor = 0.25;    // Va during the fault, relative to Vp
+    double swellFactor = 1.05;  // Vb and Vc during the fault
+    double faultSeconds = 0.1;  // fault inception, seconds from the first sample
+    int noise = 10;             // +- counts of noise
     uint32_t seed = 0x9E3779B9u;
-    bool secondFeeder = false; // channels 8-11: a healthy parallel feeder in line group 1
-    bool dcChannel = true;     // channel 12: battery voltage, marked in the analog channel mask
-    double clipIa = 0.0;       // > 0: Ia saturates at this magnitude
-    double harmonic5 = 0.0;    // 5th harmonic content of the voltages, relative to the fundamental
+    bool secondFeeder = false;  // channels 8-11: a healthy parallel feeder in line group 1
+    bool dcChannel = true;      // channel 12: battery voltage, marked in the analog channel mask
+    double clipIa = 0.0;        // > 0: Ia saturates at this magnitude
+    double harmonic5 = 0.0;     // 5th harmonic content of the voltages, relative to the fundamental
 };
 
 // Sample indices of the events, for oracles.
 struct FaultEvents {
-    uint32_t fault = 0;           // fault inception
-    uint32_t trip = 0;            // trip contact closes
-    uint32_t open = 0;            // breaker commanded open (phases open at their next zero)
+    uint32_t fault = 0;                   // fault inception
+    uint32_t trip = 0;                    // trip contact closes
+    uint32_t open = 0;                    // breaker commanded open (phases open at their next zero)
     std::array<uint32_t, 3> phaseOpen{};  // first sample with zero current per phase
     uint32_t tripReset = 0;
     uint32_t pickup = 0;

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     // The output comes first; a name that looks like an option is a mistyped command line, not a
     // file to write.
     if (argv[1][0] == '-' || argv[1][0] == '\0') {
-        std::fprintf(stderr, "recgen: the output file name comes first and does not start with '-': %s\n",
+        std::fprintf(stderr,
+                     "recgen: the output file name comes first and does not start with '-': %s\n",
                      argv[1]);
         Usage(stderr);
         return 2;
@@ -46,14 +47,22 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "--n" && hasValue) n = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        else if (a == "--fs" && hasValue) fs = std::strtol(argv[++i], nullptr, 10);
-        else if (a == "--freq" && hasValue) model.frequency = std::strtod(argv[++i], nullptr);
-        else if (a == "--group" && hasValue) group = argv[++i];
-        else if (a == "--device" && hasValue) device = argv[++i];
-        else if (a == "--kind" && hasValue) kind = std::strtol(argv[++i], nullptr, 10);
-        else if (a == "--second-feeder") model.secondFeeder = true;
-        else if (a == "--fill") fill = true;
+        if (a == "--n" && hasValue)
+            n = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        else if (a == "--fs" && hasValue)
+            fs = std::strtol(argv[++i], nullptr, 10);
+        else if (a == "--freq" && hasValue)
+            model.frequency = std::strtod(argv[++i], nullptr);
+        else if (a == "--group" && hasValue)
+            group = argv[++i];
+        else if (a == "--device" && hasValue)
+            device = argv[++i];
+        else if (a == "--kind" && hasValue)
+            kind = std::strtol(argv[++i], nullptr, 10);
+        else if (a == "--second-feeder")
+            model.secondFeeder = true;
+        else if (a == "--fill")
+            fill = true;
         else {
             std::fprintf(stderr, "recgen: unknown option %s\n", a.c_str());
             Usage(stderr);

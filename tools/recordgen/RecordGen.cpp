@@ -54,10 +54,13 @@ double PhaseCurrent(const SyntheticRecordOptions& o, int phase, int32_t n, bool 
 
 int32_t SyntheticSamplesPerCycle(int32_t frequency) {
     switch (frequency) {
-        case 1600: case 1920: return 32;
-        case 3200: case 3840: return 64;
+        case 1600:
+        case 1920: return 32;
+        case 3200:
+        case 3840: return 64;
         case 5000: return 100;
-        case 6400: case 7680: return 128;
+        case 6400:
+        case 7680: return 128;
         case 15360: return 256;
         default: return std::max(1, frequency / 50);
     }
@@ -69,11 +72,13 @@ int16_t SyntheticAnalog(const SyntheticRecordOptions& o, int c, int32_t n) {
     const bool faultyLine = c < 8;
     const int kind = c % 8;
     double v = 0.0;
-    if (kind < 3) v = PhaseVoltage(o, kind, n, faultyLine);
+    if (kind < 3)
+        v = PhaseVoltage(o, kind, n, faultyLine);
     else if (kind == 3)
         v = PhaseVoltage(o, 0, n, faultyLine) + PhaseVoltage(o, 1, n, faultyLine) +
             PhaseVoltage(o, 2, n, faultyLine);
-    else if (kind < 7) v = PhaseCurrent(o, kind - 4, n, faultyLine);
+    else if (kind < 7)
+        v = PhaseCurrent(o, kind - 4, n, faultyLine);
     else
         v = PhaseCurrent(o, 0, n, faultyLine) + PhaseCurrent(o, 1, n, faultyLine) +
             PhaseCurrent(o, 2, n, faultyLine);
@@ -84,7 +89,7 @@ bool SyntheticDigital(const SyntheticRecordOptions& o, int d, int32_t n) {
     if (!o.fault) return false;
     const int32_t cyc = SyntheticSamplesPerCycle(o.frequency);
     if (d == 0) return n >= o.trigger + cyc && n < o.trigger + 6 * cyc;  // trip contact
-    if (d == 1) return n >= o.trigger + 4 * cyc;                          // breaker open
+    if (d == 1) return n >= o.trigger + 4 * cyc;                         // breaker open
     return false;
 }
 
@@ -217,7 +222,8 @@ std::vector<uint8_t> MakeConverterStyleFile(const SyntheticRecordOptions& o) {
         } else {
             std::vector<uint16_t> words(static_cast<size_t>((length + 15) / 16), 0);
             for (int32_t n = 0; n < length; ++n)
-                if (SyntheticDigital(o, c - kAnalogChannels, n)) SetDigitalSample(words.data(), n, true);
+                if (SyntheticDigital(o, c - kAnalogChannels, n))
+                    SetDigitalSample(words.data(), n, true);
             const size_t p = out.size();
             out.resize(p + 2 * words.size());
             if (!words.empty()) std::memcpy(out.data() + p, words.data(), 2 * words.size());
@@ -239,8 +245,8 @@ std::string MakeSyntheticCsv(const SyntheticRecordOptions& o) {
     out += o.groupName + ",\r\n";
     out += "channels,\r\n";
     for (int c = 0; c < kAnalogChannels; ++c) {
-        std::snprintf(buf, sizeof buf, "Line%d %s,%s,1.0,%d,%s,0,\r\n", c / 8 + 1,
-                      kElements[c % 8], kElements[c % 8], c / 8 + 1, (c % 8) < 4 ? "V" : "A");
+        std::snprintf(buf, sizeof buf, "Line%d %s,%s,1.0,%d,%s,0,\r\n", c / 8 + 1, kElements[c % 8],
+                      kElements[c % 8], c / 8 + 1, (c % 8) < 4 ? "V" : "A");
         out += buf;
     }
     for (int d = 0; d < 30; ++d) {

@@ -8,11 +8,11 @@
 #include <vector>
 
 struct SyntheticRecordOptions {
-    int32_t length = 3200;        // samples per channel (up to 132096)
-    int32_t frequency = 3200;     // sampling frequency in Hz (a CSV rate: 1600 ... 15360)
+    int32_t length = 3200;     // samples per channel (up to 132096)
+    int32_t frequency = 3200;  // sampling frequency in Hz (a CSV rate: 1600 ... 15360)
     double mainsHz = 50.0;
-    bool fault = true;            // phase-a-to-earth fault at the trigger sample
-    int32_t trigger = 800;        // trigger (fault inception) sample
+    bool fault = true;      // phase-a-to-earth fault at the trigger sample
+    int32_t trigger = 800;  // trigger (fault inception) sample
     std::string groupName = "G1";
     std::string substationName = "SS1";
     // Cursor 0 at the trigger and cursor k an eighth of a cycle later than cursor k - 1 (clamped to

@@ -32,13 +32,20 @@ int main(int argc, char** argv) {
             Usage(stdout);
             return 0;
         }
-        if (a == "--clean") o.fault = false;
-        else if (a == "--csv") csv = true;
-        else if (a == "--converter") converter = true;
-        else if (a == "--full") o.length = 132096;
-        else if (a == "--length" && i + 1 < argc) o.length = std::atoi(argv[++i]);
-        else if (a == "--rate" && i + 1 < argc) o.frequency = std::atoi(argv[++i]);
-        else if (!a.empty() && a[0] != '-') output = a;
+        if (a == "--clean")
+            o.fault = false;
+        else if (a == "--csv")
+            csv = true;
+        else if (a == "--converter")
+            converter = true;
+        else if (a == "--full")
+            o.length = 132096;
+        else if (a == "--length" && i + 1 < argc)
+            o.length = std::atoi(argv[++i]);
+        else if (a == "--rate" && i + 1 < argc)
+            o.frequency = std::atoi(argv[++i]);
+        else if (!a.empty() && a[0] != '-')
+            output = a;
         else {
             // Also an output name that starts with '-': never written as a file.
             std::fprintf(stderr, "recordgen: unknown option %s\n", a.c_str());

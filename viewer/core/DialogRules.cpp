@@ -104,9 +104,7 @@ int ChannelListItem(int32_t channel) {
     return (channel >= -1 && channel < kChannelListItems - 1) ? channel + 1 : 0;
 }
 
-int32_t ChannelOfItem(int item) {
-    return (item >= 1 && item < kChannelListItems) ? item - 1 : -1;
-}
+int32_t ChannelOfItem(int item) { return (item >= 1 && item < kChannelListItems) ? item - 1 : -1; }
 
 int SetIndexOf(int32_t stored) { return (stored >= 0 && stored < kPhaseSets) ? stored : 0; }
 

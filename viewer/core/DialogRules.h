@@ -28,12 +28,12 @@ constexpr int kCursorHiddenIds[kCursors] = {1168, 1170, 1179, 1180, 1181, 1182, 
 
 // ---- Setting Ref. Phase -------------------------------------------------------------------
 
-constexpr int kRefChannels = 16;   // list 1054: "1" .. "16"
-constexpr int kRefSequences = 8;   // list 1055: the 8 labels
+constexpr int kRefChannels = 16;  // list 1054: "1" .. "16"
+constexpr int kRefSequences = 8;  // list 1055: the 8 labels
 
 struct RefPhaseState {
-    int channelIndex = 0;    // selection of list 1054
-    int sequenceIndex = 0;   // selection of list 1055
+    int channelIndex = 0;         // selection of list 1054
+    int sequenceIndex = 0;        // selection of list 1055
     bool channelEnabled = true;   // list 1054, group 1154, text 1156
     bool sequenceEnabled = true;  // list 1055, group 1155, text 1157
 };

@@ -41,7 +41,9 @@ public:
         return sum;
     }
     // The sum of the window ending at i from the one ending at i - 1.
-    int64_t Next(int64_t previous, int64_t i) const { return previous + Sq(x_[i]) - Sq(x_[i - n_]); }
+    int64_t Next(int64_t previous, int64_t i) const {
+        return previous + Sq(x_[i]) - Sq(x_[i - n_]);
+    }
 
 private:
     static int64_t Sq(int16_t v) { return static_cast<int64_t>(v) * v; }
@@ -95,7 +97,8 @@ int FindFaultTime(RecordStore& st) {
     if (s < n) s = n;
 
     double ref[kAnalogChannels];
-    for (int c = 0; c < kAnalogChannels; ++c) ref[c] = std::max(CycleRms(st, static_cast<int32_t>(s), c), 0.1);
+    for (int c = 0; c < kAnalogChannels; ++c)
+        ref[c] = std::max(CycleRms(st, static_cast<int32_t>(s), c), 0.1);
 
     struct Found {
         int32_t start = -1, lowest = -1, recovery = -1;
@@ -186,11 +189,12 @@ int FindFaultTime(RecordStore& st) {
 }
 
 std::string FaultTimeBoxText(const FaultTimeResult& r, int secondCycle) {
-    const char* fmt = secondCycle != 0
-                          ? "lowest ch. of under -volt. ratio: %dch.\nFault trigger point=   %10.1lfcycle\n"
-                            "The lowest volt. point=%10.1lfcycle\nRecovery voltage point=%10.1lfcycle"
-                          : "lowest ch. of under -volt. ratio: %dch.\nFault trigger point=   %10.1lfmsec\n"
-                            "The lowest volt. point=%10.1lfmsec\nRecovery voltage point=%10.1lfmsec";
+    const char* fmt =
+        secondCycle != 0
+            ? "lowest ch. of under -volt. ratio: %dch.\nFault trigger point=   %10.1lfcycle\n"
+              "The lowest volt. point=%10.1lfcycle\nRecovery voltage point=%10.1lfcycle"
+            : "lowest ch. of under -volt. ratio: %dch.\nFault trigger point=   %10.1lfmsec\n"
+              "The lowest volt. point=%10.1lfmsec\nRecovery voltage point=%10.1lfmsec";
     return plugin::Format(fmt, r.channel + 1, r.start, r.lowest, r.recovery);
 }
 
@@ -206,26 +210,31 @@ pic::Picture BuildFaultStartPicture(const plugin::HostView& host) {
     host.CursorPos(0, c0);
     host.CursorPos(1, c1);
     host.CursorPos(2, c2);
-    auto ms = [&](int32_t d) { return sample > 0 ? static_cast<double>(d) / sample * 1000.0 : 0.0; };
+    auto ms = [&](int32_t d) {
+        return sample > 0 ? static_cast<double>(d) / sample * 1000.0 : 0.0;
+    };
     auto cycles = [&](int32_t d) { return cyc > 1 ? static_cast<double>(d) / cyc : 0.0; };
     pic.Text(8, 14, plugin::FormatText(GetLangText(lang, 32), ms(c2 - c0), cycles(c2 - c0)));
     pic.Text(8, 34, plugin::FormatText(GetLangText(lang, 33), ms(c1), cycles(c1)));
-    pic.Text(8, 54, plugin::Format("%s%s", GetLangText(lang, 34),
-                                   plugin::RatioCaption(lang, host.HenseiType())));
+    pic.Text(8, 54,
+             plugin::Format("%s%s", GetLangText(lang, 34),
+                            plugin::RatioCaption(lang, host.HenseiType())));
     for (int c = 0; c < kRows; ++c) {
         const double y = 74 + 20 * c;
         const OscChannelRecord* ch = host.Channel(c);
         if (ch == nullptr) continue;
         pic.Text(8, y, PaddedNameRow(*ch, c + 1));
         std::string value;
-        const double conv = LoadF64(reinterpret_cast<const char*>(ch) + offsetof(OscChannelRecord, Conv));
+        const double conv =
+            LoadF64(reinterpret_cast<const char*>(ch) + offsetof(OscChannelRecord, Conv));
         if (!IsPhaseUsableChannel(ch->type, ch->Unit)) {
             value = " -----------";
         } else if (host.Window(c, c1) == nullptr || !(conv > 0.0)) {
             value = GetLangText(lang, 31);
         } else {
             std::string unitText;
-            const double v = plugin::ValueWithUnit(host, ch->Unit, PhysicalRms(host, c, c1), unitText);
+            const double v =
+                plugin::ValueWithUnit(host, ch->Unit, PhysicalRms(host, c, c1), unitText);
             value = plugin::Format(" %9.2f%2s", v, unitText.c_str());
         }
         pic.Text(408, y, value);

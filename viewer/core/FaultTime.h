@@ -15,7 +15,7 @@ namespace measure {
 // The last search's result; channel 16 = none, times 0.
 struct FaultTimeResult {
     int32_t channel = 16;
-    double start = 0;     // msec (cycles when Setting.SecondCycle is 1)
+    double start = 0;  // msec (cycles when Setting.SecondCycle is 1)
     double recovery = 0;
     double lowest = 0;
 };

@@ -19,7 +19,7 @@ double EffectiveY(const ViewerState& d);  // Y_Width within [0.01, 1]; 0.2 when 
 
 // The limits of the waveform pane's scales: X pixels per sample, Y pixels per layout unit.
 struct ScaleLimits {
-  double minX, maxX, minY, maxY;
+    double minX, maxX, minY, maxY;
 };
 inline constexpr ScaleLimits kScaleLimits{0.01, 10.0, 0.01, 1.0};
 inline constexpr double kStandardX = 1.0, kStandardY = 0.2;
@@ -27,7 +27,7 @@ inline constexpr double kStandardX = 1.0, kStandardY = 0.2;
 // for every other id. The one rule for the View menu, the toolbar and the pane's context menu.
 bool ZoomCommandPossible(int id, const ViewerState& d);
 struct Scales {
-  double x, y;
+    double x, y;
 };
 // The scales after zoom command id (Total View, Expand / Shorten Time Axis, Expand / Shorten
 // Amplitude, Standard) for a pane paneWidth pixels wide; other ids keep the effective scales.
@@ -41,9 +41,9 @@ int EffectiveActive(const ViewerState& d);  // Active within 0-8, else 0
 bool ClampCurrentCursor(ViewerState& d, int commonLength);
 
 struct StepResult {
-  bool scrolled = false;     // the origin moved (the pane scrolls to ScrollX)
-  bool cursorOnly = false;   // the cursor stayed visible without scrolling
-  int scrollX = 0;           // trunc(Time x X) after the step
+    bool scrolled = false;    // the origin moved (the pane scrolls to ScrollX)
+    bool cursorOnly = false;  // the cursor stayed visible without scrolling
+    int scrollX = 0;          // trunc(Time x X) after the step
 };
 // Moves the current cursor by step samples (negative = back), then moves the origin by whole
 // cycles until the cursor is inside the pane of width paneWidth, keeping the origin within
@@ -60,16 +60,16 @@ std::array<std::string, 10> StatusTimeTexts(int secondCycle, double samplingFreq
 int RecordBlocks(int commonLength, double samplingFrequency);
 
 struct PrintRange {
-  int start = 0;
-  int end = 0;
-  int count() const { return end - start; }
+    int start = 0;
+    int end = 0;
+    int count() const { return end - start; }
 };
 // The pages around two cursors, in blocks of 0.1 s; the same position gives the whole record.
 PrintRange CursorPrintRange(int cursor0, int cursor2, int commonLength, double samplingFrequency);
 
 struct FaultOrigin {
-  int time = 0;
-  int scrollX = 0;
+    int time = 0;
+    int scrollX = 0;
 };
 // The origin that puts cursor 0 about half a cycle from the left edge, on a whole cycle.
 FaultOrigin FaultTimeOrigin(int cursor0, int samplesPerCycle, double xWidth);
@@ -80,9 +80,9 @@ void InvertChannel(int16_t* samples, int32_t length);
 // The fields of the 16 analog channel records that the record's property dialog can change,
 // kept before it runs.
 struct AnalogAssignment {
-  uint8_t pole[kAnalogChannels];
-  uint16_t elem[kAnalogChannels];
-  uint16_t line[kAnalogChannels];
+    uint8_t pole[kAnalogChannels];
+    uint16_t elem[kAnalogChannels];
+    uint16_t line[kAnalogChannels];
 };
 AnalogAssignment KeepAnalogAssignment(const RecordStore& s);
 // After the dialog: every analog channel whose polarity changed has its samples negated; a
@@ -92,23 +92,23 @@ void ApplyAnalogAssignmentChanges(RecordStore& s, const AnalogAssignment& before
 
 // Menu items that the feature flags remove or grey.
 struct MenuPlan {
-  bool printSetup = true;
-  bool comtrade = true;
-  bool adjustCt = true;
-  bool diffVolt = true;        // "Difference Voltage Value" (+ separator) and its setting
-  bool loadCharacteristics = true;
-  bool fl = true;              // "FL" and the separator before it
-  bool flGreyed = false;
-  bool faultEstimation = true;
-  bool open = false;           // "&Open..." is always removed
-  bool printNumeric = true;
+    bool printSetup = true;
+    bool comtrade = true;
+    bool adjustCt = true;
+    bool diffVolt = true;  // "Difference Voltage Value" (+ separator) and its setting
+    bool loadCharacteristics = true;
+    bool fl = true;  // "FL" and the separator before it
+    bool flGreyed = false;
+    bool faultEstimation = true;
+    bool open = false;  // "&Open..." is always removed
+    bool printNumeric = true;
 };
 MenuPlan MakeMenuPlan(const ViewerSettings& s);
 
 // What a command's rule reads besides the record store.
 struct CommandContext {
-  const RecordStore* store = nullptr;
-  bool clipboardHasChannels = false;
+    const RecordStore* store = nullptr;
+    bool clipboardHasChannels = false;
 };
 // -1 when the id is not one of the frame's commands.
 int CommandEnabled(int id, const CommandContext& c);
@@ -117,24 +117,22 @@ int CommandChecked(int id, const CommandContext& c);
 
 // Command ids.
 namespace cmd {
-inline constexpr int NewProcess = 32874, New = 57600, Open = 57601, SaveMenu = 32888,
-                     Save = 57603, SaveAsMenu = 32889, SaveAs = 57604, Comtrade = 32899,
-                     Property = 32833, PrintSetup = 57606, PrintPreview = 32869, HardCopy = 32839,
-                     PrintWave = 32840, PrintNumeric = 32877, PrintRmsList = 32876, Exit = 57665,
-                     Cut = 32873, Copy = 32872, CopyElements = 32878, Paste = 32871,
-                     SelectAll = 57642, AdjustTime = 32836, AdjustCt = 32903, ExpandArea = 32809,
-                     TotalView = 32858, ExpandTime = 32814, ShortenTime = 32813,
-                     ExpandAmp = 32816, ShortenAmp = 32815, Standard = 32817, Toolbars = 32870,
-                     StatusBar = 59393, UnitMsec = 32831, UnitCycle = 32832, RefPhase = 32824,
-                     PhaseSeq = 32818, DiffVoltSetting = 150, SelectCursor = 32879,
-                     Options = 32851, Instantaneous = 32781, Rms = 32857, Phase = 32780,
-                     Frequency = 32771, Harmonics = 32772, CursorTime = 32866,
-                     TimeFromCursor0 = 32841, RelayTime = 32843, FaultTime = 32782,
-                     RmsList = 32838, FaultEstimation = 32890, Fl = 32891, LoadChar1 = 32893,
-                     LoadChar6 = 32898, DiffVoltValue = 32900, About = 57664, PluginFirst = 1104,
-                     PluginLast = 1123, BackCycle = 32802, BackSample = 32803,
-                     ForwardSample = 32807, ForwardCycle = 32808, PrintCmd = 57607,
-                     Preview = 57609;
+inline constexpr int NewProcess = 32874, New = 57600, Open = 57601, SaveMenu = 32888, Save = 57603,
+                     SaveAsMenu = 32889, SaveAs = 57604, Comtrade = 32899, Property = 32833,
+                     PrintSetup = 57606, PrintPreview = 32869, HardCopy = 32839, PrintWave = 32840,
+                     PrintNumeric = 32877, PrintRmsList = 32876, Exit = 57665, Cut = 32873,
+                     Copy = 32872, CopyElements = 32878, Paste = 32871, SelectAll = 57642,
+                     AdjustTime = 32836, AdjustCt = 32903, ExpandArea = 32809, TotalView = 32858,
+                     ExpandTime = 32814, ShortenTime = 32813, ExpandAmp = 32816, ShortenAmp = 32815,
+                     Standard = 32817, Toolbars = 32870, StatusBar = 59393, UnitMsec = 32831,
+                     UnitCycle = 32832, RefPhase = 32824, PhaseSeq = 32818, DiffVoltSetting = 150,
+                     SelectCursor = 32879, Options = 32851, Instantaneous = 32781, Rms = 32857,
+                     Phase = 32780, Frequency = 32771, Harmonics = 32772, CursorTime = 32866,
+                     TimeFromCursor0 = 32841, RelayTime = 32843, FaultTime = 32782, RmsList = 32838,
+                     FaultEstimation = 32890, Fl = 32891, LoadChar1 = 32893, LoadChar6 = 32898,
+                     DiffVoltValue = 32900, About = 57664, PluginFirst = 1104, PluginLast = 1123,
+                     BackCycle = 32802, BackSample = 32803, ForwardSample = 32807,
+                     ForwardCycle = 32808, PrintCmd = 57607, Preview = 57609;
 inline constexpr int Cursor[kCursors] = {32852, 32804, 32805, 32806, 32884,
                                          32885, 32886, 32887, 32880};
 }  // namespace cmd

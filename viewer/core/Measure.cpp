@@ -49,8 +49,9 @@ pic::Picture CommonFrame(const HostView& host, const std::string& caption,
     pic.Text(8, 364, FormatCursorRangeCaption(lang, host.TimeMode(), active < 0 ? 0 : active));
     int32_t p0 = 0;
     host.CursorPos(0, p0);
-    pic.Text(28, 384, FormatActiveCursorTime(lang, hasPos ? p : 0, p0, host.TimeMode(),
-                                             host.SecondCycle(), host.Fs(), host.N()));
+    pic.Text(28, 384,
+             FormatActiveCursorTime(lang, hasPos ? p : 0, p0, host.TimeMode(), host.SecondCycle(),
+                                    host.Fs(), host.N()));
     return pic;
 }
 
@@ -82,7 +83,6 @@ double PhysicalRms(const HostView& host, int c, int32_t p) {
 // ---------------------------------------------------------------------------------------------
 // Frequency
 
-
 // ---------------------------------------------------------------------------------------------
 // Rows
 
@@ -92,8 +92,8 @@ std::string InstantRow(const HostView& host, int c, int32_t p) {
     if (ch == nullptr || c >= kAnalogChannels || Conv(*ch) == 0.0 || s == nullptr)
         return Format(" %2d : -----------", c + 1);
     std::string unitText;
-    double v = plugin::ValueWithUnit(host, ch->Unit, *s * PhysicalScale(*ch, host.HenseiType()),
-                                     unitText);
+    double v =
+        plugin::ValueWithUnit(host, ch->Unit, *s * PhysicalScale(*ch, host.HenseiType()), unitText);
     if (ch->Unit >= 144 && ch->Unit <= 255) {
         unitText = GetUnitNameByCode(ch->Unit);
         v += ch->Offset;
@@ -167,8 +167,10 @@ std::string HarmonicsRow(const HostView& host, int c, int32_t p) {
         const ViewerSettings* s = host.Setting();
         double limit = 0.0;
         if (s != nullptr) {
-            if (ch->Unit == 0 || ch->Unit == 128) limit = s->Flag_V_Ham_Limit;
-            else if (ch->Unit == 1 || ch->Unit == 129 || ch->Unit == 113) limit = s->Flag_A_Ham_Limit;
+            if (ch->Unit == 0 || ch->Unit == 128)
+                limit = s->Flag_V_Ham_Limit;
+            else if (ch->Unit == 1 || ch->Unit == 129 || ch->Unit == 113)
+                limit = s->Flag_A_Ham_Limit;
         }
         const double secondary = Calib(*ch) * kCalcSqrt2 * GetUnitFactor(ch->Unit) / Conv(*ch) /
                                  GetRatioFactor(1, ch->RatioOsc, ch->RatioRy);
@@ -178,11 +180,11 @@ std::string HarmonicsRow(const HostView& host, int c, int32_t p) {
     std::string unitText;
     v = plugin::ValueWithUnit(host, ch->Unit, v, unitText);
     if (v < 0.0) return dashes;
-    return Format(" %2d : %8.2f%2s   %6.1f%c %6.1f%c %6.1f%c %6.1f%c %6.1f%c %6.1f%c %6.1f%c "
-                  "%6.1f%c %6.1f%c %6.1f%c %6.1f%c",
-                  c + 1, v, unitText.c_str(), pct[2], '%', pct[3], '%', pct[4], '%', pct[5], '%',
-                  pct[6], '%', pct[7], '%', pct[8], '%', pct[9], '%', pct[10], '%', pct[11], '%',
-                  distortion, '%');
+    return Format(
+        " %2d : %8.2f%2s   %6.1f%c %6.1f%c %6.1f%c %6.1f%c %6.1f%c %6.1f%c %6.1f%c "
+        "%6.1f%c %6.1f%c %6.1f%c %6.1f%c",
+        c + 1, v, unitText.c_str(), pct[2], '%', pct[3], '%', pct[4], '%', pct[5], '%', pct[6], '%',
+        pct[7], '%', pct[8], '%', pct[9], '%', pct[10], '%', pct[11], '%', distortion, '%');
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -210,7 +212,8 @@ pic::Picture BuildHarmonicsPicture(const HostView& host) {
     pic::Picture pic(pic::Space::Pixels);
     pic.SetFont(MeasureFont(host.Language()));
     pic.SetPen(pic::kBlack);
-    pic.Text(8, 4, FormatText(Text(host, 22), plugin::RatioCaption(host.Language(), host.HenseiType())));
+    pic.Text(8, 4,
+             FormatText(Text(host, 22), plugin::RatioCaption(host.Language(), host.HenseiType())));
     int32_t p = -1;
     if (!MeasurePos(host, p)) p = -1;
     for (int c = 0; c < kRows; ++c) pic.Text(8, 24 + 20 * c, HarmonicsRow(host, c, p));
@@ -261,14 +264,15 @@ std::string DiffVoltValue(const HostView& host, int row, int32_t p) {
     double value[2] = {};
     const int channels[2] = {s->Vn_ch[0][row], s->Vn_ch[1][row]};
     for (int k = 0; k < 2; ++k) {
-        const OscChannelRecord* ch = channels[k] < kAnalogChannels ? host.Channel(channels[k]) : nullptr;
+        const OscChannelRecord* ch =
+            channels[k] < kAnalogChannels ? host.Channel(channels[k]) : nullptr;
         // A channel outside the analog channels, a unit other than V or kV, a Conv of 0 or a
         // cursor outside the record give no value.
         if (ch == nullptr || (ch->Unit != 0 && ch->Unit != 128) || Conv(*ch) == 0.0) return "---";
         const int16_t* sample = host.Sample(channels[k], p);
         if (sample == nullptr) return "---";
-        value[k] = *sample * Calib(*ch) * kCalcSqrt2 * (ch->Unit == 128 ? 1000.0 : 1.0) / Conv(*ch) /
-                   GetRatioFactor(host.HenseiType(), ch->RatioOsc, ch->RatioRy);
+        value[k] = *sample * Calib(*ch) * kCalcSqrt2 * (ch->Unit == 128 ? 1000.0 : 1.0) /
+                   Conv(*ch) / GetRatioFactor(host.HenseiType(), ch->RatioOsc, ch->RatioRy);
     }
     double d = value[1] - value[0];
     int unit = 7;
@@ -318,9 +322,7 @@ int32_t RmsListReferenceSample(const HostView& host, const OscFileHeader& header
     return static_cast<int32_t>(q);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // "%2d    %.32s %.12s": the name padded with blanks to 32 bytes, the element to 12 (both read
 // within their fields, which may lack a terminating NUL).
@@ -359,8 +361,8 @@ std::string RmsListValue(const HostView& host, int c, int32_t p) {
 }
 }  // namespace
 
-pic::Picture DrawRmsList(const HostView& host, const OscFileHeader& header, double s,
-                         double widthA, const pic::Font& font) {
+pic::Picture DrawRmsList(const HostView& host, const OscFileHeader& header, double s, double widthA,
+                         const pic::Font& font) {
     pic::Picture pic(s < 0 ? pic::Space::Page01mm : pic::Space::Pixels);
     pic.SetFont(font);
     pic.SetPen(pic::kBlack);
@@ -378,12 +380,13 @@ pic::Picture DrawRmsList(const HostView& host, const OscFileHeader& header, doub
     host.CursorPos(2, c2);
     // Each cursor rounded to tenths first, as the time window does.
     auto tenths = [](int32_t p, double per) { return std::trunc(p * per + 0.5); };
-    const double ms = header.Sample > 0 ? (tenths(c2, 10000.0 / header.Sample) -
-                                           tenths(c0, 10000.0 / header.Sample)) / 10.0
-                                        : 0.0;
-    const double cyc = header.Cyc > 1 ? (tenths(c2, 10.0 / header.Cyc) -
-                                         tenths(c0, 10.0 / header.Cyc)) / 10.0
-                                      : 0.0;
+    const double ms =
+        header.Sample > 0
+            ? (tenths(c2, 10000.0 / header.Sample) - tenths(c0, 10000.0 / header.Sample)) / 10.0
+            : 0.0;
+    const double cyc = header.Cyc > 1
+                           ? (tenths(c2, 10.0 / header.Cyc) - tenths(c0, 10.0 / header.Cyc)) / 10.0
+                           : 0.0;
     pic.Text(8, y(g + 30), FormatText(Text(host, 27), ms, cyc, 0, 1, 2));
 
     const int32_t q = RmsListReferenceSample(host, header);

@@ -39,8 +39,8 @@ double PhysicalScale(const OscChannelRecord& ch, int henseiType);
 double PhysicalRms(const plugin::HostView& host, int c, int32_t p);
 
 // The zero-crossing frequency (shared with the plug-ins).
-using plugin::InterpolateZeroCross;
 using plugin::CalcFrequencyZeroCross;
+using plugin::InterpolateZeroCross;
 
 // The sixteen channel rows of each window (row n - 1 for channel n), CP932.
 std::string InstantRow(const plugin::HostView& host, int c, int32_t p);

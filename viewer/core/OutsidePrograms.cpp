@@ -89,7 +89,8 @@ std::vector<uint8_t> BuildEstimationRecord(const RecordStore& st, int ch, int32_
     PutU16(rec.data() + 4, kEstimationSamples);
     if (ch < 0 || ch >= kAnalogChannels) return rec;
     const int64_t end = ClampLength(st.Channels[ch].Length);
-    const int64_t from = int64_t{std::clamp(st.StartIndex[ch], 0, kMaxSamples)} + p - kEstimationLead;
+    const int64_t from =
+        int64_t{std::clamp(st.StartIndex[ch], 0, kMaxSamples)} + p - kEstimationLead;
     for (int j = 0; j < kEstimationSamples; ++j) {
         const int64_t i = from + j;
         const int16_t v = (i >= 0 && i < end) ? st.Analog[ch][i] : int16_t{0};
@@ -154,8 +155,9 @@ EstimationOutcome EstimateFault(const RecordStore& st, const std::string& folder
     if (!platform::ReadWholeFile(file, back)) return out;
 
     char text[1200];
-    std::snprintf(text, sizeof text, "Estimation of : Ch.=\"%d\" Location=\"%s\" Cause fault=\"%s\"",
-                  ch + 1, EstimationTimeText(st, p).c_str(), EstimationReply(back).c_str());
+    std::snprintf(text, sizeof text,
+                  "Estimation of : Ch.=\"%d\" Location=\"%s\" Cause fault=\"%s\"", ch + 1,
+                  EstimationTimeText(st, p).c_str(), EstimationReply(back).c_str());
     out.kind = EstimationOutcome::Shown;
     out.text = text;
     return out;
@@ -179,7 +181,8 @@ std::string NewProcessFailureText(int error) {
         case ENOENT: why = "Not find the file name"; break;
         case ENOEXEC: why = "No executable files, or not executable form of the files"; break;
         case ENOMEM: why = "Out of memory"; break;
-        case EACCES: case EPERM: why = "File is locked"; break;
+        case EACCES:
+        case EPERM: why = "File is locked"; break;
         default: break;
     }
     return std::string("New file has been missed\n") + why;

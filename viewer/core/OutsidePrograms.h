@@ -39,8 +39,8 @@ Command LocatorCommand(const std::string& exePathName, const std::string& path, 
                        int32_t c1, int32_t c2);
 
 struct LocatorSettings {
-    int execMode = 0;          // non-zero: hand the record to the running server
-    std::string exePathName;   // the program to start otherwise
+    int execMode = 0;         // non-zero: hand the record to the running server
+    std::string exePathName;  // the program to start otherwise
 };
 LocatorSettings ReadLocatorSettings();
 

@@ -16,239 +16,239 @@ int WaveDocHeight(double y) { return static_cast<int>(4400 * y); }
 int WaveDocWidth(int commonLength, double x) { return static_cast<int>(commonLength * x); }
 
 uint32_t AnalogColour(int code) {
-  switch (code) {
-    case 8: case 15: return 0x808080;
-    case 9: return 0xBF0000;
-    case 10: return 0x0000BF;
-    case 11: return 0xBF00BF;
-    case 12: return 0x00BF00;
-    case 13: return 0xBFBF00;
-    case 14: return 0x00BFBF;
-    default: return 0x000000;
-  }
+    switch (code) {
+        case 8:
+        case 15: return 0x808080;
+        case 9: return 0xBF0000;
+        case 10: return 0x0000BF;
+        case 11: return 0xBF00BF;
+        case 12: return 0x00BF00;
+        case 13: return 0xBFBF00;
+        case 14: return 0x00BFBF;
+        default: return 0x000000;
+    }
 }
 uint32_t NumberBoxColour(int code) {
-  return (code == 8 || code == 15) ? 0xBFBFBF : AnalogColour(code);
+    return (code == 8 || code == 15) ? 0xBFBFBF : AnalogColour(code);
 }
 uint32_t DigitalColour(int code) {
-  switch (code) {
-    case 10: return 0x0000BF;
-    case 13: return 0xBFBF00;
-    case 14: return 0x00BFBF;
-    default: return 0x000000;
-  }
+    switch (code) {
+        case 10: return 0x0000BF;
+        case 13: return 0xBFBF00;
+        case 14: return 0x00BFBF;
+        default: return 0x000000;
+    }
 }
 uint32_t CursorColour(int i) {
-  static const uint32_t c[kCursors] = {0xFF00FF, 0xFFFF00, 0xFF4040, 0x40FFFF, 0x40FF40,
-                                       0x0000BF, 0xFFFFFF, 0xFF40FF, 0xFFFF40};
-  return (i >= 0 && i < kCursors) ? c[i] : 0;
+    static const uint32_t c[kCursors] = {0xFF00FF, 0xFFFF00, 0xFF4040, 0x40FFFF, 0x40FF40,
+                                         0x0000BF, 0xFFFFFF, 0xFF40FF, 0xFFFF40};
+    return (i >= 0 && i < kCursors) ? c[i] : 0;
 }
 uint32_t GridColour(int flag) { return flag == 0 ? 0xFFFFFF : 0xBFBFBF; }
 
 SampleSpan VisibleSamples(int left, int right, double x, int commonLength) {
-  SampleSpan s;
-  int n = std::clamp(commonLength, 0, kMaxSamples);
-  if (x >= 0.0001) {
-    s.first = std::max(0, static_cast<int>(left / x) - 1);
-    double l = right / x + 2;
-    s.last = l >= n ? n : std::min(n, static_cast<int>(l));
-  } else {
-    s.first = 0;
-    s.last = n;
-  }
-  if (s.first > s.last) s.first = s.last;
-  return s;
+    SampleSpan s;
+    int n = std::clamp(commonLength, 0, kMaxSamples);
+    if (x >= 0.0001) {
+        s.first = std::max(0, static_cast<int>(left / x) - 1);
+        double l = right / x + 2;
+        s.last = l >= n ? n : std::min(n, static_cast<int>(l));
+    } else {
+        s.first = 0;
+        s.last = n;
+    }
+    if (s.first > s.last) s.first = s.last;
+    return s;
 }
 
 namespace {
 // Smallest and largest of n > 0 samples; a plain loop over 16-bit values that the compiler turns
 // into vector instructions.
 __attribute__((optimize("O3"))) void MinMax16(const int16_t* v, int n, int& lo, int& hi) {
-  int16_t l = v[0], h = v[0];
-  for (int i = 1; i < n; ++i) {
-    l = v[i] < l ? v[i] : l;
-    h = v[i] > h ? v[i] : h;
-  }
-  lo = l;
-  hi = h;
+    int16_t l = v[0], h = v[0];
+    for (int i = 1; i < n; ++i) {
+        l = v[i] < l ? v[i] : l;
+        h = v[i] > h ? v[i] : h;
+    }
+    lo = l;
+    hi = h;
 }
 }  // namespace
 
 void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,
                 int centre, double scale, std::vector<Pt>& polyline,
                 std::vector<ColumnSpan>& spans) {
-  polyline.clear();
-  spans.clear();
-  // Only samples inside the buffer are read.
-  const int first = std::max(span.first, -bufStart);
-  const int last = std::min(span.last, kMaxSamples - bufStart);
-  if (first >= last || !(x > 0)) return;
-  auto column = [&](int s) { return static_cast<int>(s * x); };
-  auto yOf = [&](int v) { return centre - static_cast<int>(v * scale); };
-  const int16_t* b = buf + bufStart;
-  int s = first;
-  while (s < last) {
-    const int col = column(s);
-    // The first sample of the next column: estimated, then corrected, so that the grouping is
-    // exactly that of (int)(s x X).
-    int e = static_cast<int>(std::ceil((col + 1) / x));
-    if (e > last) e = last;
-    if (e <= s) e = s + 1;
-    while (e > s + 1 && column(e - 1) != col) --e;
-    while (e < last && column(e) == col) ++e;
-    const int c = col - scrollX;
-    if (e - s <= 2) {
-      for (int k = s; k < e; ++k) polyline.push_back({c, yOf(b[k])});
-    } else {
-      int lo, hi;
-      MinMax16(b + s, e - s, lo, hi);
-      const int y1 = yOf(hi), y2 = yOf(lo);
-      spans.push_back({c, std::min(y1, y2), std::max(y1, y2)});
-      polyline.push_back({c, yOf(b[s])});
-      polyline.push_back({c, yOf(b[e - 1])});
+    polyline.clear();
+    spans.clear();
+    // Only samples inside the buffer are read.
+    const int first = std::max(span.first, -bufStart);
+    const int last = std::min(span.last, kMaxSamples - bufStart);
+    if (first >= last || !(x > 0)) return;
+    auto column = [&](int s) { return static_cast<int>(s * x); };
+    auto yOf = [&](int v) { return centre - static_cast<int>(v * scale); };
+    const int16_t* b = buf + bufStart;
+    int s = first;
+    while (s < last) {
+        const int col = column(s);
+        // The first sample of the next column: estimated, then corrected, so that the grouping is
+        // exactly that of (int)(s x X).
+        int e = static_cast<int>(std::ceil((col + 1) / x));
+        if (e > last) e = last;
+        if (e <= s) e = s + 1;
+        while (e > s + 1 && column(e - 1) != col) --e;
+        while (e < last && column(e) == col) ++e;
+        const int c = col - scrollX;
+        if (e - s <= 2) {
+            for (int k = s; k < e; ++k) polyline.push_back({c, yOf(b[k])});
+        } else {
+            int lo, hi;
+            MinMax16(b + s, e - s, lo, hi);
+            const int y1 = yOf(hi), y2 = yOf(lo);
+            spans.push_back({c, std::min(y1, y2), std::max(y1, y2)});
+            polyline.push_back({c, yOf(b[s])});
+            polyline.push_back({c, yOf(b[e - 1])});
+        }
+        s = e;
     }
-    s = e;
-  }
 }
 
 double AnalogScale(const OscChannelRecord& rec, double y, int ondraAdjust) {
-  if (ondraAdjust != 1) return y / 256.0;
-  const double conv = rec.Conv;
-  if (!(conv > 0) || !std::isfinite(conv)) return 0.0;
-  int m = static_cast<int8_t>(rec.Dummy[0]);
-  if (m < 1) m = 1;
-  double f = m * y * 1024;
-  if ((rec.type & 0xFF) == 0x11) f *= 2 * 1.41421356237;
-  double scale = f / conv / 149 * 1.25;
-  return std::isfinite(scale) ? scale : 0.0;
+    if (ondraAdjust != 1) return y / 256.0;
+    const double conv = rec.Conv;
+    if (!(conv > 0) || !std::isfinite(conv)) return 0.0;
+    int m = static_cast<int8_t>(rec.Dummy[0]);
+    if (m < 1) m = 1;
+    double f = m * y * 1024;
+    if ((rec.type & 0xFF) == 0x11) f *= 2 * 1.41421356237;
+    double scale = f / conv / 149 * 1.25;
+    return std::isfinite(scale) ? scale : 0.0;
 }
 
-double GridHalfHeight(const OscChannelRecord& rec, double y, double gridPosition,
-                      int ondraAdjust) {
-  double g = std::min(gridPosition, 32.0);
-  double h = ondraAdjust == 1 ? g * y * 1024 / 149 * 1.25 : rec.Conv * y * g / 256;
-  if (!std::isfinite(h)) return 0.0;
-  return std::clamp(h, -1e6, 1e6);
+double GridHalfHeight(const OscChannelRecord& rec, double y, double gridPosition, int ondraAdjust) {
+    double g = std::min(gridPosition, 32.0);
+    double h = ondraAdjust == 1 ? g * y * 1024 / 149 * 1.25 : rec.Conv * y * g / 256;
+    if (!std::isfinite(h)) return 0.0;
+    return std::clamp(h, -1e6, 1e6);
 }
 
 int PickCursor(int pressX, int scrollX, double x, const int32_t (&cursors)[kCursors]) {
-  const double docX = static_cast<double>(pressX) + scrollX;
-  const double loX = pressX < 6 ? scrollX : docX - 5;
-  const double hiX = docX + 5;
-  const int lo = static_cast<int>(loX / x), hi = static_cast<int>(hiX / x);
-  int best = -1;
-  long bestDist = 0;
-  for (int i = 0; i < kCursors; ++i) {
-    if (cursors[i] < lo || cursors[i] > hi) continue;
-    long dist = std::labs(static_cast<long>(docX / x - cursors[i]));
-    if (best < 0 || dist < bestDist) {
-      best = i;
-      bestDist = dist;
+    const double docX = static_cast<double>(pressX) + scrollX;
+    const double loX = pressX < 6 ? scrollX : docX - 5;
+    const double hiX = docX + 5;
+    const int lo = static_cast<int>(loX / x), hi = static_cast<int>(hiX / x);
+    int best = -1;
+    long bestDist = 0;
+    for (int i = 0; i < kCursors; ++i) {
+        if (cursors[i] < lo || cursors[i] > hi) continue;
+        long dist = std::labs(static_cast<long>(docX / x - cursors[i]));
+        if (best < 0 || dist < bestDist) {
+            best = i;
+            bestDist = dist;
+        }
     }
-  }
-  return best;
+    return best;
 }
 
 int CursorAtDocX(double docX, double x, int commonLength) {
-  double p = docX / x;
-  if (!(p > 0)) return 0;
-  int last = std::max(commonLength - 1, 0);
-  if (p >= last) return last;
-  return static_cast<int>(p);
+    double p = docX / x;
+    if (!(p > 0)) return 0;
+    int last = std::max(commonLength - 1, 0);
+    if (p >= last) return last;
+    return static_cast<int>(p);
 }
 
 std::string ChangeTimeLabel(int s, int secondCycle, int n, double f, int timeMode, int c0) {
-  auto t = [&](int p) -> long {
-    if (secondCycle != 0) return n > 0 ? static_cast<long>(p * 10.0 / n + 0.5) : 0;
-    return f > 0 ? static_cast<long>(p * 10000.0 / f + 0.5) : 0;
-  };
-  long v = t(s);
-  if (timeMode == 1) v -= t(c0);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%3.1f", v / 10.0);
-  return buf;
+    auto t = [&](int p) -> long {
+        if (secondCycle != 0) return n > 0 ? static_cast<long>(p * 10.0 / n + 0.5) : 0;
+        return f > 0 ? static_cast<long>(p * 10000.0 / f + 0.5) : 0;
+    };
+    long v = t(s);
+    if (timeMode == 1) v -= t(c0);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%3.1f", v / 10.0);
+    return buf;
 }
 
 int FirstChange(const RecordStore& st, int d) {
-  const int n = std::clamp(st.CommonLength, 0, kMaxSamples);
-  const int start = st.StartIndex[16 + d];
-  auto bit = [&](int s) {
-    int i = start + s;
-    if (i < 0 || i >= kMaxSamples) return false;
-    return ((st.Digital[d][i / 16] >> (15 - i % 16)) & 1) != 0;
-  };
-  const bool first = bit(0);
-  for (int s = 1; s < n; ++s)
-    if (bit(s) != first) return s;
-  return -1;
+    const int n = std::clamp(st.CommonLength, 0, kMaxSamples);
+    const int start = st.StartIndex[16 + d];
+    auto bit = [&](int s) {
+        int i = start + s;
+        if (i < 0 || i >= kMaxSamples) return false;
+        return ((st.Digital[d][i / 16] >> (15 - i % 16)) & 1) != 0;
+    };
+    const bool first = bit(0);
+    for (int s = 1; s < n; ++s)
+        if (bit(s) != first) return s;
+    return -1;
 }
 
 void SelectByName(ViewerState& d, int& anchor, int docY, bool shift, double y, int dcShown) {
-  auto clearAll = [&] {
-    for (int& v : d.Select) v = 0;
-  };
-  for (int k = 0; k < kAnalogChannels; ++k) {
-    if (std::abs(AnalogCentre(k, y) - docY) >= 10) continue;
-    if (shift) {
-      clearAll();
-      if (anchor < 0 || anchor >= 16) {
-        d.Select[k] = 1;
-        anchor = k;
-      } else {
-        for (int i = std::min(anchor, k); i <= std::max(anchor, k); ++i) d.Select[i] = 1;
-      }
-    } else if (d.Select[k] != 1) {
-      clearAll();
-      d.Select[k] = 1;
-      anchor = k;
+    auto clearAll = [&] {
+        for (int& v : d.Select) v = 0;
+    };
+    for (int k = 0; k < kAnalogChannels; ++k) {
+        if (std::abs(AnalogCentre(k, y) - docY) >= 10) continue;
+        if (shift) {
+            clearAll();
+            if (anchor < 0 || anchor >= 16) {
+                d.Select[k] = 1;
+                anchor = k;
+            } else {
+                for (int i = std::min(anchor, k); i <= std::max(anchor, k); ++i) d.Select[i] = 1;
+            }
+        } else if (d.Select[k] != 1) {
+            clearAll();
+            d.Select[k] = 1;
+            anchor = k;
+        }
+        return;
     }
-    return;
-  }
-  if (y < 0.15) return;
-  const int lastDigital = 15 + (dcShown == 32 ? 32 : 30);
-  for (int c = 16; c <= lastDigital; ++c) {
-    int p = DigitalPairLine((c - 16) / 2, y);
-    if (c % 2 == 0) p -= 12;
-    if (std::abs(p - docY) >= 10) continue;
+    if (y < 0.15) return;
+    const int lastDigital = 15 + (dcShown == 32 ? 32 : 30);
+    for (int c = 16; c <= lastDigital; ++c) {
+        int p = DigitalPairLine((c - 16) / 2, y);
+        if (c % 2 == 0) p -= 12;
+        if (std::abs(p - docY) >= 10) continue;
+        clearAll();
+        if (!shift || anchor < 16) {
+            d.Select[c] = 1;
+            anchor = c;
+        } else {
+            for (int i = std::min(anchor, c); i <= std::max(anchor, c); ++i) d.Select[i] = 1;
+        }
+        return;
+    }
+    anchor = -1;
     clearAll();
-    if (!shift || anchor < 16) {
-      d.Select[c] = 1;
-      anchor = c;
-    } else {
-      for (int i = std::min(anchor, c); i <= std::max(anchor, c); ++i) d.Select[i] = 1;
-    }
-    return;
-  }
-  anchor = -1;
-  clearAll();
 }
 
 void SelectElementGroup(RecordStore& st, int k) {
-  if (k < 0 || k >= kAnalogChannels) return;
-  const OscChannelRecord& ref = st.Channels[k];
-  for (int i = 0; i < kAnalogChannels; ++i)
-    st.Disp.Select[i] =
-        (st.Channels[i].Line == ref.Line && st.Channels[i].Unit == ref.Unit) ? 1 : 0;
+    if (k < 0 || k >= kAnalogChannels) return;
+    const OscChannelRecord& ref = st.Channels[k];
+    for (int i = 0; i < kAnalogChannels; ++i)
+        st.Disp.Select[i] =
+            (st.Channels[i].Line == ref.Line && st.Channels[i].Unit == ref.Unit) ? 1 : 0;
 }
 
 void ToggleSelectAll(ViewerState& d, int dcShown) {
-  const int n = 16 + (dcShown == 32 ? 32 : 30);
-  bool all = true;
-  for (int i = 0; i < n; ++i)
-    if (d.Select[i] != 1) all = false;
-  for (int i = 0; i < n; ++i) d.Select[i] = all ? 0 : 1;
+    const int n = 16 + (dcShown == 32 ? 32 : 30);
+    bool all = true;
+    for (int i = 0; i < n; ++i)
+        if (d.Select[i] != 1) all = false;
+    for (int i = 0; i < n; ++i) d.Select[i] = all ? 0 : 1;
 }
 
 ZoomResult ZoomToRect(double oldX, double oldY, int cw, int ch, int rw, int rh, int pressDocX,
                       int pressDocY) {
-  ZoomResult z;
-  rw = std::abs(rw);
-  rh = std::abs(rh);
-  z.y = rh == 0 ? kScaleLimits.maxY : std::min(oldY * ch / rh, kScaleLimits.maxY);
-  z.x = rw == 0 ? kScaleLimits.maxX : std::min(oldX * cw / rw, kScaleLimits.maxX);
-  z.vScroll = static_cast<int>(z.y * pressDocY / oldY);
-  z.hScroll = static_cast<int>(z.x * pressDocX / oldX);
-  return z;
+    ZoomResult z;
+    rw = std::abs(rw);
+    rh = std::abs(rh);
+    z.y = rh == 0 ? kScaleLimits.maxY : std::min(oldY * ch / rh, kScaleLimits.maxY);
+    z.x = rw == 0 ? kScaleLimits.maxX : std::min(oldX * cw / rw, kScaleLimits.maxX);
+    z.vScroll = static_cast<int>(z.y * pressDocY / oldY);
+    z.hScroll = static_cast<int>(z.x * pressDocX / oldX);
+    return z;
 }
 
 }  // namespace viewer

@@ -10,10 +10,10 @@
 namespace viewer {
 
 // Vertical layout in pixels (layout units x Y, truncated).
-int AnalogCentre(int k, double y);     // (k+1) x 256 units
-int DigitalPairLine(int j, double y);  // j x 256 + 384 units
-int DigitalPairsShown(int dcChannelsShown);  // 16 for 32, else 15
-int WaveDocHeight(double y);           // (int)(4400 x Y)
+int AnalogCentre(int k, double y);             // (k+1) x 256 units
+int DigitalPairLine(int j, double y);          // j x 256 + 384 units
+int DigitalPairsShown(int dcChannelsShown);    // 16 for 32, else 15
+int WaveDocHeight(double y);                   // (int)(4400 x Y)
 int WaveDocWidth(int commonLength, double x);  // (int)(CommonLength x X)
 
 // Colours are 0x00BBGGRR.
@@ -26,8 +26,8 @@ uint32_t GridColour(int gridColorFlag);  // 0xFFFFFF for 0, else 0xBFBFBF
 
 // The samples [first, last) that a pane showing document columns [left, right) draws.
 struct SampleSpan {
-  int first = 0;
-  int last = 0;
+    int first = 0;
+    int last = 0;
 };
 SampleSpan VisibleSamples(int left, int right, double x, int commonLength);
 
@@ -37,10 +37,10 @@ SampleSpan VisibleSamples(int left, int right, double x, int commonLength);
 // highest to its lowest point; together they light the same pixels as the polyline through every
 // sample.
 struct Pt {
-  int x, y;
+    int x, y;
 };
 struct ColumnSpan {
-  int x, top, bottom;
+    int x, top, bottom;
 };
 void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,
                 int centre, double scale, std::vector<Pt>& polyline,
@@ -50,8 +50,7 @@ void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int
 // calibrated amplitude option the record's factor (0 when Conv is not above 0).
 double AnalogScale(const OscChannelRecord& rec, double y, int ondraAdjust);
 // Half height of the amplitude grid of a channel in pixels.
-double GridHalfHeight(const OscChannelRecord& rec, double y, double gridPosition,
-                      int ondraAdjust);
+double GridHalfHeight(const OscChannelRecord& rec, double y, double gridPosition, int ondraAdjust);
 
 // Picks the cursor nearest to a press at pane x pressX (scroll position scrollX): within +-5
 // pixels, hidden cursors included, ties to the lower number. -1 when none.
@@ -68,8 +67,7 @@ std::string ChangeTimeLabel(int s, int secondCycle, int samplesPerCycle, double 
 int FirstChange(const RecordStore& st, int d);
 
 // Name-pane selection by a press at document y. anchor is updated.
-void SelectByName(ViewerState& d, int& anchor, int docY, bool shift, double y,
-                  int dcChannelsShown);
+void SelectByName(ViewerState& d, int& anchor, int docY, bool shift, double y, int dcChannelsShown);
 
 // Selects the analog channels with the same Line and Unit as channel k; digital flags stay.
 void SelectElementGroup(RecordStore& st, int k);
@@ -79,8 +77,8 @@ void ToggleSelectAll(ViewerState& d, int dcChannelsShown);
 
 // Zoom by a rubber band of device size w x h in a client of cw x ch.
 struct ZoomResult {
-  double x, y;
-  int hScroll, vScroll;
+    double x, y;
+    int hScroll, vScroll;
 };
 ZoomResult ZoomToRect(double oldX, double oldY, int clientW, int clientH, int rectW, int rectH,
                       int pressDocX, int pressDocY);

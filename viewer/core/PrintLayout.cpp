@@ -28,7 +28,8 @@ std::string Element(const OscChannelRecord& ch) { return platform::FixedStr(ch.E
 // A page being drawn: layout distances d below the top become y = -(d + shift).
 class Page {
 public:
-    Page(const pic::TextMeasure& m, double shift) : pic_(pic::Space::Page001mm), m_(m), shift_(shift) {}
+    Page(const pic::TextMeasure& m, double shift)
+        : pic_(pic::Space::Page001mm), m_(m), shift_(shift) {}
     pic::Picture& Pic() { return pic_; }
     double Y(double d) const { return -(d + shift_); }
     void Pen(double width, uint32_t colour = pic::kBlack, pic::PenStyle s = pic::PenStyle::Solid) {
@@ -88,7 +89,8 @@ double AmplitudeFactor(const OscChannelRecord& ch, const ViewerSettings& s, doub
                        bool recorderFormat) {
     if (s.Flag_Kouseichi != 1 && s.Flag_Ondra_Adjust != 1) return 12.5 / 256;
     const double conv = Conv(ch);
-    if (conv == 0 || wavePrintA == 0 || !std::isfinite(conv) || !std::isfinite(wavePrintA)) return 0;
+    if (conv == 0 || wavePrintA == 0 || !std::isfinite(conv) || !std::isfinite(wavePrintA))
+        return 0;
     const int m = std::max(1, static_cast<int>(static_cast<int8_t>(ch.Dummy[0])));
     double a = m * 12.5 * 1024 / 256 / conv / wavePrintA;
     if (recorderFormat && (ch.type & 0xFF) == 0x11) a *= 2 * kSqrt2;
@@ -205,8 +207,9 @@ void StampBox(Page& pg, const PrintInput& in, bool firstPage, double L, double R
     pg.Cell(L + 5400, L + 7200, D(1290), D(1890), "Event   ", pic::Align::Center);
     pg.Cell(L + 5400, L + 7200, D(2490), D(3090), "Weather ", pic::Align::Center);
     const std::string date =
-        st.DateFormat == 0 ? Format("%02X/%02X/%02X%02X", h.Date[3], h.Date[2], h.Date[0], h.Date[1])
-                           : Format("%02X%02X/%02X/%02X", h.Date[0], h.Date[1], h.Date[2], h.Date[3]);
+        st.DateFormat == 0
+            ? Format("%02X/%02X/%02X%02X", h.Date[3], h.Date[2], h.Date[0], h.Date[1])
+            : Format("%02X%02X/%02X/%02X", h.Date[0], h.Date[1], h.Date[2], h.Date[3]);
     const int frac = f > 0 ? static_cast<int>(h.DataSample * 10000.0 / f) : 0;
     const std::string time = Format("%02X:%02X:%02X.%04d", h.Date[4], h.Date[5], h.Date[6], frac);
     pg.Cell(L + 7200, L + 10000, D(1290), D(1890), date, pic::Align::Right);
@@ -221,7 +224,8 @@ void StampBox(Page& pg, const PrintInput& in, bool firstPage, double L, double R
     for (int i = 0; i <= 20; ++i) {
         const double d = lowest - 12.5 * 1024 / 128 * i;
         pg.Line(i % 10 == 0 ? R - 250 : R - 200, d, i % 5 == 0 ? R - 100 : R - 150, d);
-        if (i % 10 == 0) pg.Cell(R - 500, R - 300, d - 100, d + 100, Format("%2d", i), pic::Align::Right);
+        if (i % 10 == 0)
+            pg.Cell(R - 500, R - 300, d - 100, d + 100, Format("%2d", i), pic::Align::Right);
     }
     pg.Line(R - 200, lowest, R - 200, lowest - 2000);
     pg.Cell(R - 500, R - 300, lowest - 2200 - 100, lowest - 2200 + 100, "mm", pic::Align::Right);
@@ -268,7 +272,8 @@ std::vector<PageBlocks> PaginateTimeExpanded(int landscapeWidth, int count) {
         done += take;
     } while (done < count);
     const PageBlocks& last = pages.back();
-    const int left = landscapeWidth - TimeExpandedMargin(pages.size() == 1) - 300 - 4600 * last.count;
+    const int left =
+        landscapeWidth - TimeExpandedMargin(pages.size() == 1) - 300 - 4600 * last.count;
     if (left < 5050) pages.push_back({-1, 0});
     return pages;
 }
@@ -287,13 +292,15 @@ pic::Font PageFont(int language, double height, double gdiWidth) {
     f.height = height;
     f.fixedPitch = true;
     // A fixed-pitch face's natural advance is about 0.6 of its height.
-    if (gdiWidth > 0) f.widthPercent = static_cast<int>(std::lround(100 * gdiWidth / (0.6 * height)));
+    if (gdiWidth > 0)
+        f.widthPercent = static_cast<int>(std::lround(100 * gdiWidth / (0.6 * height)));
     return f;
 }
 
 std::string RatioText(const OscChannelRecord& ch, int ratioMode, const ViewerSettings& s) {
     if (ch.Unit > 143 || !(Conv(ch) > 0)) return " --------------";
-    double v = Calib(ch) * GetUnitFactor(ch.Unit) / GetRatioFactor(ratioMode, ch.RatioOsc, ch.RatioRy);
+    double v =
+        Calib(ch) * GetUnitFactor(ch.Unit) / GetRatioFactor(ratioMode, ch.RatioOsc, ch.RatioRy);
     std::string unit;
     v = UnitValue(ch.Unit, v, true, s, unit);
     return Format(" %9.2f%2s/mm", v, unit.c_str());
@@ -355,7 +362,8 @@ pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& p
         for (double x : {xName, xElem, xRms})
             if (x > fl) pg.Line(x, ft, x, fb);
         for (int i = 0; i < 16; ++i) pg.Line(fr - 300, g.analogBase[i], fr, g.analogBase[i]);
-        for (int d = 0; d < 2 * pairs; ++d) pg.Line(fr - 300, g.digitalBase[d], fr, g.digitalBase[d]);
+        for (int d = 0; d < 2 * pairs; ++d)
+            pg.Line(fr - 300, g.digitalBase[d], fr, g.digitalBase[d]);
         pg.Font(PageFont(language, 280));
         if (cal) pg.Cell(fl, xName, ft, ft + 580, "Ratio(PT/CT)", pic::Align::Center);
         pg.Cell(xName, xElem, ft, ft + 580, "Line name", pic::Align::Center);
@@ -368,8 +376,11 @@ pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& p
             const OscChannelRecord& ch = st.Channels[i];
             pg.Cell(xName, xElem, row + 430, row + 1350, Name(ch), pic::Align::Left);
             pg.Cell(xElem, xRms, row + 430, row + 1350, Element(ch), pic::Align::Left);
-            if (cal) pg.Cell(fl, xName, row + 430, row + 1350, RatioText(ch, s.HenseiType, s), pic::Align::Left);
-            pg.Cell(xRms, fr - 300, row + 430, row + 1350, RmsText(in.host, i, cursor1), pic::Align::Right);
+            if (cal)
+                pg.Cell(fl, xName, row + 430, row + 1350, RatioText(ch, s.HenseiType, s),
+                        pic::Align::Left);
+            pg.Cell(xRms, fr - 300, row + 430, row + 1350, RmsText(in.host, i, cursor1),
+                    pic::Align::Right);
             if (i < pairs) {
                 const OscChannelRecord& a = st.Channels[16 + 2 * i];
                 const OscChannelRecord& b = st.Channels[16 + 2 * i + 1];
@@ -403,20 +414,24 @@ pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& p
     // The header strip of every page.
     pg.Font(PageFont(language, 280, 130));
     const double hTop = cal ? -3200 : 0;
-    pg.Cell(1000, W - 1000, hTop, hTop + 500, Format("Page No. %d/%d", page, total), pic::Align::Right);
+    pg.Cell(1000, W - 1000, hTop, hTop + 500, Format("Page No. %d/%d", page, total),
+            pic::Align::Right);
     const std::string when = DateTimeText(h);
     if (!cal) {
-        pg.Cell(1000, W - 1000, hTop, hTop + 500,
-                Format("%s %s %s %s", when.c_str(), platform::FixedStr(h.ATCName).c_str(),
-                       platform::FixedStr(h.SSName).c_str(), platform::FixedStr(h.GroupName).c_str()),
-                pic::Align::Left);
+        pg.Cell(
+            1000, W - 1000, hTop, hTop + 500,
+            Format("%s %s %s %s", when.c_str(), platform::FixedStr(h.ATCName).c_str(),
+                   platform::FixedStr(h.SSName).c_str(), platform::FixedStr(h.GroupName).c_str()),
+            pic::Align::Left);
     } else if (!first) {
         pg.Cell(1000, W - 1000, hTop, hTop + 500,
                 Format("%s %s %s", when.c_str(), platform::FixedStr(h.SSName).c_str(),
                        platform::FixedStr(h.GroupName).c_str()),
                 pic::Align::Left);
     }
-    if (cal) StampBox(pg, in, first, first ? fl : colStart, colStart + 2400.0 * pb.count, fr, fb, language, f);
+    if (cal)
+        StampBox(pg, in, first, first ? fl : colStart, colStart + 2400.0 * pb.count, fr, fb,
+                 language, f);
 
     for (int c = 0; c < pb.count; ++c) {
         const double x = colStart + 2400.0 * c;
@@ -426,19 +441,23 @@ pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& p
         const double fill = FilledFraction(t, st.CommonLength, f);
         if (st.Disp.GridCenterLine == 1) {
             pg.Pen(1, pic::kBlack, pic::PenStyle::Dot);
-            for (int k = 0; k < 16; ++k) pg.Line(x, g.analogBase[k], x + 2400 * fill, g.analogBase[k]);
+            for (int k = 0; k < 16; ++k)
+                pg.Line(x, g.analogBase[k], x + 2400 * fill, g.analogBase[k]);
         }
         pg.Pen(10);
-        for (int d = 0; d < 2 * pairs; ++d) pg.Line(x, g.digitalBase[d], x + 2400 * fill, g.digitalBase[d]);
+        for (int d = 0; d < 2 * pairs; ++d)
+            pg.Line(x, g.digitalBase[d], x + 2400 * fill, g.digitalBase[d]);
         for (double sd : {fb - 50, ft}) {
             const double dir = sd == ft ? 1 : -1;  // ticks point into the frame
             pg.Line(x, sd, x + 2400, sd);
-            for (int i = 0; i < 10; ++i) pg.Line(x + 240 * i, sd, x + 240 * i, sd + dir * (i == 0 ? 200 : 100));
+            for (int i = 0; i < 10; ++i)
+                pg.Line(x + 240 * i, sd, x + 240 * i, sd + dir * (i == 0 ? 200 : 100));
         }
         pg.Font(PageFont(language, 200, 100));
         if (c == 0) {
             pg.Line(x, ft, x, fb);
-            pg.Cell(x - 200, x + 800, fb - 50, fb + 250, Format("%1.1lfsec", t - 0.1), pic::Align::Left);
+            pg.Cell(x - 200, x + 800, fb - 50, fb + 250, Format("%1.1lfsec", t - 0.1),
+                    pic::Align::Left);
         }
         pg.Line(x + 2400, ft, x + 2400, fb);
         pg.Cell(x + 1900, x + 2900, fb - 50, fb + 250, Format("%1.1lfsec", t), pic::Align::Center);
@@ -503,11 +522,14 @@ pic::Picture TimeExpandedPage(const PrintInput& in, const ReportTables& report,
         pg.Cell(13000, 20400, 100, 600, "ELEMENT NAME", pic::Align::Center);
         for (int k = 0; k < 16; ++k) {
             const OscChannelRecord& ch = st.Channels[k];
-            pg.Cell(9000, 13000, row(k) + 800, row(k) + 1200, RatioText(ch, in.ratioDigit, s), pic::Align::Right);
+            pg.Cell(9000, 13000, row(k) + 800, row(k) + 1200, RatioText(ch, in.ratioDigit, s),
+                    pic::Align::Right);
             pg.Cell(13000, 20400, row(k) + 800, row(k) + 1200, Name(ch), pic::Align::Left);
             if (k < pairs) {
-                pg.Cell(14000, 20400, row(k) + 1180, row(k) + 1580, Name(st.Channels[16 + 2 * k]), pic::Align::Left);
-                pg.Cell(14000, 20400, row(k) + 1580, row(k) + 1980, Name(st.Channels[17 + 2 * k]), pic::Align::Left);
+                pg.Cell(14000, 20400, row(k) + 1180, row(k) + 1580, Name(st.Channels[16 + 2 * k]),
+                        pic::Align::Left);
+                pg.Cell(14000, 20400, row(k) + 1580, row(k) + 1980, Name(st.Channels[17 + 2 * k]),
+                        pic::Align::Left);
             }
         }
     } else {
@@ -520,10 +542,13 @@ pic::Picture TimeExpandedPage(const PrintInput& in, const ReportTables& report,
         pg.Font(PageFont(language, 320));
         pg.Cell(1000, 8400, 100, 600, "ELEMENT NAME", pic::Align::Center);
         for (int k = 0; k < 16; ++k) {
-            pg.Cell(1000, 8400, row(k) + 800, row(k) + 1200, Name(st.Channels[k]), pic::Align::Left);
+            pg.Cell(1000, 8400, row(k) + 800, row(k) + 1200, Name(st.Channels[k]),
+                    pic::Align::Left);
             if (k < pairs) {
-                pg.Cell(2000, 8400, row(k) + 1180, row(k) + 1580, Name(st.Channels[16 + 2 * k]), pic::Align::Left);
-                pg.Cell(2000, 8400, row(k) + 1580, row(k) + 1980, Name(st.Channels[17 + 2 * k]), pic::Align::Left);
+                pg.Cell(2000, 8400, row(k) + 1180, row(k) + 1580, Name(st.Channels[16 + 2 * k]),
+                        pic::Align::Left);
+                pg.Cell(2000, 8400, row(k) + 1580, row(k) + 1980, Name(st.Channels[17 + 2 * k]),
+                        pic::Align::Left);
             }
         }
     }
@@ -546,20 +571,22 @@ pic::Picture TimeExpandedPage(const PrintInput& in, const ReportTables& report,
             const double t = in.start / 10.0 + (b + 1) * 0.1;
             const double fill = FilledFraction(t, st.CommonLength, f);
             pg.Pen(10);
-            for (int k = 0; k < 16; ++k) pg.Line(x, g.analogBase[k], x + 4600 * fill, g.analogBase[k]);
-            for (int d = 0; d < 2 * pairs; ++d) pg.Line(x, g.digitalBase[d], x + 4600 * fill, g.digitalBase[d]);
+            for (int k = 0; k < 16; ++k)
+                pg.Line(x, g.analogBase[k], x + 4600 * fill, g.analogBase[k]);
+            for (int d = 0; d < 2 * pairs; ++d)
+                pg.Line(x, g.digitalBase[d], x + 4600 * fill, g.digitalBase[d]);
             pg.Line(x, bottom - 200, x + 4600, bottom - 200);
             pg.Line(x, top, x + 4600, top);
             const double rel = in.start / 10.0 - h.PreTime / 10.0;
             pg.Font(PageFont(language, 200, 100));
             if (r == 0) {
                 pg.Line(x, top, x, bottom - 200);
-                pg.Cell(x - 200, x + 800, bottom - 200, bottom,
-                        Format("%1.1lfsec", rel + b * 0.1), pic::Align::Left);
+                pg.Cell(x - 200, x + 800, bottom - 200, bottom, Format("%1.1lfsec", rel + b * 0.1),
+                        pic::Align::Left);
             }
             if (b == in.count - 1) pg.Line(x + 4600, top, x + 4600, bottom - 200);
-            pg.Cell(x + 4100, x + 5100, bottom - 200, bottom, Format("%1.1lfsec", rel + (b + 1) * 0.1),
-                    pic::Align::Center);
+            pg.Cell(x + 4100, x + 5100, bottom - 200, bottom,
+                    Format("%1.1lfsec", rel + (b + 1) * 0.1), pic::Align::Center);
         }
     }
     if (page == P) {
@@ -601,8 +628,8 @@ std::vector<std::string> BuildReportLines(const ReportTables& r, const RecordSto
     std::vector<std::string> L;
     const std::string stars(69, '*');
     const std::string blank = "*" + std::string(67, ' ') + "*";
-    L = {stars, blank, "*          Transient Fault Analysis Report on Trigger Data          *", blank,
-         stars, ""};
+    L = {stars, blank, "*          Transient Fault Analysis Report on Trigger Data          *",
+         blank, stars, ""};
     const ReportBasicElement& b = r.basic;
     L.push_back(Format(" Installed place    : %s", b.installedPlace.c_str()));
     L.push_back(Format(" Device No.         : %s", b.deviceNumber.c_str()));
@@ -614,20 +641,23 @@ std::vector<std::string> BuildReportLines(const ReportTables& r, const RecordSto
     L.push_back(Format(" Trig. factor       : %s", b.triggerFactor.c_str()));
     L.push_back("");
     const std::string rule = "         ====================================================";
-    L.insert(L.end(), {rule, "                        Channel Identification", rule, "", " AC Element",
-                       " CH ElementName                            Trigger  Cnt PT/CT Direction"});
+    L.insert(L.end(),
+             {rule, "                        Channel Identification", rule, "", " AC Element",
+              " CH ElementName                            Trigger  Cnt PT/CT Direction"});
     for (int k = 0; k < kReportAcElement1Entries; ++k) {
         const ReportAcElement1& e = r.acElement1[k];
         const OscChannelRecord& ch = st.Channels[k];
         if (e.count == -1)
-            L.push_back(Format(" %02d %-32.32s         %5.1f%s     %5d %s", e.channel, Name(ch).c_str(),
-                               e.tolerance, e.unit.c_str(), ch.RatioOsc, e.direction.c_str()));
-        else
-            L.push_back(Format(" %02d %-32.32s %5.1f+/-%5.1f%s %3d %5d %s", e.channel, Name(ch).c_str(),
-                               e.triggerValue, e.tolerance, e.unit.c_str(), e.count, ch.RatioOsc,
+            L.push_back(Format(" %02d %-32.32s         %5.1f%s     %5d %s", e.channel,
+                               Name(ch).c_str(), e.tolerance, e.unit.c_str(), ch.RatioOsc,
                                e.direction.c_str()));
+        else
+            L.push_back(Format(" %02d %-32.32s %5.1f+/-%5.1f%s %3d %5d %s", e.channel,
+                               Name(ch).c_str(), e.triggerValue, e.tolerance, e.unit.c_str(),
+                               e.count, ch.RatioOsc, e.direction.c_str()));
     }
-    L.insert(L.end(), {"", " AC Element", " CH ElementName                          Max       Min   Fault Time"});
+    L.insert(L.end(), {"", " AC Element",
+                       " CH ElementName                          Max       Min   Fault Time"});
     for (int k = 0; k < kReportAcElement2Entries; ++k) {
         const ReportAcElement2& e = r.acElement2[k];
         const OscChannelRecord& ch = st.Channels[k];
@@ -636,31 +666,37 @@ std::vector<std::string> BuildReportLines(const ReportTables& r, const RecordSto
                            MaxMinText(e.minimum, ch, ratioDigit, e.minimumText).c_str(),
                            Format("%7.1f%s", e.faultTime, e.text.c_str()).c_str()));
     }
-    L.insert(L.end(), {"", " DC Element", " CH ElementName                      Trigger Direction Status"});
+    L.insert(L.end(),
+             {"", " DC Element", " CH ElementName                      Trigger Direction Status"});
     for (int d = 0; d < kReportDcElement1Entries; ++d) {
         const ReportDcElement1& e = r.dcElement1[d];
-        L.push_back(Format(" %02d %-32.32s %-7s %-6s     %-3s", e.channel, Name(st.Channels[16 + d]).c_str(),
-                           e.trigger.c_str(), e.direction.c_str(), OrDashes(e.status)));
+        L.push_back(Format(" %02d %-32.32s %-7s %-6s     %-3s", e.channel,
+                           Name(st.Channels[16 + d]).c_str(), e.trigger.c_str(),
+                           e.direction.c_str(), OrDashes(e.status)));
     }
-    L.insert(L.end(), {"", "", rule, "               Change of State During Trigger Condition", rule, "",
-                       " AC Element", "              After",
+    L.insert(L.end(), {"", "", rule, "               Change of State During Trigger Condition",
+                       rule, "", " AC Element", "              After",
                        " Time         Trigger   ElementName                      CH     RMS"});
-    const size_t ac = std::min<size_t>(r.acElements.size(), static_cast<size_t>(std::max(0, r.acElementCount)));
+    const size_t ac =
+        std::min<size_t>(r.acElements.size(), static_cast<size_t>(std::max(0, r.acElementCount)));
     for (size_t i = 0; i < ac; ++i) {
         const ReportAcElement& e = r.acElements[i];
         if (e.channel < 1 || e.channel > 16) continue;
         const OscChannelRecord& ch = st.Channels[e.channel - 1];
-        L.push_back(Format(" %12s %7.1f%s %-32.32s %02d %s", e.time.c_str(), e.triggerValue, e.unit.c_str(),
-                           Name(ch).c_str(), e.channel, MaxMinText(e.rmsValue, ch, ratioDigit, e.text).c_str()));
+        L.push_back(Format(" %12s %7.1f%s %-32.32s %02d %s", e.time.c_str(), e.triggerValue,
+                           e.unit.c_str(), Name(ch).c_str(), e.channel,
+                           MaxMinText(e.rmsValue, ch, ratioDigit, e.text).c_str()));
     }
     L.insert(L.end(), {"", " DC Element", "              After",
                        " Time         Trigger   ElementName                      CH Status"});
-    const size_t dc = std::min<size_t>(r.dcElements.size(), static_cast<size_t>(std::max(0, r.dcElementCount)));
+    const size_t dc =
+        std::min<size_t>(r.dcElements.size(), static_cast<size_t>(std::max(0, r.dcElementCount)));
     for (size_t i = 0; i < dc; ++i) {
         const ReportDcElement& e = r.dcElements[i];
         if (e.channel < 1 || e.channel > 32) continue;
-        L.push_back(Format(" %12s %7.1f%s %-32.32s %02d  %-3s", e.time.c_str(), e.triggerValue, e.text.c_str(),
-                           Name(st.Channels[16 + e.channel - 1]).c_str(), e.channel, OrDashes(e.status)));
+        L.push_back(Format(" %12s %7.1f%s %-32.32s %02d  %-3s", e.time.c_str(), e.triggerValue,
+                           e.text.c_str(), Name(st.Channels[16 + e.channel - 1]).c_str(), e.channel,
+                           OrDashes(e.status)));
     }
     L.insert(L.end(), {"", rule, "                       Result of Fault Location", rule});
     const size_t fl = std::min<size_t>(r.faultLocations.size(),
@@ -687,9 +723,11 @@ pic::Picture ReportPage(const std::vector<std::string>& lines, int reportPage,
     p.SetPen(pic::kBlack);
     const int64_t first = static_cast<int64_t>(reportPage - 1) * paging.linesPerPage;
     if (reportPage < 1) return p;
-    const int64_t last = std::min<int64_t>(static_cast<int64_t>(lines.size()) - 1, first + paging.linesPerPage - 1);
+    const int64_t last =
+        std::min<int64_t>(static_cast<int64_t>(lines.size()) - 1, first + paging.linesPerPage - 1);
     for (int64_t i = first; i <= last; ++i)
-        if (!lines[i].empty()) p.Text(150, -static_cast<double>((i - first + 2) * lineHeight), lines[i]);
+        if (!lines[i].empty())
+            p.Text(150, -static_cast<double>((i - first + 2) * lineHeight), lines[i]);
     return p;
 }
 
@@ -715,24 +753,29 @@ const std::vector<uint32_t>& DrawingColours() {
 void ReduceToBlackAndWhite(uint32_t* px, size_t n, const std::vector<uint32_t>& background) {
     for (size_t i = 0; i < n; ++i) {
         const uint32_t c = px[i] & 0xFFFFFF;
-        const bool white = c == 0xFFFFFF || std::find(background.begin(), background.end(), c) != background.end();
+        const bool white =
+            c == 0xFFFFFF || std::find(background.begin(), background.end(), c) != background.end();
         px[i] = white ? 0xFFFFFF : 0x000000;
     }
 }
 
 void ReduceToGreys(uint32_t* px, size_t n, std::vector<uint32_t> background, uint32_t key) {
     const std::vector<uint32_t>& drawing = DrawingColours();
-    auto isDrawing = [&drawing](uint32_t c) { return std::find(drawing.begin(), drawing.end(), c) != drawing.end(); };
+    auto isDrawing = [&drawing](uint32_t c) {
+        return std::find(drawing.begin(), drawing.end(), c) != drawing.end();
+    };
     for (uint32_t& b : background)
         if (isDrawing(b & 0xFFFFFF)) b = 0xFFFFFF;
     for (size_t i = 0; i < n; ++i) {
         const uint32_t c = px[i] & 0xFFFFFF;
-        if (c == 0xFFFFFF || c == key || std::find(background.begin(), background.end(), c) != background.end()) {
+        if (c == 0xFFFFFF || c == key ||
+            std::find(background.begin(), background.end(), c) != background.end()) {
             px[i] = 0xFFFFFF;
         } else if (isDrawing(c)) {
             px[i] = 0x000000;
         } else {
-            const uint32_t g = (pic::GreenOf(c) * 150u + pic::BlueOf(c) * 29u + pic::RedOf(c) * 77u) >> 8;
+            const uint32_t g =
+                (pic::GreenOf(c) * 150u + pic::BlueOf(c) * 29u + pic::RedOf(c) * 77u) >> 8;
             px[i] = g | (g << 8) | (g << 16);
         }
     }
@@ -778,7 +821,8 @@ RangeCheck CheckPrintRange(const std::string& start, const std::string& count, i
         return r;
     }
     if (!ReadWhole(count, c) || c < 1 || c > T - s) {
-        r.message = Format("Enter a number from 1 among %d\n at Print time", static_cast<int>(T - s));
+        r.message =
+            Format("Enter a number from 1 among %d\n at Print time", static_cast<int>(T - s));
         return r;
     }
     r.ok = true;

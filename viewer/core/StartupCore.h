@@ -17,14 +17,14 @@ namespace viewer {
 // The print options and the record path of the viewer's command line (the arguments after the
 // program name joined with single blanks; nothing is unquoted).
 struct CommandLine {
-  bool empty = true;  // no text at all: a new empty document
-  int optP = 0;       // "/p"
-  int optH = 0;       // "/h"
-  int optR = 0;       // "/r"
-  int ratio = 0;      // "/r" third character: 1 for '1'
-  int layout = 0;     // "/r" fourth character: 1-4, else 0
-  int exitAfter = 0;  // "/r" fifth character: 1 for '1'
-  std::string path;
+    bool empty = true;  // no text at all: a new empty document
+    int optP = 0;       // "/p"
+    int optH = 0;       // "/h"
+    int optR = 0;       // "/r"
+    int ratio = 0;      // "/r" third character: 1 for '1'
+    int layout = 0;     // "/r" fourth character: 1-4, else 0
+    int exitAfter = 0;  // "/r" fifth character: 1 for '1'
+    std::string path;
 };
 CommandLine ParseViewerCommandLine(std::string_view text);
 
@@ -38,8 +38,8 @@ std::string NormalizeDataFolder(std::string folder);
 enum class RecordKind { Waveform, CsvText, Refused };
 
 struct PrecheckResult {
-  RecordKind kind = RecordKind::Refused;
-  std::string message;  // the box text when refused
+    RecordKind kind = RecordKind::Refused;
+    std::string message;  // the box text when refused
 };
 
 inline constexpr const char* kMsgBadExtension = "Irregular file (Error: extension)";
@@ -52,22 +52,22 @@ PrecheckResult PrecheckRecordFile(const std::string& path);
 
 // How discovery reaches the file system and the loader (tests put fakes behind it).
 class PluginLoader {
- public:
-  virtual ~PluginLoader() = default;
-  // Full paths of the candidate files of dir, in the order to try them.
-  virtual std::vector<std::string> List(const std::string& dir) = 0;
-  virtual void* Load(const std::string& path) = 0;  // nullptr when it cannot be loaded
-  virtual void* Find(void* handle, const char* name) = 0;
-  virtual void Free(void* handle) = 0;
+public:
+    virtual ~PluginLoader() = default;
+    // Full paths of the candidate files of dir, in the order to try them.
+    virtual std::vector<std::string> List(const std::string& dir) = 0;
+    virtual void* Load(const std::string& path) = 0;  // nullptr when it cannot be loaded
+    virtual void* Find(void* handle, const char* name) = 0;
+    virtual void Free(void* handle) = 0;
 };
 
 // The real loader: "Plg_*.so" in the folder, sorted by name; dlopen by absolute path.
 class SystemPluginLoader : public PluginLoader {
- public:
-  std::vector<std::string> List(const std::string& dir) override;
-  void* Load(const std::string& path) override;
-  void* Find(void* handle, const char* name) override;
-  void Free(void* handle) override;
+public:
+    std::vector<std::string> List(const std::string& dir) override;
+    void* Load(const std::string& path) override;
+    void* Find(void* handle, const char* name) override;
+    void Free(void* handle) override;
 };
 
 inline constexpr int kPluginSlots = 20;
@@ -79,8 +79,10 @@ std::vector<PluginSlot> DiscoverPlugins(const std::string& dir, PluginLoader& lo
 // Reads one flag value as text (at most 31 bytes); false when it is missing or unreadable.
 using FlagQuery = std::function<bool(const std::string& name, std::string& value)>;
 
-inline constexpr const char* kFlagKey = "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra";
-inline constexpr const char* kSettingsKey = "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
+inline constexpr const char* kFlagKey =
+    "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra";
+inline constexpr const char* kSettingsKey =
+    "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
 
 // Every installation flag in its fixed order, with its parse kind, default and checks. "HenseiType"
 // is asked for under its own name like the others (the real query reads it from the settings key).

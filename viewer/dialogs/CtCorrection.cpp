@@ -286,13 +286,12 @@ std::string BuildCheckFile(const RecordStore& s, int channel, int32_t start, int
         const FitSection& sec = sections[k];
         const double t0 = start / fs + sec.t0;
         out += kEol;
-        std::snprintf(buf, sizeof buf, "Section %d : Start = %6.1f , n = %d",
-                      static_cast<int>(k), RoundHalfAwayFromZero(t0 * 1000.0, 1), sec.count);
+        std::snprintf(buf, sizeof buf, "Section %d : Start = %6.1f , n = %d", static_cast<int>(k),
+                      RoundHalfAwayFromZero(t0 * 1000.0, 1), sec.count);
         out += buf;
         out += kEol;
         const int32_t n = std::clamp<int32_t>(sec.count, 0, kFitSectionCapacity);
-        for (int32_t j = 0; j < n; ++j)
-            out += SampleLine((t0 + j * sec.dt) * 1000.0, 0, sec.y[j]);
+        for (int32_t j = 0; j < n; ++j) out += SampleLine((t0 + j * sec.dt) * 1000.0, 0, sec.y[j]);
     }
     return out;
 }

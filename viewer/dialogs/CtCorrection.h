@@ -53,9 +53,9 @@ CtChannelOffer OfferCurrentChannels(const RecordStore& store);
 // (Sample and Cyc of its channel record); the range fields, the preview, the write-back and the
 // diagnostic file use the record-wide sampling frequency and samples per cycle.
 struct CtTimeBase {
-    double fitInterval = 0;      // seconds per sample of the fit; 0 = no usable interval
-    double frequency = 0;        // record-wide samples per second
-    int32_t samplesPerCycle = 0; // record-wide
+    double fitInterval = 0;       // seconds per sample of the fit; 0 = no usable interval
+    double frequency = 0;         // record-wide samples per second
+    int32_t samplesPerCycle = 0;  // record-wide
 };
 CtTimeBase CtTimeBaseOf(const RecordStore& store, int channel);
 

@@ -183,7 +183,7 @@ void CSaturationRevisionDlg::ShowFields() {
 bool CSaturationRevisionDlg::ReadFields() {
     QLineEdit* fields[7] = {startField_, lengthField_};
     double* targets[7] = {&rangeMs_.start, &rangeMs_.length, &start_.idc, &start_.tau,
-                          &start_.iac, &start_.omega, &start_.phi};
+                          &start_.iac,     &start_.omega,    &start_.phi};
     for (int i = 0; i < 5; ++i) fields[2 + i] = startValueFields_[i];
     double values[7];
     for (int i = 0; i < 7; ++i) {

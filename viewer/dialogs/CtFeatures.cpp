@@ -10,6 +10,7 @@ void InstallCtCorrection() {
     // The command table enables the command only with "Flag_CTHosei" 7 and a record open.
     CMainFrame::SetCommandHandler(viewer::cmd::AdjustCt, [](CMainFrame& frame) {
         CSaturationRevisionDlg dlg(Store(), &frame);
-        if (platform::ExecDialog(dlg) == QDialog::Accepted) frame.OnStateChanged(CMainFrame::kStateData);
+        if (platform::ExecDialog(dlg) == QDialog::Accepted)
+            frame.OnStateChanged(CMainFrame::kStateData);
     });
 }

@@ -72,10 +72,7 @@ bool CEditCheck::event(QEvent* e) {
         case QEvent::ContextMenu:
         case QEvent::DragEnter:
         case QEvent::DragMove:
-        case QEvent::Drop:
-            e->accept();
-            return true;
-        default:
-            return QLineEdit::event(e);
+        case QEvent::Drop: e->accept(); return true;
+        default: return QLineEdit::event(e);
     }
 }

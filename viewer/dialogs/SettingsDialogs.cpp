@@ -188,11 +188,11 @@ CKijunsouDlg::CKijunsouDlg(int32_t kijunCh, int32_t kijunCh2, int mask, int32_t 
     r2->addWidget(sequences_);
     r2->addWidget(t2);
 
-    for (QWidget* w : {static_cast<QWidget*>(channels_), static_cast<QWidget*>(g1),
-                       static_cast<QWidget*>(t1)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(channels_), static_cast<QWidget*>(g1), static_cast<QWidget*>(t1)})
         w->setEnabled(s.channelEnabled);
-    for (QWidget* w : {static_cast<QWidget*>(sequences_), static_cast<QWidget*>(g2),
-                       static_cast<QWidget*>(t2)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(sequences_), static_cast<QWidget*>(g2), static_cast<QWidget*>(t2)})
         w->setEnabled(s.sequenceEnabled);
     // A disabled group greys its children; the lists themselves carry the rule as well.
     g1->setEnabled(s.channelEnabled);
@@ -310,7 +310,7 @@ CSojunDlg::CSojunDlg(const PluginHost::PhaseSequenceTables& tables, const Record
 }
 
 void CSojunDlg::FillSetLists() {
-    const char (*names[kSelectedSets])[kSetNameSize] = {tables_.SouNameV, tables_.SouNameI1,
+    const char(*names[kSelectedSets])[kSetNameSize] = {tables_.SouNameV, tables_.SouNameI1,
                                                        tables_.SouNameI2};
     for (int g = 0; g < kSelectedSets; ++g) {
         QSignalBlocker quiet(sets_[g]);
@@ -380,7 +380,8 @@ CToolbarDlg::CToolbarDlg(const Values& v, QWidget* parent) : QDialog(parent), va
         int id;
         const char* text;
         bool on;
-    } checks[] = {{1021, "&File", v.file}, {1020, "&Cursor", v.cursor}, {1024, "&Measure", v.measure}};
+    } checks[] = {
+        {1021, "&File", v.file}, {1020, "&Cursor", v.cursor}, {1024, "&Measure", v.measure}};
     for (const auto& c : checks) {
         auto* b = new QCheckBox(QString::fromLatin1(c.text), box);
         b->setObjectName(Id(c.id));

@@ -102,7 +102,7 @@ private:
     PluginHost::PhaseSequenceTables tables_;
     const RecordStore& store_;
     viewer::dlg::SetSelection selection_;
-    std::array<QComboBox*, kSelectedSets> sets_{};        // 1040, 1041, 1042
+    std::array<QComboBox*, kSelectedSets> sets_{};       // 1040, 1041, 1042
     std::array<QComboBox*, kSouDatEntries> channels_{};  // in SouDat column order
 };
 

@@ -87,7 +87,9 @@ private:
 class MeasureObjects : public QObject {
 public:
     static constexpr const char* kName = "MeasureObjects";
-    explicit MeasureObjects(CMainFrame* frame) : QObject(frame), frame_(frame) { setObjectName(kName); }
+    explicit MeasureObjects(CMainFrame* frame) : QObject(frame), frame_(frame) {
+        setObjectName(kName);
+    }
     MeasureObject& Of(int index) {
         auto& o = objects_[index];
         if (!o) o = std::make_unique<MeasureObject>(frame_, kWindows[index]);
@@ -124,7 +126,8 @@ void AutomaticFaultSearch(CMainFrame& frame) {
         const int n = std::max(st.SamplesPerCycle, 1);
         st.Disp.Time = ((st.Disp.NewLine[0] - n / 2) / n) * n;
         if (frame.WaveView() != nullptr)
-            frame.WaveView()->SetHScroll(static_cast<int>(st.Disp.Time * viewer::EffectiveX(st.Disp)));
+            frame.WaveView()->SetHScroll(
+                static_cast<int>(st.Disp.Time * viewer::EffectiveX(st.Disp)));
         frame.OnStateChanged(CMainFrame::kStateCursor | CMainFrame::kStateScale);
     }
     for (int i = 0; i < CMainFrame::kResultWindows; ++i)
@@ -200,7 +203,8 @@ bool RunDiffVoltSettingDialog(CMainFrame& frame) {
     grid->addWidget(buttons, 5, 0, 1, 4);
     if (platform::ExecDialog(dlg) != QDialog::Accepted) return false;
     for (int set = 0; set < 2; ++set)
-        for (int i = 0; i < 4; ++i) s.Vn_ch[set][i] = static_cast<int8_t>(lists[set][i]->currentIndex());
+        for (int i = 0; i < 4; ++i)
+            s.Vn_ch[set][i] = static_cast<int8_t>(lists[set][i]->currentIndex());
     frame.OnStateChanged(CMainFrame::kStateCursor);
     return true;
 }
@@ -241,8 +245,9 @@ void InstallMeasureWindows() {
         }
         return RunFaultTimeBox(frame);
     });
-    CMainFrame::SetMessageHandler(viewer::WM_FIND_FAULT_TIME,
-                                  [](CMainFrame& frame, uintptr_t) { AutomaticFaultSearch(frame); });
+    CMainFrame::SetMessageHandler(viewer::WM_FIND_FAULT_TIME, [](CMainFrame& frame, uintptr_t) {
+        AutomaticFaultSearch(frame);
+    });
     CMainFrame::SetCommandHandler(viewer::cmd::RmsList, [](CMainFrame& f) { RunRmsListDialog(f); });
     CMainFrame::SetCommandHandler(viewer::cmd::DiffVoltSetting,
                                   [](CMainFrame& f) { RunDiffVoltSettingDialog(f); });

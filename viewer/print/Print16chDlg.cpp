@@ -10,7 +10,12 @@
 #include "viewer/core/PrintLayout.h"
 
 CPrint16chDlg::CPrint16chDlg(QWidget* parent, int start, int count, int blocks, bool printSetup)
-    : QDialog(parent), start_(start), count_(count), blocks_(blocks), openStart_(start), openCount_(count) {
+    : QDialog(parent),
+      start_(start),
+      count_(count),
+      blocks_(blocks),
+      openStart_(start),
+      openCount_(count) {
     setObjectName("161");
     setWindowTitle(QStringLiteral("Print Waveform Data"));
     auto* grid = new QGridLayout(this);
@@ -38,7 +43,9 @@ CPrint16chDlg::CPrint16chDlg(QWidget* parent, int start, int count, int blocks, 
     grid->addLayout(buttons, 2, 0, 1, 3);
     connect(ok, &QPushButton::clicked, this, &CPrint16chDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CPrint16chDlg::reject);
-    connect(setup, &QPushButton::clicked, this, [this] { if (onPrintSetup) onPrintSetup(); });
+    connect(setup, &QPushButton::clicked, this, [this] {
+        if (onPrintSetup) onPrintSetup();
+    });
 }
 
 void CPrint16chDlg::accept() {

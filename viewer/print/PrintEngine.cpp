@@ -34,18 +34,22 @@ namespace {
 
 // A4 in page units (0.01 mm) for an orientation, from the page layout the jobs use.
 QSizeF A4Size(QPageLayout::Orientation o) {
-    const QPageLayout l(QPageSize(QPageSize::A4), o, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    const QPageLayout l(QPageSize(QPageSize::A4), o, QMarginsF(0, 0, 0, 0),
+                        QPageLayout::Millimeter);
     const QRectF r = l.paintRect(QPageLayout::Millimeter);
     return QSizeF(static_cast<int>(r.width()) * 100.0, static_cast<int>(r.height()) * 100.0);
 }
 
 // The plug-in windows kept out of a preview.
 const char* const kPluginCaptions[] = {
-    "RMS Value", "Symmetrical component", "Power", "Impedance", "Display Frequency Spectrum",
-    "PLG_FOURIER", "Locus (R-X plane)", "Locus (X-R plane)", "Locus (V-I plane)", "Locus (DGR plane)",
-    "Locus (I-I plane)", "Locus (V-V plane)", "Locus (T-I plane)", "Vector - Cursor0", "Vector - Cursor1",
-    "Vector - Cursor2", "Vector - Cursor3", "Vector - Cursor4", "Vector - Cursor5", "Vector - Cursor6",
-    "Vector - Cursor7", "Vector - Cursor8"};
+    "RMS Value",         "Symmetrical component",      "Power",
+    "Impedance",         "Display Frequency Spectrum", "PLG_FOURIER",
+    "Locus (R-X plane)", "Locus (X-R plane)",          "Locus (V-I plane)",
+    "Locus (DGR plane)", "Locus (I-I plane)",          "Locus (V-V plane)",
+    "Locus (T-I plane)", "Vector - Cursor0",           "Vector - Cursor1",
+    "Vector - Cursor2",  "Vector - Cursor3",           "Vector - Cursor4",
+    "Vector - Cursor5",  "Vector - Cursor6",           "Vector - Cursor7",
+    "Vector - Cursor8"};
 
 std::vector<QWidget*> HidePluginWindows() {
     std::vector<QWidget*> hidden;
@@ -101,7 +105,8 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget) {
     ReadRegistryDouble(&in->wavePrintA, "Software\\VB and VBA Program Settings\\Ondra\\Settings",
                        "WavePrintA", 1.0);
     const int language = st.Setting.Flag_Language;
-    const QSizeF portrait = A4Size(QPageLayout::Portrait), landscape = A4Size(QPageLayout::Landscape);
+    const QSizeF portrait = A4Size(QPageLayout::Portrait),
+                 landscape = A4Size(QPageLayout::Landscape);
     auto lines = std::make_shared<std::vector<std::string>>();
     const pic::Font reportFont = PageFont(language, 400);
     // The report's pages after `first` waveform pages (the line height measured at the printer's
@@ -134,7 +139,8 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget) {
             plan.pages = P + R;
             plan.orientation = [o](int) { return o; };
             const int total = plan.pages;
-            plan.draw = [in, pages, P, total, W, lines, paging, h, reportFont](int page, double dpi) {
+            plan.draw = [in, pages, P, total, W, lines, paging, h, reportFont](int page,
+                                                                               double dpi) {
                 const platform::QtTextMeasure m(2540.0 / dpi);
                 if (page <= P) return RecorderPage(*in, *pages, page, total, W, m);
                 return ReportPage(*lines, page - P, paging, h, reportFont);
@@ -145,7 +151,8 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget) {
             const int layout = in->layoutDigit;
             auto pages = std::make_shared<std::vector<PageBlocks>>();
             if (layout != 1) {
-                *pages = PaginateTimeExpanded(static_cast<int>(landscape.width()), std::max(0, count));
+                *pages =
+                    PaginateTimeExpanded(static_cast<int>(landscape.width()), std::max(0, count));
                 if (pages->empty()) return plan;
             }
             const int P = static_cast<int>(pages->size());
@@ -182,8 +189,7 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget) {
             };
             return plan;
         }
-        default:
-            return plan;
+        default: return plan;
     }
 }
 
@@ -223,19 +229,27 @@ QImage CaptureFrame(QWidget* frame, Reduction reduction) {
         const QPalette pal = frame->palette();
         auto bgr = [](QColor c) { return pic::Rgb(c.red(), c.green(), c.blue()); };
         const std::vector<uint32_t> background = {
-            bgr(pal.color(QPalette::Button)),      bgr(pal.color(QPalette::Light)),
-            bgr(pal.color(QPalette::Midlight)),    bgr(pal.color(QPalette::Window)),
-            bgr(pal.color(QPalette::Inactive, QPalette::Window)), bgr(pal.color(QPalette::ToolTipBase)),
-            bgr(pal.color(QPalette::Window)),      bgr(pal.color(QPalette::Base)),
+            bgr(pal.color(QPalette::Button)),
+            bgr(pal.color(QPalette::Light)),
+            bgr(pal.color(QPalette::Midlight)),
+            bgr(pal.color(QPalette::Window)),
+            bgr(pal.color(QPalette::Inactive, QPalette::Window)),
+            bgr(pal.color(QPalette::ToolTipBase)),
+            bgr(pal.color(QPalette::Window)),
+            bgr(pal.color(QPalette::Base)),
             bgr(pal.color(QPalette::Inactive, QPalette::WindowText))};
         QApplication::setOverrideCursor(Qt::WaitCursor);
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             std::vector<uint32_t> px(image.width());
-            for (int x = 0; x < image.width(); ++x) px[x] = pic::Rgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
-            if (reduction == Reduction::BlackAndWhite) ReduceToBlackAndWhite(px.data(), px.size(), background);
-            else ReduceToGreys(px.data(), px.size(), background, 0xC0C0C0);
-            for (int x = 0; x < image.width(); ++x) line[x] = qRgb(pic::RedOf(px[x]), pic::GreenOf(px[x]), pic::BlueOf(px[x]));
+            for (int x = 0; x < image.width(); ++x)
+                px[x] = pic::Rgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
+            if (reduction == Reduction::BlackAndWhite)
+                ReduceToBlackAndWhite(px.data(), px.size(), background);
+            else
+                ReduceToGreys(px.data(), px.size(), background, 0xC0C0C0);
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgb(pic::RedOf(px[x]), pic::GreenOf(px[x]), pic::BlueOf(px[x]));
         }
         QApplication::restoreOverrideCursor();
     }
@@ -252,7 +266,8 @@ void RunPrintJob(COndraView& view, bool preview) {
     if (preview) hidden = HidePluginWindows();
     PagePlan plan;
     if (kind == kKindHardCopy) {
-        plan.image = CaptureFrame(frame, Store().Setting.PrnMode == 0 ? Reduction::BlackAndWhite : Reduction::None);
+        plan.image = CaptureFrame(
+            frame, Store().Setting.PrnMode == 0 ? Reduction::BlackAndWhite : Reduction::None);
         if (!plan.image.isNull()) {
             plan.pages = 1;
             plan.orientation = [](int) { return QPageLayout::Portrait; };
@@ -264,7 +279,9 @@ void RunPrintJob(COndraView& view, bool preview) {
     }
     if (plan.pages > 0) {
         if (preview) {
-            platform::ShowPrintPreview(frame, [&plan](QPrinter* p) { if (p) PaintPlan(*p, plan); });
+            platform::ShowPrintPreview(frame, [&plan](QPrinter* p) {
+                if (p) PaintPlan(*p, plan);
+            });
         } else {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             platform::PrintJob job(DefaultPdf());

@@ -46,7 +46,8 @@ void PrintWaveRange(CMainFrame& frame) {
 // printed in a job of its own. The pane's print kind is left at 0.
 void ScreenPrint(CMainFrame& frame) {
     const int prnMode = Store().Setting.PrnMode;
-    QImage image = printing::CaptureFrame(&frame, prnMode == 0 ? printing::Reduction::Greys : printing::Reduction::None);
+    QImage image = printing::CaptureFrame(
+        &frame, prnMode == 0 ? printing::Reduction::Greys : printing::Reduction::None);
     if (image.isNull()) return;
     printing::PagePlan plan;
     plan.pages = 1;
@@ -59,7 +60,8 @@ void ScreenPrint(CMainFrame& frame) {
 }  // namespace
 
 void InstallPrintFeatures() {
-    COndraView::SetPrintEngine([](COndraView& view, bool preview) { printing::RunPrintJob(view, preview); });
+    COndraView::SetPrintEngine(
+        [](COndraView& view, bool preview) { printing::RunPrintJob(view, preview); });
     CMainFrame::SetCommandHandler(viewer::cmd::PrintWave, &PrintWaveRange);
     CMainFrame::SetCommandHandler(viewer::cmd::PrintSetup, &PrintSetup);
     CMainFrame::SetCommandHandler(viewer::cmd::HardCopy, [](CMainFrame& frame) {
