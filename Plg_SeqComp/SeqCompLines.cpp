@@ -64,19 +64,9 @@ double CurrentValue(const plugin::HostView& host, uint16_t unit, double x, std::
 
 Table ComputeTable(const plugin::HostView& host) {
     Table t;
-    const int32_t n = host.N();
     int32_t p = 0;
-    if (!host.ActivePos(p) || n < 1 || p < n) return t;
-    // The reference must be an analog channel with a window at the cursor.
-    const int ref = host.ReferenceChannel();
-    const OscChannelRecord* refCh = host.Channel(ref);
-    const int16_t* refWin = host.Window(ref, p);
-    if (refCh == nullptr || refWin == nullptr) return t;
-
     SeqCalcRequest req;
-    req.reference = refWin;
-    req.referenceCorrection = plugin::ChannelHosei(*refCh);
-    req.n = n;
+    if (!plugin::ReferenceRequestAtCursor(host, p, req)) return t;
     t.voltages = FillGroup(host, 0, kSouVa, p, 0, req);
     t.currents = FillGroup(host, 1, kSouIa, p, 3, req);
     req.computeVoltages = t.voltages ? 1 : 0;

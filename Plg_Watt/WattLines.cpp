@@ -17,18 +17,9 @@ bool ShowsPowerFactor(const plugin::HostView& host) {
 
 Table ComputeTable(const plugin::HostView& host) {
     Table t;
-    const int32_t n = host.N();
     int32_t p = 0;
-    if (!host.ActivePos(p) || n < 1 || p < n) return t;
-    const int ref = host.ReferenceChannel();
-    const OscChannelRecord* refCh = host.Channel(ref);
-    const int16_t* refWin = host.Window(ref, p);
-    if (refCh == nullptr || refWin == nullptr) return t;
-
     SeqCalcRequest req;
-    req.reference = refWin;
-    req.referenceCorrection = plugin::ChannelHosei(*refCh);
-    req.n = n;
+    if (!plugin::ReferenceRequestAtCursor(host, p, req)) return t;
     for (int k = 0; k < 6; ++k) {
         const int c = k < 3 ? host.SetChannel(0, kSouVa + k) : host.SetChannel(1, kSouIa + k - 3);
         const OscChannelRecord* ch = host.Channel(c);

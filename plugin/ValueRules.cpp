@@ -122,6 +122,20 @@ double MetricPrefix(int language, double x, std::string& prefix) {
     return x;
 }
 
+bool ReferenceRequestAtCursor(const HostView& host, int32_t& p, SeqCalcRequest& req) {
+    const int32_t n = host.N();
+    if (!host.ActivePos(p) || n < 1 || p < n) return false;
+    // The reference must be an analog channel with a window at the cursor.
+    const int ref = host.ReferenceChannel();
+    const OscChannelRecord* refCh = host.Channel(ref);
+    const int16_t* refWin = host.Window(ref, p);
+    if (refCh == nullptr || refWin == nullptr) return false;
+    req.reference = refWin;
+    req.referenceCorrection = ChannelHosei(*refCh);
+    req.n = n;
+    return true;
+}
+
 std::string TimeLine(const HostView& host) {
     const int lang = host.Language();
     const int timeMode = host.TimeMode();

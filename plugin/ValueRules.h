@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "calc/Calc.h"
 #include "plugin/HostView.h"
 
 namespace plugin {
@@ -48,6 +49,11 @@ double ValueWithUnit(const HostView& host, uint16_t unit, double x, std::string&
 // x with its metric prefix: above 1000000 in magnitude divided by 1000000 with language text 60
 // ("M"), above 1000 divided by 1000 with text 59 ("k"), otherwise unchanged with text 61 (" ").
 double MetricPrefix(int language, double x, std::string& prefix);
+
+// The three-phase request at the active cursor p against the reference channel's one-cycle
+// window (reference, its correction and n set); false when there is no cursor, no whole cycle
+// before it, or no reference window.
+bool ReferenceRequestAtCursor(const HostView& host, int32_t& p, SeqCalcRequest& req);
 
 // The bottom line of the table windows: origin text, active cursor and its time in msec or
 // cycles (counted from cursor 0 when Disp.TimeMode is 1).

@@ -100,8 +100,8 @@ TEST(ParameterListPrint, AcListLinesAndPositions) {
     EXPECT_EQ(t[19].text.substr(0, 3), "16 ");
     for (const Text& x : t) EXPECT_EQ(x.x, 8);
     // Every text takes the caller's font.
-    for (const auto& item : BuildListPage(kPrintAc, sh.Refs(), "", -1.6, kFont, 0, 30).items())
-        EXPECT_EQ(item.font, kFont);
+    const pic::Picture page = BuildListPage(kPrintAc, sh.Refs(), "", -1.6, kFont, 0, 30);
+    for (const auto& item : page.items()) EXPECT_EQ(item.font, kFont);
 }
 
 TEST(ParameterListPrint, TextsOutsideTheTables) {
