@@ -446,7 +446,7 @@ TEST(ChannelClip, MalformedBlocksAreRefusedWhole) {
         Select({8, 9});
         // An exact-size copy, so that a read past the block is caught by the sanitizers.
         std::unique_ptr<uint8_t[]> exact(new uint8_t[c.block.size() + (c.block.empty() ? 1 : 0)]);
-        std::memcpy(exact.get(), c.block.data(), c.block.size());
+        if (!c.block.empty()) std::memcpy(exact.get(), c.block.data(), c.block.size());
         const std::vector<uint8_t> before = Snapshot();
         ClipView view;
         EXPECT_FALSE(ParseChannelClip(exact.get(), c.block.size(), view)) << c.what;
