@@ -115,4 +115,6 @@ bool SameIgnoringCaseCp932(std::string_view a, std::string_view b) {
     return a.size() == b.size() && FoldCaseCp932(a) == FoldCaseCp932(b);
 }
 
+bool IsSingleByteCp932(char32_t c) { return c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F); }
+
 }  // namespace platform

@@ -14,6 +14,9 @@ std::string Utf8ToCp932(std::string_view utf8);
 
 // 0x81-0x9F and 0xE0-0xFC: the first byte of a double-byte character.
 bool IsCp932LeadByte(unsigned char c);
+// A character that encodes to one CP932 byte (ASCII and half-width katakana): the only ones the
+// record's name and comment fields take.
+bool IsSingleByteCp932(char32_t c);
 
 // The byte offset of the start of the character that holds byte index i (scanning from the start,
 // since a trail byte can look like '\\'). i >= size gives size.

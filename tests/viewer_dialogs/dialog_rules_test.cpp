@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/Encoding.h"
 #include "platform/FixedStr.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/core/DialogRules.h"
@@ -216,11 +217,11 @@ TEST(Property, CommentLengthAndSingleByteCharacters) {
     EXPECT_FALSE(CommentFits(std::string(41, 'x')));
     // Half-width katakana are one byte each, so forty of them fit.
     EXPECT_TRUE(CommentFits(std::string(40, '\xB1')));
-    EXPECT_TRUE(IsSingleByteCp932(U'a'));
-    EXPECT_TRUE(IsSingleByteCp932(U'\uFF71'));   // half-width katakana A
-    EXPECT_FALSE(IsSingleByteCp932(U'\u3042'));  // hiragana a: two bytes
-    EXPECT_FALSE(IsSingleByteCp932(U'\u00E9'));  // no CP932 form
-    EXPECT_FALSE(IsSingleByteCp932(U'\uFFA0'));
+    EXPECT_TRUE(platform::IsSingleByteCp932(U'a'));
+    EXPECT_TRUE(platform::IsSingleByteCp932(U'\uFF71'));   // half-width katakana A
+    EXPECT_FALSE(platform::IsSingleByteCp932(U'\u3042'));  // hiragana a: two bytes
+    EXPECT_FALSE(platform::IsSingleByteCp932(U'\u00E9'));  // no CP932 form
+    EXPECT_FALSE(platform::IsSingleByteCp932(U'\uFFA0'));
     EXPECT_TRUE(IsRegistration(3));
     EXPECT_FALSE(IsRegistration(4));
     EXPECT_FALSE(IsRegistration(static_cast<uintptr_t>(-1)));

@@ -38,7 +38,7 @@
 #include "viewer/ViewerMessages.h"
 #include "viewer/core/FrameCore.h"
 #include "viewer/core/StartupCore.h"
-#include "viewer/dialogs/EditCheck.h"
+#include "platform/qt/EditCheck.h"
 
 using namespace viewer;
 

@@ -190,8 +190,6 @@ std::string TriggerFactorText(const uint8_t (&f)[4], int32_t flagDenryoku) {
 
 bool CommentFits(std::string_view commentCp932) { return commentCp932.size() <= kCommentBytes; }
 
-bool IsSingleByteCp932(char32_t c) { return c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F); }
-
 std::string ElementSheetTitle(const OscFileHeader& h) {
     const std::string title = "Substation name:" + platform::FixedStr(h.SSName) +
                               "    Group name:" + platform::FixedStr(h.GroupName);

@@ -106,9 +106,6 @@ std::string RecordingTimeText(const OscFileHeader& h);      // "%.2fsec"; "0.00s
 std::string TriggerFactorText(const uint8_t (&factor)[4], int32_t flagDenryoku);
 // The comment as the header stores it (CP932): true when it fits the header's 40 bytes.
 bool CommentFits(std::string_view commentCp932);
-// A character that encodes to one CP932 byte (ASCII and half-width katakana): the only ones the
-// name and comment fields take.
-bool IsSingleByteCp932(char32_t c);
 
 // Titles of the sheets' pages, at most 127 bytes: the element sheet's and the relay page's
 // (language text 174).

@@ -17,7 +17,7 @@
 #include "platform/qt/Text.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/core/DialogRules.h"
-#include "viewer/dialogs/EditCheck.h"
+#include "platform/qt/EditCheck.h"
 #ifdef ONDRA_HAVE_ELEMCONF
 #include "ElemConf/ElemConfApi.h"
 #include "ElemConf/YousoSheet.h"

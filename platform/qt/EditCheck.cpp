@@ -1,4 +1,4 @@
-#include "viewer/dialogs/EditCheck.h"
+#include "platform/qt/EditCheck.h"
 
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QValidator>
 
-#include "viewer/core/DialogRules.h"
+#include "platform/Encoding.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
         for (char32_t c : input.toUcs4())
-            if (!viewer::dlg::IsSingleByteCp932(c)) return Invalid;
+            if (!platform::IsSingleByteCp932(c)) return Invalid;
         return Acceptable;
     }
 };
