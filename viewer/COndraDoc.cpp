@@ -7,6 +7,7 @@
 #include "record/DocPaths.h"
 #include "record/OscFile.h"
 #include "record/RecordStore.h"
+#include "viewer/core/StartupCore.h"
 
 namespace {
 // Texts of the record readers and writers go to a message box of the viewer.
@@ -23,6 +24,7 @@ bool COndraDoc::OnNewDocument() {
     if (!Document::OnNewDocument()) return false;
     DocPathsOnNewDocument();
     ResetRecordForNewDocument();
+    viewer::WriteInitialRelaySettings(Store(), 0.0);
     Store().SamplesCorrected = 0;
     return true;
 }

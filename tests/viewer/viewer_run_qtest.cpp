@@ -120,7 +120,7 @@ class ViewerRunTest : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void initialRelaySettingsAtStartAndCarriedOverOnNew();
+    void initialRelaySettingsAtStartAndOnNew();
     void saveAsAddsTheExtensionToATypedName();
     void polarityChangeRebuildsTheComputedChannels();
     void exitReleasesTheReportTextAndTables();
@@ -142,12 +142,13 @@ void ViewerRunTest::init() {
     platform::RegDeleteKey(kFlagKey);
 }
 
-void ViewerRunTest::initialRelaySettingsAtStartAndCarriedOverOnNew() {
-    // Whatever an earlier record left behind, a started viewer holds the initial settings.
+void ViewerRunTest::initialRelaySettingsAtStartAndOnNew() {
+    // Whatever an earlier record left behind, a viewer started without a file holds empty
+    // relays: the frame writes them with values -1.0, its first (new) document with 0.0.
     std::memset(Store().Relay, 0, sizeof Store().Relay);
     Viewer v({});
     QVERIFY(v.ok);
-    QVERIFY(AllRelaysEmpty(-1.0));
+    QVERIFY(AllRelaysEmpty(0.0));
     for (int g = 0; g < kRelayRegistrations; ++g)
         QCOMPARE(platform::FixedStr(Store().RelayName[g]), "Setting " + std::to_string(g + 1));
     // A new record saved as a waveform data file carries empty relay slots, not type-0 relays.
@@ -157,14 +158,14 @@ void ViewerRunTest::initialRelaySettingsAtStartAndCarriedOverOnNew() {
     QVERIFY(at + kRelayBlockSize <= bytes.size());
     for (int k = 0; k < kRelayRecords; ++k) QCOMPARE(int(bytes[at + 82 * k]), 0xFF);
 
-    // New keeps the relay records the viewer holds.
+    // A new record starts with empty relays again, their values 0.0 this time.
     Store().Relay[3].type = 2;
     Store().Relay[3].value[0] = 1.5;
+    std::strcpy(Store().RelayName[1], "Feeder 2");
     Store().Setting.bModified = 0;
     QVERIFY(v.frame()->RunCommand(cmd::New));
-    QCOMPARE(int(Store().Relay[3].type), 2);
-    QCOMPARE(Store().Relay[3].value[0], 1.5);
-    QCOMPARE(int(Store().Relay[4].type), -1);
+    QVERIFY(AllRelaysEmpty(0.0));
+    QCOMPARE(platform::FixedStr(Store().RelayName[1]), std::string("Setting 2"));
 }
 
 void ViewerRunTest::saveAsAddsTheExtensionToATypedName() {

@@ -246,7 +246,7 @@ void SettleDispMa(ViewerSettings& s) {
     }
 }
 
-void WriteInitialRelaySettings(RecordStore& s) {
+void WriteInitialRelaySettings(RecordStore& s, double value) {
     for (int g = 0; g < kRelayRegistrations; ++g) {
         std::memset(s.RelayName[g], 0, kRegistrationNameSize);
         std::snprintf(s.RelayName[g], kRegistrationNameSize, "Setting %d", g + 1);
@@ -254,7 +254,7 @@ void WriteInitialRelaySettings(RecordStore& s) {
     for (RelayElementRecord& r : s.Relay) {
         r.type = -1;
         r.color = 0;
-        for (double& v : r.value) v = -1.0;
+        for (double& v : r.value) v = value;
     }
 }
 

@@ -104,9 +104,9 @@ void ReadProfileOptions(ViewerSettings& s);
 int PhaseNameScheme(const ViewerSettings& s);
 void SettleDispMa(ViewerSettings& s);
 
-// The relay settings the viewer starts with, before its first record: the four registrations
-// named "Setting 1" to "Setting 4" and every element record empty (type -1, colour 0, all ten
-// values -1.0). A new document keeps whatever relay records the viewer holds by then.
-void WriteInitialRelaySettings(RecordStore& s);
+// The empty relay settings: the four registrations named "Setting 1" to "Setting 4" and every
+// element record empty (type -1, colour 0, all ten values `value`). The viewer starts with them
+// at -1.0, before its first record; every new (empty) document gets them with 0.0.
+void WriteInitialRelaySettings(RecordStore& s, double value = -1.0);
 
 }  // namespace viewer
