@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "ElemConf/ElemConfApi.h"
+#include "ElemConf/RyPage.h"
 #include "ElemConf/core/RelayGeometry.h"
 #include "platform/Encoding.h"
 #include "platform/qt/PictureRender.h"
@@ -87,39 +88,11 @@ void CDcPage::Initialise() {
 
 CRyPage::CRyPage() {
     setObjectName(QStringLiteral("199"));
-    m_header = AddHeader(this, "1011");
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    auto* caption = new QLabel(QStringLiteral("Relay characteristics"), this);
-    m_preview = new QFrame(this);
-    m_preview->setObjectName(QStringLiteral("1035"));
-    m_preview->setFrameShape(QFrame::Box);
-    m_preview->setMinimumSize(300, 200);
-    layout->insertWidget(1, caption);
-    layout->insertWidget(2, m_preview, 1);
-    AddPrintButton(this, "1039",
-                   [] { elemconf::SendPrintRequest(elemconf::kPrintRelay, "Property"); });
+    m_controls = new CRyPageControls(*this);
 }
 CRyPage::~CRyPage() = default;
 
-QRect CRyPage::previewRect() const { return m_preview->geometry(); }
-
-void CRyPage::paintEvent(QPaintEvent* e) {
-    CSheetPage::paintEvent(e);
-    const QRect r = previewRect();
-    QPainter painter(this);
-    painter.fillRect(r, Qt::white);
-    // The drawing rectangle's right and bottom edges lie just outside the frame, as the
-    // figures' centre and scale are defined on them.
-    const elemconf::Rect rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-    platform::RenderPicture(painter, elemconf::DrawRelayCharacteristic(
-                                         rect, data.registration, data.selectedSlot, data.relays));
-}
-
-void CRyPage::Initialise() {
-    elemconf::InitialiseRelayPageData(data);
-    elemconf::ReadUtilityFlag();
-    m_header->setText(FromCp932(platform::Cp932Truncate(data.title, elemconf::kPageTitleMax)));
-}
+// The page's controls and operations are in RyPage.cpp.
 
 void CYousoSheet::Build(QWidget* parent) {
     Q_UNUSED(parent);

@@ -79,8 +79,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    QLabel* m_header = nullptr;   // 1011
-    QFrame* m_preview = nullptr;  // 1035
+    // The page's controls and operations (ElemConf/RyPage.h).
+    class CRyPageControls* m_controls = nullptr;
 };
 
 class ELEMCONF_EXPORT CYousoSheet : public QDialog {
