@@ -663,6 +663,49 @@ private slots:
         QCOMPARE(s.data().registration, 1);
     }
 
+    void dataFromAFileIsReadBounded() {
+        // A type byte beyond the catalogue and a name filling all 32 bytes without its end.
+        Sheet s([](RyPageData& d) {
+            Put(d, 0, 0, 3);
+            d.relays[0][1].type = 100;
+            d.relays[0][1].color = 2;
+            std::memset(d.names[0], 'X', sizeof d.names[0]);
+        });
+        const QString full(32, 'X');
+        QCOMPARE(s.registrations()->itemText(0), full);
+        QCOMPARE(s.registrations()->itemText(1), QStringLiteral("Reg 2"));
+        QCOMPARE(int(s.RelayRows().size()), 2);
+        ClickRow(s.relays(), 1);
+        QCOMPARE(s.data().selectedSlot, 1);
+        QCOMPARE(s.parameters()->topLevelItemCount(), 0);
+        (void)s.Grab();  // the preview draws nothing for it
+
+        // Parameter has nothing to edit; the name is shown whole and is too long to keep.
+        platform::MessageBoxRecorder boxes;
+        int opened = 0;
+        QString shownName;
+        {
+            platform::DialogHookScope hook([&](QDialog& dlg) {
+                ++opened;
+                if (auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("1033")))
+                    shownName = edit->text();
+                return int(QDialog::Rejected);
+            });
+            Click(s.page(), 1026);
+            QCOMPARE(opened, 0);
+            Click(s.page(), 1025);
+        }
+        QCOMPARE(opened, 1);
+        QCOMPARE(shownName, full);
+        QCOMPARE(boxes.Count(), size_t{0});
+
+        // The unknown relay is deleted like any other.
+        boxes.Answer(platform::IDYES);
+        Click(s.page(), 1018);
+        QCOMPARE(Types(s.data(), 0), (std::vector<int>{3, -1, -1, -1, -1, -1, -1, -1}));
+        QCOMPARE(s.data().selectedSlot, 0);
+    }
+
     void parameterListRows() {
         Sheet s([](RyPageData& d) { Put(d, 0, 0, 1); });
         QTreeWidget* list = s.parameters();
