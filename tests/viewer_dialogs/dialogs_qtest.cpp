@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -606,6 +607,45 @@ private slots:
         }
         QCOMPARE(st.Setting.bModified, 1);
         QCOMPARE(st.Analog[1][200], int16_t(sample1 == -32768 ? 32767 : -sample1));
+    }
+
+    void relayPageOpensOnTheRequestedRegistration() {
+        // The relay page itself, shown on the registration the locus window asks for; the
+        // registration the user then picks on it comes back in the answer.
+        Viewer v(WriteRecord("relay_page.osc"));
+        QVERIFY(v.ok);
+        RecordStore& st = Store();
+        for (auto& slot : st.Relay) slot.type = -1;
+        st.Relay[2 * kRelaysPerRegistration].type = 3;
+        st.Relay[1 * kRelaysPerRegistration].type = 0;
+        st.Relay[1 * kRelaysPerRegistration + 1].type = 1;
+        platform::FixedStrCopy(st.RelayName[1], "Line B");
+        platform::FixedStrCopy(st.RelayName[2], "Line C");
+        {
+            platform::DialogHookScope hook([&](QDialog& dlg) {
+                auto* sheet = qobject_cast<CYousoSheet*>(&dlg);
+                if (!sheet) return int(QDialog::Rejected);
+                [&] {
+                    sheet->show();
+                    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+                    auto* combo = Ctl<QComboBox>(sheet->m_ryPage, 1015);
+                    auto* list = Ctl<QListWidget>(sheet->m_ryPage, 1016);
+                    QVERIFY(combo && list);
+                    QCOMPARE(combo->currentIndex(), 2);
+                    QCOMPARE(combo->currentText(), QStringLiteral("Line C"));
+                    QCOMPARE(list->count(), 1);
+                    QVERIFY(list->item(0)->text().startsWith(QStringLiteral("44SM-1")));
+                    combo->setFocus();
+                    QTest::keyClick(combo, Qt::Key_Up);
+                    QCOMPARE(list->count(), 2);
+                }();
+                Click(*sheet, 1);
+                return sheet->result();
+            });
+            const intptr_t r = platform::SendMessage(v.frame(), WM_EDIT_RELAY_ELEMENTS, 2, 0);
+            QCOMPARE(r, intptr_t{0x10001});
+        }
+        QCOMPARE(int(st.Relay[2 * kRelaysPerRegistration].type), 3);
     }
 
     void relaySheetRequestFromTheLocusWindow() {
