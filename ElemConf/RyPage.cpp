@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -126,6 +127,16 @@ void CRyList::SetRows(const std::vector<elemconf::ParameterRow>& rows) {
             item->setTextAlignment(c, Qt::AlignCenter);
         }
     }
+}
+
+void CRyList::mouseReleaseEvent(QMouseEvent* e) {
+    QTreeWidget::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton) emit Clicked();
+}
+
+void CRyList::mouseDoubleClickEvent(QMouseEvent* e) {
+    QTreeWidget::mouseDoubleClickEvent(e);
+    if (e->button() == Qt::LeftButton) emit DoubleClicked();
 }
 
 int CRyList::FocusedRow() const {
@@ -376,9 +387,8 @@ CRyPageControls::CRyPageControls(CRyPage& page) : QObject(&page), m_page(page), 
             [this](int i) { InLibrary([this, i] { RegistrationChosen(i); })(); });
     connect(m_relays, &QListWidget::currentRowChanged, this,
             [this](int r) { InLibrary([this, r] { RelayChosen(r); })(); });
-    connect(m_parameters, &QTreeWidget::itemClicked, this,
-            InLibrary([this] { ParameterClicked(); }));
-    connect(m_parameters, &QTreeWidget::itemDoubleClicked, this,
+    connect(m_parameters, &CRyList::Clicked, this, InLibrary([this] { ParameterClicked(); }));
+    connect(m_parameters, &CRyList::DoubleClicked, this,
             InLibrary([this] { ParameterDoubleClicked(); }));
     connect(add, &QPushButton::clicked, this, InLibrary([this] { AddRelay(); }));
     connect(del, &QPushButton::clicked, this, InLibrary([this] { DeleteRelay(); }));

@@ -36,8 +36,15 @@ public:
     // The focused row, or -1.
     int FocusedRow() const;
 
+signals:
+    // A click or double click anywhere in the list, rows or not, once the list has handled it.
+    void Clicked();
+    void DoubleClicked();
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     void SizeColumns();

@@ -726,6 +726,16 @@ private slots:
         const int w = list->viewport()->width();
         QCOMPARE(list->columnWidth(1), w * 28 / 83);
         QCOMPARE(list->columnWidth(3), w * 16 / 83);
+
+        // A click takes the focused row, also a click beside the rows; the keys alone do not.
+        ClickRow(list, 0);
+        QCOMPARE(s.data().selectedRow, 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(s.data().selectedRow, 0);
+        const QRect last = list->visualRect(list->model()->index(2, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(last.center().x(), last.bottom() + 40));
+        QCOMPARE(s.data().selectedRow, 1);
     }
 };
 
