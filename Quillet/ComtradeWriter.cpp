@@ -1,5 +1,6 @@
 #include "Quillet/ComtradeWriter.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
@@ -132,6 +133,7 @@ std::string DateTimeText(int64_t us) {
 struct AnalogOut {
     int channel;
     double a, b;
+    const int16_t* x;  // sample 0 of the common axis
 };
 
 void PutU32(uint8_t*& p, uint32_t v) {
@@ -154,8 +156,17 @@ bool WriteBoth(const std::string& cfgPath, const std::string& datPath, const Com
 
 bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     const double fs = s.SamplingFrequency;
-    const int length = ClampLength(s.Header.Length);
+    // The samples of the common time axis, as the viewer shows them: sample p of channel c is
+    // element StartIndex[c] + p of its buffer (a merged record's channels start at different
+    // elements; a record read from one file has every start at 0 and the header's length).
+    const int length = std::min(ClampLength(s.Header.Length), ClampLength(s.CommonLength));
     if (!(fs > 0.0) || !std::isfinite(fs) || length <= 0) return false;
+    auto firstElement = [&](int c) {
+        // The alignment keeps every window inside its buffer; a window that would not fit reads
+        // from the buffer's first element.
+        const int32_t i = s.StartIndex[c];
+        return i >= 0 && int64_t{i} + length <= kMaxSamples ? i : 0;
+    };
 
     // Analog channels: every channel with a conversion factor, scaled as the viewer shows its
     // instantaneous values (count x scale, plus the offset of a recorder unit).
@@ -167,11 +178,14 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
         double b = 0.0;
         if (ch.Unit >= 144 && ch.Unit <= 255) b = ch.Offset;
         if (!std::isfinite(a) || !std::isfinite(b)) continue;  // a damaged record's channel
-        analog.push_back({c, a, b});
+        analog.push_back({c, a, b, s.Analog[c] + firstElement(c)});
     }
-    std::vector<int> digital;
+    std::vector<int> digital, digitalStart;
     for (int d = 0; d < kDigitalChannels; ++d)
-        if (!FieldText(s.Channels[kAnalogChannels + d].Name).empty()) digital.push_back(d);
+        if (!FieldText(s.Channels[kAnalogChannels + d].Name).empty()) {
+            digital.push_back(d);
+            digitalStart.push_back(firstElement(kAnalogChannels + d));
+        }
 
     const bool secondary = henseiType == 1 || henseiType == 2;
     std::string& cfg = out.cfg;
@@ -183,7 +197,7 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     for (size_t i = 0; i < analog.size(); ++i) {
         const AnalogOut& o = analog[i];
         const OscChannelRecord& ch = s.Channels[o.channel];
-        const int16_t* x = s.Analog[o.channel];
+        const int16_t* x = o.x;
         int lo = 32767, hi = -32767;
         for (int n = 0; n < length; ++n) {
             const int v = x[n] == kMissingValue ? -32767 : x[n];
@@ -224,7 +238,7 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
         PutU32(p, static_cast<uint32_t>(n + 1));
         PutU32(p, static_cast<uint32_t>(std::llround(n * 1e6 / fs / timeMult)));
         for (const AnalogOut& o : analog) {
-            int16_t v = s.Analog[o.channel][n];
+            int16_t v = o.x[n];
             if (v == kMissingValue) v = -32767;
             std::memcpy(p, &v, 2);
             p += 2;
@@ -232,7 +246,7 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
         for (size_t w = 0; w < words; ++w) {
             uint16_t bits = 0;
             for (size_t k = 0; k < 16 && w * 16 + k < digital.size(); ++k)
-                if (GetDigitalSample(s.Digital[digital[w * 16 + k]], n))
+                if (GetDigitalSample(s.Digital[digital[w * 16 + k]], digitalStart[w * 16 + k] + n))
                     bits = static_cast<uint16_t>(bits | (1u << k));
             std::memcpy(p, &bits, 2);
             p += 2;

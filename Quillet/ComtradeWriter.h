@@ -30,8 +30,10 @@ struct ComtradeFiles {
 constexpr int16_t kMissingValue = -32768;
 
 // Builds both files of the record in s; henseiType picks the ratio side of every value (0
-// primary, 1 the first ratio's secondary, 2 the second ratio's secondary). False when the record
-// has no sampling frequency or no samples.
+// primary, 1 the first ratio's secondary, 2 the second ratio's secondary). The files hold the
+// samples of the record's common time axis (CommonLength of them, each channel from its
+// StartIndex on), the samples the viewer shows. False when the record has no sampling frequency
+// or no samples.
 bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out);
 
 // The viewer's ratio side as it keeps it in the registry ("HenseiType"), 0 when unset.
