@@ -3,7 +3,9 @@
 // copy of the record model), so a viewer that calls it keeps its open record untouched.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,9 @@ enum ExportResult : int {
 };
 
 struct ComtradeFiles {
-    std::string cfg;           // configuration file, CR LF lines
-    std::vector<uint8_t> dat;  // binary data file
+    std::string cfg;                 // configuration file, CR LF lines
+    std::unique_ptr<uint8_t[]> dat;  // binary data file, datSize bytes
+    size_t datSize = 0;
 };
 
 // The binary value that marks missing data; a count of that value is written one above it.

@@ -176,9 +176,14 @@ void OutsideQtTest::locatorServerTakesTheRequest() {
         const ViewerState& d = Store().Disp;
         QVERIFY(d.NewLine[0] != d.NewLine[1] && d.NewLine[1] != d.NewLine[2]);
         for (int k = 0; k < 3; ++k) QCOMPARE(I32(got, 8 + 4 * k), d.NewLine[k]);
+        // The record as just saved (an opened record is saved into the data folder's
+        // "Merged_data" folder under its own name).
+        const std::string saved = Store().DocPath;
+        QCOMPARE(saved, g_dir + "OscData/Merged_data/located.osc");
+        QVERIFY(fs::is_regular_file(saved));
         const QByteArray name = got.mid(20);
-        QCOMPARE(name.left(static_cast<int>(path.size())), QByteArray::fromStdString(path));
-        for (int i = static_cast<int>(path.size()); i < 260; ++i) QCOMPARE(int(name[i]), 0);
+        QCOMPARE(name.left(static_cast<int>(saved.size())), QByteArray::fromStdString(saved));
+        for (int i = static_cast<int>(saved.size()); i < 260; ++i) QCOMPARE(int(name[i]), 0);
         QVERIFY(!fs::exists(g_dir + "started"));
     }
 }
@@ -214,14 +219,17 @@ void OutsideQtTest::locatorProgramByItsExitCode() {
         QVERIFY(v.frame()->RunCommand(cmd::Fl));
         QCOMPARE(v.boxes.Texts(), std::vector<std::string>{c.box});
         const ViewerState& d = Store().Disp;
-        QCOMPARE(ReadText(args), "[" + path + "]\n[" + std::to_string(d.NewLine[0]) + "]\n[" +
-                                     std::to_string(d.NewLine[1]) + "]\n[" +
+        QCOMPARE(ReadText(args), "[" + Store().DocPath + "]\n[" + std::to_string(d.NewLine[0]) +
+                                     "]\n[" + std::to_string(d.NewLine[1]) + "]\n[" +
                                      std::to_string(d.NewLine[2]) + "]\n");
     }
 }
 
 void OutsideQtTest::comtradeFolderThereMissingOrTakenByAFile() {
-    const std::string path = WriteRecord("export.osc");
+    // The export takes the file at the record's document path without saving first: a record
+    // opened from the data folder's "Merged_data" folder is there already.
+    fs::create_directories(g_dir + "OscData/Merged_data");
+    const std::string path = WriteRecord("OscData/Merged_data/export.osc");
     const std::string folder = g_dir + "Comtrade";
     enum State { Missing, Folder, File };
     for (const State state : {Missing, Folder, File}) {
