@@ -137,6 +137,24 @@ struct AnalogOut {
     int lo = 32767, hi = -32767;
 };
 
+// The smallest and largest of n > 0 samples, in eight independent lanes.
+void MinMax(const int16_t* x, int n, int& lo, int& hi) {
+    int16_t l[8], h[8];
+    for (int k = 0; k < 8; ++k) l[k] = h[k] = x[0];
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k) {
+            l[k] = x[i + k] < l[k] ? x[i + k] : l[k];
+            h[k] = x[i + k] > h[k] ? x[i + k] : h[k];
+        }
+    for (; i < n; ++i) {
+        l[0] = x[i] < l[0] ? x[i] : l[0];
+        h[0] = x[i] > h[0] ? x[i] : h[0];
+    }
+    lo = *std::min_element(l, l + 8);
+    hi = *std::max_element(h, h + 8);
+}
+
 void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 bool WriteBoth(const std::string& cfgPath, const std::string& datPath, const ComtradeFiles& f) {
@@ -211,16 +229,17 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
         }
         for (size_t i = 0; i < analog.size(); ++i) {
             AnalogOut& o = analog[i];
-            int lo = o.lo, hi = o.hi;
             uint8_t* at = dat + record * static_cast<size_t>(n0) + 8 + 2 * i;
             for (int n = n0; n < n1; ++n, at += record) {
                 const int16_t v = o.x[n] == kMissingValue ? int16_t{-32767} : o.x[n];
-                lo = v < lo ? v : lo;
-                hi = v > hi ? v : hi;
                 std::memcpy(at, &v, 2);
             }
-            o.lo = lo;
-            o.hi = hi;
+            // The missing-data value is written one above it, so the range is the samples'
+            // own range with -32768 raised to -32767.
+            int lo, hi;
+            MinMax(o.x + n0, n1 - n0, lo, hi);
+            o.lo = std::min(o.lo, std::max(lo, -32767));
+            o.hi = std::max(o.hi, std::max(hi, -32767));
         }
     }
     // Digital channels word by word of their bit buffers: only the samples that are on are
