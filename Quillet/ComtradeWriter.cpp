@@ -1,5 +1,6 @@
 #include "Quillet/ComtradeWriter.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
@@ -132,15 +133,32 @@ std::string DateTimeText(int64_t us) {
 struct AnalogOut {
     int channel;
     double a, b;
+    const int16_t* x;  // sample 0 of the common axis
+    int lo = 32767, hi = -32767;
 };
 
-void PutU32(uint8_t*& p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-    p += 4;
+// The smallest and largest of n > 0 samples, in eight independent lanes.
+void MinMax(const int16_t* x, int n, int& lo, int& hi) {
+    int16_t l[8], h[8];
+    for (int k = 0; k < 8; ++k) l[k] = h[k] = x[0];
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k) {
+            l[k] = x[i + k] < l[k] ? x[i + k] : l[k];
+            h[k] = x[i + k] > h[k] ? x[i + k] : h[k];
+        }
+    for (; i < n; ++i) {
+        l[0] = x[i] < l[0] ? x[i] : l[0];
+        h[0] = x[i] > h[0] ? x[i] : h[0];
+    }
+    lo = *std::min_element(l, l + 8);
+    hi = *std::max_element(h, h + 8);
 }
 
+void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
 bool WriteBoth(const std::string& cfgPath, const std::string& datPath, const ComtradeFiles& f) {
-    if (!platform::WriteFileAtomically(datPath, f.dat.data(), f.dat.size())) return false;
+    if (!platform::WriteFileAtomically(datPath, f.dat.get(), f.datSize)) return false;
     if (!platform::WriteFileAtomically(cfgPath, f.cfg)) {
         // A data file without its configuration is of no use (one that was there before has
         // already been replaced), so it goes as well.
@@ -154,8 +172,17 @@ bool WriteBoth(const std::string& cfgPath, const std::string& datPath, const Com
 
 bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     const double fs = s.SamplingFrequency;
-    const int length = ClampLength(s.Header.Length);
+    // The samples of the common time axis, as the viewer shows them: sample p of channel c is
+    // element StartIndex[c] + p of its buffer (a merged record's channels start at different
+    // elements; a record read from one file has every start at 0 and the header's length).
+    const int length = std::min(ClampLength(s.Header.Length), ClampLength(s.CommonLength));
     if (!(fs > 0.0) || !std::isfinite(fs) || length <= 0) return false;
+    auto firstElement = [&](int c) {
+        // The alignment keeps every window inside its buffer; a window that would not fit reads
+        // from the buffer's first element.
+        const int32_t i = s.StartIndex[c];
+        return i >= 0 && int64_t{i} + length <= kMaxSamples ? i : 0;
+    };
 
     // Analog channels: every channel with a conversion factor, scaled as the viewer shows its
     // instantaneous values (count x scale, plus the offset of a recorder unit).
@@ -167,11 +194,74 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
         double b = 0.0;
         if (ch.Unit >= 144 && ch.Unit <= 255) b = ch.Offset;
         if (!std::isfinite(a) || !std::isfinite(b)) continue;  // a damaged record's channel
-        analog.push_back({c, a, b});
+        analog.push_back({c, a, b, s.Analog[c] + firstElement(c)});
     }
-    std::vector<int> digital;
+    std::vector<int> digital, digitalStart;
     for (int d = 0; d < kDigitalChannels; ++d)
-        if (!FieldText(s.Channels[kAnalogChannels + d].Name).empty()) digital.push_back(d);
+        if (!FieldText(s.Channels[kAnalogChannels + d].Name).empty()) {
+            digital.push_back(d);
+            digitalStart.push_back(firstElement(kAnalogChannels + d));
+        }
+
+    // Time stamps in microseconds; a very slow record's stamps are counted in larger steps so
+    // that they fit the 32-bit field.
+    const double lastUs = (length - 1) * 1e6 / fs;
+    double timeMult = 1.0;
+    while (lastUs / timeMult > 4294967295.0) timeMult *= 10.0;
+
+    // Data: sample number, time stamp, one 16-bit value per analog channel, the digital
+    // channels sixteen to a word (the first channel in the lowest bit), built in one buffer.
+    const size_t words = (digital.size() + 15) / 16;
+    const size_t record = 8 + 2 * analog.size() + 2 * words;
+    out.datSize = record * static_cast<size_t>(length);
+    out.dat.reset(new uint8_t[out.datSize]);
+    uint8_t* const dat = out.dat.get();
+    const double step = 1e6 / fs / timeMult;
+    // Rows in blocks that stay in the cache while each channel's column is filled in.
+    constexpr int kBlock = 512;
+    for (int n0 = 0; n0 < length; n0 += kBlock) {
+        const int n1 = std::min(length, n0 + kBlock);
+        uint8_t* row = dat + record * static_cast<size_t>(n0);
+        for (int n = n0; n < n1; ++n, row += record) {
+            PutU32(row, static_cast<uint32_t>(n + 1));
+            PutU32(row + 4, static_cast<uint32_t>(n * step + 0.5));
+            std::memset(row + 8 + 2 * analog.size(), 0, 2 * words);
+        }
+        for (size_t i = 0; i < analog.size(); ++i) {
+            AnalogOut& o = analog[i];
+            uint8_t* at = dat + record * static_cast<size_t>(n0) + 8 + 2 * i;
+            for (int n = n0; n < n1; ++n, at += record) {
+                const int16_t v = o.x[n] == kMissingValue ? int16_t{-32767} : o.x[n];
+                std::memcpy(at, &v, 2);
+            }
+            // The missing-data value is written one above it, so the range is the samples'
+            // own range with -32768 raised to -32767.
+            int lo, hi;
+            MinMax(o.x + n0, n1 - n0, lo, hi);
+            o.lo = std::min(o.lo, std::max(lo, -32767));
+            o.hi = std::max(o.hi, std::max(hi, -32767));
+        }
+    }
+    // Digital channels word by word of their bit buffers: only the samples that are on are
+    // written (the words start at zero).
+    for (size_t k = 0; k < digital.size(); ++k) {
+        const uint16_t* bits = s.Digital[digital[k]];
+        const int first = digitalStart[k];
+        const uint16_t mask = static_cast<uint16_t>(1u << (k % 16));
+        uint8_t* column = dat + 8 + 2 * analog.size() + 2 * (k / 16);
+        for (int w = first / 16, last = (first + length - 1) / 16; w <= last; ++w) {
+            if (bits[w] == 0) continue;
+            for (int b = 0; b < 16; ++b) {
+                const int n = w * 16 + b - first;
+                if (n < 0 || n >= length || ((bits[w] >> (15 - b)) & 1u) == 0) continue;
+                uint8_t* at = column + record * static_cast<size_t>(n);
+                uint16_t v;
+                std::memcpy(&v, at, 2);
+                v = static_cast<uint16_t>(v | mask);
+                std::memcpy(at, &v, 2);
+            }
+        }
+    }
 
     const bool secondary = henseiType == 1 || henseiType == 2;
     std::string& cfg = out.cfg;
@@ -183,13 +273,7 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     for (size_t i = 0; i < analog.size(); ++i) {
         const AnalogOut& o = analog[i];
         const OscChannelRecord& ch = s.Channels[o.channel];
-        const int16_t* x = s.Analog[o.channel];
-        int lo = 32767, hi = -32767;
-        for (int n = 0; n < length; ++n) {
-            const int v = x[n] == kMissingValue ? -32767 : x[n];
-            lo = v < lo ? v : lo;
-            hi = v > hi ? v : hi;
-        }
+        const int lo = o.lo, hi = o.hi;
         // The ratio of the side the values are on; the primary side names the first ratio.
         const double ratio = GetRatioFactor(henseiType == 2 ? 2 : 1, ch.RatioOsc, ch.RatioRy);
         cfg += Printf("%zu,", i + 1) + FieldText(ch.Name) + ",," + FieldText(ch.Element) + "," +
@@ -204,40 +288,11 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     const double lineHz = s.SamplesPerCycle > 0 ? fs / s.SamplesPerCycle : 0.0;
     cfg += Printf("%.9g\r\n1\r\n%.9g,%d\r\n", lineHz, fs, length);
 
-    // Time stamps in microseconds; a very slow record's stamps are counted in larger steps so
-    // that they fit the 32-bit field.
-    const double lastUs = (length - 1) * 1e6 / fs;
-    double timeMult = 1.0;
-    while (lastUs / timeMult > 4294967295.0) timeMult *= 10.0;
     const int64_t start = StartMicroseconds(s.Header.Date);
     const int64_t trigger = start + std::llround(s.Header.DataSample * 1e6 / fs);
     cfg += DateTimeText(start) + "\r\n" + DateTimeText(trigger) + "\r\n";
     cfg += Printf("BINARY\r\n%.9g\r\n", timeMult);
 
-    // Data: sample number, time stamp, one 16-bit value per analog channel, the digital
-    // channels sixteen to a word (the first channel in the lowest bit).
-    const size_t words = (digital.size() + 15) / 16;
-    const size_t record = 8 + 2 * analog.size() + 2 * words;
-    out.dat.assign(record * static_cast<size_t>(length), 0);
-    uint8_t* p = out.dat.data();
-    for (int n = 0; n < length; ++n) {
-        PutU32(p, static_cast<uint32_t>(n + 1));
-        PutU32(p, static_cast<uint32_t>(std::llround(n * 1e6 / fs / timeMult)));
-        for (const AnalogOut& o : analog) {
-            int16_t v = s.Analog[o.channel][n];
-            if (v == kMissingValue) v = -32767;
-            std::memcpy(p, &v, 2);
-            p += 2;
-        }
-        for (size_t w = 0; w < words; ++w) {
-            uint16_t bits = 0;
-            for (size_t k = 0; k < 16 && w * 16 + k < digital.size(); ++k)
-                if (GetDigitalSample(s.Digital[digital[w * 16 + k]], n))
-                    bits = static_cast<uint16_t>(bits | (1u << k));
-            std::memcpy(p, &bits, 2);
-            p += 2;
-        }
-    }
     return true;
 }
 

@@ -3,7 +3,9 @@
 // copy of the record model), so a viewer that calls it keeps its open record untouched.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,16 +24,19 @@ enum ExportResult : int {
 };
 
 struct ComtradeFiles {
-    std::string cfg;           // configuration file, CR LF lines
-    std::vector<uint8_t> dat;  // binary data file
+    std::string cfg;                 // configuration file, CR LF lines
+    std::unique_ptr<uint8_t[]> dat;  // binary data file, datSize bytes
+    size_t datSize = 0;
 };
 
 // The binary value that marks missing data; a count of that value is written one above it.
 constexpr int16_t kMissingValue = -32768;
 
 // Builds both files of the record in s; henseiType picks the ratio side of every value (0
-// primary, 1 the first ratio's secondary, 2 the second ratio's secondary). False when the record
-// has no sampling frequency or no samples.
+// primary, 1 the first ratio's secondary, 2 the second ratio's secondary). The files hold the
+// samples of the record's common time axis (CommonLength of them, each channel from its
+// StartIndex on), the samples the viewer shows. False when the record has no sampling frequency
+// or no samples.
 bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out);
 
 // The viewer's ratio side as it keeps it in the registry ("HenseiType"), 0 when unset.

@@ -33,6 +33,7 @@
 #include "viewer/PluginHost.h"
 #include "viewer/ViewerMessages.h"
 #include "viewer/core/DialogRules.h"
+#include "record/ChannelClip.h"
 #include "record/ComputedChannels.h"
 #include "record/OscFile.h"
 
@@ -87,8 +88,6 @@ CMainFrame::PhaseSequenceDialog& PhaseSequenceDlg() {
     static CMainFrame::PhaseSequenceDialog f;
     return f;
 }
-
-const char* kClipFormat = "OSCWAVEDATA2";
 
 }  // namespace
 
@@ -221,7 +220,7 @@ bool CMainFrame::IsEnabled(int id) const {
     if (id >= cmd::PluginFirst && id <= cmd::PluginLast)
         return Store().Disp.FileExist != 0 && PluginHost::IsPluginCommandEnabled(id);
     CommandContext c{&Store(), false};
-    if (id == cmd::Paste) c.clipboardHasChannels = platform::ClipboardHasFormat(kClipFormat);
+    if (id == cmd::Paste) c.clipboardHasChannels = platform::ClipboardHasFormat(clip::kClipFormat);
     return CommandEnabled(id, c) == 1;
 }
 

@@ -69,7 +69,9 @@ void FaultLocate(CMainFrame& frame) {
     if (!frame.GetTemplate() || !frame.GetTemplate()->Save()) return;
     const std::string path = st.DocPath;
     auto send = [](const std::vector<uint8_t>& request, int32_t& reply) {
-        return platform::SendLocalMessage(outside::kLocatorServer, 0, request, 60000, &reply);
+        // No server listening is "not found" at once; a server that took the request gets long
+        // to answer.
+        return platform::SendLocalMessage(outside::kLocatorServer, 0, request, 60000, &reply, 0);
     };
     auto run = [](const outside::Command& c, int timeoutMs) {
         return platform::RunProcessAndWait(c.program, c.args, "", timeoutMs);

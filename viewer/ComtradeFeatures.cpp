@@ -3,33 +3,25 @@
 #include <QApplication>
 #include <QGuiApplication>
 
-#include <sys/stat.h>
-
-#include <vector>
-
 #include "Quillet/Quillet.h"
 #include "platform/Paths.h"
 #include "platform/qt/MessageBox.h"
 #include "record/RecordStore.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/core/FrameCore.h"
+#include "viewer/core/OutsidePrograms.h"
 #include "viewer/dialogs/CtDialog.h"
-
-std::string PrepareComtradeFolder() {
-    const std::string folder = platform::NativePath("C:\\Comtrade");
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0) mkdir(folder.c_str(), 0777);
-    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
-}
 
 namespace {
 
 // The record is not saved first: the file on disk is exported.
 void ExportComtrade(CMainFrame& frame) {
-    std::string folder = PrepareComtradeFolder();
+    const outside::ComtradeFolder out = outside::PrepareComtradeFolder();
+    std::string folder = out.path;
     std::string doc = Store().DocPath;
-    int result;
-    {
+    int result = -1;
+    // A file in the folder's place is not replaced: the export fails.
+    if (out.ok) {
         CWaitDlg wait(&frame);
         wait.show();
         QApplication::processEvents();

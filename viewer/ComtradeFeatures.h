@@ -2,10 +2,4 @@
 // into the folder "C:\Comtrade" (mapped to a native folder).
 #pragma once
 
-#include <string>
-
-// The native output folder, created when nothing of that name exists, with a trailing '/'. A
-// file of that name is left alone (the export then fails).
-std::string PrepareComtradeFolder();
-
 void InstallComtradeFeatures();

@@ -8,6 +8,7 @@
 
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
+#include "viewer/ScriptedSteps.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
@@ -27,5 +28,8 @@ int main(int argc, char** argv) {
             QApplication::exit(ok ? 0 : 2);
         });
     }
+    // ONDRA_STEPS: steps for a run without anyone at the screen (see ScriptedSteps.h).
+    if (const char* steps = std::getenv("ONDRA_STEPS"); steps && *steps)
+        RunScriptedSteps(frame, steps);
     return app.Run();
 }

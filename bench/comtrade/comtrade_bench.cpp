@@ -1,5 +1,6 @@
 // The COMTRADE export of a full-size record (132096 samples) against writing the same number of
-// bytes once through the same atomic file service.
+// bytes once through the same atomic file service, and against the floor of the export itself:
+// its two files written durably from memory.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -51,6 +52,23 @@ void BM_WriteSameBytesOnce(benchmark::State& state) {
     for (auto _ : state) platform::WriteFileAtomically(target, data.data(), data.size());
 }
 BENCHMARK(BM_WriteSameBytesOnce)->Unit(benchmark::kMillisecond);
+
+// The floor of the export under its own conditions: the two files it writes (the same sizes),
+// each written durably through the atomic file service, from bytes already in memory.
+void BM_DurableWritesOfTheSameFiles(benchmark::State& state) {
+    std::string in = (Folder() / "full.osc").string();
+    std::string out = (Folder() / "out").string() + "/";
+    QL_Quillet(in.data(), out.data());
+    const std::vector<uint8_t> dat(fs::file_size(Folder() / "out" / "full.dat"), 0x5a);
+    const std::vector<uint8_t> cfg(fs::file_size(Folder() / "out" / "full.cfg"), 0x5a);
+    const std::string datPath = (Folder() / "out" / "floor.dat").string();
+    const std::string cfgPath = (Folder() / "out" / "floor.cfg").string();
+    for (auto _ : state) {
+        platform::WriteFileAtomically(datPath, dat.data(), dat.size());
+        platform::WriteFileAtomically(cfgPath, cfg.data(), cfg.size());
+    }
+}
+BENCHMARK(BM_DurableWritesOfTheSameFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

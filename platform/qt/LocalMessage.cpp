@@ -27,17 +27,19 @@ int Remaining(const QElapsedTimer& t, int timeoutMs) {
 }  // namespace
 
 bool SendLocalMessage(const std::string& serverName, uint32_t id, const std::vector<uint8_t>& data,
-                      int timeoutMs, int32_t* result) {
+                      int timeoutMs, int32_t* result, int connectTimeoutMs) {
     if (data.size() > kMaxLocalMessage || serverName.empty()) return false;
     QElapsedTimer timer;
     timer.start();
     QLocalSocket socket;
     const QString name = QString::fromStdString(serverName);
+    const int connectLimit =
+        connectTimeoutMs < 0 ? timeoutMs : std::min(connectTimeoutMs, timeoutMs);
     for (;;) {
         socket.connectToServer(name);
         if (socket.waitForConnected(std::max(1, std::min(200, Remaining(timer, timeoutMs))))) break;
         socket.abort();
-        if (Remaining(timer, timeoutMs) == 0) return false;
+        if (Remaining(timer, connectLimit) == 0) return false;
         QThread::msleep(20);
     }
     QByteArray block;

@@ -20,10 +20,11 @@ namespace platform {
 
 inline constexpr uint32_t kMaxLocalMessage = 64u * 1024u * 1024u;
 
-// Connects (retrying until the time-out), sends, waits for the answer. False when no server
-// answered; result (when given) is the server's answer.
+// Connects (retrying until the time-out, or for at most connectTimeoutMs when that is 0 or more:
+// 0 tries once), sends, waits for the answer. False when no server answered; result (when given)
+// is the server's answer.
 bool SendLocalMessage(const std::string& serverName, uint32_t id, const std::vector<uint8_t>& data,
-                      int timeoutMs = 3000, int32_t* result = nullptr);
+                      int timeoutMs = 3000, int32_t* result = nullptr, int connectTimeoutMs = -1);
 
 class LocalMessageServer : public QObject {
     Q_OBJECT

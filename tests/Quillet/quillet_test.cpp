@@ -17,6 +17,7 @@
 #include "platform/FixedStr.h"
 #include "platform/Registry.h"
 #include "plugin/ValueRules.h"
+#include "record/ChannelClip.h"
 #include "record/OscFile.h"
 #include "record/RecordStore.h"
 #include "tests/Quillet/ComtradeReader.h"
@@ -197,6 +198,93 @@ TEST_F(QuilletTest, ExportReadsBackAsTheViewersInstantaneousValuesOnEachRatioSid
             }
         }
     }
+}
+
+// A merged record: channels pasted from other records start at other elements of their buffers.
+// The files carry the samples the viewer shows, on the common time axis.
+TEST_F(QuilletTest, MergedRecordIsExportedOnTheCommonTimeAxis) {
+    SyntheticRecordOptions o;
+    o.length = 3200;
+    o.frequency = 3200;
+    o.trigger = 800;
+    RecordStore& s = Store();
+    auto select = [&](std::initializer_list<int> channels) {
+        for (int& on : s.Disp.Select) on = 0;
+        for (int c : channels) s.Disp.Select[c] = 1;
+    };
+    // Where a block comes from: its own samples (analog c: 20000 + 1000 c + n % 900, digital
+    // channel 3 on at every fifth sample), copied with cursor 0 at `cursor`.
+    auto blockOf = [&](std::vector<int> channels, int cursor) {
+        FillSyntheticRecord(o);
+        for (int c = 0; c < kAnalogChannels; ++c)
+            for (int n = 0; n < o.length; ++n)
+                s.Analog[c][n] = static_cast<int16_t>(20000 + 1000 * (c % 8) + n % 900);
+        std::memset(s.Digital[3], 0, sizeof s.Digital[3]);
+        for (int n = 0; n < o.length; n += 5) SetDigitalSample(s.Digital[3], n, true);
+        platform::FixedStrCopy(s.Channels[kAnalogChannels + 3].Name,
+                               sizeof s.Channels[kAnalogChannels + 3].Name, "Pasted trip");
+        s.Disp.NewLine[0] = cursor;
+        return clip::BuildChannelClip(s, channels);
+    };
+    const std::vector<uint8_t> voltages = blockOf({0, 1, 2}, 50);
+    const std::vector<uint8_t> trip = blockOf({kAnalogChannels + 3}, 20);
+
+    FillSyntheticRecord(o);
+    s.Disp.DcChannelsShown = kDigitalChannels;
+    for (int& c : s.Disp.NewLine) c = 0;
+    select({0, 1, 2});
+    ASSERT_EQ(clip::PasteChannelClip(s, voltages.data(), voltages.size()).outcome,
+              clip::PasteOutcome::Pasted);
+    select({kAnalogChannels + 3});
+    ASSERT_EQ(clip::PasteChannelClip(s, trip.data(), trip.size()).outcome,
+              clip::PasteOutcome::Pasted);
+    std::vector<uint8_t> bytes;
+    OscFileWriter::Build(bytes);
+    const fs::path input = dir / "merged.osc";
+    testsupport::WriteFile(input, std::string(bytes.begin(), bytes.end()));
+
+    ASSERT_EQ(Export(input, OutFolder()), 0);
+    LoadIntoOwnStore(input);
+    // The record as the viewer holds it: the pasted channels start later in their buffers.
+    ASSERT_EQ(s.StartIndex[0], 50);
+    ASSERT_EQ(s.StartIndex[3], 0);
+    ASSERT_EQ(s.StartIndex[kAnalogChannels + 3], 20);
+    ASSERT_EQ(s.CommonLength, 3150);
+
+    comtrade::Config cfg;
+    std::string error;
+    ASSERT_TRUE(
+        comtrade::ParseConfig(testsupport::ReadFile(dir / "out" / "merged.cfg"), cfg, error))
+        << error;
+    EXPECT_EQ(cfg.endSample, 3150);
+    ASSERT_EQ(cfg.analog.size(), 16u);
+    ASSERT_EQ(cfg.digital.size(), 32u);
+    EXPECT_EQ(cfg.digital[3].id, "Pasted trip");
+    std::vector<comtrade::Sample> samples;
+    ASSERT_TRUE(
+        comtrade::ReadBinaryData(cfg, testsupport::ReadFile(dir / "out" / "merged.dat"), samples));
+    ASSERT_EQ(samples.size(), 3150u);
+    // The first exported sample of a pasted voltage is the one 50 samples into its block.
+    EXPECT_EQ(samples[0].analog[0], 20000 + 50);
+    for (int c = 0; c < kAnalogChannels; ++c) {
+        const comtrade::Analog& a = cfg.analog[size_t(c)];
+        const OscChannelRecord& ch = s.Channels[c];
+        const double scale = plugin::ChannelScale(ch, 0);
+        for (int p = 0; p < s.CommonLength; ++p) {
+            const double viewer = s.Analog[c][s.StartIndex[c] + p] * scale;
+            ASSERT_NEAR(a.a * samples[size_t(p)].analog[size_t(c)] + a.b, viewer,
+                        std::abs(a.a) * 1e-3)
+                << "channel " << c << " p " << p;
+        }
+    }
+    for (int d = 0; d < kDigitalChannels; ++d)
+        for (int p = 0; p < s.CommonLength; ++p)
+            ASSERT_EQ(samples[size_t(p)].digital[size_t(d)],
+                      GetDigitalSample(s.Digital[d], s.StartIndex[kAnalogChannels + d] + p))
+                << "digital " << d << " p " << p;
+    EXPECT_TRUE(samples[0].digital[3]) << "pasted sample 20 is on";
+    EXPECT_FALSE(samples[1].digital[3]);
+    EXPECT_TRUE(samples[5].digital[3]);
 }
 
 TEST_F(QuilletTest, ExportLeavesTheCallersRecordAlone) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -251,5 +252,41 @@ TEST(OutsidePrograms, LoadCharacteristicsAndNewProcess) {
     };
     for (const Case& k : cases) EXPECT_EQ(NewProcessFailureText(k.error), k.text) << k.error;
     unsetenv("ONDRA_REGISTRY");
+    unsetenv("ONDRA_DRIVE_ROOT");
+}
+
+TEST(OutsidePrograms, ComtradeFolder) {
+    const std::string dir = FreshTestDir("comtrade_folder");
+    setenv("ONDRA_DRIVE_ROOT", dir.c_str(), 1);
+    const std::string folder = dir + "Comtrade";
+    struct stat st;
+
+    // Missing: made, and passed on with a separator at its end.
+    ComtradeFolder f = PrepareComtradeFolder();
+    EXPECT_TRUE(f.ok);
+    EXPECT_TRUE(f.created);
+    EXPECT_EQ(f.path, folder + "/");
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+
+    // There as a folder: used as it is, with what it holds.
+    std::ofstream(folder + "/earlier.cfg") << "kept";
+    f = PrepareComtradeFolder();
+    EXPECT_TRUE(f.ok);
+    EXPECT_FALSE(f.created) << "no new folder";
+    EXPECT_EQ(f.path, folder + "/");
+    EXPECT_EQ(ReadText(folder + "/earlier.cfg"), "kept");
+
+    // A file of that name is neither replaced nor written into.
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "a file";
+    f = PrepareComtradeFolder();
+    EXPECT_FALSE(f.ok);
+    EXPECT_FALSE(f.created);
+    EXPECT_EQ(ReadText(folder), "a file");
+
+    // A drive root that cannot hold the folder: not ok, nothing made.
+    setenv("ONDRA_DRIVE_ROOT", (folder + "/below").c_str(), 1);
+    EXPECT_FALSE(PrepareComtradeFolder().ok);
     unsetenv("ONDRA_DRIVE_ROOT");
 }

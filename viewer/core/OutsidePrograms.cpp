@@ -188,4 +188,20 @@ std::string NewProcessFailureText(int error) {
     return std::string("New file has been missed\n") + why;
 }
 
+ComtradeFolder PrepareComtradeFolder() {
+    ComtradeFolder out;
+    std::string folder = platform::NativePath(kComtradeFolder);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty()) return out;
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT || mkdir(folder.c_str(), 0777) != 0) return out;
+        out.created = true;
+    }
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
+    out.ok = true;
+    out.path = folder + "/";
+    return out;
+}
+
 }  // namespace outside

@@ -113,4 +113,18 @@ Command LoadCharacteristicsCommand(const std::string& folder, const std::string&
 // The message for a new viewer process that could not be started, by errno.
 std::string NewProcessFailureText(int error);
 
+// ---- COMTRADE export ----
+
+inline constexpr const char* kComtradeFolder = "C:\\Comtrade";
+
+struct ComtradeFolder {
+    bool ok = false;       // a folder is there to write into
+    bool created = false;  // it was made just now
+    std::string path;      // the native folder with a trailing '/'
+};
+// The output folder of the COMTRADE export ("C:\Comtrade", mapped): made when nothing of that
+// name exists, used as it is when it is a folder (or a link to one). Anything else of that name,
+// such as a file, is left alone and the folder is not ok, and so is a folder that cannot be made.
+ComtradeFolder PrepareComtradeFolder();
+
 }  // namespace outside

@@ -1,0 +1,91 @@
+#include "viewer/ScriptedSteps.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "platform/qt/DocView.h"
+#include "platform/qt/MessageBox.h"
+#include "record/RecordStore.h"
+#include "viewer/CMainFrame.h"
+
+namespace {
+
+constexpr int kWaitStepMs = 50;
+constexpr int kWaitLimitMs = 60000;
+
+struct Runner {
+    CMainFrame* frame;
+    std::vector<std::string> steps;
+    size_t next = 0;
+    int waited = 0;
+
+    void Fail(const std::string& step) {
+        std::fprintf(stderr, "step failed: %s\n", step.c_str());
+        QCoreApplication::exit(3);
+    }
+    // Runs steps until one has to wait or the steps end.
+    void Continue(const std::shared_ptr<Runner>& self) {
+        while (next < steps.size()) {
+            const std::string step = steps[next];
+            std::istringstream in(step);
+            std::string verb, arg;
+            in >> verb;
+            std::getline(in >> std::ws, arg);
+            if (verb == "wait") {
+                if (!std::filesystem::exists(arg)) {
+                    waited += kWaitStepMs;
+                    if (waited > kWaitLimitMs) return Fail(step);
+                    QTimer::singleShot(kWaitStepMs, frame, [self] { self->Continue(self); });
+                    return;
+                }
+                waited = 0;
+            } else if (verb == "select") {
+                int first = -1, last = -1;
+                if (std::sscanf(arg.c_str(), "%d %d", &first, &last) != 2 || first < 0 ||
+                    last < first || last >= kStoredChannels)
+                    return Fail(step);
+                ViewerState& d = Store().Disp;
+                for (int c = 0; c < kStoredChannels; ++c) d.Select[c] = c >= first && c <= last;
+                frame->OnStateChanged(CMainFrame::kStateSelection);
+            } else if (verb == "run") {
+                if (!frame->RunCommand(std::atoi(arg.c_str()))) return Fail(step);
+            } else if (verb == "save") {
+                if (!frame->GetTemplate() || !frame->GetTemplate()->SaveAs(arg)) return Fail(step);
+            } else if (verb == "touch") {
+                if (!std::ofstream(arg)) return Fail(step);
+            } else if (verb == "quit") {
+                std::fprintf(stderr, "step done: quit\n");
+                QCoreApplication::exit(0);
+                return;
+            } else {
+                return Fail(step);
+            }
+            std::fprintf(stderr, "step done: %s\n", step.c_str());
+            ++next;
+        }
+    }
+};
+
+}  // namespace
+
+void RunScriptedSteps(CMainFrame* frame, const std::string& steps) {
+    platform::SetMessageBoxHook(
+        [](const std::string& text, const std::string& caption, int buttons) {
+            return platform::AnswerWithoutScreen(text, caption, buttons);
+        });
+    auto runner = std::make_shared<Runner>();
+    runner->frame = frame;
+    std::string step;
+    std::istringstream in(steps);
+    while (std::getline(in, step, ';'))
+        if (step.find_first_not_of(' ') != std::string::npos) runner->steps.push_back(step);
+    QTimer::singleShot(0, frame, [runner] { runner->Continue(runner); });
+}

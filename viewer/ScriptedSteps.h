@@ -1,0 +1,19 @@
+// Steps a run without anyone at the screen gives the viewer (ONDRA_STEPS, used by the tests that
+// drive several viewer processes): one step after another once the window is up, separated by
+// ';':
+//   select <first> <last>   selects channels first..last (and nothing else)
+//   run <command id>        runs a command as the menu would
+//   save <path>             saves the record under path
+//   touch <path>            makes an empty file (tells whoever waits that the steps got here)
+//   wait <path>             waits (the viewer keeps serving its windows and the clipboard) until
+//                           path exists, at most 60 s
+//   quit                    ends the viewer with 0
+// Each step is reported on stderr; a step that cannot be done ends the viewer with 3. Boxes are
+// answered with their default button, their texts on stderr.
+#pragma once
+
+#include <string>
+
+class CMainFrame;
+
+void RunScriptedSteps(CMainFrame* frame, const std::string& steps);
