@@ -182,15 +182,20 @@ TEST_F(ExportCsv, RowsNeverPassTheLastSample) {
     EXPECT_EQ(ps.back(), 15000);
     EXPECT_EQ(ps, NaivePositions(976.0, 976.6, 0.0, 15360.0, 15001));
 
-    // A full-size record: the row at the end reads the last buffer sample, not the one after.
-    r.length = 132096;
+    // A full-size record at 10148 Hz: the end limit 13016.9 ms rounds to sample 132096, past the
+    // buffer; the last row is the last sample's.
+    r.frequency = 10148;
+    r.length = kMaxSamples;
     Generate(r);
-    o.end = textexport::EndLimitMs(15360.0, 132096);
+    o.end = textexport::EndLimitMs(10148.0, kMaxSamples);
+    EXPECT_DOUBLE_EQ(o.end, 13016.9);
     o.start = o.end - 0.2;
     o.items[textexport::kItemInstant] = true;
     const std::vector<std::string> lines = SplitLines(Text(o));
-    const std::string last = lines.back();
-    EXPECT_EQ(last.substr(0, 7), plugin::Format("%7.1f", 132095 * 1000.0 / 15360.0));
+    const std::vector<std::string> last = Cells(lines.back());
+    EXPECT_EQ(last[0], plugin::Format("%7.1f", 132095 * 1000.0 / 10148.0));
+    EXPECT_EQ(last[0], "13016.9");
+    EXPECT_EQ(last[1], F92(RoundToDigits(St().Analog[0][kMaxSamples - 1] * Scale(0), 2)));
 }
 
 // ---------------------------------------------------------------------------------------------
