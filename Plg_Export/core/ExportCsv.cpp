@@ -1,5 +1,6 @@
 #include "Plg_Export/core/ExportCsv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -22,6 +23,8 @@ constexpr int kElementLabelIds[3][9] = {
 };
 
 const char kEmpty9[] = ",         ";
+// Step counts up to here are exact in a double.
+constexpr double kExactSteps = 9007199254740992.0;
 const char kEmpty12[] = ",            ";
 
 bool ItemOn(const ExportOptions& opts, int item) {
@@ -439,6 +442,15 @@ void ForEachRowPosition(const plugin::HostView& host, const ExportOptions& opts,
         // Steps that land on the same position write nothing: go straight to the first step
         // whose position is past p (the step estimate is corrected by the exact test).
         double next = std::ceil(((p + 0.5) * 1000.0 / fs - opts.start) / interval);
+        if (!(next < kExactSteps)) {
+            // Steps finer than a double can count: the positions follow sample by sample, each
+            // reached at the time its rounding starts.
+            for (int64_t q = p + 1; q <= last; ++q) {
+                const double d = std::max(opts.start, (q - 0.5) * 1000.0 / fs);
+                if (!within(d) || !row(static_cast<int32_t>(q))) return;
+            }
+            return;
+        }
         if (!(next > k)) next = k + 1.0;
         while (next - 1.0 > k && position(time(next - 1.0)) > p) next -= 1.0;
         while (position(time(next)) <= p && within(time(next))) next += 1.0;

@@ -164,6 +164,14 @@ TEST_F(ExportCsv, TinyIntervalEndsPromptlyWithOneRowPerSample) {
     const std::vector<int32_t> ps = Positions(o);
     ASSERT_EQ(ps.size(), 3200u);
     for (int32_t p = 0; p < 3200; ++p) EXPECT_EQ(ps[p], p);
+    // Steps too fine for a double to count still give each sample once, up to the end.
+    o.end = 1.0;
+    for (double fine : {1e-14, 1e-300}) {
+        o.interval = fine;
+        EXPECT_EQ(Positions(o), (std::vector<int32_t>{0, 1, 2, 3})) << fine;
+    }
+    o.start = 0.5;
+    EXPECT_EQ(Positions(o), (std::vector<int32_t>{2, 3})) << "from 0.5 ms";
 }
 
 TEST_F(ExportCsv, RowsNeverPassTheLastSample) {
