@@ -426,7 +426,8 @@ void ForEachRowPosition(const plugin::HostView& host, const ExportOptions& opts,
     auto position = [&](double d) {
         const double q = std::trunc(d * fs / 1000.0 + 0.5);
         if (q >= last) return static_cast<int64_t>(last);
-        if (q <= std::numeric_limits<int32_t>::min()) return static_cast<int64_t>(INT32_MIN);
+        if (q <= std::numeric_limits<int32_t>::min())
+            return static_cast<int64_t>(std::numeric_limits<int32_t>::min());
         return static_cast<int64_t>(q);
     };
 
