@@ -1,0 +1,509 @@
+#include "Plg_Export/core/ExportCsv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "calc/Calc.h"
+#include "common/LangText.h"
+#include "common/Units.h"
+#include "plugin/ValueRules.h"
+
+namespace textexport {
+
+namespace {
+
+// Label texts of the element mode's nine entries (Va Vb Vc Vo Ia Ib Ic Io, other-feeder Io) per
+// label scheme.
+constexpr int kElementLabelIds[3][9] = {
+    {144, 145, 146, 147, 148, 149, 150, 151, 152},
+    {153, 154, 155, 147, 156, 157, 158, 151, 152},
+    {145, 159, 153, 147, 149, 160, 156, 151, 152},
+};
+
+const char kEmpty9[] = ",         ";
+// Step counts up to here are exact in a double.
+constexpr double kExactSteps = 9007199254740992.0;
+const char kEmpty12[] = ",            ";
+
+bool ItemOn(const ExportOptions& opts, int item) {
+    if (item < 0 || item >= kItemCount || !opts.items[item]) return false;
+    if (item == kItemHarmonics) return opts.mode == kModeOne;
+    if (item == kItemSymmetrical || item == kItemPower || item == kItemImpedance)
+        return opts.mode == kModeElement;
+    return true;
+}
+
+double Conv(const OscChannelRecord& ch) {
+    return LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
+}
+
+bool Usable(const OscChannelRecord& ch) { return IsPhaseUsableChannel(ch.type & 0xFF, ch.Unit); }
+
+bool RecorderUnit(uint16_t unit) { return unit >= 144 && unit <= 255; }
+
+bool BothMilliSwitches(const plugin::HostView& host) {
+    const ViewerSettings* s = host.Setting();
+    return s != nullptr && s->Flag_Disp_mA == 1 && s->Disp_mA == 1;
+}
+
+// Appends piece while the line stays within the limit; false when it did not fit.
+bool AppendWithin(std::string& line, const std::string& piece) {
+    if (line.size() + piece.size() > kLineLimit) return false;
+    line += piece;
+    return true;
+}
+
+std::string Bounded(const char* text, size_t size) {
+    return std::string(text, strnlen(text, size));
+}
+
+// One input of a three-phase or impedance request: channel c's window at p with its correction
+// and scale; false when the channel is missing, has Conv <= 0 or has no whole window.
+struct Input {
+    const int16_t* window = nullptr;
+    double hosei = 0.0;
+    double scale = 0.0;
+};
+
+bool GetInput(const plugin::HostView& host, int c, int32_t p, Input& in) {
+    const OscChannelRecord* ch = host.Channel(c);
+    const int16_t* win = host.Window(c, p);
+    if (ch == nullptr || win == nullptr || !plugin::ChannelUsable(*ch)) return false;
+    in.window = win;
+    in.hosei = plugin::ChannelHosei(*ch);
+    in.scale = plugin::ChannelScale(*ch, host.HenseiType());
+    return true;
+}
+
+// The reference wave of the three-phase items: Disp.Kijun_ch's window at p; false without one
+// (no such analog channel, or no whole cycle before p).
+bool GetReference(const plugin::HostView& host, int32_t p, Input& ref) {
+    const int c = host.ReferenceChannel();
+    const OscChannelRecord* ch = host.Channel(c);
+    const int16_t* win = host.Window(c, p);
+    if (ch == nullptr || win == nullptr) return false;
+    ref.window = win;
+    ref.hosei = plugin::ChannelHosei(*ch);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cells
+
+std::string EmptyCell(bool small) { return small ? kEmpty12 : kEmpty9; }
+
+std::string NumberCell(bool small, double v) {
+    return small ? plugin::Format(",%12.5f", v) : plugin::Format(",%9.2f", v);
+}
+
+std::string InstantCell(const plugin::HostView& host, int c, int32_t p) {
+    const OscChannelRecord* ch = host.Channel(c);
+    const bool small = SmallCurrent(host, ch);
+    const int16_t* s = host.Sample(c, p);
+    if (ch == nullptr || s == nullptr || !(Conv(*ch) > 0.0)) return EmptyCell(small);
+    double v = *s * plugin::ChannelScale(*ch, host.HenseiType());
+    if (RecorderUnit(ch->Unit)) v += ch->Offset;
+    return NumberCell(small, RoundToDigits(v, small ? 5 : 2));
+}
+
+std::string RmsCell(const plugin::HostView& host, int c, int32_t p) {
+    const OscChannelRecord* ch = host.Channel(c);
+    const bool small = SmallCurrent(host, ch);
+    const int16_t* win = host.Window(c, p);
+    // The scale divides by Conv: a channel without a conversion factor has no value.
+    if (ch == nullptr || win == nullptr || !Usable(*ch) || !(Conv(*ch) > 0.0))
+        return EmptyCell(small);
+    return NumberCell(small, CalcRms(win, host.N(), plugin::ChannelScale(*ch, host.HenseiType())));
+}
+
+std::string FrequencyCell(const plugin::HostView& host, int c, int32_t p) {
+    const OscChannelRecord* ch = host.Channel(c);
+    if (ch == nullptr || !Usable(*ch)) return kEmpty9;
+    const double f = plugin::CalcFrequencyZeroCross(host, c, p);
+    if (!(f > 0.0)) return kEmpty9;
+    return plugin::Format(",%9.2f", f);
+}
+
+std::string HarmonicCells(const plugin::HostView& host, int c, int32_t p) {
+    const OscChannelRecord* ch = host.Channel(c);
+    const bool small = SmallCurrent(host, ch);
+    auto none = [&] {
+        std::string s = EmptyCell(small);
+        for (int k = 0; k < 10; ++k) s += kEmpty9;
+        return s;
+    };
+    const int32_t n = host.N();
+    const int16_t* win = host.Window(c, p);
+    if (ch == nullptr || win == nullptr || !(Conv(*ch) > 0.0) || !Usable(*ch)) return none();
+    const double scale = plugin::ChannelScale(*ch, host.HenseiType());
+    const double base = CalcHarmonicRms(win, n, scale, 1);
+    if (std::fabs(base) < 1e-5) return none();
+    // Below the limit at the recorder's secondary the harmonics are not taken.
+    const ViewerSettings* s = host.Setting();
+    const int cls = UnitClass(ch);
+    double limit = 0.0;
+    if (s != nullptr && cls == 1) limit = s->Flag_A_Ham_Limit;
+    if (s != nullptr && cls == 0) limit = s->Flag_V_Ham_Limit;
+    if (CalcRms(win, n, plugin::ChannelScale(*ch, 1)) < limit) return none();
+    std::string out = NumberCell(small, base);
+    for (int order = 2; order <= 11; ++order)
+        out += plugin::Format(",%9.2f", CalcHarmonicRms(win, n, scale, order) / base * 100.0);
+    return out;
+}
+
+std::string SymmetricalCells(const plugin::HostView& host, int32_t p) {
+    SeqCalcRequest req;
+    Input ref;
+    const bool haveRef = p >= host.N() && GetReference(host, p, ref);
+    bool volts = haveRef, amps = haveRef;
+    for (int k = 0; k < 6; ++k) {
+        const int c = k < 3 ? host.SetChannel(0, kSouVa + k) : host.SetChannel(1, kSouIa + k - 3);
+        Input in;
+        if (!GetInput(host, c, p, in)) {
+            (k < 3 ? volts : amps) = false;
+            continue;
+        }
+        req.inputs[k] = in.window;
+        req.corrections[k] = in.hosei;
+        req.scales[k] = in.scale;
+    }
+    if (volts || amps) {
+        req.reference = ref.window;
+        req.referenceCorrection = ref.hosei;
+        req.n = host.N();
+        req.computeVoltages = volts ? 1 : 0;
+        req.computeCurrents = amps ? 1 : 0;
+        CalcSymmetricalComponents(req);
+    }
+    const int isou = host.IsouMode();
+    const bool milli = BothMilliSwitches(host);
+    std::string out;
+    for (int r = 0; r < 6; ++r) {
+        const bool voltage = r < 3;
+        if (!(voltage ? volts : amps)) {
+            out += kEmpty9;
+            out += kEmpty9;
+            continue;
+        }
+        bool small = false;
+        if (!voltage) {
+            const OscChannelRecord* ch = host.Channel(host.SetChannel(1, kSouIa + r - 3));
+            small = milli || (ch != nullptr && ch->Unit == 113);
+        }
+        out += small ? plugin::Format(",%12.5f,%9.2f", req.magnitudes[r],
+                                      plugin::DisplayAngle(req.angles[r], isou))
+                     : plugin::Format(",%9.2f,%9.2f", req.magnitudes[r],
+                                      plugin::DisplayAngle(req.angles[r], isou));
+    }
+    return out;
+}
+
+std::string PowerCells(const plugin::HostView& host, int32_t p) {
+    const std::string none = std::string(kEmpty9) + kEmpty9;
+    Input ref;
+    if (p < host.N() || !GetReference(host, p, ref)) return none;
+    SeqCalcRequest req;
+    for (int k = 0; k < 6; ++k) {
+        const int c = k < 3 ? host.SetChannel(0, kSouVa + k) : host.SetChannel(1, kSouIa + k - 3);
+        Input in;
+        if (!GetInput(host, c, p, in)) return none;
+        req.inputs[k] = in.window;
+        req.corrections[k] = in.hosei;
+        req.scales[k] = in.scale;
+    }
+    req.reference = ref.window;
+    req.referenceCorrection = ref.hosei;
+    req.n = host.N();
+    CalcThreePhasePower(req);
+    return plugin::Format(",%9.2f,%9.2f", RoundToDigits(req.magnitudes[0], 2),
+                          RoundToDigits(req.magnitudes[1], 2));
+}
+
+std::string ImpedanceCells(const plugin::HostView& host, int32_t p) {
+    const std::string none = std::string(kEmpty9) + kEmpty9;
+    Input ref;
+    const bool haveRef = p >= host.N() && GetReference(host, p, ref);
+    const int isou = host.IsouMode();
+    // Inputs per quantity: Za Zb Zc Zo from (V_i, I_i); Zab Zbc Zca from (V_j, I_j, V_k, I_k).
+    auto one = [&](const int* slots, int count, uint8_t kind) {
+        if (!haveRef) return none;
+        CalcRequest req;
+        req.reference = ref.window;
+        req.referenceCorrection = ref.hosei;
+        req.n = host.N();
+        req.rectangular = 0;
+        req.trueRms = 0;
+        for (int k = 0; k < count; ++k) {
+            const int slot = slots[k];
+            const int c = slot < 4 ? host.SetChannel(0, slot) : host.SetChannel(1, slot);
+            Input in;
+            if (!GetInput(host, c, p, in)) return none;
+            req.inputs[k] = in.window;
+            req.corrections[k] = in.hosei;
+            req.scales[k] = in.scale;
+        }
+        // No residual-current compensation.
+        for (int k = 4; k < 8; ++k) req.corrections[k] = 0.0;
+        req.kind = kind;
+        CalcByKind(req);
+        if (!(req.B >= 0.0)) return none;
+        return plugin::Format(",%9.2f,%9.2f", req.A, plugin::DisplayAngle(req.B, isou));
+    };
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        const int slots[2] = {kSouVa + i, kSouIa + i};
+        out += one(slots, 2, kCalcKindImpedance);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int j = i, k = (i + 1) % 3;
+        const int slots[4] = {kSouVa + j, kSouIa + j, kSouVa + k, kSouIa + k};
+        out += one(slots, 4, kCalcKindImpedanceLineToLine);
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Channel table and classes
+
+ChannelTable SetupChannelTable(const plugin::HostView& host, int mode, int channelNumber) {
+    ChannelTable t;
+    for (int& c : t.channel) c = -1;
+    if (mode == kModeElement) {
+        t.count = 9;
+        for (int e = 0; e < 4; ++e) t.channel[e] = host.SetChannel(0, kSouVa + e);
+        for (int e = 4; e < 8; ++e) t.channel[e] = host.SetChannel(1, e);
+        t.channel[8] = host.SetChannel(2, kSouI0Other);
+        const int scheme = host.LabelScheme();
+        for (int e = 0; e < 9; ++e)
+            t.label[e] = GetLangText(host.Language(), kElementLabelIds[scheme][e]);
+    } else if (mode == kModeAll) {
+        t.count = 16;
+        for (int c = 0; c < 16; ++c) {
+            t.channel[c] = c;
+            t.label[c] = plugin::Format(",%dch", c + 1);
+        }
+    } else {
+        t.count = 1;
+        const int c = channelNumber < 1 ? -1 : channelNumber > 16 ? 15 : channelNumber - 1;
+        t.channel[0] = c;
+        t.label[0] = plugin::Format(",%dch", c + 1);
+    }
+    return t;
+}
+
+int UnitClass(const OscChannelRecord* ch) {
+    if (ch == nullptr) return 2;
+    switch (ch->Unit) {
+        case 0:
+        case 128: return 0;
+        case 1:
+        case 65:
+        case 113:
+        case 129: return 1;
+        default: return 2;
+    }
+}
+
+const char* UnitLetter(int unitClass) { return unitClass == 0 ? "V" : unitClass == 1 ? "A" : "-"; }
+
+bool SmallCurrent(const plugin::HostView& host, const OscChannelRecord* ch) {
+    if (ch == nullptr) return false;
+    return ch->Unit == 113 || (BothMilliSwitches(host) && UnitClass(ch) == 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Header
+
+std::string ChannelSettingBlock(const plugin::HostView& host, const ChannelTable& table) {
+    std::string out = GetLangText(host.Language(), 129);
+    for (int e = 0; e < table.count; ++e) {
+        const OscChannelRecord* ch = host.Channel(table.channel[e]);
+        out += table.label[e];
+        out += ',';
+        if (ch != nullptr) out += Bounded(ch->Name, sizeof ch->Name);
+        out += ',';
+        if (ch != nullptr) out += Bounded(ch->Element, sizeof ch->Element);
+        out += "\r\n";
+    }
+    out += "\r\n";
+    return out;
+}
+
+HeaderLines BuildHeaderLines(const plugin::HostView& host, const ChannelTable& table,
+                             const ExportOptions& opts) {
+    const int lang = host.Language();
+    const std::string ratio = plugin::RatioCaption(lang, host.HenseiType());
+    HeaderLines h;
+    h.caption = GetLangText(lang, 130);
+    h.columns = "[msec]";
+
+    // The per-entry items: one column per table entry, the caption over the first.
+    auto perEntry = [&](int item, int captionId, bool withRatio) {
+        if (!ItemOn(opts, item)) return;
+        for (int e = 0; e < table.count; ++e) {
+            const OscChannelRecord* ch = host.Channel(table.channel[e]);
+            const std::string column =
+                item == kItemFrequency
+                    ? plugin::Format("%s[Hz]", table.label[e].c_str())
+                    : plugin::Format("%s[%s]", table.label[e].c_str(), UnitLetter(UnitClass(ch)));
+            if (!AppendWithin(h.columns, column)) break;
+        }
+        for (int e = 0; e < table.count; ++e) {
+            const std::string piece =
+                e == 0 ? std::string(GetLangText(lang, captionId)) + (withRatio ? ratio : "") : ",";
+            if (!AppendWithin(h.caption, piece)) break;
+        }
+    };
+    perEntry(kItemInstant, 131, true);
+    perEntry(kItemRms, 132, true);
+    perEntry(kItemFrequency, 133, false);
+
+    if (ItemOn(opts, kItemHarmonics)) {
+        const OscChannelRecord* ch = host.Channel(table.channel[0]);
+        if (table.channel[0] >= 0) {
+            const int cls = UnitClass(ch);
+            AppendWithin(h.columns, GetLangText(lang, cls == 0 ? 232 : cls == 1 ? 233 : 134));
+        }
+        AppendWithin(h.caption,
+                     plugin::Format("%s%s,,,,,,,,,,", GetLangText(lang, 135), ratio.c_str()));
+    }
+    if (ItemOn(opts, kItemSymmetrical)) {
+        AppendWithin(h.columns, GetLangText(lang, 136));
+        AppendWithin(h.caption,
+                     plugin::Format("%s%s,,,,,,,,,,,", GetLangText(lang, 137), ratio.c_str()));
+    }
+    if (ItemOn(opts, kItemPower)) {
+        AppendWithin(h.columns, GetLangText(lang, 138));
+        AppendWithin(h.caption, plugin::Format("%s%s,", GetLangText(lang, 139), ratio.c_str()));
+    }
+    if (ItemOn(opts, kItemImpedance)) {
+        AppendWithin(h.columns, GetLangText(lang, 140 + host.LabelScheme()));
+        AppendWithin(h.caption,
+                     plugin::Format("%s%s,,,,,,,,,,,,,", GetLangText(lang, 143), ratio.c_str()));
+    }
+    return h;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows
+
+std::string BuildRow(const plugin::HostView& host, const ChannelTable& table,
+                     const ExportOptions& opts, int32_t p) {
+    const double fs = host.Fs();
+    std::string row = plugin::Format("%7.1f", fs > 0.0 ? p * 1000.0 / fs : 0.0);
+    auto perEntry = [&](int item, std::string (*cell)(const plugin::HostView&, int, int32_t)) {
+        if (!ItemOn(opts, item)) return;
+        for (int e = 0; e < table.count; ++e)
+            if (!AppendWithin(row, cell(host, table.channel[e], p))) break;
+    };
+    perEntry(kItemInstant, &InstantCell);
+    perEntry(kItemRms, &RmsCell);
+    perEntry(kItemFrequency, &FrequencyCell);
+    if (ItemOn(opts, kItemHarmonics)) row += HarmonicCells(host, table.channel[0], p);
+    if (ItemOn(opts, kItemSymmetrical)) row += SymmetricalCells(host, p);
+    if (ItemOn(opts, kItemPower)) row += PowerCells(host, p);
+    if (ItemOn(opts, kItemImpedance)) row += ImpedanceCells(host, p);
+    return row;
+}
+
+void ForEachRowPosition(const plugin::HostView& host, const ExportOptions& opts,
+                        const std::function<bool(int32_t p)>& row) {
+    const double fs = host.Fs();
+    const int32_t length = host.CommonLength();
+    if (!(fs > 0.0) || length < 1 || !std::isfinite(opts.start) || !std::isfinite(opts.end)) return;
+    const double interval = opts.interval == 0.0 ? 1000.0 / fs : opts.interval;
+    if (!(interval > 0.0) || !std::isfinite(interval)) return;
+    const int32_t last = length - 1;
+
+    // The time of step k, whether it is still within the end, and its position (never past the
+    // last sample of the common axis).
+    auto time = [&](double k) { return opts.start + k * interval; };
+    auto within = [&](double d) { return opts.end * 10.0 >= std::trunc(d * 10.0 + 0.5); };
+    auto position = [&](double d) {
+        const double q = std::trunc(d * fs / 1000.0 + 0.5);
+        if (q >= last) return static_cast<int64_t>(last);
+        if (q <= std::numeric_limits<int32_t>::min())
+            return static_cast<int64_t>(std::numeric_limits<int32_t>::min());
+        return static_cast<int64_t>(q);
+    };
+
+    double k = 0.0;
+    int64_t previous = std::numeric_limits<int64_t>::min();
+    while (within(time(k))) {
+        const int64_t p = position(time(k));
+        if (p != previous) {
+            if (!row(static_cast<int32_t>(p))) return;
+            previous = p;
+        }
+        if (p >= last) return;  // every later step lands on the last sample again
+        // Steps that land on the same position write nothing: go straight to the first step
+        // whose position is past p (the step estimate is corrected by the exact test).
+        double next = std::ceil(((p + 0.5) * 1000.0 / fs - opts.start) / interval);
+        if (!(next < kExactSteps)) {
+            // Steps finer than a double can count: the positions follow sample by sample, each
+            // reached at the time its rounding starts.
+            for (int64_t q = p + 1; q <= last; ++q) {
+                const double d = std::max(opts.start, (q - 0.5) * 1000.0 / fs);
+                if (!within(d) || !row(static_cast<int32_t>(q))) return;
+            }
+            return;
+        }
+        if (!(next > k)) next = k + 1.0;
+        while (next - 1.0 > k && position(time(next - 1.0)) > p) next -= 1.0;
+        while (position(time(next)) <= p && within(time(next))) next += 1.0;
+        k = next;
+    }
+}
+
+bool WriteCsv(const plugin::HostView& host, const ExportOptions& opts,
+              const std::function<bool(std::string_view bytes)>& put) {
+    const ChannelTable table = SetupChannelTable(host, opts.mode, opts.channelNumber);
+    std::string out = ChannelSettingBlock(host, table);
+    const HeaderLines h = BuildHeaderLines(host, table, opts);
+    out += h.caption;
+    out += "\r\n";
+    out += h.columns;
+    out += "\r\n";
+    bool ok = true;
+    ForEachRowPosition(host, opts, [&](int32_t p) {
+        out += BuildRow(host, table, opts, p);
+        out += "\r\n";
+        if (out.size() >= 65536) {
+            ok = put(out);
+            out.clear();
+        }
+        return ok;
+    });
+    if (ok && !out.empty()) ok = put(out);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Options
+
+double EndLimitMs(double fs, int32_t commonLength) {
+    if (!(fs > 0.0)) return 0.0;
+    return std::trunc((commonLength - 1.0) * 1000.0 / fs * 10.0 + 0.5) / 10.0;
+}
+
+std::string AllEndText(double fs, int32_t commonLength) {
+    return plugin::Format("%3.1f", fs > 0.0 ? (commonLength - 1.0) * 1000.0 / fs : 0.0);
+}
+
+int CheckOptions(const ExportOptions& opts, double fs, int32_t commonLength) {
+    bool any = false;
+    for (int i = 0; i < kItemCount; ++i) any = any || ItemOn(opts, i);
+    if (!any) return 122;
+    if (opts.mode == kModeOne && (opts.channelNumber < 1 || opts.channelNumber > 16)) return 123;
+    if (opts.start < 0.0) return 124;
+    if (opts.end > EndLimitMs(fs, commonLength)) return 125;
+    if (opts.start > opts.end) return 126;
+    if (opts.interval < 0.0) return 127;
+    return 0;
+}
+
+}  // namespace textexport

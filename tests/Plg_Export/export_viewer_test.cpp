@@ -1,0 +1,120 @@
+// Plg_Export inside the running viewer (offscreen): found beside the program, listed in the
+// "&Analyze" menu, its dialog run from it; "Set Phase Seq." goes through the viewer's own
+// command, and the file written holds the element the viewer set.
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QtTest/QtTest>
+
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/FileIo.h"
+#include "platform/qt/Dialog.h"
+#include "platform/qt/MessageBox.h"
+#include "record/OscFile.h"
+#include "tests/support/ScratchDir.h"
+#include "tools/recordgen/RecordGen.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/COndraApp.h"
+#include "viewer/PluginHost.h"
+
+class ExportInViewerTest : public QObject {
+    Q_OBJECT
+    std::string dir_;
+
+private slots:
+    void initTestCase() {
+        std::setlocale(LC_NUMERIC, "C");
+        dir_ = testsupport::FreshDir("plg_export_viewer").string() + "/";
+        setenv("ONDRA_REGISTRY", (dir_ + "registry.reg").c_str(), 1);
+        setenv("ONDRA_DRIVE_ROOT", dir_.c_str(), 1);
+    }
+
+    void menuDialogPhaseSequenceAndFile() {
+        SyntheticRecordOptions o;
+        o.frequency = 3200;
+        o.length = 3200;
+        o.fault = false;
+        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
+        const std::string path = dir_ + "export.osc";
+        QVERIFY(platform::WriteFileAtomically(path, bytes.data(), bytes.size()));
+
+        auto app = std::make_unique<COndraApp>();
+        static char name[] = "Ondra";
+        std::string arg = path;
+        char* argv[] = {name, arg.data()};
+        QVERIFY(app->InitInstance(2, argv));
+        CMainFrame* frame = app->Frame();
+        QVERIFY(frame);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+
+        QAction* item = nullptr;
+        for (QAction* m : frame->menuBar()->actions())
+            if (m->menu() && m->text() == QStringLiteral("&Analyze"))
+                for (QAction* a : m->menu()->actions())
+                    if (a->text() == QStringLiteral("Store &text")) item = a;
+        QVERIFY(item);
+        const int id = item->data().toInt();
+        QVERIFY(id >= 1104 && id <= 1123);
+        QCOMPARE(PluginHost::Kind(id - 1104), 91);
+        frame->UpdateCommandUI();
+        QVERIFY(item->isEnabled());
+
+        // The viewer's phase-sequence dialog, answered: the second line's voltages.
+        int sequenceDialogs = 0;
+        CMainFrame::SetPhaseSequenceDialog([&](CMainFrame&, PluginHost::PhaseSequenceTables& t) {
+            ++sequenceDialogs;
+            t.SouDat[t.SouIndex[0]][0] = 8;
+            return true;
+        });
+        const std::string csv = dir_ + "values.csv";
+        QString before, after;
+        int dialogs = 0;
+        platform::DialogHookScope hook([&](QDialog& d) -> int {
+            ++dialogs;
+            if (auto* fd = qobject_cast<QFileDialog*>(&d)) {
+                fd->selectFile(QString::fromStdString(csv));
+                return QDialog::Accepted;
+            }
+            d.show();
+            before = d.findChild<QLabel*>("1022")->text();
+            d.findChild<QPushButton*>("3")->click();
+            after = d.findChild<QLabel*>("1022")->text();
+            d.findChild<QCheckBox*>("1004")->setChecked(true);
+            QLineEdit* end = d.findChild<QLineEdit*>("1018");
+            end->setText(QStringLiteral("10"));
+            d.findChild<QPushButton*>("1020")->click();
+            for (int i = 0; i < 200 && d.isVisible(); ++i) QTest::qWait(10);
+            return d.result();
+        });
+        platform::MessageBoxRecorder boxes;
+        item->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs, 2);
+        QCOMPARE(sequenceDialogs, 1);
+        QCOMPARE(boxes.Count(), size_t(0));
+        QCOMPARE(before, QStringLiteral("Va  :  1ch."));
+        QCOMPARE(after, QStringLiteral("Va  :  9ch."));
+        const std::string text = testsupport::ReadFile(csv);
+        QVERIFY2(text.rfind("Channel setting\r\n,Va,Line2 Va,Va\r\n", 0) == 0, text.c_str());
+        QVERIFY(text.find("\r\n   10.0,") != std::string::npos);
+        CMainFrame::SetPhaseSequenceDialog(nullptr);
+
+        Store().Setting.bModified = 0;
+        platform::MessageBoxRecorder quiet;
+        quiet.SetDefaultAnswer(platform::IDNO);
+        frame->close();
+        QCoreApplication::processEvents();
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+QTEST_MAIN(ExportInViewerTest)
+#include "export_viewer_test.moc"
