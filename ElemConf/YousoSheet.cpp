@@ -61,31 +61,6 @@ void CSheetPage::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
 }
 
-CAcPage::CAcPage() {
-    setObjectName(QStringLiteral("129"));
-    m_header = AddHeader(this, "1003");
-    AddPrintButton(this, "1002",
-                   [this] { elemconf::SendPrintRequest(elemconf::kPrintAc, data.title); });
-}
-CAcPage::~CAcPage() = default;
-
-void CAcPage::Initialise() {
-    m_header->setText(FromCp932(platform::Cp932Truncate(data.title, elemconf::kPageTitleMax)));
-}
-
-CDcPage::CDcPage() {
-    setObjectName(QStringLiteral("131"));
-    data.dcCount = elemconf::ReadDcChannelCount();
-    m_header = AddHeader(this, "1010");
-    AddPrintButton(this, "1011",
-                   [this] { elemconf::SendPrintRequest(elemconf::kPrintDc, data.title); });
-}
-CDcPage::~CDcPage() = default;
-
-void CDcPage::Initialise() {
-    m_header->setText(FromCp932(platform::Cp932Truncate(data.title, elemconf::kPageTitleMax)));
-}
-
 CRyPage::CRyPage() {
     setObjectName(QStringLiteral("199"));
     m_controls = new CRyPageControls(*this);

@@ -11,6 +11,8 @@
 #include "ElemConf/ElemConfExport.h"
 #include "ElemConf/core/SheetData.h"
 
+class CAcList;
+class CDcList;
 class QDialogButtonBox;
 class QFrame;
 class QLabel;
@@ -35,6 +37,8 @@ private:
     bool m_initialised = false;
 };
 
+// The AC and DC element pages (their widgets are in AcDcPages.cpp): a channel list, Edit, Print
+// and, on the AC page, "Resetting Line#".
 class ELEMCONF_EXPORT CAcPage : public CSheetPage {
     Q_OBJECT
 public:
@@ -42,11 +46,20 @@ public:
     ~CAcPage() override;
     elemconf::AcPageData data;
 
+    CAcList* list() const { return m_list; }
+    // Deletes all rows, fills the list again and selects and focuses row.
+    void RefreshList(int row);
+
+public slots:
+    void OnEdit();       // 1000, also posted by a double click on the list
+    void OnResetLine();  // 1042
+
 protected:
     void Initialise() override;
 
 private:
     QLabel* m_header = nullptr;  // 1003
+    CAcList* m_list = nullptr;   // 1001
 };
 
 class ELEMCONF_EXPORT CDcPage : public CSheetPage {
@@ -56,11 +69,18 @@ public:
     ~CDcPage() override;
     elemconf::DcPageData data;
 
+    CDcList* list() const { return m_list; }
+    void RefreshList(int row);
+
+public slots:
+    void OnEdit();  // 1009, also posted by a double click on the list
+
 protected:
     void Initialise() override;
 
 private:
     QLabel* m_header = nullptr;  // 1010
+    CDcList* m_list = nullptr;   // 1008
 };
 
 class ELEMCONF_EXPORT CRyPage : public CSheetPage {

@@ -1,0 +1,422 @@
+#include "ElemConf/AcDcPages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "ElemConf/ElemConfApi.h"
+#include "ElemConf/YousoSheet.h"
+#include "platform/Encoding.h"
+#include "platform/qt/Dialog.h"
+#include "platform/qt/EditCheck.h"
+#include "platform/qt/MessageBox.h"
+#include "platform/qt/Text.h"
+
+namespace {
+
+QString Id(int id) { return QString::number(id); }
+
+Qt::Alignment AlignmentOf(int align) {
+    switch (align) {
+        case 1: return Qt::AlignHCenter | Qt::AlignVCenter;
+        case 2: return Qt::AlignRight | Qt::AlignVCenter;
+        default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+QPushButton* Button(const QString& text, int id, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(Id(id));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QComboBox* Combo(int id, QWidget* parent) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(Id(id));
+    return c;
+}
+
+CEditCheck* NameField(int id, const std::string& cp932, QWidget* parent) {
+    auto* e = new CEditCheck(parent);
+    e->setObjectName(Id(id));
+    e->setText(platform::FromCp932(cp932));
+    return e;
+}
+
+QLineEdit* Field(int id, const std::string& text, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(Id(id));
+    e->setText(QString::fromStdString(text));
+    return e;
+}
+
+void AddRow(QGridLayout* grid, const char* label, QWidget* field) {
+    const int row = grid->rowCount();
+    auto* l = new QLabel(QString::fromLatin1(label), field->parentWidget());
+    l->setBuddy(field);
+    grid->addWidget(l, row, 0);
+    grid->addWidget(field, row, 1);
+}
+
+// The page's header text field, list and buttons (left to right, then the Print button apart).
+QHBoxLayout* LayOutPage(QWidget* page, QLabel*& header, int headerId, QWidget* list) {
+    auto* layout = new QVBoxLayout(page);
+    header = new QLabel(page);
+    header->setObjectName(Id(headerId));
+    layout->addWidget(header);
+    layout->addWidget(list, 1);
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    return buttons;
+}
+
+void AddOkCancel(QDialog* dlg, QLayout* layout) {
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
+    box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
+    box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+    QObject::connect(box, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    layout->addWidget(box);
+}
+
+void ShowCheckFailure(QWidget* parent, const std::string& message) {
+    platform::ShowMessageBox(parent, message, platform::AppCaption(), platform::MB_OK);
+}
+
+int ShownDcChannels(int dcCount) { return std::clamp(dcCount, 0, kDigitalChannels); }
+
+}  // namespace
+
+// ---- lists ----
+
+CElementList::CElementList(const elemconf::ColumnSpec* columns, int count, int divisor,
+                           QWidget* parent)
+    : QTreeWidget(parent), m_columns(columns), m_count(count), m_divisor(divisor) {
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    setColumnCount(count);
+    QStringList captions;
+    for (int i = 0; i < count; ++i) captions << QString::fromLatin1(columns[i].caption);
+    setHeaderLabels(captions);
+    for (int i = 0; i < count; ++i)
+        headerItem()->setTextAlignment(i, AlignmentOf(columns[i].align));
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+}
+
+void CElementList::Fill(const std::vector<std::vector<std::string>>& rows, int select) {
+    clear();
+    QList<QTreeWidgetItem*> items;
+    for (const auto& cells : rows) {
+        auto* item = new QTreeWidgetItem;
+        for (int i = 0; i < m_count && i < static_cast<int>(cells.size()); ++i) {
+            item->setText(i, platform::FromCp932(cells[i]));
+            item->setTextAlignment(i, AlignmentOf(m_columns[i].align));
+        }
+        items << item;
+    }
+    addTopLevelItems(items);
+    if (select >= 0 && select < items.size()) {
+        setCurrentItem(items[select]);
+        scrollToItem(items[select]);
+    }
+}
+
+int CElementList::FocusedRow() const {
+    QTreeWidgetItem* item = currentItem();
+    return item ? indexOfTopLevelItem(item) : -1;
+}
+
+void CElementList::ApplyColumnWidths() {
+    for (int i = 0; i < m_count; ++i)
+        setColumnWidth(i, elemconf::ColumnWidth(width(), m_columns[i].weight, m_divisor));
+}
+
+void CElementList::mouseDoubleClickEvent(QMouseEvent* e) {
+    QTreeWidget::mouseDoubleClickEvent(e);
+    emit editRequested();
+}
+
+void CElementList::resizeEvent(QResizeEvent* e) {
+    QTreeWidget::resizeEvent(e);
+    ApplyColumnWidths();
+}
+
+void CElementList::showEvent(QShowEvent* e) {
+    QTreeWidget::showEvent(e);
+    ApplyColumnWidths();
+}
+
+CAcList::CAcList(QWidget* parent)
+    : CElementList(elemconf::kAcColumns, 11, elemconf::kAcWeightDivisor, parent) {
+    setObjectName(QStringLiteral("1001"));
+    setMinimumSize(760, 330);
+}
+
+CDcList::CDcList(QWidget* parent)
+    : CElementList(elemconf::kDcColumns, 4, elemconf::kDcWeightDivisor, parent) {
+    setObjectName(QStringLiteral("1008"));
+    setMinimumSize(760, 330);
+}
+
+// ---- AC page ----
+
+CAcPage::CAcPage() {
+    setObjectName(QStringLiteral("129"));
+    m_list = new CAcList(this);
+    QHBoxLayout* buttons = LayOutPage(this, m_header, 1003, m_list);
+    QPushButton* edit = Button(QStringLiteral("&Edit"), 1000, this);
+    QPushButton* reset = Button(QStringLiteral("Resetting Line#"), 1042, this);
+    QPushButton* print = Button(QStringLiteral("&Print"), 1002, this);
+    buttons->addWidget(edit);
+    buttons->addWidget(reset);
+    buttons->addStretch(1);
+    buttons->addWidget(print);
+    connect(edit, &QPushButton::clicked, this, &CAcPage::OnEdit);
+    connect(reset, &QPushButton::clicked, this, &CAcPage::OnResetLine);
+    connect(m_list, &CElementList::editRequested, this, &CAcPage::OnEdit, Qt::QueuedConnection);
+    connect(print, &QPushButton::clicked, this, [this] {
+        elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
+        elemconf::SendPrintRequest(elemconf::kPrintAc, data.title);
+    });
+}
+
+CAcPage::~CAcPage() = default;
+
+void CAcPage::Initialise() {
+    m_header->setText(
+        platform::FromCp932(platform::Cp932Truncate(data.title, elemconf::kPageTitleMax)));
+    RefreshList(0);
+}
+
+void CAcPage::RefreshList(int row) {
+    const int scheme = elemconf::ReadPhaseScheme();
+    std::vector<std::vector<std::string>> rows;
+    for (int c = 0; c < kAnalogChannels; ++c)
+        rows.push_back(elemconf::AcListRow(c, data.channels[c], scheme));
+    m_list->Fill(rows, row);
+}
+
+void CAcPage::OnEdit() {
+    elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
+    const int row = m_list->FocusedRow();
+    if (row < 0 || row >= kAnalogChannels) return;
+    CAcEditDlg dlg(elemconf::AcEditorValues(row, data.channels[row]), this);
+    if (platform::ExecDialog(dlg) != QDialog::Accepted) return;
+    const elemconf::AcEditValues& v = dlg.Values();
+    if (v.channel < 0 || v.channel >= kAnalogChannels) return;
+    elemconf::ApplyAcEdit(v, data.channels[v.channel]);
+    RefreshList(elemconf::NextRow(v.channel, kAnalogChannels));
+}
+
+void CAcPage::OnResetLine() {
+    elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
+    elemconf::ResetLineNumbers(data.channels, kAnalogChannels);
+    RefreshList(kAnalogChannels - 1);
+}
+
+// ---- DC page ----
+
+CDcPage::CDcPage() {
+    setObjectName(QStringLiteral("131"));
+    data.dcCount = elemconf::ReadDcChannelCount();
+    m_list = new CDcList(this);
+    QHBoxLayout* buttons = LayOutPage(this, m_header, 1010, m_list);
+    QPushButton* edit = Button(QStringLiteral("&Edit"), 1009, this);
+    QPushButton* print = Button(QStringLiteral("&Print"), 1011, this);
+    buttons->addWidget(edit);
+    buttons->addStretch(1);
+    buttons->addWidget(print);
+    connect(edit, &QPushButton::clicked, this, &CDcPage::OnEdit);
+    connect(m_list, &CElementList::editRequested, this, &CDcPage::OnEdit, Qt::QueuedConnection);
+    connect(print, &QPushButton::clicked, this, [this] {
+        elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
+        elemconf::SendPrintRequest(elemconf::kPrintDc, data.title);
+    });
+}
+
+CDcPage::~CDcPage() = default;
+
+void CDcPage::Initialise() {
+    m_header->setText(
+        platform::FromCp932(platform::Cp932Truncate(data.title, elemconf::kPageTitleMax)));
+    RefreshList(0);
+}
+
+void CDcPage::RefreshList(int row) {
+    std::vector<std::vector<std::string>> rows;
+    for (int c = 0; c < ShownDcChannels(data.dcCount); ++c)
+        rows.push_back(elemconf::DcListRow(c, data.channels[c]));
+    m_list->Fill(rows, row);
+}
+
+void CDcPage::OnEdit() {
+    elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
+    const int shown = ShownDcChannels(data.dcCount);
+    const int row = m_list->FocusedRow();
+    if (row < 0 || row >= shown) return;
+    CDcEditDlg dlg(elemconf::DcEditorValues(row, data.channels[row]), shown, this);
+    if (platform::ExecDialog(dlg) != QDialog::Accepted) return;
+    const elemconf::DcEditValues& v = dlg.Values();
+    if (v.channel < 0 || v.channel >= shown) return;
+    elemconf::ApplyDcEdit(v, data.channels[v.channel]);
+    RefreshList(elemconf::NextRow(v.channel, shown));
+}
+
+// ---- AC editor ----
+
+CAcEditDlg::CAcEditDlg(const elemconf::AcEditValues& values, QWidget* parent)
+    : QDialog(parent), m_values(values) {
+    setObjectName(QStringLiteral("130"));
+    setWindowTitle(QStringLiteral("Setting AC Element"));
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    layout->addLayout(grid);
+
+    m_channel = Combo(1005, this);
+    for (int c = 1; c <= kAnalogChannels; ++c) m_channel->addItem(QString::number(c));
+    m_channel->setCurrentIndex(values.channel);
+    AddRow(grid, "&Channel", m_channel);
+
+    m_name = NameField(1007, values.name, this);
+    AddRow(grid, "Line &Name", m_name);
+    m_element = NameField(1008, values.element, this);
+    AddRow(grid, "&Element", m_element);
+
+    // The phase names of the scheme in force when the editor opens.
+    const int scheme = elemconf::ReadPhaseScheme();
+    m_phase = Combo(1010, this);
+    for (int code = 0; code < elemconf::kPhaseCodes; ++code)
+        m_phase->addItem(QString::fromLatin1(elemconf::PhaseName(scheme, code)));
+    m_phase->setCurrentIndex(values.elemIndex);  // -1: a code the list does not offer
+    AddRow(grid, "&Input Element", m_phase);
+
+    m_line = Combo(1011, this);
+    m_line->addItem(QStringLiteral("--"));
+    for (int l = 1; l <= elemconf::kMaxLineNumber; ++l) m_line->addItem(QString::number(l));
+    m_line->setCurrentIndex(values.lineIndex);
+    AddRow(grid, "Line N&umber", m_line);
+
+    m_unit = Combo(1009, this);
+    m_units = elemconf::AcUnitEntries(values.unit);
+    for (const elemconf::UnitEntry& u : m_units) m_unit->addItem(platform::FromCp932(u.text));
+    m_unit->setCurrentIndex(elemconf::UnitEntryIndex(m_units, values.unit));
+    AddRow(grid, "Uni&t", m_unit);
+
+    m_ptct = Field(1012, values.ratioPtCt, this);
+    AddRow(grid, "Ratio(&PT/CT)", m_ptct);
+    m_osc = Field(1041, values.ratioOsc, this);
+    AddRow(grid, "Ratio(&OSC)", m_osc);
+    m_ry = Field(1042, values.ratioRy, this);
+    AddRow(grid, "Ratio(&Ry)", m_ry);
+
+    m_colour = Combo(1037, this);
+    for (const char* name : elemconf::kAcEditColours) m_colour->addItem(QString::fromLatin1(name));
+    m_colour->setCurrentIndex(values.colourIndex);
+    AddRow(grid, "C&olor", m_colour);
+
+    m_pole = new QCheckBox(QStringLiteral("Change &Polarity"), this);
+    m_pole->setObjectName(QStringLiteral("1006"));
+    m_pole->setChecked(values.negative);
+    grid->addWidget(m_pole, grid->rowCount(), 1);
+
+    AddOkCancel(this, layout);
+}
+
+elemconf::AcEditValues CAcEditDlg::Read() const {
+    elemconf::AcEditValues v = m_values;
+    v.channel = m_channel->currentIndex();
+    v.name = platform::ToCp932(m_name->text());
+    v.element = platform::ToCp932(m_element->text());
+    v.elemIndex = m_phase->currentIndex();
+    v.lineIndex = m_line->currentIndex();
+    v.negative = m_pole->isChecked();
+    v.ratioPtCt = platform::ToCp932(m_ptct->text());
+    v.ratioOsc = platform::ToCp932(m_osc->text());
+    v.ratioRy = platform::ToCp932(m_ry->text());
+    v.colourIndex = m_colour->currentIndex();
+    const int unit = m_unit->currentIndex();
+    if (unit >= 0 && unit < static_cast<int>(m_units.size())) v.unit = m_units[unit].code;
+    return v;
+}
+
+void CAcEditDlg::accept() {
+    elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
+    const elemconf::AcEditValues v = Read();
+    const std::string failure = elemconf::CheckAcEdit(v);
+    if (!failure.empty()) {
+        ShowCheckFailure(this, failure);
+        return;
+    }
+    m_values = v;
+    QDialog::accept();
+}
+
+// ---- DC editor ----
+
+CDcEditDlg::CDcEditDlg(const elemconf::DcEditValues& values, int dcCount, QWidget* parent)
+    : QDialog(parent), m_values(values) {
+    setObjectName(QStringLiteral("132"));
+    setWindowTitle(QStringLiteral("Setting DC Element"));
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    layout->addLayout(grid);
+
+    m_channel = Combo(1005, this);
+    for (int c = 1; c <= kDigitalChannels; ++c) m_channel->addItem(QString::number(c));
+    // Only the channels the page shows can be chosen.
+    while (m_channel->count() > ShownDcChannels(dcCount))
+        m_channel->removeItem(m_channel->count() - 1);
+    m_channel->setCurrentIndex(values.channel);
+    AddRow(grid, "&Channel", m_channel);
+
+    m_name = NameField(1007, values.name, this);
+    AddRow(grid, "Line &Name", m_name);
+    m_element = NameField(1008, values.element, this);
+    AddRow(grid, "&Element", m_element);
+
+    m_colour = Combo(1037, this);
+    for (const char* name : elemconf::kDcEditColours) m_colour->addItem(QString::fromLatin1(name));
+    m_colour->setCurrentIndex(values.colourIndex);
+    AddRow(grid, "C&olor", m_colour);
+
+    AddOkCancel(this, layout);
+}
+
+elemconf::DcEditValues CDcEditDlg::Read() const {
+    elemconf::DcEditValues v = m_values;
+    v.channel = m_channel->currentIndex();
+    v.name = platform::ToCp932(m_name->text());
+    v.element = platform::ToCp932(m_element->text());
+    v.colourIndex = m_colour->currentIndex();
+    return v;
+}
+
+void CDcEditDlg::accept() {
+    elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
+    const elemconf::DcEditValues v = Read();
+    const std::string failure = elemconf::CheckDcEdit(v);
+    if (!failure.empty()) {
+        ShowCheckFailure(this, failure);
+        return;
+    }
+    m_values = v;
+    QDialog::accept();
+}
