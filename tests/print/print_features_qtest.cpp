@@ -358,11 +358,15 @@ void PrintFeaturesTest::withoutPrinterNothingIsPrintedOrSaid() {
     boxes_->Clear();
     const std::vector<std::string> before = PdfFiles();
     COndraView::PrintLog().clear();
+    QGuiApplication::clipboard()->clear();
     for (int kind : {printing::kKindWave, printing::kKindNumeric, printing::kKindHardCopy,
                      printing::kKindRmsList}) {
         frame_->NumberView()->m_nPrintKind = kind;
         frame_->NumberView()->Print();
     }
+    // The hard copy's picture is taken before the printer is looked for: it stays on the
+    // clipboard.
+    QVERIFY(!QGuiApplication::clipboard()->image().isNull());
     CPrnScreen screen;
     QVERIFY(!screen.Print(frame_, nullptr, CPrnScreen::kModeSuite, -1));
     QCOMPARE(COndraView::PrintLog().size(), size_t{4});
