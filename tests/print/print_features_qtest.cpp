@@ -368,7 +368,17 @@ void PrintFeaturesTest::withoutPrinterNothingIsPrintedOrSaid() {
     // clipboard.
     QVERIFY(!QGuiApplication::clipboard()->image().isNull());
     CPrnScreen screen;
-    QVERIFY(!screen.Print(frame_, nullptr, CPrnScreen::kModeSuite, -1));
+    {
+        // The screen printer neither prints nor asks.
+        int dialogs = 0;
+        platform::DialogHookScope hook([&](QDialog&) {
+            ++dialogs;
+            return int(QDialog::Accepted);
+        });
+        for (int mode : {CPrnScreen::kModeSuite, CPrnScreen::kModeDefault, CPrnScreen::kModeDialog})
+            QVERIFY(!screen.Print(frame_, nullptr, mode, -1));
+        QCOMPARE(dialogs, 0);
+    }
     QCOMPARE(COndraView::PrintLog().size(), size_t{4});
     QCOMPARE(boxes_->Count(), size_t{0});
     // No PDF appears in its place, in the data folder or anywhere else here.

@@ -30,6 +30,8 @@ bool CPrnScreen::PrintImage(QWidget* window, const QImage& image, const char* do
         mode != kModeDefault && mode != kModeDialog && Store().Setting.Flag_PrintSetup == 1;
     platform::PrintJob job(
         name, suite ? platform::PrinterChoice::Suite : platform::PrinterChoice::SystemDefault);
+    // Without any printer there is nothing to choose from: nothing is printed, nothing said.
+    if (!job.Target().Available()) return false;
     if (mode == kModeDialog) {
         QPrintDialog dlg(&job.Printer(), window);
         dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
@@ -38,7 +40,6 @@ bool CPrnScreen::PrintImage(QWidget* window, const QImage& image, const char* do
         dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
         if (platform::ExecDialog(dlg) != QDialog::Accepted) return false;
     }
-    if (!job.Target().Available()) return false;
     printing::PagePlan plan;
     plan.pages = 1;
     plan.image = image;
