@@ -36,6 +36,7 @@
 #include "viewer/Panes.h"
 #include "viewer/core/FrameCore.h"
 #include "viewer/core/PrintLayout.h"
+#include "viewer/print/PrintEngine.h"
 #include "viewer/print/PrnScreen.h"
 
 namespace {
@@ -102,6 +103,7 @@ private slots:
     void screenPrinterModes();
     void printSetupKeepsTheChosenPrinter();
     void withoutPrinterNothingIsPrintedOrSaid();
+    void calibratedReportKeepsTheRecorderPagesOrigin();
 
 private:
     COndraApp* app_ = nullptr;
@@ -384,6 +386,32 @@ void PrintFeaturesTest::withoutPrinterNothingIsPrintedOrSaid() {
     // No PDF appears in its place, in the data folder or anywhere else here.
     QCOMPARE(PdfFiles(), before);
     QVERIFY(!std::filesystem::exists(std::filesystem::path(Store().DataFolder) / "print.pdf"));
+}
+
+void PrintFeaturesTest::calibratedReportKeepsTheRecorderPagesOrigin() {
+    // The first report line's top on the first report page of a kind.
+    auto firstLine = [this](int kind, int layout, int reportPage) {
+        frame_->layoutDigit = layout;
+        const printing::PagePlan plan = printing::PlanPages(kind, 0, 20, frame_);
+        const pic::Picture page = plan.draw(reportPage, 1200);
+        for (const pic::Primitive& q : page.items())
+            if (q.kind == pic::Kind::Text && q.text == std::string(69, '*')) return q.pts[0].y;
+        return 0.0;
+    };
+    // Recorder pages of 3, 8, 8 and 1 blocks, or with the ratio column 2, 8, 8 and 2; six
+    // time-expanded pages.
+    Store().Setting.Flag_Kouseichi = 0;
+    const double plain = firstLine(printing::kKindAutoWave, 4, 5);
+    const double numeric = firstLine(printing::kKindNumeric, 2, 7);
+    Store().Setting.Flag_Kouseichi = 1;
+    const double shifted = firstLine(printing::kKindAutoWave, 4, 5);
+    QVERIFY(plain < 0);
+    QCOMPARE(shifted, plain - printing::kCalibratedShift);
+    // The time-expanded pages' report keeps the origin (0, 0).
+    QVERIFY(numeric < 0);
+    QCOMPARE(firstLine(printing::kKindNumeric, 2, 7), numeric);
+    Store().Setting.Flag_Kouseichi = 0;
+    frame_->layoutDigit = 0;
 }
 
 QTEST_MAIN(PrintFeaturesTest)
