@@ -412,7 +412,9 @@ TEST_F(PrintPages, TimeExpandedPageNumbersReadUpwardsInTheirStrip) {
     EXPECT_TRUE(line);
     // Nothing else on the page is turned.
     for (const pic::Primitive& q : p2.items())
-        if (q.kind == pic::Kind::Text && q.pts[0].x > 1000) EXPECT_DOUBLE_EQ(q.angleDeg, 0);
+        if (q.kind == pic::Kind::Text && q.pts[0].x > 1000) {
+            EXPECT_DOUBLE_EQ(q.angleDeg, 0);
+        }
     // The recorder pages' numbers stay level.
     const auto rec = printing::PaginateRecorder(21000, 0, 20);
     const pic::Picture r1 = printing::RecorderPage(Input(), rec, 1, 4, 21000, measure);
