@@ -2,7 +2,6 @@
 // which draws the pictures of ElemConf/core on the caller's page or on its own job.
 #include <QString>
 
-#include "common/DataFolder.h"
 #include "ElemConf/ElemConfApi.h"
 #include "ElemConf/core/ElementPages.h"
 #include "ElemConf/core/LibraryState.h"
@@ -18,8 +17,8 @@ namespace {
 constexpr int kRelayFontHeight = 42;
 
 void PrintRelaySettings(const elemconf::LibraryState& st, double lineStep) {
-    platform::PrintJob job(GetDataFolderPath(6, "print.pdf"),
-                           QString::fromLatin1(elemconf::kRelayJobName));
+    platform::PrintJob job(QString::fromLatin1(elemconf::kRelayJobName),
+                           platform::PrinterChoice::SystemDefault);
     // A job that does not start is not reported; nothing is drawn.
     if (!job.Begin()) return;
     const pic::Font font{"Courier New", kRelayFontHeight, false, false, 100, true};

@@ -22,6 +22,13 @@ Primitive& Picture::Text(double x, double y, std::string_view cp932, Align align
     return p;
 }
 
+Primitive& Picture::RotatedText(double x, double y, std::string_view cp932, double angleDeg,
+                                Align align) {
+    Primitive& p = Text(x, y, cp932, align);
+    p.angleDeg = angleDeg;
+    return p;
+}
+
 Primitive& Picture::OpaqueText(double x, double y, std::string_view cp932, uint32_t background,
                                Align align) {
     Primitive& p = Text(x, y, cp932, align);

@@ -6,7 +6,8 @@
 //   - Space::Pixels: window pixels, origin top-left, y growing downwards;
 //   - Space::Page001mm / Space::Page01mm: page units of 0.01 mm or 0.1 mm, origin at the top-left
 //     of the printable area, y growing upwards (a point d units below the top edge has y = -d).
-// Texts are code page 932 bytes, placed by the top of their text cell (never by the baseline).
+// Texts are code page 932 bytes, placed by the top of their text cell (never by the baseline);
+// a text may be turned counter-clockwise about that point (angleDeg, as seen on the output).
 // Colours are 0x00BBGGRR values. A pen width of 0 draws one device pixel whatever the scale.
 // Arcs run counter-clockwise as seen on the output, from startDeg (0 = towards +x) over spanDeg.
 #pragma once
@@ -25,7 +26,7 @@ enum class PenStyle : uint8_t { Solid, Dash, Dot, DashDot, None };
 enum class Align : uint8_t { Left, Center, Right };
 
 enum class Kind : uint8_t {
-    Text,      // pts[0] = top of the text at x (aligned by align)
+    Text,      // pts[0] = top of the text at x (aligned by align), turned by angleDeg about it
     Line,      // pts[0] - pts[1]
     Polyline,  // pts, open
     Polygon,   // pts, closed back to the first point; filled when fill is set
@@ -91,6 +92,7 @@ struct Primitive {
     Align align = Align::Left;
     bool opaque = false;           // text cell filled with background first
     uint32_t background = kWhite;  // when opaque
+    double angleDeg = 0;           // counter-clockwise about pts[0]; 90 reads upwards
 };
 
 class Picture {
@@ -118,6 +120,10 @@ public:
 
     // Text in the current font and pen colour, its top at y.
     Primitive& Text(double x, double y, std::string_view cp932, Align align = Align::Left);
+    // Text turned counter-clockwise by angleDeg about its anchor: at 90 a left-aligned text reads
+    // from bottom to top, its cell to the right of x and its end one text width above y.
+    Primitive& RotatedText(double x, double y, std::string_view cp932, double angleDeg,
+                           Align align = Align::Left);
     // The same with an opaque background behind the text cell.
     Primitive& OpaqueText(double x, double y, std::string_view cp932, uint32_t background,
                           Align align = Align::Left);

@@ -87,10 +87,19 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
                     ascent = QFontMetricsF(painter.font(), painter.device()).ascent();
                 }
                 const QString text = FromCp932(p.text);
-                const QPointF at = t.map(p.pts[0]);
+                QPointF at = t.map(p.pts[0]);
                 const int align = p.align == pic::Align::Center  ? Qt::AlignHCenter
                                   : p.align == pic::Align::Right ? Qt::AlignRight
                                                                  : Qt::AlignLeft;
+                // A turned text is drawn in a frame turned about its anchor (Qt turns
+                // clockwise on the device, whose y grows downwards).
+                const bool turned = p.angleDeg != 0 && std::isfinite(p.angleDeg);
+                if (turned) {
+                    painter.save();
+                    painter.translate(at);
+                    painter.rotate(-p.angleDeg);
+                    at = QPointF(0, 0);
+                }
                 if (p.opaque)
                     painter.fillRect(TextTopRect(painter, at.x(), at.y(), text, align),
                                      ToQColor(p.background));
@@ -100,6 +109,7 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
                     painter.drawText(QPointF(at.x(), at.y() + ascent), text);
                 else
                     DrawTextTop(painter, at.x(), at.y(), text, align);
+                if (turned) painter.restore();
                 break;
             }
             case pic::Kind::Line:

@@ -17,7 +17,7 @@
 
 namespace platform {
 
-PrintTarget ResolvePrintTarget(const std::string& defaultPdfPath) {
+PrintTarget ResolvePrintTarget(PrinterChoice choice) {
     PrintTarget t;
     const char* env = std::getenv("ONDRA_PRINT_PDF");
     if (env != nullptr && *env != '\0') {
@@ -25,15 +25,25 @@ PrintTarget ResolvePrintTarget(const std::string& defaultPdfPath) {
         t.pdfPath = env;
         return t;
     }
-    QPrinterInfo def = QPrinterInfo::defaultPrinter();
-    if (!def.isNull()) {
-        t.toPdf = false;
-        t.printerName = def.printerName().toStdString();
-        return t;
+    if (choice == PrinterChoice::Suite) {
+        const QString chosen = SuitePrinterSettings().printerName;
+        if (!chosen.isEmpty() && !QPrinterInfo::printerInfo(chosen).isNull()) {
+            t.printerName = chosen.toStdString();
+            return t;
+        }
     }
-    t.toPdf = true;
-    t.pdfPath = defaultPdfPath;
+    const QPrinterInfo def = QPrinterInfo::defaultPrinter();
+    if (!def.isNull()) t.printerName = def.printerName().toStdString();
     return t;
+}
+
+QStringList AvailablePrinterNames() {
+    QStringList names = QPrinterInfo::availablePrinterNames();
+    const QString def = QPrinterInfo::defaultPrinterName();
+    if (!def.isEmpty() && names.removeAll(def) >= 0) names.prepend(def);
+    names.removeDuplicates();
+    names.removeAll(QString());
+    return names;
 }
 
 void ConfigurePrinter(QPrinter& printer) {
@@ -48,13 +58,13 @@ PrinterSettings& SuitePrinterSettings() {
     return settings;
 }
 
-PrintJob::PrintJob(const std::string& defaultPdfPath, const QString& docName)
-    : target_(ResolvePrintTarget(defaultPdfPath)),
+PrintJob::PrintJob(const QString& docName, PrinterChoice choice)
+    : target_(ResolvePrintTarget(choice)),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     if (target_.toPdf) {
         printer_->setOutputFormat(QPrinter::PdfFormat);
         printer_->setOutputFileName(QString::fromStdString(target_.pdfPath));
-    } else {
+    } else if (target_.Available()) {
         printer_->setPrinterName(QString::fromStdString(target_.printerName));
     }
     ConfigurePrinter(*printer_);
@@ -67,8 +77,8 @@ QPrinter& PrintJob::Printer() { return *printer_; }
 
 bool PrintJob::Begin() {
     if (painter_) return painter_->isActive();
+    if (!target_.Available()) return false;
     if (target_.toPdf) {
-        if (target_.pdfPath.empty()) return false;
         size_t slash = target_.pdfPath.rfind('/');
         if (slash != std::string::npos && slash > 0)
             EnsureDirectory(target_.pdfPath.substr(0, slash));
@@ -90,6 +100,13 @@ bool PrintJob::End() {
     bool ok = painter_->end();
     painter_.reset();
     return ok;
+}
+
+void PrintJob::Abort() {
+    if (!painter_) return;
+    printer_->abort();
+    painter_->end();
+    painter_.reset();
 }
 
 double PrintJob::DpiX() const { return printer_->logicalDpiX(); }

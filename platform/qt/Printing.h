@@ -2,9 +2,9 @@
 // to device pixels.
 //
 // Target: a PDF file named by $ONDRA_PRINT_PDF when that is set (tests and headless runs never
-// reach a real printer); else the default printer when there is one
-// (QPrinterInfo::defaultPrinter() not null); else a PDF file the caller names (its data folder's
-// "print.pdf"). Paper A4, full page, zero margins, high resolution (1200 dpi).
+// reach a real printer); else the printer chosen with Print Setup when it still exists, or the
+// system's default printer. Without any printer a job has no target: it prints nothing and
+// reports nothing. Paper A4, full page, zero margins, high resolution (1200 dpi).
 #pragma once
 
 #include <QColor>
@@ -26,13 +26,18 @@ class QWidget;
 namespace platform {
 
 struct PrintTarget {
-    bool toPdf = true;
+    bool toPdf = false;
     std::string pdfPath;      // when toPdf
-    std::string printerName;  // when not
+    std::string printerName;  // when not; empty when there is no printer
+    bool Available() const { return toPdf ? !pdfPath.empty() : !printerName.empty(); }
 };
 
+// Which printer a job takes: the suite's (as chosen with Print Setup, falling back to the
+// system's default printer when it is gone) or the system's default printer.
+enum class PrinterChoice { Suite, SystemDefault };
+
 // Where a job would go now.
-PrintTarget ResolvePrintTarget(const std::string& defaultPdfPath);
+PrintTarget ResolvePrintTarget(PrinterChoice choice = PrinterChoice::Suite);
 
 // A4, full page, zero margins, portrait.
 void ConfigurePrinter(QPrinter& printer);
@@ -40,27 +45,34 @@ void ConfigurePrinter(QPrinter& printer);
 // The suite's one printer settings value, edited by Print Setup; every job builds its own
 // printer from it, so what a job changes on its printer never reaches later jobs.
 struct PrinterSettings {
+    QString printerName;  // empty: the system's default printer
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
 };
 PrinterSettings& SuitePrinterSettings();
+// The printers of the system, the default one first (empty when there is none).
+QStringList AvailablePrinterNames();
 
 class PrintJob {
 public:
     // docName is the job's name in the printer queue.
-    PrintJob(const std::string& defaultPdfPath, const QString& docName = QString());
+    explicit PrintJob(const QString& docName = QString(),
+                      PrinterChoice choice = PrinterChoice::Suite);
     ~PrintJob();
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
 
     QPrinter& Printer();
     const PrintTarget& Target() const { return target_; }
-    // Starts the job; the painter is active afterwards. False when the printer cannot start
-    // (the PDF folder is created first).
+    // Starts the job; the painter is active afterwards. False when there is no printer or it
+    // cannot start (the PDF folder is created first).
     bool Begin();
+    bool Started() const { return painter_ != nullptr; }
     QPainter& Painter();
     bool NewPage();
     // Ends the job (the PDF is written); true when it was active and ended cleanly.
     bool End();
+    // Abandons a started job: the printer drops what it was given.
+    void Abort();
     double DpiX() const;
     double DpiY() const;
 

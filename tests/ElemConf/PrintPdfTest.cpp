@@ -32,7 +32,7 @@ public:
         elemconf::PrintDc dc;
         dc.page = [&]() -> platform::MappedPainter* {
             pageAsked = true;
-            job = std::make_unique<platform::PrintJob>("unused.pdf");
+            job = std::make_unique<platform::PrintJob>();
             if (!job->Begin()) return nullptr;
             page = std::make_unique<platform::MappedPainter>(job->Painter(), job->DpiX(),
                                                              job->DpiY(), 0.1);

@@ -147,11 +147,11 @@ private slots:
         std::string pdf = TmpDir() + "sub/job.pdf";
         std::remove(pdf.c_str());
         setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
-        PrintTarget target = ResolvePrintTarget("/nowhere/print.pdf");
+        PrintTarget target = ResolvePrintTarget();
         QVERIFY(target.toPdf);
         QCOMPARE(target.pdfPath, pdf);
         {
-            PrintJob job("/nowhere/print.pdf", QStringLiteral("test job"));
+            PrintJob job(QStringLiteral("test job"));
             QVERIFY(job.Begin());
             QCOMPARE(job.DpiX(), 1200.0);
             QCOMPARE(job.Printer().pageLayout().pageSize().id(), QPageSize::A4);
@@ -184,8 +184,9 @@ private slots:
 
     void previewHookGetsThePagePainter() {
         int pages = 0;
+        setenv("ONDRA_PRINT_PDF", (TmpDir() + "preview.pdf").c_str(), 1);
         SetPrintPreviewHook([&](const PrintPreviewPaint& paint) {
-            PrintJob job(TmpDir() + "preview.pdf");
+            PrintJob job;
             if (!job.Begin()) return -1;
             paint(&job.Printer());
             ++pages;
@@ -196,6 +197,7 @@ private slots:
         QVERIFY(painted);
         QCOMPARE(pages, 1);
         SetPrintPreviewHook(nullptr);
+        unsetenv("ONDRA_PRINT_PDF");
     }
     void windowRectangleIsTheFrameWithUnitScale() {
         QWidget w;

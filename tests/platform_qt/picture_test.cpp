@@ -294,7 +294,7 @@ private slots:
         std::remove(pdf.c_str());
         setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
         {
-            PrintJob job("/nowhere/print.pdf", QStringLiteral("picture"));
+            PrintJob job(QStringLiteral("picture"));
             QVERIFY(job.Begin());
             MappedPainter page(job.Painter(), job.DpiX(), job.DpiY(), 0.01);
             RenderPicture(page, BuildPicture(kPage));

@@ -389,6 +389,39 @@ TEST_F(PrintPages, TimeExpandedPages) {
     EXPECT_FALSE(HasText(printing::TimeExpandedPage(in1, report, one, 1, measure), "MAX  "));
 }
 
+TEST_F(PrintPages, TimeExpandedPageNumbersReadUpwardsInTheirStrip) {
+    const auto pages = printing::PaginateTimeExpanded(29700, 20);
+    const pic::Picture p2 = printing::TimeExpandedPage(Input(), ReportTables{}, pages, 2, measure);
+    // Font 280 (x 130): 280 high, a byte 0.6 x 280 x 130 / 130 wide with the fixed-pitch measure.
+    const pic::Primitive* no = FindText(p2, "Page No. 2/6");
+    ASSERT_NE(no, nullptr);
+    EXPECT_DOUBLE_EQ(no->angleDeg, 90);
+    EXPECT_EQ(no->align, pic::Align::Left);
+    const double w = measure.Width(no->font, no->text);
+    // x centres the text's height in the strip 500..1000; its end lies 200 below the top.
+    EXPECT_DOUBLE_EQ(no->pts[0].x, 500 + (500 - 280) / 2.0);
+    EXPECT_DOUBLE_EQ(no->pts[0].y, -(200 + w));
+    bool line = false;
+    for (const pic::Primitive& q : p2.items())
+        if (q.kind == pic::Kind::Text && q.text.find("  SS1  G1") != std::string::npos) {
+            line = true;
+            EXPECT_DOUBLE_EQ(q.angleDeg, 90);
+            EXPECT_DOUBLE_EQ(q.pts[0].x, 610);
+            EXPECT_DOUBLE_EQ(q.pts[0].y, -19880);  // starts 100 above the strip's bottom
+        }
+    EXPECT_TRUE(line);
+    // Nothing else on the page is turned.
+    for (const pic::Primitive& q : p2.items())
+        if (q.kind == pic::Kind::Text && q.pts[0].x > 1000) {
+            EXPECT_DOUBLE_EQ(q.angleDeg, 0);
+        }
+    // The recorder pages' numbers stay level.
+    const auto rec = printing::PaginateRecorder(21000, 0, 20);
+    const pic::Picture r1 = printing::RecorderPage(Input(), rec, 1, 4, 21000, measure);
+    ASSERT_NE(FindText(r1, "Page No. 1/4"), nullptr);
+    EXPECT_DOUBLE_EQ(FindText(r1, "Page No. 1/4")->angleDeg, 0);
+}
+
 TEST_F(PrintPages, ReportText) {
     ReportTables r;
     r.basic.installedPlace = "North";
@@ -465,6 +498,30 @@ TEST_F(PrintPages, ReportPagesStartTwoLinesDown) {
     EXPECT_EQ(p2.items().back().text, "line 139");
     const pic::Picture p3 = printing::ReportPage(lines, 3, paging, 400, font);
     EXPECT_EQ(p3.size(), 10u);
+}
+
+TEST_F(PrintPages, CalibratedLayoutMovesRecorderAndReportPagesDown) {
+    // The recorder pages and the report after them share the window origin 3100 above the top;
+    // the time-expanded pages keep (0, 0).
+    std::vector<std::string> lines = {"first", "second"};
+    const printing::ReportPaging paging = printing::PaginateReport(29700, 400, 2);
+    const pic::Font font = printing::PageFont(1, 400);
+    const pic::Picture plain = printing::ReportPage(lines, 1, paging, 400, font);
+    const pic::Picture moved =
+        printing::ReportPage(lines, 1, paging, 400, font, printing::kCalibratedShift);
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_DOUBLE_EQ(plain.items()[0].pts[0].y, -800);
+    EXPECT_DOUBLE_EQ(moved.items()[0].pts[0].y, -3900);
+    EXPECT_DOUBLE_EQ(moved.items()[1].pts[0].y, -4300);
+
+    st().Setting.Flag_Kouseichi = 1;
+    const auto rec = printing::PaginateRecorder(21000, 3000, 20);
+    const pic::Picture r2 = printing::RecorderPage(Input(), rec, 2, 4, 21000, measure);
+    EXPECT_TRUE(HasLine(r2, 1000, -4100, 1000, -28300));  // page 2's first column, 3100 lower
+    const auto te = printing::PaginateTimeExpanded(29700, 20);
+    const pic::Picture t1 = printing::TimeExpandedPage(Input(), ReportTables{}, te, 1, measure);
+    EXPECT_TRUE(HasRect(t1, 1000, -100, 20400, -19980));
 }
 
 TEST(HardCopy, CaptureRectangleStaysOnTheDisplay) {

@@ -47,6 +47,8 @@ public:
         pic_.Text(x, Y(top), t, a);
     }
     void TextTop(double x, double d, const std::string& t) { pic_.Text(x, Y(d), t); }
+    // A text reading upwards from its anchor: its cell lies right of x, its end above d.
+    void UpwardText(double x, double d, const std::string& t) { pic_.RotatedText(x, Y(d), t, 90); }
     double Width(const std::string& t) const { return m_.Width(pic_.font(), t); }
     double Height() const { return m_.LineHeight(pic_.font()); }
 
@@ -172,7 +174,7 @@ void StampBox(Page& pg, const PrintInput& in, bool firstPage, double L, double R
     const ViewerSettings& s = st.Setting;
     const OscFileHeader& h = st.Header;
     const bool v1 = s.Flag_StampVersion == 1;
-    const double top = (v1 ? 550 : 350) - 3100;  // distances from the shifted origin
+    const double top = (v1 ? 550 : 350) - kCalibratedShift;  // distances from the shifted origin
     const double bottom = 1000 - 60;
     auto D = [top](double d) { return top + d; };
     pg.Pen(20);
@@ -337,7 +339,7 @@ pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& p
     const bool cal = s.Flag_Kouseichi == 1;
     const int K = cal ? 3000 : 0;
     const int f = PrintFrequency(h);
-    Page pg(measure, cal ? 3100 : 0);
+    Page pg(measure, cal ? kCalibratedShift : 0);
     if (page < 1 || page > static_cast<int>(pages.size())) return pg.Pic();
     const PageBlocks& pb = pages[page - 1];
     const bool first = page == 1;
@@ -553,14 +555,15 @@ pic::Picture TimeExpandedPage(const PrintInput& in, const ReportTables& report,
         }
     }
 
-    // The page-number strip.
+    // The page-number strip, its texts reading upwards: the page number ends 200 below the top,
+    // the record's line starts 100 above the bottom.
     pg.Font(PageFont(language, 280, 130));
     const std::string no = Format("Page No. %d/%d", page, P);
     const double sx = 500 + std::max(0.0, (500 - pg.Height()) / 2);
-    pg.TextTop(sx, std::min(19980.0, 200 + pg.Width(no)), no);
-    pg.TextTop(sx, bottom - 100,
-               Format("%s  %s  %s", when.c_str(), platform::FixedStr(h.SSName).c_str(),
-                      platform::FixedStr(h.GroupName).c_str()));
+    pg.UpwardText(sx, std::min(19980.0, 200 + pg.Width(no)), no);
+    pg.UpwardText(sx, bottom - 100,
+                  Format("%s  %s  %s", when.c_str(), platform::FixedStr(h.SSName).c_str(),
+                         platform::FixedStr(h.GroupName).c_str()));
 
     const double margin = TimeExpandedMargin(first);
     if (pb.first >= 0) {
@@ -717,7 +720,8 @@ std::vector<std::string> BuildReportLines(const ReportTables& r, const RecordSto
 }
 
 pic::Picture ReportPage(const std::vector<std::string>& lines, int reportPage,
-                        const ReportPaging& paging, int lineHeight, const pic::Font& font) {
+                        const ReportPaging& paging, int lineHeight, const pic::Font& font,
+                        double shift) {
     pic::Picture p(pic::Space::Page001mm);
     p.SetFont(font);
     p.SetPen(pic::kBlack);
@@ -727,7 +731,7 @@ pic::Picture ReportPage(const std::vector<std::string>& lines, int reportPage,
         std::min<int64_t>(static_cast<int64_t>(lines.size()) - 1, first + paging.linesPerPage - 1);
     for (int64_t i = first; i <= last; ++i)
         if (!lines[i].empty())
-            p.Text(150, -static_cast<double>((i - first + 2) * lineHeight), lines[i]);
+            p.Text(150, -(static_cast<double>((i - first + 2) * lineHeight) + shift), lines[i]);
     return p;
 }
 

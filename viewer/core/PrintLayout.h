@@ -67,9 +67,15 @@ ReportPaging PaginateReport(int pageHeight, int lineHeight, int lines);
 // The report text "Transient Fault Analysis Report on Trigger Data" of a record's report tables.
 std::vector<std::string> BuildReportLines(const ReportTables& report, const RecordStore& st,
                                           int ratioDigit);
-// A report page: lines from (page - P - 1) x L, at x 150, the first two line heights down.
+// A report page: lines from (page - P - 1) x L, at x 150, the first two line heights down; shift
+// moves the page down (the calibrated layout's 3100 when the report follows recorder pages).
 pic::Picture ReportPage(const std::vector<std::string>& lines, int reportPage,
-                        const ReportPaging& paging, int lineHeight, const pic::Font& font);
+                        const ReportPaging& paging, int lineHeight, const pic::Font& font,
+                        double shift = 0);
+
+// The window origin of the calibrated layout: the recorder pages and the report pages that follow
+// them are drawn this much lower when "Flag_Kouseichi" is 1.
+constexpr double kCalibratedShift = 3100;
 
 // The fonts of the pages: face = language text 216; GDI widths become a stretch.
 pic::Font PageFont(int language, double height, double gdiWidth = 0);

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -27,6 +28,10 @@
 #include "viewer/core/Measure.h"
 #include "viewer/core/PrintLayout.h"
 #include "viewer/core/StartupCore.h"
+
+#ifdef ONDRA_HAVE_ELEMCONF
+#include "ElemConf/ElemConfApi.h"
+#endif
 
 namespace printing {
 
@@ -87,7 +92,86 @@ void DrawPage(QPainter& painter, double dpiX, double dpiY, const PagePlan& plan,
     platform::RenderPicture(mp, plan.draw(page, dpiY));
 }
 
-std::string DefaultPdf() { return Store().DataFolder + "/print.pdf"; }
+// The text line of the parameter list, in 0.1 mm: 28 high, so its line step is -(28 + 4) / 20.
+constexpr double kParameterLineHeight = 28;
+
+// A print target the pages are drawn through: started on first use, moved on page by page.
+class PageTarget {
+public:
+    virtual ~PageTarget() = default;
+    virtual QPrinter& Printer() = 0;
+    virtual bool Begin() = 0;
+    virtual QPainter& Painter() = 0;
+    virtual bool NewPage() = 0;
+    virtual void Abort() = 0;
+};
+
+void Paint(PageTarget& target, const PagePlan& plan) {
+    if (plan.pages <= 0) return;
+    QPrinter& printer = target.Printer();
+    if (plan.orientation) printer.setPageOrientation(plan.orientation(1));
+    if (plan.direct) {
+        std::unique_ptr<platform::MappedPainter> page;
+        bool failed = false;
+        const PageSource source = [&]() -> platform::MappedPainter* {
+            if (!page && !failed) {
+                if (!target.Begin()) {
+                    failed = true;
+                    return nullptr;
+                }
+                page = std::make_unique<platform::MappedPainter>(
+                    target.Painter(), printer.logicalDpiX(), printer.logicalDpiY(), plan.unitMm);
+            }
+            return page.get();
+        };
+        const bool elsewhere = plan.direct(printer.logicalDpiY(), source);
+        page.reset();
+        if (elsewhere) target.Abort();
+        return;
+    }
+    if (!target.Begin()) return;
+    for (int page = 1; page <= plan.pages; ++page) {
+        if (page > 1) {
+            if (plan.orientation) printer.setPageOrientation(plan.orientation(page));
+            if (!target.NewPage()) return;
+        }
+        DrawPage(target.Painter(), printer.logicalDpiX(), printer.logicalDpiY(), plan, page);
+    }
+}
+
+class PrinterTarget : public PageTarget {
+public:
+    explicit PrinterTarget(QPrinter& printer) : printer_(printer) {}
+    ~PrinterTarget() override {
+        if (painter_.isActive()) painter_.end();
+    }
+    QPrinter& Printer() override { return printer_; }
+    bool Begin() override { return painter_.isActive() || painter_.begin(&printer_); }
+    QPainter& Painter() override { return painter_; }
+    bool NewPage() override { return printer_.newPage(); }
+    void Abort() override {
+        if (!painter_.isActive()) return;
+        printer_.abort();
+        painter_.end();
+    }
+
+private:
+    QPrinter& printer_;
+    QPainter painter_;
+};
+
+class JobTarget : public PageTarget {
+public:
+    explicit JobTarget(platform::PrintJob& job) : job_(job) {}
+    QPrinter& Printer() override { return job_.Printer(); }
+    bool Begin() override { return job_.Begin(); }
+    QPainter& Painter() override { return job_.Painter(); }
+    bool NewPage() override { return job_.NewPage(); }
+    void Abort() override { job_.Abort(); }
+
+private:
+    platform::PrintJob& job_;
+};
 
 }  // namespace
 
@@ -143,7 +227,9 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget) {
                                                                                double dpi) {
                 const platform::QtTextMeasure m(2540.0 / dpi);
                 if (page <= P) return RecorderPage(*in, *pages, page, total, W, m);
-                return ReportPage(*lines, page - P, paging, h, reportFont);
+                // The report keeps the recorder pages' window origin.
+                const double shift = in->st->Setting.Flag_Kouseichi == 1 ? kCalibratedShift : 0.0;
+                return ReportPage(*lines, page - P, paging, h, reportFont, shift);
             };
             return plan;
         }
@@ -189,44 +275,72 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget) {
             };
             return plan;
         }
+        case kKindParameters: {
+#ifdef ONDRA_HAVE_ELEMCONF
+            // The settings library draws the list on the page in 0.1 mm with the font and line
+            // step given here, or prints the relay settings as a job of its own.
+            plan.pages = 1;
+            plan.unitMm = 0.1;
+            plan.orientation = [](int) { return QPageLayout::Portrait; };
+            plan.direct = [](double dpi, const PageSource& page) {
+                const double upp = 254.0 / dpi;
+                const platform::QtTextMeasure m(upp);
+                elemconf::PrintDc dc;
+                dc.font = CellHeightFont(kParameterLineHeight, upp);
+                dc.page = page;
+                const double h = std::round(m.LineHeight(dc.font));
+                PrintSetting(&dc, -(h + 4) / 20.0);
+                return dc.printedElsewhere;
+            };
+#endif
+            return plan;
+        }
         default: return plan;
     }
 }
 
 void PaintPlan(QPrinter& printer, const PagePlan& plan) {
-    if (plan.pages <= 0) return;
-    if (plan.orientation) printer.setPageOrientation(plan.orientation(1));
-    QPainter painter;
-    if (!painter.begin(&printer)) return;
-    for (int page = 1; page <= plan.pages; ++page) {
-        if (page > 1) {
-            if (plan.orientation) printer.setPageOrientation(plan.orientation(page));
-            printer.newPage();
-        }
-        DrawPage(painter, printer.logicalDpiX(), printer.logicalDpiY(), plan, page);
-    }
-    painter.end();
+    PrinterTarget target(printer);
+    Paint(target, plan);
 }
 
-QImage CaptureFrame(QWidget* frame, Reduction reduction) {
-    if (frame == nullptr) return {};
+bool PaintPlan(platform::PrintJob& job, const PagePlan& plan) {
+    JobTarget target(job);
+    Paint(target, plan);
+    return job.End();
+}
+
+pic::Font CellHeightFont(double cell, double unitsPerPixel) {
+    pic::Font font;
+    font.face = "Courier New";
+    font.height = cell;
+    font.fixedPitch = true;
+    const platform::QtTextMeasure m(unitsPerPixel);
+    const double line = m.LineHeight(font);
+    if (line > 0 && std::isfinite(line)) font.height = cell * cell / line;
+    return font;
+}
+
+QImage CaptureWindowRect(QWidget* window, const QRect& g, double sx, double sy, Reduction reduction,
+                         uint32_t key) {
+    if (window == nullptr) return {};
     QImage image;
-    QScreen* screen = frame->screen();
+    QScreen* screen = window->screen();
     if (screen != nullptr) {
-        const QRect g = frame->frameGeometry();
         const QRect s = screen->geometry();
         const CaptureRect r = ClampCapture(g.left(), g.top(), g.right() + 1, g.bottom() + 1,
-                                           s.right() + 1, s.bottom() + 1);
+                                           static_cast<int>((s.right() + 1) * sx),
+                                           static_cast<int>((s.bottom() + 1) * sy));
         if (r.w <= 0 || r.h <= 0) return {};
         image = screen->grabWindow(0, r.x, r.y, r.w, r.h).toImage();
     }
-    // Where the screen cannot be read, the frame's own drawing (without the title bar).
+    // Where the screen cannot be read, the window's own drawing (without the title bar).
     if (image.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        image = frame->grab().toImage();
+        image = window->grab().toImage();
     if (image.isNull()) return {};
     image = image.convertToFormat(QImage::Format_RGB32);
     if (reduction != Reduction::None) {
-        const QPalette pal = frame->palette();
+        const QPalette pal = window->palette();
         auto bgr = [](QColor c) { return pic::Rgb(c.red(), c.green(), c.blue()); };
         const std::vector<uint32_t> background = {
             bgr(pal.color(QPalette::Button)),
@@ -239,22 +353,28 @@ QImage CaptureFrame(QWidget* frame, Reduction reduction) {
             bgr(pal.color(QPalette::Base)),
             bgr(pal.color(QPalette::Inactive, QPalette::WindowText))};
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        std::vector<uint32_t> px(static_cast<size_t>(image.width()));
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            std::vector<uint32_t> px(image.width());
             for (int x = 0; x < image.width(); ++x)
                 px[x] = pic::Rgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x]));
             if (reduction == Reduction::BlackAndWhite)
                 ReduceToBlackAndWhite(px.data(), px.size(), background);
             else
-                ReduceToGreys(px.data(), px.size(), background, 0xC0C0C0);
+                ReduceToGreys(px.data(), px.size(), background, key);
             for (int x = 0; x < image.width(); ++x)
                 line[x] = qRgb(pic::RedOf(px[x]), pic::GreenOf(px[x]), pic::BlueOf(px[x]));
         }
         QApplication::restoreOverrideCursor();
     }
     QGuiApplication::clipboard()->setImage(image);
-    frame->update();
+    return image;
+}
+
+QImage CaptureFrame(QWidget* frame, Reduction reduction) {
+    if (frame == nullptr) return {};
+    QImage image = CaptureWindowRect(frame, frame->frameGeometry(), 1.0, 1.0, reduction, 0xC0C0C0);
+    if (!image.isNull()) frame->update();
     return image;
 }
 
@@ -283,10 +403,13 @@ void RunPrintJob(COndraView& view, bool preview) {
                 if (p) PaintPlan(*p, plan);
             });
         } else {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            platform::PrintJob job(DefaultPdf());
-            PaintPlan(job.Printer(), plan);
-            QApplication::restoreOverrideCursor();
+            // Without a printer the job does nothing, and says nothing.
+            platform::PrintJob job;
+            if (job.Target().Available()) {
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                PaintPlan(job, plan);
+                QApplication::restoreOverrideCursor();
+            }
         }
     }
     ShowAgain(hidden);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QPageLayout>
 
+#include <cstdint>
 #include <functional>
 
 #include "common/Picture.h"
@@ -13,7 +15,16 @@ class COndraView;
 class QPrinter;
 class QWidget;
 
+namespace platform {
+class MappedPainter;
+class PrintJob;
+}  // namespace platform
+
 namespace printing {
+
+// The page another part draws on by itself: asked for on first use, when the job starts; null
+// when the job cannot start.
+using PageSource = std::function<platform::MappedPainter*()>;
 
 // The pages of one request: their count, each page's orientation and its picture (built when the
 // page is printed, so a long record never holds all of its pages at once).
@@ -24,22 +35,41 @@ struct PagePlan {
     std::function<pic::Picture(int page, double dpi)> draw;
     // A hard copy prints an image instead of pictures.
     QImage image;
+    // The parameter list is drawn by the settings library on the page itself, given the
+    // printer's resolution. It answers true when it printed a job of its own instead: this
+    // job then prints nothing.
+    std::function<bool(double dpi, const PageSource& page)> direct;
 };
 
 // The pages of a print kind for the current record and range; no pages when there is nothing to
 // print (no record, a page too narrow for a column).
 PagePlan PlanPages(int kind, int start, int count, QWidget* frame);
 
-// Draws every page of a plan on a printer (its orientation set page by page).
+// Draws every page of a plan on a printer (its orientation set page by page). The painter is
+// begun only when something is drawn, so a plan that prints elsewhere leaves no empty page.
 void PaintPlan(QPrinter& printer, const PagePlan& plan);
+// The same through a print job, which is abandoned when the plan printed elsewhere, and ended.
+// True when pages were printed and the job ended cleanly.
+bool PaintPlan(platform::PrintJob& job, const PagePlan& plan);
+
+// The fixed-pitch "Courier New" whose text line is `cell` page units high at unitsPerPixel (the
+// face's own line is larger than its size, so the size is brought down to fit).
+pic::Font CellHeightFont(double cell, double unitsPerPixel);
 
 // The print engine of the channel-number pane.
 void RunPrintJob(COndraView& view, bool preview);
 
 // The hard copy's capture of the frame: the frame's on-screen rectangle (or its own drawing where
-// the screen cannot be read), with one of the colour reductions. The image is also put on the
-// clipboard. Null when nothing could be captured.
+// the screen cannot be read), with one of the colour reductions (the grey one with colour key
+// 0xC0C0C0). The image is also put on the clipboard and the frame repainted. Null when nothing
+// could be captured.
 enum class Reduction { None, BlackAndWhite, Greys };
 QImage CaptureFrame(QWidget* frame, Reduction reduction);
+
+// The capture of a window's rectangle in screen coordinates, scaled by sx and sy for the
+// display's extent and limited to it; the grey reduction takes the colour key. The image goes
+// to the clipboard. Null when nothing could be captured.
+QImage CaptureWindowRect(QWidget* window, const QRect& rect, double sx, double sy,
+                         Reduction reduction, uint32_t key);
 
 }  // namespace printing

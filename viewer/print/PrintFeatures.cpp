@@ -1,29 +1,23 @@
 #include "viewer/print/PrintFeatures.h"
 
-#include <QGuiApplication>
-#include <QPageSetupDialog>
-#include <QPrinter>
-
 #include "platform/qt/Dialog.h"
-#include "platform/qt/Printing.h"
 #include "record/RecordStore.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/Panes.h"
+#include "viewer/ViewerMessages.h"
 #include "viewer/core/FrameCore.h"
 #include "viewer/core/PrintLayout.h"
 #include "viewer/print/Print16chDlg.h"
 #include "viewer/print/PrintEngine.h"
+#include "viewer/print/PrintSetupDlg.h"
+#include "viewer/print/PrnScreen.h"
 
 namespace {
 
-// Print Setup: the page layout of the suite's one printer settings value.
+// Print Setup: the printer and orientation of the suite's one printer settings value.
 void PrintSetup(CMainFrame& frame) {
-    QPrinter printer(QPrinter::HighResolution);
-    platform::ConfigurePrinter(printer);
-    printer.setPageOrientation(platform::SuitePrinterSettings().orientation);
-    QPageSetupDialog dlg(&printer, &frame);
-    if (platform::ExecDialog(dlg) == QDialog::Accepted)
-        platform::SuitePrinterSettings().orientation = printer.pageLayout().orientation();
+    CPrintSetupDlg dlg(&frame);
+    platform::ExecDialog(dlg);
 }
 
 void PrintWaveRange(CMainFrame& frame) {
@@ -46,14 +40,8 @@ void PrintWaveRange(CMainFrame& frame) {
 // printed in a job of its own. The pane's print kind is left at 0.
 void ScreenPrint(CMainFrame& frame) {
     const int prnMode = Store().Setting.PrnMode;
-    QImage image = printing::CaptureFrame(
-        &frame, prnMode == 0 ? printing::Reduction::Greys : printing::Reduction::None);
-    if (image.isNull()) return;
-    printing::PagePlan plan;
-    plan.pages = 1;
-    plan.image = image;
-    platform::PrintJob job(Store().DataFolder + "/print.pdf", frame.windowTitle());
-    printing::PaintPlan(job.Printer(), plan);
+    CPrnScreen screen;
+    screen.Print(&frame, nullptr, CPrnScreen::kModeSuite, prnMode == 0 ? 0xC0C0C0 : -1);
     frame.NumberView()->m_nPrintKind = printing::kKindNone;
 }
 
@@ -64,6 +52,11 @@ void InstallPrintFeatures() {
         [](COndraView& view, bool preview) { printing::RunPrintJob(view, preview); });
     CMainFrame::SetCommandHandler(viewer::cmd::PrintWave, &PrintWaveRange);
     CMainFrame::SetCommandHandler(viewer::cmd::PrintSetup, &PrintSetup);
+    // The settings library's Print buttons: the parameter list is printed by this pane.
+    CMainFrame::SetMessageHandler(viewer::WM_PRINT_PARAMETERS, [](CMainFrame& frame, uintptr_t) {
+        frame.NumberView()->m_nPrintKind = printing::kKindParameters;
+        frame.NumberView()->Print();
+    });
     CMainFrame::SetCommandHandler(viewer::cmd::HardCopy, [](CMainFrame& frame) {
         if (Store().Setting.Flag_UseNewHardCopy == 1) {
             ScreenPrint(frame);

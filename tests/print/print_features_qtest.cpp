@@ -1,0 +1,418 @@
+// The viewer's print features on the offscreen platform: the settings library's Print buttons
+// printed by the channel-number pane (the parameter lists on its page, the relay settings as a
+// job of their own), the hard copy through the print engine and through the screen printer with
+// its printer modes, Print Setup keeping the chosen printer, and a job without any printer.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QtTest/QtTest>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ElemConf/ElemConfApi.h"
+#include "ElemConf/YousoSheet.h"
+#include "ElemConf/core/RelayPage.h"
+#include "platform/FixedStr.h"
+#include "platform/qt/Dialog.h"
+#include "platform/qt/MessageBox.h"
+#include "platform/qt/Printing.h"
+#include "platform/qt/WindowMessage.h"
+#include "record/RecordStore.h"
+#include "tests/support/ScratchDir.h"
+#include "tools/recordgen/RecordGen.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/COndraApp.h"
+#include "viewer/Panes.h"
+#include "viewer/core/FrameCore.h"
+#include "viewer/core/PrintLayout.h"
+#include "viewer/print/PrintEngine.h"
+#include "viewer/print/PrnScreen.h"
+
+namespace {
+
+std::string g_dir;
+
+QString Tool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int Pages(const std::string& pdf) {
+    if (!std::filesystem::exists(pdf)) return 0;
+    const QString info = Tool("pdfinfo", {QString::fromStdString(pdf)});
+    const QRegularExpressionMatch m = QRegularExpression(R"(Pages:\s+(\d+))").match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString Text(const std::string& pdf) {
+    return Tool("pdftotext", {QString::fromStdString(pdf), "-"});
+}
+
+// The top (in points from the page's top) of the first word that starts a text, from
+// pdftotext's word boxes.
+double WordTop(const std::string& pdf, const QString& word) {
+    const QString html = Tool("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
+    const QRegularExpression re(QStringLiteral(R"re(yMin="([\d.]+)"[^>]*>%1</word>)re")
+                                    .arg(QRegularExpression::escape(word)));
+    const QRegularExpressionMatch m = re.match(html);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+// Only black and white, and some black; or with greys allowed, only neutral colours.
+bool OnlyBlackAndWhite(const QImage& img, bool greysToo) {
+    bool black = false;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            const bool neutral = qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+            if (!neutral) return false;
+            if (!greysToo && qRed(c) != 0 && qRed(c) != 255) return false;
+            black = black || qRed(c) == 0;
+        }
+    return black;
+}
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+class PrintFeaturesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void parameterListsPrintOnThePanesPage();
+    void relaySettingsPrintAsTheirOwnJobOnly();
+    void hardCopyThroughThePrintEngine();
+    void hardCopyThroughTheScreenPrinter();
+    void screenPrinterModes();
+    void printSetupKeepsTheChosenPrinter();
+    void withoutPrinterNothingIsPrintedOrSaid();
+    void calibratedReportKeepsTheRecorderPagesOrigin();
+
+private:
+    COndraApp* app_ = nullptr;
+    CMainFrame* frame_ = nullptr;
+    platform::MessageBoxRecorder* boxes_ = nullptr;
+};
+
+void PrintFeaturesTest::initTestCase() {
+    std::setlocale(LC_NUMERIC, "C");
+    g_dir = testsupport::FreshDir("print_features").string() + "/";
+    setenv("ONDRA_REGISTRY", (g_dir + "registry.reg").c_str(), 1);
+    setenv("ONDRA_DRIVE_ROOT", g_dir.c_str(), 1);
+    unsetenv("ONDRA_PRINT_PDF");
+    // A 20-block record: the hard copy and Print Setup need one.
+    SyntheticRecordOptions o;
+    o.length = 3840;
+    o.frequency = 1920;
+    o.trigger = 800;
+    const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
+    std::string rec = g_dir + "record.osc";
+    testsupport::WriteFile(
+        rec, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    boxes_ = new platform::MessageBoxRecorder;
+    app_ = new COndraApp;
+    std::string a0 = "Ondra";
+    char* argv[] = {a0.data(), rec.data()};
+    QVERIFY(app_->InitInstance(2, argv));
+    frame_ = app_->Frame();
+    frame_->show();
+    Settle();
+}
+
+void PrintFeaturesTest::cleanupTestCase() {
+    unsetenv("ONDRA_PRINT_PDF");
+    Store().Setting.bModified = 0;
+    boxes_->SetDefaultAnswer(platform::IDNO);
+    frame_->close();
+    Settle();
+    delete app_;
+    delete boxes_;
+}
+
+void PrintFeaturesTest::parameterListsPrintOnThePanesPage() {
+    GetYousoInst();
+    CYousoSheet sheet("Set Element");
+    platform::FixedStrCopy(sheet.m_acPage.data.channels[0].Name, "Feeder One");
+    platform::FixedStrCopy(sheet.m_acPage.data.channels[1].Name, "Feeder Two");
+    sheet.m_acPage.data.title = "Substation A";
+    const std::string ac = g_dir + "ac.pdf";
+    setenv("ONDRA_PRINT_PDF", ac.c_str(), 1);
+    COndraView::PrintLog().clear();
+    auto* print = sheet.m_acPage.findChild<QPushButton*>("1002");
+    QVERIFY(print);
+    print->click();
+    // The request reached the pane as the parameter-list kind, which is back to 0 afterwards.
+    QCOMPARE(COndraView::PrintLog().size(), size_t{1});
+    QCOMPARE(COndraView::PrintLog()[0].kind, printing::kKindParameters);
+    QCOMPARE(frame_->NumberView()->m_nPrintKind, 0);
+    QCOMPARE(Pages(ac), 1);
+    const QString text = Text(ac);
+    for (const char* t : {"Parameter List", "Substation A", "AC element", "Feeder One",
+                          "Feeder Two", "Ratio(PT/CT)"})
+        QVERIFY2(text.contains(t), t);
+    // A text line of 28 (0.1 mm) gives the line step -1.6: positions 20 apart are 3.2 mm apart,
+    // and "AC element" at position 94 lies 15.0 mm below the top.
+    const double pt = 72 / 25.4;
+    const double title = WordTop(ac, "AC"), one = WordTop(ac, "Feeder"),
+                 heading = WordTop(ac, "Ch.");
+    QVERIFY(title > 0 && one > 0 && heading > 0);
+    QVERIFY2(std::abs((heading - title) - 3.2 * pt) < 0.3,
+             qPrintable(QString::number(heading - title)));
+    QVERIFY2(std::abs((one - heading) - 3.2 * pt) < 0.3,
+             qPrintable(QString::number(one - heading)));
+    QVERIFY2(std::abs(title - 15.0 * pt) < 2 * pt, qPrintable(QString::number(title)));
+
+    // The DC list on the same kind of page.
+    const std::string dc = g_dir + "dc.pdf";
+    setenv("ONDRA_PRINT_PDF", dc.c_str(), 1);
+    auto* dcPrint = sheet.m_dcPage.findChild<QPushButton*>("1011");
+    QVERIFY(dcPrint);
+    dcPrint->click();
+    QCOMPARE(Pages(dc), 1);
+    QVERIFY(Text(dc).contains("DC element"));
+    unsetenv("ONDRA_PRINT_PDF");
+}
+
+void PrintFeaturesTest::relaySettingsPrintAsTheirOwnJobOnly() {
+    GetYousoInst();
+    CYousoSheet sheet("Set Element");
+    for (auto& reg : sheet.m_ryPage.data.relays)
+        for (auto& s : reg) elemconf::ClearRelaySlot(s);
+    for (int r = 0; r < kRelayRegistrations; ++r)
+        platform::FixedStrCopy(sheet.m_ryPage.data.names[r], elemconf::DefaultRegistrationName(r));
+    elemconf::InitialiseRelayPageData(sheet.m_ryPage.data);
+    for (int i = 0; i < 8; ++i) elemconf::AddRelay(sheet.m_ryPage.data, 5);
+    // Both jobs would write this file: only the library's "Setting Relay" job may.
+    const std::string ry = g_dir + "ry.pdf";
+    setenv("ONDRA_PRINT_PDF", ry.c_str(), 1);
+    COndraView::PrintLog().clear();
+    auto* print = sheet.m_ryPage.findChild<QPushButton*>("1039");
+    QVERIFY(print);
+    print->click();
+    QCOMPARE(COndraView::PrintLog().size(), size_t{1});
+    QCOMPARE(COndraView::PrintLog()[0].kind, printing::kKindParameters);
+    QCOMPARE(Pages(ry), 2);
+    const QString text = Text(ry);
+    QVERIFY(text.contains("Setting Relay"));
+    QVERIFY(text.contains("Property"));
+    QVERIFY(!text.contains("AC element"));
+    unsetenv("ONDRA_PRINT_PDF");
+}
+
+void PrintFeaturesTest::hardCopyThroughThePrintEngine() {
+    Store().Setting.Flag_UseNewHardCopy = 0;
+    Store().Setting.PrnMode = 0;
+    const std::string pdf = g_dir + "hc_engine.pdf";
+    setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
+    QGuiApplication::clipboard()->clear();
+    COndraView::PrintLog().clear();
+    // The command waits a second for the menus to vanish.
+    frame_->RunCommand(viewer::cmd::HardCopy);
+    QCOMPARE(Pages(pdf), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(Pages(pdf), 1, 5000);
+    QCOMPARE(COndraView::PrintLog().size(), size_t{1});
+    QCOMPARE(COndraView::PrintLog()[0].kind, printing::kKindHardCopy);
+    const QImage clip = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!clip.isNull());
+    QVERIFY(OnlyBlackAndWhite(clip, false));
+    unsetenv("ONDRA_PRINT_PDF");
+}
+
+void PrintFeaturesTest::hardCopyThroughTheScreenPrinter() {
+    Store().Setting.Flag_UseNewHardCopy = 1;
+    Store().Setting.PrnMode = 0;
+    const std::string pdf = g_dir + "hc_screen.pdf";
+    setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
+    QGuiApplication::clipboard()->clear();
+    COndraView::PrintLog().clear();
+    frame_->RunCommand(viewer::cmd::HardCopy);
+    QTRY_COMPARE_WITH_TIMEOUT(Pages(pdf), 1, 5000);
+    // The screen printer runs its own job: the pane printed nothing and keeps kind 0.
+    QVERIFY(COndraView::PrintLog().empty());
+    QCOMPARE(frame_->NumberView()->m_nPrintKind, 0);
+    // Drawing colours black, background white, other colours grey.
+    const QImage clip = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!clip.isNull());
+    QVERIFY(OnlyBlackAndWhite(clip, true));
+
+    // With HCopy set the colours stay.
+    Store().Setting.PrnMode = 1;
+    const std::string colour = g_dir + "hc_colour.pdf";
+    setenv("ONDRA_PRINT_PDF", colour.c_str(), 1);
+    frame_->RunCommand(viewer::cmd::HardCopy);
+    QTRY_COMPARE_WITH_TIMEOUT(Pages(colour), 1, 5000);
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+             frame_->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    Store().Setting.PrnMode = 0;
+    Store().Setting.Flag_UseNewHardCopy = 0;
+    unsetenv("ONDRA_PRINT_PDF");
+}
+
+void PrintFeaturesTest::screenPrinterModes() {
+    CPrnScreen screen;
+    // Mode 2 asks with the print dialog, without page range, selection or print to file; a
+    // cancelled dialog prints nothing.
+    const std::string asked = g_dir + "mode2.pdf";
+    setenv("ONDRA_PRINT_PDF", asked.c_str(), 1);
+    int dialogs = 0;
+    {
+        platform::DialogHookScope hook([&](QDialog& d) {
+            auto* pd = qobject_cast<QPrintDialog*>(&d);
+            if (!pd) return int(QDialog::Rejected);
+            ++dialogs;
+            [&] {
+                QVERIFY(!pd->testOption(QAbstractPrintDialog::PrintToFile));
+                QVERIFY(!pd->testOption(QAbstractPrintDialog::PrintPageRange));
+                QVERIFY(!pd->testOption(QAbstractPrintDialog::PrintSelection));
+            }();
+            return dialogs == 1 ? int(QDialog::Rejected) : int(QDialog::Accepted);
+        });
+        QVERIFY(!screen.Print(frame_, nullptr, CPrnScreen::kModeDialog, -1));
+        QCOMPARE(Pages(asked), 0);
+        QVERIFY(screen.Print(frame_, "Screen", CPrnScreen::kModeDialog, -1));
+        QCOMPARE(Pages(asked), 1);
+    }
+    QCOMPARE(dialogs, 2);
+    // Modes 1 and 0 ask nothing.
+    for (int mode : {CPrnScreen::kModeDefault, CPrnScreen::kModeSuite}) {
+        const std::string pdf = g_dir + "mode" + std::to_string(mode) + ".pdf";
+        setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
+        platform::DialogHookScope hook([&](QDialog&) {
+            ++dialogs;
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(screen.Print(frame_, nullptr, mode, 0xC0C0C0));
+        QCOMPARE(Pages(pdf), 1);
+    }
+    QCOMPARE(dialogs, 2);
+    // The picture printed is the one captured, whatever the clipboard holds afterwards; a window
+    // that cannot be captured prints nothing.
+    const std::string none = g_dir + "none.pdf";
+    setenv("ONDRA_PRINT_PDF", none.c_str(), 1);
+    QVERIFY(!screen.PrintImage(frame_, QImage(), nullptr, CPrnScreen::kModeSuite));
+    QVERIFY(!screen.Print(nullptr, nullptr, CPrnScreen::kModeSuite, -1));
+    QCOMPARE(Pages(none), 0);
+    unsetenv("ONDRA_PRINT_PDF");
+}
+
+void PrintFeaturesTest::printSetupKeepsTheChosenPrinter() {
+    platform::SuitePrinterSettings() = platform::PrinterSettings{};
+    platform::SuitePrinterSettings().printerName = QStringLiteral("Office Laser");
+    QString shown;
+    {
+        platform::DialogHookScope hook([&](QDialog& d) {
+            auto* printer = d.findChild<QComboBox*>("printer");
+            auto* landscape = d.findChild<QRadioButton*>("landscape");
+            if (!printer || !landscape) return int(QDialog::Rejected);
+            shown = printer->currentText();
+            landscape->setChecked(true);
+            d.accept();
+            return d.result();
+        });
+        frame_->RunCommand(viewer::cmd::PrintSetup);
+    }
+    QCOMPARE(shown, QStringLiteral("Office Laser"));
+    QCOMPARE(platform::SuitePrinterSettings().printerName, QStringLiteral("Office Laser"));
+    QCOMPARE(platform::SuitePrinterSettings().orientation, QPageLayout::Landscape);
+    // A cancelled setup changes nothing.
+    {
+        platform::DialogHookScope hook([&](QDialog& d) {
+            if (auto* portrait = d.findChild<QRadioButton*>("portrait")) portrait->setChecked(true);
+            d.reject();
+            return d.result();
+        });
+        frame_->RunCommand(viewer::cmd::PrintSetup);
+    }
+    QCOMPARE(platform::SuitePrinterSettings().orientation, QPageLayout::Landscape);
+    platform::SuitePrinterSettings() = platform::PrinterSettings{};
+}
+
+namespace {
+std::vector<std::string> PdfFiles() {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(g_dir))
+        if (e.path().extension() == ".pdf") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+}  // namespace
+
+void PrintFeaturesTest::withoutPrinterNothingIsPrintedOrSaid() {
+    if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("this machine has a printer");
+    unsetenv("ONDRA_PRINT_PDF");
+    boxes_->Clear();
+    const std::vector<std::string> before = PdfFiles();
+    COndraView::PrintLog().clear();
+    QGuiApplication::clipboard()->clear();
+    for (int kind : {printing::kKindWave, printing::kKindNumeric, printing::kKindHardCopy,
+                     printing::kKindRmsList}) {
+        frame_->NumberView()->m_nPrintKind = kind;
+        frame_->NumberView()->Print();
+    }
+    // The hard copy's picture is taken before the printer is looked for: it stays on the
+    // clipboard.
+    QVERIFY(!QGuiApplication::clipboard()->image().isNull());
+    CPrnScreen screen;
+    {
+        // The screen printer neither prints nor asks.
+        int dialogs = 0;
+        platform::DialogHookScope hook([&](QDialog&) {
+            ++dialogs;
+            return int(QDialog::Accepted);
+        });
+        for (int mode : {CPrnScreen::kModeSuite, CPrnScreen::kModeDefault, CPrnScreen::kModeDialog})
+            QVERIFY(!screen.Print(frame_, nullptr, mode, -1));
+        QCOMPARE(dialogs, 0);
+    }
+    QCOMPARE(COndraView::PrintLog().size(), size_t{4});
+    QCOMPARE(boxes_->Count(), size_t{0});
+    // No PDF appears in its place, in the data folder or anywhere else here.
+    QCOMPARE(PdfFiles(), before);
+    QVERIFY(!std::filesystem::exists(std::filesystem::path(Store().DataFolder) / "print.pdf"));
+}
+
+void PrintFeaturesTest::calibratedReportKeepsTheRecorderPagesOrigin() {
+    // The first report line's top on the first report page of a kind.
+    auto firstLine = [this](int kind, int layout, int reportPage) {
+        frame_->layoutDigit = layout;
+        const printing::PagePlan plan = printing::PlanPages(kind, 0, 20, frame_);
+        const pic::Picture page = plan.draw(reportPage, 1200);
+        for (const pic::Primitive& q : page.items())
+            if (q.kind == pic::Kind::Text && q.text == std::string(69, '*')) return q.pts[0].y;
+        return 0.0;
+    };
+    // Recorder pages of 3, 8, 8 and 1 blocks, or with the ratio column 2, 8, 8 and 2; six
+    // time-expanded pages.
+    Store().Setting.Flag_Kouseichi = 0;
+    const double plain = firstLine(printing::kKindAutoWave, 4, 5);
+    const double numeric = firstLine(printing::kKindNumeric, 2, 7);
+    Store().Setting.Flag_Kouseichi = 1;
+    const double shifted = firstLine(printing::kKindAutoWave, 4, 5);
+    QVERIFY(plain < 0);
+    QCOMPARE(shifted, plain - printing::kCalibratedShift);
+    // The time-expanded pages' report keeps the origin (0, 0).
+    QVERIFY(numeric < 0);
+    QCOMPARE(firstLine(printing::kKindNumeric, 2, 7), numeric);
+    Store().Setting.Flag_Kouseichi = 0;
+    frame_->layoutDigit = 0;
+}
+
+QTEST_MAIN(PrintFeaturesTest)
+#include "print_features_qtest.moc"
