@@ -47,9 +47,7 @@ private slots:
         o.frequency = 3200;
         o.length = 6400;
         o.trigger = 3200;
-        FillSyntheticRecord(o);
-        std::vector<uint8_t> bytes;
-        OscFileWriter::Build(bytes);
+        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
         const std::string path = dir_ + "fault.osc";
         QVERIFY(WriteFileAtomically(path, bytes.data(), bytes.size()));
 

@@ -3,7 +3,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QtTest/QtTest>
 
 #include "Plg_Rms/RmsLines.h"
@@ -29,9 +28,7 @@ private slots:
         o.frequency = 4800;
         o.length = 9600;
         o.trigger = 4800;
-        FillSyntheticRecord(o);
-        std::vector<uint8_t> bytes;
-        OscFileWriter::Build(bytes);
+        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
         const std::string path = dir_ + "rms.osc";
         QVERIFY(WriteFileAtomically(path, bytes.data(), bytes.size()));
 
@@ -125,17 +122,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(rms));
 
         Store().Setting.bModified = 0;
-        QTimer::singleShot(0, frame, [frame] { frame->close(); });
         bool hung = false;
-        QTimer guard;
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, [&hung] {
-            hung = true;
-            QCoreApplication::exit(99);
-        });
-        guard.start(10000);
-        const int rc = v.app->Run();
-        guard.stop();
+        const int rc = v.RunClosingTheFrame(hung);
         QVERIFY(!hung);
         QCOMPARE(rc, 0);
         QVERIFY(!frame->isVisible());

@@ -63,9 +63,7 @@ private slots:
         o.frequency = 4800;
         o.length = 9600;
         o.trigger = 4800;
-        FillSyntheticRecord(o);
-        std::vector<uint8_t> bytes;
-        OscFileWriter::Build(bytes);
+        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
         const std::string path = dir_ + "analysis.osc";
         QVERIFY(WriteFileAtomically(path, bytes.data(), bytes.size()));
 

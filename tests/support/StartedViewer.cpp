@@ -1,6 +1,7 @@
 #include "tests/support/StartedViewer.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QtTest/QtTest>
 
 #include <clocale>
@@ -45,6 +46,22 @@ void StartedViewer::Close() {
     quiet.SetDefaultAnswer(platform::IDNO);
     frame()->close();
     QCoreApplication::processEvents();
+}
+
+int StartedViewer::RunClosingTheFrame(bool& hung) {
+    hung = false;
+    CMainFrame* f = frame();
+    QTimer::singleShot(0, f, [f] { f->close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&hung] {
+        hung = true;
+        QCoreApplication::exit(99);
+    });
+    guard.start(10000);
+    const int rc = app->Run();
+    guard.stop();
+    return rc;
 }
 
 void StartedViewer::End() {

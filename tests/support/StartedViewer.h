@@ -30,6 +30,10 @@ public:
 
     // Closes the frame of a viewer that started; a second call does nothing.
     void Close();
+    // Closes the frame from inside the running event loop, as a click on its close box would, and
+    // runs the application until it ends: the run's code, or 99 with `hung` set when the run has
+    // not ended within ten seconds.
+    int RunClosingTheFrame(bool& hung);
     // Closes, ends the application and deletes what was left for later deletion, so that the
     // windows the plug-ins close on their shut-down are gone when it returns.
     void End();

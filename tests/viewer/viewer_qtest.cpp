@@ -918,16 +918,7 @@ void ViewerWindowTest::closingTheFrameEndsTheRun() {
     Store().Setting.bModified = 0;
     g_fake.calls.clear();
     bool hung = false;
-    QTimer::singleShot(0, f, [f] { f->close(); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, [&hung] {
-        hung = true;
-        QCoreApplication::exit(99);
-    });
-    guard.start(10000);
-    const int rc = v.app->Run();
-    guard.stop();
+    const int rc = v.RunClosingTheFrame(hung);
     QVERIFY(!hung);
     QCOMPARE(rc, 0);
     QCOMPARE(closed.count(), 1);
