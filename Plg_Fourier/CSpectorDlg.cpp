@@ -3,7 +3,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QApplication>
 
 #include "Plg_Fourier/CSpectorPropertyDlg.h"
@@ -36,25 +35,12 @@ void CSpectorDlg::OnWindowCreated(plugin::ResultWindow& w) {
     QMenu* setting = bar->addMenu(QStringLiteral("&Setting"));
     QObject::connect(setting->addAction(QStringLiteral("Setting S&pectrum")), &QAction::triggered,
                      &w, [this] { OnSettingSpectrum(); });
-    auto* layout = new QVBoxLayout(&w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setMenuBar(bar);
-    layout->addStretch(1);
     menu_ = bar;
-
     // Resizable: the client size of the template, the drawing follows every new size.
-    const int barHeight = bar->sizeHint().height();
-    w.setMinimumSize(1, 1);
-    w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    w.resize(plugin::DluToPxX(WidthDlu()), plugin::DluToPxY(HeightDlu()) + barHeight);
+    plugin::SetUpMenuWindow(w, bar, WidthDlu(), HeightDlu());
 }
 
-QRect CSpectorDlg::CanvasRect() const {
-    plugin::ResultWindow* w = Window();
-    if (w == nullptr) return {};
-    const int top = menu_ ? menu_->geometry().bottom() + 1 : 0;
-    return QRect(0, top, w->width(), std::max(0, w->height() - top));
-}
+QRect CSpectorDlg::CanvasRect() const { return plugin::AreaBelowMenu(Window(), menu_); }
 
 pic::Picture CSpectorDlg::BuildPicture() {
     const plugin::HostView host = plugin::Host();
@@ -68,12 +54,7 @@ void CSpectorDlg::OnPaint(QPainter& p) {
     if (waiting) QApplication::setOverrideCursor(Qt::WaitCursor);
     const pic::Picture picture = BuildPicture();
     if (waiting) QApplication::restoreOverrideCursor();
-    const QRect r = CanvasRect();
-    p.save();
-    p.translate(r.topLeft());
-    p.setClipRect(QRect(QPoint(0, 0), r.size()));
-    platform::RenderPicture(p, picture);
-    p.restore();
+    plugin::RenderPictureIn(p, CanvasRect(), picture);
     if (model_.TakeErrorToShow()) ShowPendingError();
 }
 

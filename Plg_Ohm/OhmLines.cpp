@@ -94,14 +94,10 @@ const char* FaultLocatorLabel(int scheme, int loop) {
 
 Table ComputeTable(const plugin::HostView& host, const Compensation& comp) {
     Table t;
-    const int32_t n = host.N();
     int32_t p = 0;
-    if (!host.ActivePos(p) || n < 1 || p < n) return t;
-    const int ref = host.ReferenceChannel();
-    const OscChannelRecord* refCh = host.Channel(ref);
-    const int16_t* refWin = host.Window(ref, p);
-    if (refCh == nullptr || refWin == nullptr) return t;
-    const double refHosei = plugin::ChannelHosei(*refCh);
+    // Every loop is measured against the reference channel's window at the cursor.
+    CalcRequest atCursor;
+    if (!plugin::ReferenceRequestAtCursor(host, p, atCursor)) return t;
     const int isouMode = host.IsouMode();
     const bool milliSwitches = BothMilliSwitches(host);
 
@@ -116,10 +112,7 @@ Table ComputeTable(const plugin::HostView& host, const Compensation& comp) {
         if (!GetInput(host, host.SetChannel(0, kSouVa + i), p, false, v) ||
             !GetInput(host, host.SetChannel(1, kSouIa + i), p, true, c))
             continue;
-        CalcRequest req;
-        req.reference = refWin;
-        req.referenceCorrection = refHosei;
-        req.n = n;
+        CalcRequest req = atCursor;
         SetInput(req, 0, v);
         SetInput(req, 1, c);
         if (haveMainI0) SetInput(req, 2, mainI0);
@@ -145,10 +138,7 @@ Table ComputeTable(const plugin::HostView& host, const Compensation& comp) {
             !GetInput(host, host.SetChannel(0, kSouVa + j), p, false, vj) ||
             !GetInput(host, host.SetChannel(1, kSouIa + j), p, true, ij))
             continue;
-        CalcRequest req;
-        req.reference = refWin;
-        req.referenceCorrection = refHosei;
-        req.n = n;
+        CalcRequest req = atCursor;
         SetInput(req, 0, vi);
         SetInput(req, 1, ii);
         SetInput(req, 2, vj);

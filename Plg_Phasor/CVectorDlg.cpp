@@ -2,7 +2,6 @@
 
 #include <QMenuBar>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include "Plg_Phasor/VectorDialogs.h"
 #include "common/LangText.h"
@@ -53,37 +52,20 @@ void CVectorDlg::OnWindowCreated(plugin::ResultWindow& w) {
     on(setting, "Setting Phase &Sequence", [this] { OnSettingPhaseSequence(); });
     QAction* cont = bar->addAction(QStringLiteral("Display &Continuously"));
     QObject::connect(cont, &QAction::triggered, &w, [this] { OnDisplayContinuously(); });
-    auto* layout = new QVBoxLayout(&w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setMenuBar(bar);
-    layout->addStretch(1);
     menu_ = bar;
-
-    const int barHeight = bar->sizeHint().height();
-    w.setMinimumSize(1, 1);
-    w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     w.setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    w.resize(plugin::DluToPxX(WidthDlu()), plugin::DluToPxY(HeightDlu()) + barHeight);
+    plugin::SetUpMenuWindow(w, bar, WidthDlu(), HeightDlu());
     w.move(plugin::DluToPxX(80), plugin::DluToPxY(80));
 }
 
-QRect CVectorDlg::CanvasRect() const {
-    plugin::ResultWindow* w = Window();
-    if (w == nullptr) return {};
-    const int top = menu_ ? menu_->geometry().bottom() + 1 : 0;
-    return QRect(0, top, w->width(), std::max(0, w->height() - top));
-}
+QRect CVectorDlg::CanvasRect() const { return plugin::AreaBelowMenu(Window(), menu_); }
 
 void CVectorDlg::OnPaint(QPainter& p) {
     const plugin::HostView host = plugin::Host();
     const QRect r = CanvasRect();
     bool ended = false;
     const pic::Picture picture = model_.Paint(host, r.width(), r.height(), ended);
-    p.save();
-    p.translate(r.topLeft());
-    p.setClipRect(QRect(QPoint(0, 0), r.size()));
-    platform::RenderPicture(p, picture);
-    p.restore();
+    plugin::RenderPictureIn(p, r, picture);
     if (!ended) return;
     // The last step has been drawn: the view ends, and its message follows the paint.
     StopContinuous(-1);

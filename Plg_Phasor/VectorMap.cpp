@@ -99,16 +99,8 @@ Values ComputeValues(const plugin::HostView& host, const Settings& s, int32_t p)
             Entry& e = v.entries[8 + pair[0]];
             e.channel = a.channel;
             if (a.channel < 0 || b.channel < 0 || a.angle < 0.0 || b.angle < 0.0) continue;
-            double x = a.magnitude * std::cos(Rad(a.angle)) - b.magnitude * std::cos(Rad(b.angle));
-            const double y =
-                a.magnitude * std::sin(Rad(a.angle)) - b.magnitude * std::sin(Rad(b.angle));
-            e.magnitude = std::sqrt(x * x + y * y);
-            if (std::fabs(x) < 1e-5) x = x < 0.0 ? -1e-5 : 1e-5;
-            double deg = std::atan(y / x) * 180.0 / kCalcPi;
-            if (x < 0.0) deg += 180.0;
-            if (deg < 0.0) deg += 360.0;
-            if (deg >= 360.0) deg -= 360.0;
-            e.angle = deg;
+            plugin::PhasorDifference(a.magnitude, a.angle, b.magnitude, b.angle, e.magnitude,
+                                     e.angle);
         }
         return v;
     }

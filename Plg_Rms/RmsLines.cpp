@@ -81,17 +81,7 @@ Table ComputeTable(const plugin::HostView& host) {
         const RowValues& a = t.rows[r - 4];
         const RowValues& b = t.rows[q - 4];
         if (v.channel < 0 || t.rows[q].channel < 0 || a.angle < 0.0 || b.angle < 0.0) continue;
-        const double a1 = a.angle * kCalcPi / 180.0;
-        const double a2 = b.angle * kCalcPi / 180.0;
-        double x = a.magnitude * std::cos(a1) - b.magnitude * std::cos(a2);
-        const double y = a.magnitude * std::sin(a1) - b.magnitude * std::sin(a2);
-        v.magnitude = std::sqrt(x * x + y * y);
-        if (std::fabs(x) < 1e-5) x = x < 0.0 ? -1e-5 : 1e-5;
-        double deg = std::atan(y / x) * 180.0 / kCalcPi;
-        if (x < 0.0) deg += 180.0;
-        if (deg < 0.0) deg += 360.0;
-        if (deg >= 360.0) deg -= 360.0;
-        v.angle = deg;
+        plugin::PhasorDifference(a.magnitude, a.angle, b.magnitude, b.angle, v.magnitude, v.angle);
     }
     return t;
 }

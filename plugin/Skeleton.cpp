@@ -1,8 +1,10 @@
 #include "plugin/Skeleton.h"
 
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstring>
@@ -174,6 +176,31 @@ int Message(int code) noexcept {
 
 int DluToPxX(int dlu) { return (dlu * 6 + 2) / 4; }
 int DluToPxY(int dlu) { return (dlu * 13 + 4) / 8; }
+
+void SetUpMenuWindow(ResultWindow& w, QMenuBar* bar, int widthDlu, int heightDlu) {
+    auto* layout = new QVBoxLayout(&w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setMenuBar(bar);
+    layout->addStretch(1);
+    const int barHeight = bar->sizeHint().height();
+    w.setMinimumSize(1, 1);
+    w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    w.resize(DluToPxX(widthDlu), DluToPxY(heightDlu) + barHeight);
+}
+
+QRect AreaBelowMenu(const QWidget* w, const QMenuBar* bar) {
+    if (w == nullptr) return {};
+    const int top = bar ? bar->geometry().bottom() + 1 : 0;
+    return QRect(0, top, w->width(), std::max(0, w->height() - top));
+}
+
+void RenderPictureIn(QPainter& p, const QRect& area, const pic::Picture& picture) {
+    p.save();
+    p.translate(area.topLeft());
+    p.setClipRect(QRect(QPoint(0, 0), area.size()));
+    platform::RenderPicture(p, picture);
+    p.restore();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Cursor sets

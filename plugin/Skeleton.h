@@ -26,7 +26,9 @@
 #include "common/Picture.h"
 #include "plugin/ResultLook.h"
 
+class QMenuBar;
 class QPainter;
+class QRect;
 
 namespace plugin {
 
@@ -129,6 +131,15 @@ int Message(int code) noexcept;
 // Dialog units to pixels (base units 6 x 13 of the dialog font).
 int DluToPxX(int dlu);
 int DluToPxY(int dlu);
+
+// A resizable result window whose drawing lies below a menu bar: the bar goes into the window's
+// layout, and the window takes its template's client size plus the bar's height.
+void SetUpMenuWindow(ResultWindow& w, QMenuBar* bar, int widthDlu, int heightDlu);
+// The drawing area of such a window: the part below its menu bar (all of it without a bar);
+// empty without a window.
+QRect AreaBelowMenu(const QWidget* w, const QMenuBar* bar);
+// Draws a picture with its origin at the area's top left, clipped to the area.
+void RenderPictureIn(QPainter& p, const QRect& area, const pic::Picture& picture);
 
 // ---------------------------------------------------------------------------------------------
 // Plug-ins with one result window per cursor (nine objects, index = cursor 0-8). Code 1 opens

@@ -74,6 +74,20 @@ double DisplayAngle(double lagDeg, int isouMode) {
     return lagDeg;
 }
 
+void PhasorDifference(double magA, double degA, double magB, double degB, double& mag,
+                      double& deg) {
+    const double a1 = degA * kCalcPi / 180.0;
+    const double a2 = degB * kCalcPi / 180.0;
+    double x = magA * std::cos(a1) - magB * std::cos(a2);
+    const double y = magA * std::sin(a1) - magB * std::sin(a2);
+    mag = std::sqrt(x * x + y * y);
+    if (std::fabs(x) < 1e-5) x = x < 0.0 ? -1e-5 : 1e-5;
+    deg = std::atan(y / x) * 180.0 / kCalcPi;
+    if (x < 0.0) deg += 180.0;
+    if (deg < 0.0) deg += 360.0;
+    if (deg >= 360.0) deg -= 360.0;
+}
+
 const char* AngleCaption(int language, int isouMode) {
     return GetLangText(language, isouMode == 0 ? 40 : 41);
 }
@@ -122,7 +136,10 @@ double MetricPrefix(int language, double x, std::string& prefix) {
     return x;
 }
 
-bool ReferenceRequestAtCursor(const HostView& host, int32_t& p, SeqCalcRequest& req) {
+namespace {
+
+template <class Request>
+bool FillReferenceAtCursor(const HostView& host, int32_t& p, Request& req) {
     const int32_t n = host.N();
     if (!host.ActivePos(p) || n < 1 || p < n) return false;
     // The reference must be an analog channel with a window at the cursor.
@@ -134,6 +151,16 @@ bool ReferenceRequestAtCursor(const HostView& host, int32_t& p, SeqCalcRequest& 
     req.referenceCorrection = ChannelHosei(*refCh);
     req.n = n;
     return true;
+}
+
+}  // namespace
+
+bool ReferenceRequestAtCursor(const HostView& host, int32_t& p, SeqCalcRequest& req) {
+    return FillReferenceAtCursor(host, p, req);
+}
+
+bool ReferenceRequestAtCursor(const HostView& host, int32_t& p, CalcRequest& req) {
+    return FillReferenceAtCursor(host, p, req);
 }
 
 std::string TimeLine(const HostView& host) {

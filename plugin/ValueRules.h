@@ -31,6 +31,9 @@ double ChannelHosei(const OscChannelRecord& ch);
 // The angle as shown: the library gives lags; in the lead convention (isouMode 0) every angle
 // other than exactly 0 is shown as 360 - angle.
 double DisplayAngle(double lagDeg, int isouMode);
+// The line-to-line phasor a - b of two phase phasors (magnitude, angle in degrees): its magnitude
+// and its angle in [0, 360), the real part kept at least 1e-5 away from zero.
+void PhasorDifference(double magA, double degA, double magB, double degB, double& mag, double& deg);
 // Language text 40 "Lead angle" for isouMode 0, else 41 "Lag angle ".
 const char* AngleCaption(int language, int isouMode);
 // Language text 1, 2 or 3 for ratio side 0, 1, 2 (any other side is the primary side, as the
@@ -50,10 +53,11 @@ double ValueWithUnit(const HostView& host, uint16_t unit, double x, std::string&
 // ("M"), above 1000 divided by 1000 with text 59 ("k"), otherwise unchanged with text 61 (" ").
 double MetricPrefix(int language, double x, std::string& prefix);
 
-// The three-phase request at the active cursor p against the reference channel's one-cycle
-// window (reference, its correction and n set); false when there is no cursor, no whole cycle
-// before it, or no reference window.
+// The three-phase (or single) request at the active cursor p against the reference channel's
+// one-cycle window (reference, its correction and n set); false when there is no cursor, no
+// whole cycle before it, or no reference window.
 bool ReferenceRequestAtCursor(const HostView& host, int32_t& p, SeqCalcRequest& req);
+bool ReferenceRequestAtCursor(const HostView& host, int32_t& p, CalcRequest& req);
 
 // The bottom line of the table windows: origin text, active cursor and its time in msec or
 // cycles (counted from cursor 0 when Disp.TimeMode is 1).

@@ -2,6 +2,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <vector>
+
 #include "platform/FixedStr.h"
 #include "platform/qt/Draw.h"
 #include "platform/qt/Fonts.h"
@@ -22,6 +24,25 @@ COndraView::PrintEngine& Engine() {
 }
 QString Text(const char* field, size_t n) {
     return platform::FromCp932(platform::FixedStr(field, n));
+}
+
+// Where both side panes write a channel's row, level with its trace: every analog channel at its
+// centre and, while the rows are tall enough, each digital pair's first channel above the pair's
+// line and its second on it. Tops of the text, in the pane's scrolled coordinates.
+struct SideRow {
+    int channel, textTop;
+};
+std::vector<SideRow> SideRows(const ViewerState& d, double Y, int vs) {
+    std::vector<SideRow> rows;
+    for (int k = 0; k < kAnalogChannels; ++k) rows.push_back({k, AnalogCentre(k, Y) - 6 - vs});
+    if (Y >= 0.15) {
+        for (int j = 0; j < DigitalPairsShown(d.DcChannelsShown); ++j) {
+            const int y = DigitalPairLine(j, Y) - vs;
+            rows.push_back({kAnalogChannels + 2 * j, y - 12});
+            rows.push_back({kAnalogChannels + 2 * j + 1, y});
+        }
+    }
+    return rows;
 }
 }  // namespace
 
@@ -109,18 +130,15 @@ void COndraView::paintEvent(QPaintEvent*) {
                    platform::ColorFromRgbRef(NumberBoxColour(st.Channels[c].color)));
         marked[c] = true;
     }
-    for (int k = 0; k < kAnalogChannels; ++k) {
-        uint32_t colour = marked[k] ? (NumberBoxColour(st.Channels[k].color) ^ 0xFFFFFF) : 0;
+    // Analog channels numbered 1-16, digital ones 1-32; a boxed number in the box's inverse.
+    for (const SideRow& r : SideRows(d, Y, vs)) {
+        const int c = r.channel;
+        const bool analog = c < kAnalogChannels;
+        const uint32_t colour =
+            analog && marked[c] ? (NumberBoxColour(st.Channels[c].color) ^ 0xFFFFFF) : 0;
         p.setPen(platform::ColorFromRgbRef(colour));
-        platform::DrawTextTop(p, 4, AnalogCentre(k, Y) - 6 - vs, QString::asprintf(" %2d ", k + 1));
-    }
-    if (Y >= 0.15) {
-        p.setPen(Qt::black);
-        for (int j = 0; j < DigitalPairsShown(d.DcChannelsShown); ++j) {
-            const int y = DigitalPairLine(j, Y) - vs;
-            platform::DrawTextTop(p, 4, y - 12, QString::asprintf(" %2d ", 2 * j + 1));
-            platform::DrawTextTop(p, 4, y, QString::asprintf(" %2d ", 2 * j + 2));
-        }
+        const int number = analog ? c + 1 : c - kAnalogChannels + 1;
+        platform::DrawTextTop(p, 4, r.textTop, QString::asprintf(" %2d ", number));
     }
 }
 
@@ -146,23 +164,15 @@ void CYousoView::paintEvent(QPaintEvent*) {
     const int vs = frame_->VScrollPos();
     p.setFont(platform::MakeFont(QStringLiteral("Courier New"), 10));
     const QColor band = platform::ColorFromRgbRef(kSelectBand);
-    auto row = [&](int ch, int textTop, int bandTop, uint32_t colour) {
-        if (d.Select[ch] == 1) p.fillRect(QRect(0, bandTop, 320, 16), band);
-        p.setPen(platform::ColorFromRgbRef(colour));
+    // Each row: its selection band from just above the text, the name and the element.
+    for (const SideRow& row : SideRows(d, Y, vs)) {
+        const int ch = row.channel;
         const OscChannelRecord& r = st.Channels[ch];
-        platform::DrawTextTop(p, 4, textTop, Text(r.Name, sizeof r.Name));
-        platform::DrawTextTop(p, 200, textTop, Text(r.Element, sizeof r.Element));
-    };
-    for (int k = 0; k < kAnalogChannels; ++k) {
-        const int c = AnalogCentre(k, Y) - vs;
-        row(k, c - 6, c - 9, AnalogColour(st.Channels[k].color));
-    }
-    if (Y >= 0.15) {
-        for (int j = 0; j < DigitalPairsShown(d.DcChannelsShown); ++j) {
-            const int y = DigitalPairLine(j, Y) - vs;
-            row(16 + 2 * j, y - 12, y - 15, DigitalColour(st.Channels[16 + 2 * j].color));
-            row(17 + 2 * j, y, y - 3, DigitalColour(st.Channels[17 + 2 * j].color));
-        }
+        if (d.Select[ch] == 1) p.fillRect(QRect(0, row.textTop - 3, 320, 16), band);
+        p.setPen(platform::ColorFromRgbRef(ch < kAnalogChannels ? AnalogColour(r.color)
+                                                                : DigitalColour(r.color)));
+        platform::DrawTextTop(p, 4, row.textTop, Text(r.Name, sizeof r.Name));
+        platform::DrawTextTop(p, 200, row.textTop, Text(r.Element, sizeof r.Element));
     }
 }
 

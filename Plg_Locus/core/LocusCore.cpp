@@ -348,6 +348,25 @@ void ComputeLocusPoint(CalcRequest& req, const LocusInputs& in, LocusSettings& k
     }
 }
 
+AxisScales PlaneAxisScales(const LocusSettings& k) {
+    AxisScales s;
+    switch (k.Kdisp) {
+        case kPlaneVI:
+            s.across = k.ScaleV;
+            s.up = k.ScaleI;
+            break;
+        case kPlaneDGR:
+        case kPlaneII: s.across = s.up = k.ScaleI; break;
+        case kPlaneVV: s.across = s.up = k.ScaleV; break;
+        case kPlaneTI:
+            s.across = k.ScaleI;
+            s.up = k.ScaleT;
+            break;
+        default: s.across = s.up = k.ScaleO; break;
+    }
+    return s;
+}
+
 void ComputeLocusPoints(const LocusRange& range, const LocusInputs& in, LocusSettings& k,
                         const LocusEnv& env, LocusPoints& pts) {
     const int32_t count = range.Count();
@@ -362,23 +381,8 @@ void ComputeLocusPoints(const LocusRange& range, const LocusInputs& in, LocusSet
     if (!in[kPhaseInputs[k.Kiseki_YouSou][0]].present() ||
         !in[kPhaseInputs[k.Kiseki_YouSou][1]].present())
         return origin();
-    double hs = 1, vs = 1;
-    switch (k.Kdisp) {
-        case kPlaneRX:
-        case kPlaneXR: hs = vs = k.ScaleO; break;
-        case kPlaneVI:
-            hs = k.ScaleV;
-            vs = k.ScaleI;
-            break;
-        case kPlaneDGR:
-        case kPlaneII: hs = vs = k.ScaleI; break;
-        case kPlaneVV: hs = vs = k.ScaleV; break;
-        case kPlaneTI:
-            hs = k.ScaleI;
-            vs = k.ScaleT;
-            break;
-        default: break;
-    }
+    const AxisScales scales = PlaneAxisScales(k);
+    const double hs = scales.across, vs = scales.up;
     CalcRequest req;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t m = range.Index(i);

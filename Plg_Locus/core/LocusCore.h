@@ -133,6 +133,15 @@ void FillLocusRequest(CalcRequest& req, const LocusInputs& in, const LocusSettin
 void ComputeLocusPoint(CalcRequest& req, const LocusInputs& in, LocusSettings& k, int32_t m,
                        const LocusEnv& env);
 
+// What one scale unit of the plane's axes stands for, across and up: ScaleO on the impedance
+// planes (and on a plane that is not a valid one), ScaleV across and ScaleI up on the V-I plane,
+// ScaleI on the DGR and I-I planes, ScaleV on the V-V plane, ScaleI across and ScaleT up on the
+// T-I plane.
+struct AxisScales {
+    double across = 1.0, up = 1.0;
+};
+AxisScales PlaneAxisScales(const LocusSettings& k);
+
 // Every point of the range into pts. When input 0 or 1 of the measured phase is missing (or the
 // plane or phase is not a valid one) the range's points are put at the origin with magnitude 0
 // and C = D = -1.

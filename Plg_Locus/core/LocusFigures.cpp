@@ -203,23 +203,9 @@ Placement PlaneScales(const LocusSettings& k, int ox, int oy) {
     Placement p;
     p.ox = ox;
     p.oy = oy;
-    double hs = k.ScaleO, vs = k.ScaleO;
-    switch (k.Kdisp) {
-        case kPlaneVI:
-            hs = k.ScaleV;
-            vs = k.ScaleI;
-            break;
-        case kPlaneDGR:
-        case kPlaneII: hs = vs = k.ScaleI; break;
-        case kPlaneVV: hs = vs = k.ScaleV; break;
-        case kPlaneTI:
-            hs = k.ScaleI;
-            vs = k.ScaleT;
-            break;
-        default: break;
-    }
-    p.kh = 20.0 / hs;
-    p.kv = 20.0 / vs;
+    const AxisScales s = PlaneAxisScales(k);
+    p.kh = 20.0 / s.across;
+    p.kv = 20.0 / s.up;
     return p;
 }
 

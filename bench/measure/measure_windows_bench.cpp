@@ -3,20 +3,17 @@
 // pane at 1920 x 1080.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
-#include <clocale>
-#include <cstdlib>
 #include <vector>
 
+#include "bench/support/FullRecord.h"
+#include "bench/support/QtBenchMain.h"
 #include "platform/qt/PictureRender.h"
 #include "plugin/HostView.h"
 #include "plugin/Skeleton.h"
-#include "record/ComputedChannels.h"
 #include "record/RecordStore.h"
-#include "tools/recordgen/RecordGen.h"
 #include "viewer/PluginHost.h"
 #include "viewer/WaveRender.h"
 #include "viewer/core/FaultTime.h"
@@ -28,15 +25,7 @@ void LoadFullRecord() {
     static bool done = false;
     if (done) return;
     done = true;
-    SyntheticRecordOptions o;
-    o.length = kMaxSamples;
-    o.frequency = 4800;
-    o.trigger = kMaxSamples / 4;
-    FillSyntheticRecord(o);
-    AlignChannelStarts();
-    RecordStore& st = Store();
-    st.Disp.FileExist = 1;
-    st.Disp.DcChannelsShown = 30;
+    RecordStore& st = benchsupport::FillFullRecord(4800);
     st.Disp.Y_Width = 0.2;
     st.Disp.X_Width = 1.0;
     st.Disp.Active = 1;
@@ -87,11 +76,4 @@ BENCHMARK(BM_CursorStepEveryMeasureWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::RunQtBenchmarks(argc, argv); }

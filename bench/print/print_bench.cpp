@@ -3,18 +3,17 @@
 // the page at 100 dpi. A page must print in well under a second.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
 
-#include <clocale>
 #include <cstdlib>
 #include <string>
 
+#include "bench/support/FullRecord.h"
+#include "bench/support/QtBenchMain.h"
 #include "platform/qt/PictureRender.h"
 #include "platform/qt/Printing.h"
-#include "tools/recordgen/RecordGen.h"
 #include "viewer/PluginHost.h"
 #include "viewer/core/PrintLayout.h"
 #include "viewer/print/PrintEngine.h"
@@ -25,15 +24,7 @@ void LoadFullRecord() {
     static bool done = false;
     if (done) return;
     done = true;
-    SyntheticRecordOptions o;
-    o.length = kMaxSamples;
-    o.frequency = 1920;
-    o.trigger = kMaxSamples / 4;
-    FillSyntheticRecord(o);
-    RecordStore& st = Store();
-    st.Disp.FileExist = 1;
-    st.Disp.DcChannelsShown = 30;
-    st.Disp.Active = 1;
+    benchsupport::FillFullRecord(1920).Disp.Active = 1;
     PluginHost::FillHostData();
 }
 
@@ -80,11 +71,4 @@ BENCHMARK(BM_RecorderPagePictureToImage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::RunQtBenchmarks(argc, argv); }

@@ -1,15 +1,11 @@
 // Cost of drawing the waveform pane into a 1920 x 1080 image.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
-#include <clocale>
-#include <cstdlib>
-
-#include "tools/recordgen/RecordGen.h"
+#include "bench/support/FullRecord.h"
+#include "bench/support/QtBenchMain.h"
 #include "viewer/WaveRender.h"
-#include "record/ComputedChannels.h"
 #include "record/RecordStore.h"
 
 namespace {
@@ -20,15 +16,7 @@ void LoadFullRecord() {
     static bool done = false;
     if (done) return;
     done = true;
-    SyntheticRecordOptions o;
-    o.length = kMaxSamples;
-    o.frequency = 4800;
-    o.trigger = kMaxSamples / 4;
-    FillSyntheticRecord(o);
-    AlignChannelStarts();
-    RecordStore& st = Store();
-    st.Disp.FileExist = 1;
-    st.Disp.DcChannelsShown = 30;
+    RecordStore& st = benchsupport::FillFullRecord(4800);
     st.Disp.Y_Width = 0.2;
     for (int k = 0; k < kCursors; ++k) {
         st.Disp.NewLine[k] = 100 + 150 * k;
@@ -80,12 +68,4 @@ BENCHMARK(BM_CursorOnlyRepaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::RunQtBenchmarks(argc, argv); }

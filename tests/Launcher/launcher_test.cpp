@@ -26,9 +26,7 @@ protected:
         env.sleepMs = [this](int ms) { events.push_back("sleep " + std::to_string(ms)); };
         env.spawn = [this](const std::string& p, const std::vector<std::string>& a,
                            const std::string& d) {
-            std::string e = "spawn " + p;
-            for (const auto& s : a) e += " [" + s + "]";
-            events.push_back(e + " in " + d);
+            events.push_back(testdir::SpawnEvent(p, a, d));
             return spawnOk;
         };
         env.message = [this](const std::string& t, const std::string& c) {
@@ -124,18 +122,13 @@ TEST_F(LauncherTest, RealStartGetsExactlyTheArguments) {
 
 // The program itself, copied with its library beside a temporary INI file.
 TEST_F(LauncherTest, ProgramExitStatus) {
-    const fs::path bin = dir / "bin";
-    fs::create_directories(bin);
-    const fs::path program = bin / "Launcher";
-    fs::copy_file(LAUNCHER_PATH, program);
-    fs::copy_file(PLATFORM_LIB_PATH, bin / fs::path(PLATFORM_LIB_PATH).filename());
+    const fs::path program = testdir::CopyProgram(dir, LAUNCHER_PATH, PLATFORM_LIB_PATH);
+    const fs::path bin = program.parent_path();
     const fs::path log = dir / "viewer.log";
     setenv("FAKE_VIEWER_LOG", log.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    auto run = [&](std::vector<std::string> args) {
-        const platform::SpawnResult r = platform::SpawnProcess(program.string(), args, "");
-        EXPECT_TRUE(r.ok);
-        return r.ok ? platform::WaitProcess(r.pid, -1) : -1;
+    auto run = [&](const std::vector<std::string>& args) {
+        return testdir::RunProgram(program, args);
     };
     testdir::WriteText(bin / "Launcher.INI", "[Set]\nSleep=0\nAppDir=" + dir.string() +
                                                  "\nAppFullPath=" FAKE_VIEWER_PATH "\n");

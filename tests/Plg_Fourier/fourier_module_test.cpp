@@ -20,50 +20,11 @@
 #include "platform/qt/Dialog.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/PictureRender.h"
-#include "platform/qt/WindowMessage.h"
 #include "tests/Plg_Fourier/SpectrumRecord.h"
+#include "tests/support/PluginProbe.h"
 #include "viewer/PluginHost.h"
 
 namespace {
-
-struct Posted {
-    uint32_t msg;
-    uintptr_t wParam;
-};
-
-// Stands in for the viewer's main window: records the messages the plug-in sends it.
-class HostFrame : public QWidget {
-public:
-    std::vector<Posted> got;
-
-protected:
-    bool event(QEvent* e) override {
-        if (platform::WindowMessageEvent* m = platform::AsWindowMessage(e)) {
-            got.push_back({m->msg, m->wParam});
-            return true;
-        }
-        return QWidget::event(e);
-    }
-};
-
-QDialog* FindWindow(const QString& title) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w))
-            if (d->windowTitle() == title && d->isVisible()) return d;
-    return nullptr;
-}
-
-QAction* MenuAction(QWidget* w, const QString& text) {
-    for (QAction* a : w->findChildren<QAction*>())
-        if (a->text() == text) return a;
-    return nullptr;
-}
-
-QRect Canvas(QWidget* w) {
-    auto* bar = w->findChild<QMenuBar*>();
-    const int top = bar ? bar->geometry().bottom() + 1 : 0;
-    return QRect(0, top, w->width(), w->height() - top);
-}
 
 QColor At(const QImage& img, double x, double y) { return img.pixelColor(int(x), int(y)); }
 
@@ -81,9 +42,8 @@ constexpr int k16N = 16 * testrec::kN;
 class FourierModuleTest : public QObject {
     Q_OBJECT
 
-    HostFrame host_;
-    DlgCommandFn cmd_ = nullptr;
-    DlgMessageFn msg_ = nullptr;
+    probe::HostFrame host_;
+    probe::Module m_;
     QPointer<QDialog> window_;
 
     QImage Grab() { return window_->grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -94,25 +54,18 @@ private slots:
         testrec::FillSineRecord(Store());
         testrec::AddHarmonicWaves(Store());
         PluginHost::FillHostData();
-        const std::string path =
-            QCoreApplication::applicationDirPath().toStdString() + "/Plg_Fourier.so";
-        std::string error;
-        void* lib = platform::LoadLibraryAbs(path, &error);
-        QVERIFY2(lib != nullptr, error.c_str());
-        auto init = reinterpret_cast<DlgInitializeFn>(platform::FindSymbol(lib, "DlgInitialize"));
-        cmd_ = reinterpret_cast<DlgCommandFn>(platform::FindSymbol(lib, "DlgCommand"));
-        msg_ = reinterpret_cast<DlgMessageFn>(platform::FindSymbol(lib, "DlgMessage"));
-        QVERIFY(init && cmd_ && msg_);
+        m_ = probe::Load("Plg_Fourier.so");
+        QVERIFY2(m_.ok(), m_.error.c_str());
         // Nothing but the three entry points is visible.
-        QVERIFY(platform::FindSymbol(lib, "CalcHarmonicRmsTable") == nullptr);
-        QVERIFY(platform::FindSymbol(lib, "_ZN6plugin5StateEv") == nullptr);
+        QVERIFY(platform::FindSymbol(m_.lib, "CalcHarmonicRmsTable") == nullptr);
+        QVERIFY(platform::FindSymbol(m_.lib, "_ZN6plugin5StateEv") == nullptr);
         char name[kPluginNameSize];
         std::memset(name, 0xAA, sizeof name);
-        QCOMPARE(init(static_cast<QObject*>(&host_), name,
-                      const_cast<DlgHostData*>(PluginHost::HostData())),
+        QCOMPARE(m_.init(static_cast<QObject*>(&host_), name,
+                         const_cast<DlgHostData*>(PluginHost::HostData())),
                  22);
         QCOMPARE(QByteArray(name), QByteArray("Frequency &Spectrum"));
-        QCOMPARE(msg_(1107), 1);
+        QCOMPARE(m_.msg(1107), 1);
     }
 
     // Cursor 0 at 16 cycles, cursor 1 1500 samples later: steps of trunc(1500 / 15 + 1) = 101
@@ -124,19 +77,19 @@ private slots:
         Store().Disp.Active = 1;
         Store().Disp.Kijun_ch = 8;
         Store().Disp.SpectorFirst = 0;
-        QCOMPARE(cmd_(4), 0);
-        QCOMPARE(cmd_(1), 1);
+        QCOMPARE(m_.cmd(4), 0);
+        QCOMPARE(m_.cmd(1), 1);
         QCOMPARE(Store().Disp.SpectorFirst, 1);  // a new window asks for its spectra
-        window_ = FindWindow(QStringLiteral("Display Frequency Spectrum"));
+        window_ = probe::FindWindow(QStringLiteral("Display Frequency Spectrum"));
         QVERIFY(window_);
         QVERIFY(window_->parentWidget() == nullptr);
         QVERIFY(window_->findChild<QMenuBar*>() != nullptr);
-        QVERIFY(MenuAction(window_, QStringLiteral("Setting S&pectrum")));
+        QVERIFY(probe::MenuAction(window_, QStringLiteral("Setting S&pectrum")));
         QVERIFY(QTest::qWaitForWindowExposed(window_));
         // Twice the drawing's own size: 1536 x 896 below the menu bar.
-        const int bar = Canvas(window_).top();
+        const int bar = probe::Canvas(window_).top();
         window_->resize(1536, 896 + bar);
-        QTRY_COMPARE(Canvas(window_).size(), QSize(1536, 896));
+        QTRY_COMPARE(probe::Canvas(window_).size(), QSize(1536, 896));
         QCOMPARE(Store().Disp.SpectorFirst, 0);
 
         const QImage img = Grab();
@@ -144,7 +97,7 @@ private slots:
             qEnvironmentVariable("ONDRA_TEST_TMP", QDir::tempPath()) + "/fourier_waterfall.png";
         QDir().mkpath(QFileInfo(file).path());
         QVERIFY(img.save(file));
-        const QRect c = Canvas(window_);
+        const QRect c = probe::Canvas(window_);
         auto px = [&](double x, double y) { return At(img, c.left() + 2 * x, c.top() + 2 * y); };
         // White paper, a black grid line, the newest spectrum's peak at bin 16 filled magenta,
         // the oldest one's at x = 288 - 16 x 14 in its own colour, and the 3rd harmonic's peak
@@ -162,9 +115,9 @@ private slots:
         // A repaint draws the kept spectra; the drawing follows a resize.
         QCOMPARE(Grab(), img);
         window_->resize(768, 448 + bar);
-        QTRY_COMPARE(Canvas(window_).size(), QSize(768, 448));
+        QTRY_COMPARE(probe::Canvas(window_).size(), QSize(768, 448));
         const QImage small = Grab();
-        const QRect c2 = Canvas(window_);
+        const QRect c2 = probe::Canvas(window_);
         QVERIFY(InRow(small, newest, c2.top() + 180, c2.left() + 284, c2.left() + 292));
         QVERIFY(!InRow(small, newest, c2.top() + 40, c2.left() + 286, c2.left() + 290));
         QCOMPARE(Store().Disp.SpectorFirst, 0);
@@ -173,18 +126,18 @@ private slots:
     void cursorMovesDoNotRecompute() {
         const QImage before = Grab();
         Store().Disp.NewLine[1] += 17;
-        QCOMPARE(msg_(1), 1);
+        QCOMPARE(m_.msg(1), 1);
         QCOMPARE(Grab(), before);
-        QCOMPARE(cmd_(1), 1);  // brought forward, not recreated
-        QCOMPARE(FindWindow(QStringLiteral("Display Frequency Spectrum")), window_.data());
+        QCOMPARE(m_.cmd(1), 1);  // brought forward, not recreated
+        QCOMPARE(probe::FindWindow(QStringLiteral("Display Frequency Spectrum")), window_.data());
         QCOMPARE(Store().Disp.SpectorFirst, 0);
     }
 
     // A range error is found in the paint and shown in a box once the paint is over; while the
     // box is open the window draws nothing and takes no repaint requests.
     void rangeErrorShownAfterThePaint() {
-        QCOMPARE(cmd_(2), 1);
-        QVERIFY(FindWindow(QStringLiteral("Display Frequency Spectrum")) == nullptr);
+        QCOMPARE(m_.cmd(2), 1);
+        QVERIFY(probe::FindWindow(QStringLiteral("Display Frequency Spectrum")) == nullptr);
         Store().Disp.NewLine[0] = k16N - 1;  // one sample short of sixteen cycles
 
         std::vector<std::string> texts;
@@ -192,14 +145,14 @@ private slots:
         bool blankWhileOpen = false;
         platform::SetMessageBoxHook([&](const std::string& text, const std::string& caption, int) {
             texts.push_back(caption + "|" + text);
-            answersWhileOpen = {msg_(1), msg_(77), msg_(1107), cmd_(4)};
+            answersWhileOpen = {m_.msg(1), m_.msg(77), m_.msg(1107), m_.cmd(4)};
             const QImage shown = Grab();
-            const QRect c = Canvas(window_);
+            const QRect c = probe::Canvas(window_);
             blankWhileOpen = At(shown, c.left() + 20, c.top() + 20) != QColor(Qt::white);
             return platform::IDOK;
         });
-        QCOMPARE(cmd_(1), 1);
-        window_ = FindWindow(QStringLiteral("Display Frequency Spectrum"));
+        QCOMPARE(m_.cmd(1), 1);
+        window_ = probe::FindWindow(QStringLiteral("Display Frequency Spectrum"));
         QVERIFY(window_);
         window_->repaint();
         QVERIFY(texts.empty());  // not inside the paint
@@ -211,8 +164,8 @@ private slots:
         QCOMPARE(answersWhileOpen, (std::vector<int>{1, 1, 1, 1}));
         QVERIFY(blankWhileOpen);
         // Closed: repaints ask nothing again until the next recompute request.
-        QCOMPARE(msg_(77), 0);
-        QCOMPARE(msg_(1), 1);
+        QCOMPARE(m_.msg(77), 0);
+        QCOMPARE(m_.msg(1), 1);
         window_->repaint();
         QCoreApplication::processEvents();
         QCOMPARE(texts.size(), size_t(1));
@@ -221,9 +174,9 @@ private slots:
 
     // The settings dialog refuses channel 17 and keeps open; given times then draw channel 10.
     void settingsDialog() {
-        const int bar = Canvas(window_).top();
+        const int bar = probe::Canvas(window_).top();
         window_->resize(1536, 896 + bar);
-        QTRY_COMPARE(Canvas(window_).size(), QSize(1536, 896));
+        QTRY_COMPARE(probe::Canvas(window_).size(), QSize(1536, 896));
         platform::MessageBoxRecorder boxes;
         bool stayedOpen = false;
         bool modes = false;
@@ -247,7 +200,7 @@ private slots:
                 d.accept();
                 return d.result();
             });
-            MenuAction(window_, QStringLiteral("Setting S&pectrum"))->trigger();
+            probe::MenuAction(window_, QStringLiteral("Setting S&pectrum"))->trigger();
         }
         QVERIFY(modes);
         QVERIFY(stayedOpen);
@@ -258,7 +211,7 @@ private slots:
         // Channel 10 (index 9) is the pure sine: three spectra, one peak each.
         const QImage img = Grab();
         QCOMPARE(Store().Disp.SpectorFirst, 0);
-        const QRect c = Canvas(window_);
+        const QRect c = probe::Canvas(window_);
         QCOMPARE(boxes.Count(), size_t(1));
         const double sx = c.width() / 768.0;
         const double sy = c.height() / 448.0;
@@ -270,26 +223,26 @@ private slots:
 
     void menuCommandsReachTheHost() {
         host_.got.clear();
-        MenuAction(window_, QStringLiteral("&Print"))->trigger();
+        probe::MenuAction(window_, QStringLiteral("&Print"))->trigger();
         QCOMPARE(host_.got.size(), size_t(1));  // sent, not posted
         QCOMPARE(host_.got[0].msg, platform::WM_COMMAND);
         QCOMPARE(host_.got[0].wParam, uintptr_t(32839));
-        MenuAction(window_, QStringLiteral("E&xit"))->trigger();
+        probe::MenuAction(window_, QStringLiteral("E&xit"))->trigger();
         QTRY_COMPARE(host_.got.size(), size_t(2));
         QCOMPARE(host_.got[1].msg, uint32_t(0x405));
         QCOMPARE(host_.got[1].wParam, uintptr_t(1107));
         QVERIFY(window_ && window_->isVisible());  // until the host answers
-        QCOMPARE(cmd_(2), 1);
-        QCOMPARE(cmd_(4), 0);
+        QCOMPARE(m_.cmd(2), 1);
+        QCOMPARE(m_.cmd(4), 0);
     }
 
     void shutdown() {
-        QCOMPARE(cmd_(1), 1);
-        QVERIFY(FindWindow(QStringLiteral("Display Frequency Spectrum")));
-        QCOMPARE(cmd_(3), 1);
-        QVERIFY(FindWindow(QStringLiteral("Display Frequency Spectrum")) == nullptr);
-        QCOMPARE(cmd_(4), 0);
-        QCOMPARE(msg_(1), 0);
+        QCOMPARE(m_.cmd(1), 1);
+        QVERIFY(probe::FindWindow(QStringLiteral("Display Frequency Spectrum")));
+        QCOMPARE(m_.cmd(3), 1);
+        QVERIFY(probe::FindWindow(QStringLiteral("Display Frequency Spectrum")) == nullptr);
+        QCOMPARE(m_.cmd(4), 0);
+        QCOMPARE(m_.msg(1), 0);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "platform/DynLib.h"
 #include "plugin/HostDataFill.h"
 #include "tests/plugin/SineRecord.h"
+#include "tests/support/PluginProbe.h"
 
 class LocusModuleTest : public QObject {
     Q_OBJECT
@@ -18,17 +19,13 @@ class LocusModuleTest : public QObject {
 private slots:
     void exportsKindAndCodes() {
         std::setlocale(LC_NUMERIC, "C");
-        const std::string path =
-            QCoreApplication::applicationDirPath().toStdString() + "/Plg_Locus.so";
-        std::string error;
-        void* lib = platform::LoadLibraryAbs(path, &error);
-        QVERIFY2(lib != nullptr, error.c_str());
-        auto init = reinterpret_cast<DlgInitializeFn>(platform::FindSymbol(lib, "DlgInitialize"));
-        auto cmd = reinterpret_cast<DlgCommandFn>(platform::FindSymbol(lib, "DlgCommand"));
-        auto msg = reinterpret_cast<DlgMessageFn>(platform::FindSymbol(lib, "DlgMessage"));
-        QVERIFY(init && cmd && msg);
-        QVERIFY(platform::FindSymbol(lib, "ComposePhasors") == nullptr);
-        QVERIFY(platform::FindSymbol(lib,
+        const probe::Module m = probe::Load("Plg_Locus.so");
+        QVERIFY2(m.ok(), m.error.c_str());
+        const DlgInitializeFn init = m.init;
+        const DlgCommandFn cmd = m.cmd;
+        const DlgMessageFn msg = m.msg;
+        QVERIFY(platform::FindSymbol(m.lib, "ComposePhasors") == nullptr);
+        QVERIFY(platform::FindSymbol(m.lib,
                                      "_ZN5locus17ComputeLocusPointER11CalcRequestRKNS_"
                                      "11LocusInputsER13LocusSettingsiRKNS_8LocusEnvE") == nullptr);
         char name[kPluginNameSize];

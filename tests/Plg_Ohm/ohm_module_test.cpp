@@ -12,7 +12,7 @@
 
 #include "Plg_Ohm/OhmLines.h"
 #include "platform/qt/MessageBox.h"
-#include "tests/Plg_SeqComp/ModuleProbe.h"
+#include "tests/support/PluginProbe.h"
 #include "tests/Plg_SeqComp/PictureRows.h"
 #include "tests/plugin/SineRecord.h"
 #include "viewer/PluginHost.h"

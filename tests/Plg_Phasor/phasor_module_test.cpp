@@ -22,37 +22,14 @@
 #include "platform/qt/Dialog.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/PictureRender.h"
-#include "platform/qt/WindowMessage.h"
 #include "tests/plugin/SineRecord.h"
+#include "tests/support/PluginProbe.h"
 #include "viewer/PluginHost.h"
 
 namespace {
 
-struct Posted {
-    uint32_t msg;
-    uintptr_t wParam;
-};
-
-class HostFrame : public QWidget {
-public:
-    std::vector<Posted> got;
-
-protected:
-    bool event(QEvent* e) override {
-        if (platform::WindowMessageEvent* m = platform::AsWindowMessage(e)) {
-            got.push_back({m->msg, m->wParam});
-            return true;
-        }
-        return QWidget::event(e);
-    }
-};
-
 QDialog* VectorWindow(int cursor) {
-    const QString title = QStringLiteral("Vector - Cursor%1").arg(cursor);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w))
-            if (d->windowTitle() == title && d->isVisible()) return d;
-    return nullptr;
+    return probe::FindWindow(QStringLiteral("Vector - Cursor%1").arg(cursor));
 }
 
 int VectorWindows() {
@@ -71,25 +48,11 @@ QDialog* Indicator() {
     return nullptr;
 }
 
-QAction* MenuAction(QWidget* w, const QString& text) {
-    for (QAction* a : w->findChildren<QAction*>())
-        if (a->text() == text) return a;
-    return nullptr;
-}
-
-QRect Canvas(QWidget* w) {
-    auto* bar = w->findChild<QMenuBar*>();
-    const int top = bar ? bar->geometry().bottom() + 1 : 0;
-    return QRect(0, top, w->width(), w->height() - top);
-}
-
-QImage Grab(QWidget* w) {
-    return w->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(Canvas(w));
-}
+QImage Grab(QWidget* w) { return probe::Drawn(*w).copy(probe::Canvas(w)); }
 
 // What the canvas should show for a position, with the window's default settings.
 QImage Expected(QWidget* w, int cursor, int32_t position) {
-    const QRect c = Canvas(w);
+    const QRect c = probe::Canvas(w);
     const plugin::HostView host(PluginHost::HostData());
     vectormap::Settings s;
     const vectormap::Values v = vectormap::ComputeValues(host, s, position);
@@ -122,13 +85,12 @@ platform::DialogHook ContinuousEntry(const char* start, const char* end, const c
 class PhasorModuleTest : public QObject {
     Q_OBJECT
 
-    HostFrame host_;
-    DlgCommandFn cmd_ = nullptr;
-    DlgMessageFn msg_ = nullptr;
+    probe::HostFrame host_;
+    probe::Module m_;
 
     void OpenCursor(int c) {
         Store().Disp.Active = c;
-        QCOMPARE(cmd_(1), 1);
+        QCOMPARE(m_.cmd(1), 1);
         QVERIFY(VectorWindow(c));
     }
 
@@ -137,28 +99,21 @@ private slots:
         std::setlocale(LC_NUMERIC, "C");
         testrec::FillSineRecord(Store());
         PluginHost::FillHostData();
-        const std::string path =
-            QCoreApplication::applicationDirPath().toStdString() + "/Plg_Phasor.so";
-        std::string error;
-        void* lib = platform::LoadLibraryAbs(path, &error);
-        QVERIFY2(lib != nullptr, error.c_str());
-        auto init = reinterpret_cast<DlgInitializeFn>(platform::FindSymbol(lib, "DlgInitialize"));
-        cmd_ = reinterpret_cast<DlgCommandFn>(platform::FindSymbol(lib, "DlgCommand"));
-        msg_ = reinterpret_cast<DlgMessageFn>(platform::FindSymbol(lib, "DlgMessage"));
-        QVERIFY(init && cmd_ && msg_);
+        m_ = probe::Load("Plg_Phasor.so");
+        QVERIFY2(m_.ok(), m_.error.c_str());
         // Nothing but the three entry points is visible.
-        QVERIFY(platform::FindSymbol(lib, "CalcHarmonicRmsTable") == nullptr);
-        QVERIFY(platform::FindSymbol(lib, "_ZN6plugin5StateEv") == nullptr);
-        QCOMPARE(msg_(1), 0);  // before initialisation
+        QVERIFY(platform::FindSymbol(m_.lib, "CalcHarmonicRmsTable") == nullptr);
+        QVERIFY(platform::FindSymbol(m_.lib, "_ZN6plugin5StateEv") == nullptr);
+        QCOMPARE(m_.msg(1), 0);  // before initialisation
         char name[kPluginNameSize] = {};
-        QCOMPARE(init(static_cast<QObject*>(&host_), name,
-                      const_cast<DlgHostData*>(PluginHost::HostData())),
+        QCOMPARE(m_.init(static_cast<QObject*>(&host_), name,
+                         const_cast<DlgHostData*>(PluginHost::HostData())),
                  21);
         QCOMPARE(QByteArray(name), QByteArray("&Vector map"));
-        QCOMPARE(msg_(1109), 1);
-        QCOMPARE(msg_(1), 1);  // with or without a window
-        QCOMPARE(cmd_(4), 0);
-        QCOMPARE(cmd_(7), 0);
+        QCOMPARE(m_.msg(1109), 1);
+        QCOMPARE(m_.msg(1), 1);  // with or without a window
+        QCOMPARE(m_.cmd(4), 0);
+        QCOMPARE(m_.cmd(7), 0);
     }
 
     // A fault: the voltage of phase b collapses to a fifth and its current triples.
@@ -171,12 +126,12 @@ private slots:
         OpenCursor(1);
         QDialog* w = VectorWindow(1);
         QVERIFY(w->parentWidget() == nullptr);
-        QVERIFY(MenuAction(w, QStringLiteral("Display &Continuously")));
+        QVERIFY(probe::MenuAction(w, QStringLiteral("Display &Continuously")));
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        const int bar = Canvas(w).top();
+        const int bar = probe::Canvas(w).top();
         w->resize(1400, 800 + bar);
-        QTRY_COMPARE(Canvas(w).size(), QSize(1400, 800));
-        QCOMPARE(cmd_(1), 1);  // the same cursor: brought forward only
+        QTRY_COMPARE(probe::Canvas(w).size(), QSize(1400, 800));
+        QCOMPARE(m_.cmd(1), 1);  // the same cursor: brought forward only
         QCOMPARE(VectorWindows(), 1);
 
         const QImage img = Grab(w);
@@ -206,13 +161,13 @@ private slots:
         Store().Disp.NewLine[5] = 320 + 16;
         OpenCursor(5);
         QCOMPARE(VectorWindows(), 2);
-        QCOMPARE(msg_(1), 1);
+        QCOMPARE(m_.msg(1), 1);
         QCOMPARE(Grab(VectorWindow(1)), one);  // cursor 1's window still shows cursor 1
         for (int c = 0; c < 9; ++c) OpenCursor(c);
         QCOMPARE(VectorWindows(), 9);
-        QCOMPARE(cmd_(4), 1);
+        QCOMPARE(m_.cmd(4), 1);
         Store().Disp.Active = 12;  // no such cursor: nothing opens
-        QCOMPARE(cmd_(1), 0);
+        QCOMPARE(m_.cmd(1), 0);
         QCOMPARE(VectorWindows(), 9);
         Store().Disp.Active = 1;
     }
@@ -223,7 +178,7 @@ private slots:
         QDialog* w = VectorWindow(1);
         {
             platform::DialogHookScope hook(ContinuousEntry("0", "100", "20", "9999999"));
-            MenuAction(w, QStringLiteral("Display &Continuously"))->trigger();
+            probe::MenuAction(w, QStringLiteral("Display &Continuously"))->trigger();
         }
         QDialog* ind = Indicator();
         QVERIFY(ind);
@@ -244,7 +199,7 @@ private slots:
         // Driven by the timer alone (refresh 100 ms).
         {
             platform::DialogHookScope hook(ContinuousEntry("0", "40", "20", "1"));
-            MenuAction(w, QStringLiteral("Display &Continuously"))->trigger();
+            probe::MenuAction(w, QStringLiteral("Display &Continuously"))->trigger();
         }
         QVERIFY(Indicator());
         QTRY_COMPARE_WITH_TIMEOUT(boxes.Count(), size_t(2), 5000);
@@ -271,7 +226,7 @@ private slots:
                            ? QDialog::Rejected
                            : -1;
             });
-            MenuAction(w, QStringLiteral("Display &Continuously"))->trigger();
+            probe::MenuAction(w, QStringLiteral("Display &Continuously"))->trigger();
         }
         QVERIFY(stayed);
         QCOMPARE(boxes.Count(), size_t(1));
@@ -286,7 +241,7 @@ private slots:
         platform::MessageBoxRecorder boxes;
         {
             platform::DialogHookScope hook(ContinuousEntry("0", "900", "20", "1"));
-            MenuAction(w, QStringLiteral("Display &Continuously"))->trigger();
+            probe::MenuAction(w, QStringLiteral("Display &Continuously"))->trigger();
         }
         QDialog* ind = Indicator();
         QVERIFY(ind);
@@ -304,17 +259,17 @@ private slots:
         platform::MessageBoxRecorder boxes;
         {
             platform::DialogHookScope hook(ContinuousEntry("0", "900", "20", "1"));
-            MenuAction(VectorWindow(3), QStringLiteral("Display &Continuously"))->trigger();
+            probe::MenuAction(VectorWindow(3), QStringLiteral("Display &Continuously"))->trigger();
         }
         QPointer<QDialog> ind = Indicator();
         QVERIFY(ind);
-        QCOMPARE(cmd_(12), 1);
+        QCOMPARE(m_.cmd(12), 1);
         QCOMPARE(VectorWindows(), 1);
         QVERIFY(VectorWindow(0));
         QTRY_VERIFY(ind.isNull());
         QTest::qWait(300);
         QCOMPARE(boxes.Count(), size_t(0));
-        QCOMPARE(cmd_(4), 1);
+        QCOMPARE(m_.cmd(4), 1);
     }
 
     // Close requests are answered oldest first, one window per code 2.
@@ -329,24 +284,24 @@ private slots:
         QCOMPARE(host_.got[0].msg, uint32_t(0x405));
         QCOMPARE(host_.got[0].wParam, uintptr_t(1109));
         QCOMPARE(VectorWindows(), 3);  // until the host answers
-        QCOMPARE(cmd_(2), 1);
+        QCOMPARE(m_.cmd(2), 1);
         QVERIFY(VectorWindow(6) == nullptr);
         QVERIFY(VectorWindow(4));
-        QCOMPARE(cmd_(2), 1);
+        QCOMPARE(m_.cmd(2), 1);
         QVERIFY(VectorWindow(4) == nullptr);
-        QCOMPARE(cmd_(2), 1);  // nothing pending
+        QCOMPARE(m_.cmd(2), 1);  // nothing pending
         QVERIFY(VectorWindow(0));
     }
 
     void menuCommandsReachTheHost() {
         QDialog* w = VectorWindow(0);
         host_.got.clear();
-        MenuAction(w, QStringLiteral("Setting Ref. Phase"))->trigger();
-        MenuAction(w, QStringLiteral("Setting Phase &Sequence"))->trigger();
+        probe::MenuAction(w, QStringLiteral("Setting Ref. Phase"))->trigger();
+        probe::MenuAction(w, QStringLiteral("Setting Phase &Sequence"))->trigger();
         QCOMPARE(host_.got.size(), size_t(2));  // sent at once
         QCOMPARE(host_.got[0].wParam, uintptr_t(32824));
         QCOMPARE(host_.got[1].wParam, uintptr_t(32818));
-        MenuAction(w, QStringLiteral("&Print"))->trigger();
+        probe::MenuAction(w, QStringLiteral("&Print"))->trigger();
         QCOMPARE(host_.got.size(), size_t(2));  // posted
         QTRY_COMPARE(host_.got.size(), size_t(3));
         QCOMPARE(host_.got[2].wParam, uintptr_t(32839));
@@ -363,7 +318,7 @@ private slots:
                 stayed = d.result() != QDialog::Accepted;
                 return QDialog::Rejected;
             });
-            MenuAction(w, QStringLiteral("Setting &Vector"))->trigger();
+            probe::MenuAction(w, QStringLiteral("Setting &Vector"))->trigger();
         }
         QVERIFY(stayed);
         QCOMPARE(QByteArray(boxes.Last().text.c_str()),
@@ -373,16 +328,16 @@ private slots:
     void shutdownWithAViewRunning() {
         {
             platform::DialogHookScope hook(ContinuousEntry("0", "900", "20", "1"));
-            MenuAction(VectorWindow(0), QStringLiteral("Display &Continuously"))->trigger();
+            probe::MenuAction(VectorWindow(0), QStringLiteral("Display &Continuously"))->trigger();
         }
         QPointer<QDialog> ind = Indicator();
         QVERIFY(ind);
-        QCOMPARE(cmd_(3), 1);
+        QCOMPARE(m_.cmd(3), 1);
         QCOMPARE(VectorWindows(), 0);
         QTRY_VERIFY(ind.isNull());
-        QCOMPARE(cmd_(4), 0);
-        QCOMPARE(cmd_(1), 0);
-        QCOMPARE(msg_(1), 0);
+        QCOMPARE(m_.cmd(4), 0);
+        QCOMPARE(m_.cmd(1), 0);
+        QCOMPARE(m_.msg(1), 0);
     }
 };
 

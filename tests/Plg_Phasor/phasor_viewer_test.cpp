@@ -7,15 +7,9 @@
 #include <QPointer>
 #include <QtTest/QtTest>
 
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-
-#include <unistd.h>
-
 #include "platform/qt/MessageBox.h"
 #include "record/OscFile.h"
+#include "tests/support/StartedViewer.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
@@ -46,39 +40,21 @@ class VectorAndSpectrumInViewerTest : public QObject {
     std::string dir_;
 
 private slots:
-    void initTestCase() {
-        std::setlocale(LC_NUMERIC, "C");
-        const char* root = std::getenv("ONDRA_TEST_TMP");
-        std::filesystem::path base =
-            (root && *root) ? root : std::filesystem::temp_directory_path();
-        std::filesystem::path d = base / ("plg_phasor_viewer_" + std::to_string(getpid()));
-        std::filesystem::remove_all(d);
-        std::filesystem::create_directories(d);
-        dir_ = d.string() + "/";
-        setenv("ONDRA_REGISTRY", (dir_ + "registry.reg").c_str(), 1);
-        setenv("ONDRA_DRIVE_ROOT", dir_.c_str(), 1);
-    }
+    void initTestCase() { dir_ = testsupport::PrepareViewerArea("plg_phasor_viewer"); }
 
     void openFromTheMenuAndClose() {
         SyntheticRecordOptions o;
         o.frequency = 3200;
         o.length = 6400;
         o.trigger = 3200;
-        FillSyntheticRecord(o);
-        std::vector<uint8_t> bytes;
-        OscFileWriter::Build(bytes);
+        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
         const std::string path = dir_ + "fault.osc";
         QVERIFY(WriteFileAtomically(path, bytes.data(), bytes.size()));
 
-        auto app = std::make_unique<COndraApp>();
-        static char name[] = "Ondra";
-        std::string arg = path;
-        char* argv[] = {name, arg.data()};
-        QVERIFY(app->InitInstance(2, argv));
-        CMainFrame* frame = app->Frame();
+        testsupport::StartedViewer v({path});
+        QVERIFY(v.ok);
+        CMainFrame* frame = v.frame();
         QVERIFY(frame);
-        frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame));
 
         QAction* vector = AnalyzeItem(frame, QStringLiteral("&Vector map"));
         QAction* spectrum = AnalyzeItem(frame, QStringLiteral("Frequency &Spectrum"));
@@ -122,13 +98,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(boxes.Count(), size_t(1));
 
-        Store().Setting.bModified = 0;
-        platform::MessageBoxRecorder quiet;
-        quiet.SetDefaultAnswer(platform::IDNO);
-        frame->close();
-        QCoreApplication::processEvents();
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        v.End();
         QVERIFY(TopDialog(QStringLiteral("Vector - Cursor4")) == nullptr);
         QVERIFY(TopDialog(QStringLiteral("Display Frequency Spectrum")) == nullptr);
     }

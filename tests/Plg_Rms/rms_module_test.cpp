@@ -11,45 +11,17 @@
 
 #include "Plg_Rms/RmsLines.h"
 #include "platform/DynLib.h"
-#include "platform/qt/WindowMessage.h"
 #include "plugin/Skeleton.h"
 #include "tests/Plg_Rms/RmsWindowProbe.h"
 #include "tests/plugin/SineRecord.h"
 #include "viewer/PluginHost.h"
 #include "tests/support/ScratchDir.h"
 
-namespace {
-
-struct Posted {
-    uint32_t msg;
-    uintptr_t wParam;
-    intptr_t lParam;
-};
-
-// Stands in for the viewer's main window: records the messages the plug-in sends it.
-class HostFrame : public QWidget {
-public:
-    std::vector<Posted> got;
-
-protected:
-    bool event(QEvent* e) override {
-        if (platform::WindowMessageEvent* m = platform::AsWindowMessage(e)) {
-            got.push_back({m->msg, m->wParam, m->lParam});
-            return true;
-        }
-        return QWidget::event(e);
-    }
-};
-
-}  // namespace
-
 class RmsModuleTest : public QObject {
     Q_OBJECT
 
-    HostFrame host_;
-    DlgInitializeFn init_ = nullptr;
-    DlgCommandFn cmd_ = nullptr;
-    DlgMessageFn msg_ = nullptr;
+    probe::HostFrame host_;
+    probe::Module m_;
     QPointer<QDialog> window_;
 
 private slots:
@@ -57,55 +29,48 @@ private slots:
         std::setlocale(LC_NUMERIC, "C");
         testrec::FillSineRecord(Store());
         PluginHost::FillHostData();
-        const std::string path =
-            QCoreApplication::applicationDirPath().toStdString() + "/Plg_Rms.so";
-        std::string error;
-        void* lib = platform::LoadLibraryAbs(path, &error);
-        QVERIFY2(lib != nullptr, error.c_str());
-        init_ = reinterpret_cast<DlgInitializeFn>(platform::FindSymbol(lib, "DlgInitialize"));
-        cmd_ = reinterpret_cast<DlgCommandFn>(platform::FindSymbol(lib, "DlgCommand"));
-        msg_ = reinterpret_cast<DlgMessageFn>(platform::FindSymbol(lib, "DlgMessage"));
-        QVERIFY(init_ && cmd_ && msg_);
+        m_ = probe::Load("Plg_Rms.so");
+        QVERIFY2(m_.ok(), m_.error.c_str());
         // Nothing but the three entry points is visible.
-        QVERIFY(platform::FindSymbol(lib, "_ZN6plugin5StateEv") == nullptr);
-        QVERIFY(platform::FindSymbol(lib, "CalcRms") == nullptr);
+        QVERIFY(platform::FindSymbol(m_.lib, "_ZN6plugin5StateEv") == nullptr);
+        QVERIFY(platform::FindSymbol(m_.lib, "CalcRms") == nullptr);
     }
 
     void callsBeforeInitialisationAnswerZero() {
-        QCOMPARE(cmd_(4), 0);
-        QCOMPARE(cmd_(1), 0);
-        QCOMPARE(msg_(1104), 0);
-        QCOMPARE(msg_(1), 0);
+        QCOMPARE(m_.cmd(4), 0);
+        QCOMPARE(m_.cmd(1), 0);
+        QCOMPARE(m_.msg(1104), 0);
+        QCOMPARE(m_.msg(1), 0);
         QVERIFY(FindRmsWindow() == nullptr);
     }
 
     void initialiseFillsTheNameBuffer() {
         char name[kPluginNameSize];
         std::memset(name, 0xAA, sizeof name);
-        QCOMPARE(init_(static_cast<QObject*>(&host_), name,
-                       const_cast<DlgHostData*>(PluginHost::HostData())),
+        QCOMPARE(m_.init(static_cast<QObject*>(&host_), name,
+                         const_cast<DlgHostData*>(PluginHost::HostData())),
                  11);
         QCOMPARE(QByteArray(name), QByteArray("RMS Value"));
         for (size_t i = std::strlen("RMS Value"); i < sizeof name; ++i) QCOMPARE(name[i], '\0');
     }
 
     void callingOrder() {
-        QCOMPARE(cmd_(4), 0);     // no window yet
-        QCOMPARE(msg_(1), 0);     // nothing to repaint
-        QCOMPARE(msg_(1105), 1);  // own id
-        QCOMPARE(msg_(1124), 0);  // not an id: the own id stays 1105
-        QCOMPARE(msg_(1103), 0);
-        QCOMPARE(cmd_(5), 0);
-        QCOMPARE(cmd_(12), 0);
-        QCOMPARE(cmd_(1), 1);
-        QCOMPARE(cmd_(4), 1);
+        QCOMPARE(m_.cmd(4), 0);     // no window yet
+        QCOMPARE(m_.msg(1), 0);     // nothing to repaint
+        QCOMPARE(m_.msg(1105), 1);  // own id
+        QCOMPARE(m_.msg(1124), 0);  // not an id: the own id stays 1105
+        QCOMPARE(m_.msg(1103), 0);
+        QCOMPARE(m_.cmd(5), 0);
+        QCOMPARE(m_.cmd(12), 0);
+        QCOMPARE(m_.cmd(1), 1);
+        QCOMPARE(m_.cmd(4), 1);
         window_ = FindRmsWindow();
         QVERIFY(window_);
         QVERIFY(window_->parentWidget() == nullptr);
         QCOMPARE(window_->size(), QSize(305, 418));
-        QCOMPARE(cmd_(1), 1);  // an open window is left as it is
+        QCOMPARE(m_.cmd(1), 1);  // an open window is left as it is
         QCOMPARE(FindRmsWindow(), window_.data());
-        QCOMPARE(msg_(1), 1);
+        QCOMPARE(m_.msg(1), 1);
     }
 
     void enterDoesNothing() {
@@ -115,7 +80,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(window_ && window_->isVisible());
         QVERIFY(host_.got.empty());
-        QCOMPARE(cmd_(4), 1);
+        QCOMPARE(m_.cmd(4), 1);
     }
 
     void escAndCloseBoxAskTheHost() {
@@ -126,7 +91,7 @@ private slots:
         QCOMPARE(host_.got[0].wParam, uintptr_t(1105));
         QCOMPARE(host_.got[0].lParam, intptr_t(0));
         QVERIFY(window_ && window_->isVisible());  // stays until the host answers
-        QCOMPARE(cmd_(4), 1);
+        QCOMPARE(m_.cmd(4), 1);
 
         window_->close();  // the close box
         QCoreApplication::processEvents();
@@ -135,18 +100,18 @@ private slots:
         QVERIFY(window_ && window_->isVisible());
 
         // The host's answer: code 2.
-        QCOMPARE(cmd_(2), 1);
-        QCOMPARE(cmd_(4), 0);
-        QCOMPARE(msg_(1), 0);
+        QCOMPARE(m_.cmd(2), 1);
+        QCOMPARE(m_.cmd(4), 0);
+        QCOMPARE(m_.msg(1), 0);
         QVERIFY(FindRmsWindow() == nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window_.isNull());
-        QCOMPARE(cmd_(2), 1);  // closing again is harmless
+        QCOMPARE(m_.cmd(2), 1);  // closing again is harmless
     }
 
     void paintsTheTableAndFollowsTheCursor() {
         host_.got.clear();
-        QCOMPARE(cmd_(1), 1);
+        QCOMPARE(m_.cmd(1), 1);
         window_ = FindRmsWindow();
         QVERIFY(window_);
         QVERIFY(QTest::qWaitForWindowExposed(window_));
@@ -154,25 +119,25 @@ private slots:
         QImage blank(before.size(), QImage::Format_RGB32);
         blank.fill(window_->palette().color(QPalette::Window));
         QVERIFY(before != blank);
-        QCOMPARE(DrawnImage(*window_), before);
+        QCOMPARE(probe::Drawn(*window_), before);
 
-        PaintCounter counter;
+        probe::PaintCounter counter;
         window_->installEventFilter(&counter);
         // The cursor moves by a quarter cycle: every phase angle changes.
         Store().Disp.NewLine[1] += 16;
-        QCOMPARE(msg_(1), 1);
+        QCOMPARE(m_.msg(1), 1);
         QTRY_VERIFY(counter.paints > 0);
         window_->removeEventFilter(&counter);
         const QImage after = ExpectedRmsImage(*window_);
         QVERIFY(after != before);
-        QCOMPARE(DrawnImage(*window_), after);
+        QCOMPARE(probe::Drawn(*window_), after);
 
         // Into the first cycle: the dash rows.
         Store().Disp.NewLine[1] = testrec::kN - 1;
         const pic::Picture lines = rms::BuildPicture(plugin::HostView(PluginHost::HostData()));
         QCOMPARE(QByteArray(lines.items()[2].text.c_str()),
                  QByteArray(" Vb : ----------     ----------"));
-        QCOMPARE(DrawnImage(*window_), ExpectedRmsImage(*window_));
+        QCOMPARE(probe::Drawn(*window_), ExpectedRmsImage(*window_));
         Store().Disp.NewLine[1] = 320;
     }
 
@@ -184,13 +149,12 @@ private slots:
         const QString copy = dir + "/Plg_Rms_copy.so";
         QFile::remove(copy);
         QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/Plg_Rms.so", copy));
-        std::string error;
-        void* lib = platform::LoadLibraryAbs(copy.toStdString(), &error);
-        QVERIFY2(lib != nullptr, error.c_str());
-        auto init = reinterpret_cast<DlgInitializeFn>(platform::FindSymbol(lib, "DlgInitialize"));
-        auto cmd = reinterpret_cast<DlgCommandFn>(platform::FindSymbol(lib, "DlgCommand"));
-        auto msg = reinterpret_cast<DlgMessageFn>(platform::FindSymbol(lib, "DlgMessage"));
-        QVERIFY(cmd != cmd_);  // its own module state
+        const probe::Module second = probe::LoadFrom(copy.toStdString());
+        QVERIFY2(second.lib != nullptr, second.error.c_str());
+        const DlgInitializeFn init = second.init;
+        const DlgCommandFn cmd = second.cmd;
+        const DlgMessageFn msg = second.msg;
+        QVERIFY(cmd != m_.cmd);  // its own module state
         char name[kPluginNameSize] = {};
         QCOMPARE(init(static_cast<QObject*>(&host_), name, nullptr), 0);
         QCOMPARE(name[0], '\0');
@@ -204,12 +168,12 @@ private slots:
     }
 
     void shutdownDeletesTheWindow() {
-        QCOMPARE(cmd_(3), 1);
+        QCOMPARE(m_.cmd(3), 1);
         QVERIFY(window_.isNull());
-        QCOMPARE(cmd_(4), 0);
-        QCOMPARE(cmd_(1), 0);
-        QCOMPARE(msg_(1), 0);
-        QCOMPARE(msg_(1104), 0);
+        QCOMPARE(m_.cmd(4), 0);
+        QCOMPARE(m_.cmd(1), 0);
+        QCOMPARE(m_.msg(1), 0);
+        QCOMPARE(m_.msg(1104), 0);
         QVERIFY(FindRmsWindow() == nullptr);
     }
 };

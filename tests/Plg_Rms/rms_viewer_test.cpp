@@ -3,18 +3,9 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QtTest/QtTest>
 
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-
-#include <unistd.h>
-
 #include "Plg_Rms/RmsLines.h"
-#include "platform/qt/MessageBox.h"
 #include "plugin/Skeleton.h"
 #include "tests/Plg_Rms/RmsWindowProbe.h"
 #include "tools/recordgen/RecordGen.h"
@@ -23,40 +14,28 @@
 #include "viewer/PluginHost.h"
 #include "viewer/core/FrameCore.h"
 #include "record/OscFile.h"
-#include "tests/support/ScratchDir.h"
+#include "tests/support/StartedViewer.h"
 
 class RmsInViewerTest : public QObject {
     Q_OBJECT
     std::string dir_;
 
 private slots:
-    void initTestCase() {
-        std::setlocale(LC_NUMERIC, "C");
-        dir_ = testsupport::FreshDir("plg_rms_viewer").string() + "/";
-        setenv("ONDRA_REGISTRY", (dir_ + "registry.reg").c_str(), 1);
-        setenv("ONDRA_DRIVE_ROOT", dir_.c_str(), 1);
-    }
+    void initTestCase() { dir_ = testsupport::PrepareViewerArea("plg_rms_viewer"); }
 
     void menuOpenRepaintClose() {
         SyntheticRecordOptions o;
         o.frequency = 4800;
         o.length = 9600;
         o.trigger = 4800;
-        FillSyntheticRecord(o);
-        std::vector<uint8_t> bytes;
-        OscFileWriter::Build(bytes);
+        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
         const std::string path = dir_ + "rms.osc";
         QVERIFY(WriteFileAtomically(path, bytes.data(), bytes.size()));
 
-        auto app = std::make_unique<COndraApp>();
-        static char name[] = "Ondra";
-        std::string arg = path;
-        char* argv[] = {name, arg.data()};
-        QVERIFY(app->InitInstance(2, argv));
-        CMainFrame* frame = app->Frame();
+        testsupport::StartedViewer v({path});
+        QVERIFY(v.ok);
+        CMainFrame* frame = v.frame();
         QVERIFY(frame);
-        frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame));
 
         // The menu, before Help, with the plug-in's item enabled while a record is loaded.
         QMenu* analyze = nullptr;
@@ -89,17 +68,17 @@ private slots:
         QVERIFY2(lines.items()[1].text.find("deg.") != std::string::npos,
                  lines.items()[1].text.c_str());
         const QImage before = ExpectedRmsImage(*w);
-        QCOMPARE(DrawnImage(*w), before);
+        QCOMPARE(probe::Drawn(*w), before);
 
         // The cursor moves: the frame's refresh reaches the plug-in, which repaints new values.
-        PaintCounter counter;
+        probe::PaintCounter counter;
         w->installEventFilter(&counter);
         for (int k = 0; k < 5; ++k) QVERIFY(frame->RunCommand(viewer::cmd::ForwardSample));
         QTRY_VERIFY(counter.paints > 0);
         w->removeEventFilter(&counter);
         const QImage after = ExpectedRmsImage(*w);
         QVERIFY(after != before);
-        QCOMPARE(DrawnImage(*w), after);
+        QCOMPARE(probe::Drawn(*w), after);
 
         // Esc asks the frame, which closes the window through the plug-in.
         QTest::keyClick(w, Qt::Key_Escape);
@@ -110,13 +89,7 @@ private slots:
         item->trigger();
         QTRY_VERIFY(FindRmsWindow() != nullptr);
 
-        Store().Setting.bModified = 0;
-        platform::MessageBoxRecorder quiet;
-        quiet.SetDefaultAnswer(platform::IDNO);
-        frame->close();
-        QCoreApplication::processEvents();
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        v.End();
         // The frame's end shut the plug-in down with its window.
         QVERIFY(FindRmsWindow() == nullptr);
     }
@@ -132,15 +105,10 @@ private slots:
         const std::string path = dir_ + "end.osc";
         QVERIFY(WriteFileAtomically(path, bytes.data(), bytes.size()));
 
-        auto app = std::make_unique<COndraApp>();
-        static char name[] = "Ondra";
-        std::string arg = path;
-        char* argv[] = {name, arg.data()};
-        QVERIFY(app->InitInstance(2, argv));
-        QPointer<CMainFrame> frame = app->Frame();
+        testsupport::StartedViewer v({path});
+        QVERIFY(v.ok);
+        QPointer<CMainFrame> frame = v.frame();
         QVERIFY(frame);
-        frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame));
         QAction* item = nullptr;
         for (QAction* m : frame->menuBar()->actions())
             if (m->menu() && m->text() == QStringLiteral("&Analyze"))
@@ -154,24 +122,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(rms));
 
         Store().Setting.bModified = 0;
-        QTimer::singleShot(0, frame, [frame] { frame->close(); });
         bool hung = false;
-        QTimer guard;
-        guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, [&hung] {
-            hung = true;
-            QCoreApplication::exit(99);
-        });
-        guard.start(10000);
-        const int rc = app->Run();
-        guard.stop();
+        const int rc = v.RunClosingTheFrame(hung);
         QVERIFY(!hung);
         QCOMPARE(rc, 0);
         QVERIFY(!frame->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(FindRmsWindow() == nullptr);
         QVERIFY(rms.isNull() || !rms->isVisible());
-        app.reset();
+        v.End();
     }
 };
 

@@ -6,21 +6,15 @@
 #include <QPushButton>
 #include <QtTest/QtTest>
 
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <memory>
-
-#include <unistd.h>
 
 #include "Plg_Ohm/OhmLines.h"
 #include "Plg_SeqComp/SeqCompLines.h"
 #include "Plg_Watt/WattLines.h"
-#include "platform/qt/MessageBox.h"
 #include "record/OscFile.h"
-#include "tests/Plg_SeqComp/ModuleProbe.h"
+#include "tests/support/PluginProbe.h"
 #include "tests/Plg_SeqComp/PictureRows.h"
+#include "tests/support/StartedViewer.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
@@ -62,39 +56,21 @@ class AnalysisInViewerTest : public QObject {
     std::string dir_;
 
 private slots:
-    void initTestCase() {
-        std::setlocale(LC_NUMERIC, "C");
-        const char* root = std::getenv("ONDRA_TEST_TMP");
-        std::filesystem::path base =
-            (root && *root) ? root : std::filesystem::temp_directory_path();
-        std::filesystem::path d = base / ("plg_analysis_viewer_" + std::to_string(getpid()));
-        std::filesystem::remove_all(d);
-        std::filesystem::create_directories(d);
-        dir_ = d.string() + "/";
-        setenv("ONDRA_REGISTRY", (dir_ + "registry.reg").c_str(), 1);
-        setenv("ONDRA_DRIVE_ROOT", dir_.c_str(), 1);
-    }
+    void initTestCase() { dir_ = testsupport::PrepareViewerArea("plg_analysis_viewer"); }
 
     void menuOpenRepaintClose() {
         SyntheticRecordOptions o;
         o.frequency = 4800;
         o.length = 9600;
         o.trigger = 4800;
-        FillSyntheticRecord(o);
-        std::vector<uint8_t> bytes;
-        OscFileWriter::Build(bytes);
+        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
         const std::string path = dir_ + "analysis.osc";
         QVERIFY(WriteFileAtomically(path, bytes.data(), bytes.size()));
 
-        auto app = std::make_unique<COndraApp>();
-        static char name[] = "Ondra";
-        std::string arg = path;
-        char* argv[] = {name, arg.data()};
-        QVERIFY(app->InitInstance(2, argv));
-        CMainFrame* frame = app->Frame();
+        testsupport::StartedViewer v({path});
+        QVERIFY(v.ok);
+        CMainFrame* frame = v.frame();
         QVERIFY(frame);
-        frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame));
 
         QMenu* analyze = nullptr;
         for (QAction* a : frame->menuBar()->actions())
@@ -157,13 +133,7 @@ private slots:
         // Left open at the end: the frame's end shuts the plug-ins down with their windows.
         items[rms + 3]->trigger();
         QTRY_VERIFY(probe::FindWindow(QStringLiteral("Impedance")) != nullptr);
-        Store().Setting.bModified = 0;
-        platform::MessageBoxRecorder quiet;
-        quiet.SetDefaultAnswer(platform::IDNO);
-        frame->close();
-        QCoreApplication::processEvents();
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        v.End();
         QVERIFY(probe::FindWindow(QStringLiteral("Impedance")) == nullptr);
     }
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Plg_Watt/WattLines.h"
-#include "tests/Plg_SeqComp/ModuleProbe.h"
+#include "tests/support/PluginProbe.h"
 #include "tests/plugin/SineRecord.h"
 #include "viewer/PluginHost.h"
 

@@ -1,5 +1,5 @@
-// A fresh scratch folder per test (the shared test support's, named after the test), and small
-// file helpers shared by the converter and launcher tests.
+// A fresh scratch folder per test (the shared test support's, named after the test), small file
+// helpers, and the program starts shared by the converter and launcher tests.
 #pragma once
 
 #include <unistd.h>
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Process.h"
 #include "tests/support/ScratchDir.h"
 
 namespace testdir {
@@ -56,6 +57,35 @@ inline bool WaitForFile(const std::filesystem::path& p) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+// How a fake environment writes down a program start: "spawn <program> [<arg>]... in <folder>".
+inline std::string SpawnEvent(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& folder) {
+    std::string e = "spawn " + program;
+    for (const auto& a : args) e += " [" + a + "]";
+    return e + " in " + folder;
+}
+
+// A copy of a program with the platform library beside it in <dir>/bin, where the program also
+// looks for its INI file. Returns the copy's path.
+inline std::filesystem::path CopyProgram(const std::filesystem::path& dir,
+                                         const std::filesystem::path& program,
+                                         const std::filesystem::path& platformLibrary) {
+    const std::filesystem::path bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    const std::filesystem::path copy = bin / program.filename();
+    std::filesystem::copy_file(program, copy);
+    std::filesystem::copy_file(platformLibrary, bin / platformLibrary.filename());
+    return copy;
+}
+
+// Starts a program with an argument vector and waits for its exit code; -1 (and a failed test)
+// when it does not start.
+inline int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    const platform::SpawnResult r = platform::SpawnProcess(program.string(), args, "");
+    EXPECT_TRUE(r.ok);
+    return r.ok ? platform::WaitProcess(r.pid, -1) : -1;
 }
 
 }  // namespace testdir

@@ -57,9 +57,7 @@ protected:
         env.message = [this](const std::string& t) { events.push_back("message " + t); };
         env.spawn = [this](const std::string& p, const std::vector<std::string>& a,
                            const std::string& d) {
-            std::string e = "spawn " + p;
-            for (const auto& s : a) e += " [" + s + "]";
-            events.push_back(e + " in " + d);
+            events.push_back(testdir::SpawnEvent(p, a, d));
             return spawnOk;
         };
         env.setHdListNew = [this] {
@@ -242,11 +240,8 @@ TEST_F(ProgramTest, StartsTheViewerWithAnArgumentVector) {
 
 // The program itself, copied with its library beside a temporary INI file.
 TEST_F(ProgramTest, ProgramExitStatus) {
-    const fs::path bin = dir / "bin";
-    fs::create_directories(bin);
-    const fs::path program = bin / "RecImport";
-    fs::copy_file(RECIMPORT_PATH, program);
-    fs::copy_file(PLATFORM_LIB_PATH, bin / fs::path(PLATFORM_LIB_PATH).filename());
+    const fs::path program = testdir::CopyProgram(dir, RECIMPORT_PATH, PLATFORM_LIB_PATH);
+    const fs::path bin = program.parent_path();
     const fs::path log = dir / "viewer.log";
     testdir::WriteText(bin / "RecImport.INI",
                        "[Set]\nVylDataDir=" + root.string() +
@@ -254,10 +249,8 @@ TEST_F(ProgramTest, ProgramExitStatus) {
                            dir.string() + "\n");
     setenv("FAKE_VIEWER_LOG", log.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    auto run = [&](std::vector<std::string> args) {
-        const platform::SpawnResult r = platform::SpawnProcess(program.string(), args, "");
-        EXPECT_TRUE(r.ok);
-        return r.ok ? platform::WaitProcess(r.pid, -1) : -1;
+    auto run = [&](const std::vector<std::string>& args) {
+        return testdir::RunProgram(program, args);
     };
     EXPECT_EQ(run({src}), 0);
     ASSERT_TRUE(testdir::WaitForFile(log));

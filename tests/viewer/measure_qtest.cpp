@@ -8,16 +8,13 @@
 #include <QPushButton>
 #include <QtTest/QtTest>
 
-#include <clocale>
-#include <cstdlib>
-
-#include "TestTmp.h"
 #include "platform/Registry.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/PictureRender.h"
 #include "plugin/HostView.h"
 #include "record/OscFile.h"
+#include "tests/support/StartedViewer.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
@@ -54,31 +51,7 @@ std::string WriteRecord(const std::string& name, bool searchOnOpen) {
     return path;
 }
 
-struct Viewer {
-    std::unique_ptr<COndraApp> app = std::make_unique<COndraApp>();
-    bool ok = false;
-    explicit Viewer(const std::string& record) {
-        static char name[] = "Ondra";
-        std::string arg = record;
-        char* argv[] = {name, arg.data()};
-        ok = app->InitInstance(2, argv);
-        if (ok) {
-            frame()->show();
-            QVERIFY(QTest::qWaitForWindowExposed(frame()));
-            QCoreApplication::processEvents();
-        }
-    }
-    ~Viewer() {
-        if (ok && frame()) {
-            Store().Setting.bModified = 0;
-            platform::MessageBoxRecorder quiet;
-            quiet.SetDefaultAnswer(platform::IDNO);
-            frame()->close();
-            QCoreApplication::processEvents();
-        }
-    }
-    CMainFrame* frame() const { return app->Frame(); }
-};
+using Viewer = testsupport::StartedViewer;
 
 int SlotOf(int templateId) {
     for (int i = 0; i < CMainFrame::kResultWindows; ++i)
@@ -106,15 +79,12 @@ class MeasureWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        std::setlocale(LC_NUMERIC, "C");
-        g_dir = FreshTestDir("measure");
-        setenv("ONDRA_REGISTRY", (g_dir + "registry.reg").c_str(), 1);
-        setenv("ONDRA_DRIVE_ROOT", g_dir.c_str(), 1);
+        g_dir = testsupport::PrepareViewerArea("viewer_measure");
         measure::InstallMeasureWindows();
     }
 
     void eachWindowOpensFollowsAndCloses() {
-        Viewer v(WriteRecord("plain.osc", false));
+        Viewer v({WriteRecord("plain.osc", false)});
         QVERIFY(v.ok);
         struct Case {
             int command, templateId;
@@ -161,7 +131,7 @@ private slots:
     }
 
     void faultSearchAfterTheRecordIsShown() {
-        Viewer v(WriteRecord("search.osc", true));
+        Viewer v({WriteRecord("search.osc", true)});
         QVERIFY(v.ok);
         QTRY_VERIFY(v.frame()->ResultWindow(SlotOf(measure::kFaultStartTemplate)) != nullptr);
         QWidget* w = v.frame()->ResultWindow(SlotOf(measure::kFaultStartTemplate));
@@ -177,7 +147,7 @@ private slots:
     }
 
     void faultTimeCommandAndItsBox() {
-        Viewer v(WriteRecord("manual.osc", false));
+        Viewer v({WriteRecord("manual.osc", false)});
         QVERIFY(v.ok);
         QString shown;
         {
@@ -210,7 +180,7 @@ private slots:
     }
 
     void rmsListAndDifferenceSetting() {
-        Viewer v(WriteRecord("list.osc", false));
+        Viewer v({WriteRecord("list.osc", false)});
         QVERIFY(v.ok);
         // The list: its page and its Print button, which asks the frame for the list page.
         bool sawList = false;

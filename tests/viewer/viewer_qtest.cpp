@@ -12,14 +12,11 @@
 #include <QtTest/QtTest>
 
 #include <algorithm>
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 
-#include "TestTmp.h"
 #include "platform/Registry.h"
 #include "platform/qt/Draw.h"
 #include "platform/qt/MessageBox.h"
@@ -35,6 +32,7 @@
 #include "viewer/core/StartupCore.h"
 #include "record/ComputedChannels.h"
 #include "record/OscFile.h"
+#include "tests/support/StartedViewer.h"
 
 using namespace viewer;
 
@@ -87,35 +85,7 @@ public:
     }
 };
 
-// One started viewer.
-struct Viewer {
-    std::unique_ptr<COndraApp> app = std::make_unique<COndraApp>();
-    bool ok = false;
-    explicit Viewer(std::vector<std::string> args, QObject* spy = nullptr) {
-        std::vector<char*> argv;
-        static char name[] = "Ondra";
-        argv.push_back(name);
-        for (std::string& a : args) argv.push_back(a.data());
-        ok = app->InitInstance(static_cast<int>(argv.size()), argv.data());
-        if (ok) {
-            if (spy) frame()->installEventFilter(spy);
-            frame()->show();
-            QVERIFY(QTest::qWaitForWindowExposed(frame()));
-            QCoreApplication::processEvents();
-        }
-    }
-    ~Viewer() {
-        if (ok && frame()) {
-            Store().Setting.bModified = 0;
-            platform::MessageBoxRecorder quiet;
-            quiet.SetDefaultAnswer(platform::IDNO);
-            frame()->close();
-            QCoreApplication::processEvents();
-        }
-    }
-    CMainFrame* frame() const { return app->Frame(); }
-    CWaveView* wave() const { return frame()->WaveView(); }
-};
+using Viewer = testsupport::StartedViewer;
 
 QStringList MenuTexts(QMenu* m) {
     QStringList out;
@@ -224,12 +194,7 @@ private slots:
     void everyRouteRefreshesTheSameWay();
 };
 
-void ViewerWindowTest::initTestCase() {
-    std::setlocale(LC_NUMERIC, "C");
-    g_dir = FreshTestDir("qtest");
-    setenv("ONDRA_REGISTRY", (g_dir + "registry.reg").c_str(), 1);
-    setenv("ONDRA_DRIVE_ROOT", g_dir.c_str(), 1);
-}
+void ViewerWindowTest::initTestCase() { g_dir = testsupport::PrepareViewerArea("viewer_qtest"); }
 
 void ViewerWindowTest::init() {
     platform::RegDeleteKey("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra");
@@ -953,16 +918,7 @@ void ViewerWindowTest::closingTheFrameEndsTheRun() {
     Store().Setting.bModified = 0;
     g_fake.calls.clear();
     bool hung = false;
-    QTimer::singleShot(0, f, [f] { f->close(); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, [&hung] {
-        hung = true;
-        QCoreApplication::exit(99);
-    });
-    guard.start(10000);
-    const int rc = v.app->Run();
-    guard.stop();
+    const int rc = v.RunClosingTheFrame(hung);
     QVERIFY(!hung);
     QCOMPARE(rc, 0);
     QCOMPARE(closed.count(), 1);

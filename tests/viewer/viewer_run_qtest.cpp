@@ -7,15 +7,12 @@
 #include <QTimer>
 #include <QtTest/QtTest>
 
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "TestTmp.h"
 #include "platform/Encoding.h"
 #include "platform/FixedStr.h"
 #include "platform/Registry.h"
@@ -23,6 +20,7 @@
 #include "record/ComputedChannels.h"
 #include "record/OscFile.h"
 #include "record/Report.h"
+#include "tests/support/StartedViewer.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
@@ -49,31 +47,13 @@ SyntheticRecordOptions Record() {
     return o;
 }
 
-// One started viewer; every box it shows is recorded.
-struct Viewer {
+// One started viewer; every box it shows, from its start on, is recorded (the recorder comes
+// first, so it is there before the viewer starts and until it has ended).
+struct BoxesRecorded {
     platform::MessageBoxRecorder boxes;
-    std::unique_ptr<COndraApp> app = std::make_unique<COndraApp>();
-    bool ok = false;
-    explicit Viewer(std::vector<std::string> args) {
-        std::vector<char*> argv;
-        static char name[] = "Ondra";
-        argv.push_back(name);
-        for (std::string& a : args) argv.push_back(a.data());
-        ok = app->InitInstance(static_cast<int>(argv.size()), argv.data());
-        if (ok) {
-            frame()->show();
-            QCoreApplication::processEvents();
-        }
-    }
-    ~Viewer() {
-        if (ok && frame()) {
-            Store().Setting.bModified = 0;
-            boxes.SetDefaultAnswer(platform::IDNO);
-            frame()->close();
-            QCoreApplication::processEvents();
-        }
-    }
-    CMainFrame* frame() const { return app->Frame(); }
+};
+struct Viewer : BoxesRecorded, testsupport::StartedViewer {
+    explicit Viewer(std::vector<std::string> args) : StartedViewer(std::move(args)) {}
 };
 
 bool AllRelaysEmpty(double value) {
@@ -130,12 +110,7 @@ private slots:
     void cutOffFileNoticeReachesStderrAndTheViewerRuns();
 };
 
-void ViewerRunTest::initTestCase() {
-    std::setlocale(LC_NUMERIC, "C");
-    g_dir = FreshTestDir("run");
-    setenv("ONDRA_REGISTRY", (g_dir + "registry.reg").c_str(), 1);
-    setenv("ONDRA_DRIVE_ROOT", g_dir.c_str(), 1);
-}
+void ViewerRunTest::initTestCase() { g_dir = testsupport::PrepareViewerArea("viewer_run"); }
 
 void ViewerRunTest::init() {
     platform::RegDeleteKey("HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra");

@@ -18,8 +18,6 @@
 #include <QToolBar>
 #include <QtTest/QtTest>
 
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
 
 #include "ElemConf/YousoSheet.h"
@@ -31,7 +29,7 @@
 #include "platform/qt/WindowMessage.h"
 #include "record/ComputedChannels.h"
 #include "record/OscFile.h"
-#include "tests/support/ScratchDir.h"
+#include "tests/support/StartedViewer.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
@@ -68,31 +66,7 @@ std::string WriteRecord(const std::string& name) {
     return path;
 }
 
-struct Viewer {
-    std::unique_ptr<COndraApp> app = std::make_unique<COndraApp>();
-    bool ok = false;
-    explicit Viewer(const std::string& record) {
-        static char name[] = "Ondra";
-        std::string arg = record;
-        char* argv[] = {name, arg.data()};
-        ok = app->InitInstance(2, argv);
-        if (ok) {
-            frame()->show();
-            QVERIFY(QTest::qWaitForWindowExposed(frame()));
-            QCoreApplication::processEvents();
-        }
-    }
-    ~Viewer() {
-        if (ok && frame()) {
-            Store().Setting.bModified = 0;
-            platform::MessageBoxRecorder quiet;
-            quiet.SetDefaultAnswer(platform::IDNO);
-            frame()->close();
-            QCoreApplication::processEvents();
-        }
-    }
-    CMainFrame* frame() const { return app->Frame(); }
-};
+using Viewer = testsupport::StartedViewer;
 
 template <class T = QWidget>
 T* Ctl(QWidget& d, int id) {
@@ -115,15 +89,10 @@ QString Text(QWidget& d, int id) {
 class DialogsTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        std::setlocale(LC_NUMERIC, "C");
-        g_dir = testsupport::FreshDir("viewer_dialogs").string() + "/";
-        setenv("ONDRA_REGISTRY", (g_dir + "registry.reg").c_str(), 1);
-        setenv("ONDRA_DRIVE_ROOT", g_dir.c_str(), 1);
-    }
+    void initTestCase() { g_dir = testsupport::PrepareViewerArea("viewer_dialogs"); }
 
     void selectCursorFollowsClicksAndTheFrame() {
-        Viewer v(WriteRecord("cursor.osc"));
+        Viewer v({WriteRecord("cursor.osc")});
         QVERIFY(v.ok);
         ViewerState& d = Store().Disp;
         d.CursorOnOff[3] = 1;
@@ -160,7 +129,7 @@ private slots:
     }
 
     void timeAxisButtonsMoveTheSelectedChannels() {
-        Viewer v(WriteRecord("taxis.osc"));
+        Viewer v({WriteRecord("taxis.osc")});
         QVERIFY(v.ok);
         RecordStore& st = Store();
         for (int c = 0; c < kStoredChannels; ++c) st.Disp.Select[c] = 0;
@@ -187,7 +156,7 @@ private slots:
     }
 
     void refPhaseMasksValuesAndCancel() {
-        Viewer v(WriteRecord("ref.osc"));
+        Viewer v({WriteRecord("ref.osc")});
         QVERIFY(v.ok);
         ViewerState& d = Store().Disp;
         Store().Setting.Flag_SouName = 1;
@@ -244,7 +213,7 @@ private slots:
     }
 
     void optionsMapToSettingsAndRegistry() {
-        Viewer v(WriteRecord("options.osc"));
+        Viewer v({WriteRecord("options.osc")});
         QVERIFY(v.ok);
         ViewerSettings& s = Store().Setting;
         s.PrnMode = 1;
@@ -300,7 +269,7 @@ private slots:
     }
 
     void setPhaseRefusesUnusableChannelsByName() {
-        Viewer v(WriteRecord("phase.osc"));
+        Viewer v({WriteRecord("phase.osc")});
         QVERIFY(v.ok);
         RecordStore& st = Store();
         ViewerState& d = st.Disp;
@@ -383,7 +352,7 @@ private slots:
     }
 
     void toolbarDialogShowsAndHides() {
-        Viewer v(WriteRecord("toolbar.osc"));
+        Viewer v({WriteRecord("toolbar.osc")});
         QVERIFY(v.ok);
         v.frame()->ToolBar(1)->hide();
         {
@@ -455,7 +424,7 @@ private slots:
     }
 
     void propertyShowsTheRecordAndChecksTheComment() {
-        Viewer v(WriteRecord("property.osc"));
+        Viewer v({WriteRecord("property.osc")});
         QVERIFY(v.ok);
         RecordStore& st = Store();
         st.Setting.Flag_Denryoku = 0;
@@ -512,7 +481,7 @@ private slots:
     }
 
     void setElementRoundTrip() {
-        Viewer v(WriteRecord("element.osc"));
+        Viewer v({WriteRecord("element.osc")});
         QVERIFY(v.ok);
         RecordStore& st = Store();
         st.Setting.bModified = 0;
@@ -649,7 +618,7 @@ private slots:
     }
 
     void relaySheetRequestFromTheLocusWindow() {
-        Viewer v(WriteRecord("relay.osc"));
+        Viewer v({WriteRecord("relay.osc")});
         QVERIFY(v.ok);
         RecordStore& st = Store();
         st.Setting.bModified = 0;

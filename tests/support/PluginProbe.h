@@ -1,12 +1,13 @@
-// Shared by the analysis window tests that run with Qt: a plug-in module loaded from the output
-// folder, a stand-in for the viewer's main window, the open window found by its title, and the
-// pixels a window should show for a picture.
+// What the plug-in tests that run with Qt share: a plug-in module loaded from the output folder,
+// a stand-in for the viewer's main window, the open window found by its title, its menus and
+// drawing area, and the pixels a window should show for a picture.
 #pragma once
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QImage>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -30,16 +31,20 @@ struct Module {
     bool ok() const { return init && cmd && msg; }
 };
 
-// Plg_X.so beside the test program.
-inline Module Load(const char* fileName) {
+// The module at this absolute path, with its three entry points.
+inline Module LoadFrom(const std::string& path) {
     Module m;
-    const std::string path = QCoreApplication::applicationDirPath().toStdString() + "/" + fileName;
     m.lib = platform::LoadLibraryAbs(path, &m.error);
     if (m.lib == nullptr) return m;
     m.init = reinterpret_cast<DlgInitializeFn>(platform::FindSymbol(m.lib, "DlgInitialize"));
     m.cmd = reinterpret_cast<DlgCommandFn>(platform::FindSymbol(m.lib, "DlgCommand"));
     m.msg = reinterpret_cast<DlgMessageFn>(platform::FindSymbol(m.lib, "DlgMessage"));
     return m;
+}
+
+// Plg_X.so beside the test program.
+inline Module Load(const char* fileName) {
+    return LoadFrom(QCoreApplication::applicationDirPath().toStdString() + "/" + fileName);
 }
 
 struct Posted {
@@ -80,6 +85,20 @@ inline QDialog* FindWindow(const QString& title) {
         if (auto* d = qobject_cast<QDialog*>(w))
             if (d->windowTitle() == title && d->isVisible()) return d;
     return nullptr;
+}
+
+// The action with this text in a window's menus, or null.
+inline QAction* MenuAction(QWidget* w, const QString& text) {
+    for (QAction* a : w->findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+// The part of a window below its menu bar (the whole window without one).
+inline QRect Canvas(QWidget* w) {
+    auto* bar = w->findChild<QMenuBar*>();
+    const int top = bar ? bar->geometry().bottom() + 1 : 0;
+    return QRect(0, top, w->width(), w->height() - top);
 }
 
 // What a window without controls should show: the picture on its background.

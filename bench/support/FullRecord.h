@@ -1,0 +1,25 @@
+// What the drawing benchmarks measure against: a full-size fault record (the longest channels a
+// record may hold, the fault a quarter of the way in) in the store, shown as the viewer shows a
+// loaded file with every DC channel row.
+#pragma once
+
+#include <cstdint>
+
+#include "record/RecordStore.h"
+#include "tools/recordgen/RecordGen.h"
+
+namespace benchsupport {
+
+inline RecordStore& FillFullRecord(int32_t frequency) {
+    SyntheticRecordOptions o;
+    o.length = kMaxSamples;
+    o.frequency = frequency;
+    o.trigger = kMaxSamples / 4;
+    FillSyntheticRecord(o);
+    RecordStore& st = Store();
+    st.Disp.FileExist = 1;
+    st.Disp.DcChannelsShown = 30;
+    return st;
+}
+
+}  // namespace benchsupport

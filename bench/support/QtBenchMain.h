@@ -1,0 +1,24 @@
+// The main of a benchmark that draws with Qt: a GUI application on the offscreen platform (unless
+// QT_QPA_PLATFORM names another), numbers in the "C" format, then the benchmarks.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <clocale>
+#include <cstdlib>
+
+namespace benchsupport {
+
+inline int RunQtBenchmarks(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace benchsupport
