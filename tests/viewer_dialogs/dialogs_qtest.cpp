@@ -581,7 +581,7 @@ private slots:
     void relayPageOpensOnTheRequestedRegistration() {
         // The relay page itself, shown on the registration the locus window asks for; the
         // registration the user then picks on it comes back in the answer.
-        Viewer v(WriteRecord("relay_page.osc"));
+        Viewer v({WriteRecord("relay_page.osc")});
         QVERIFY(v.ok);
         RecordStore& st = Store();
         for (auto& slot : st.Relay) slot.type = -1;
