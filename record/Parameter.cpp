@@ -1,9 +1,11 @@
 #include "record/Parameter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #define ONDRA_KEY(name, field)                                                    \
@@ -111,11 +113,17 @@ void AppendLine(std::vector<uint8_t>& buf, int& pos, std::string_view prefix, co
     pos += static_cast<int>(n);
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 0;  // every other character, lower-case letters included
-}
+// The value of a hex digit: '0'-'9' and 'A'-'F'; every other character, lower-case letters
+// included, counts as 0. A table, so that a block's thousands of digits cost a load each.
+struct HexDigits {
+    uint8_t value[256] = {};
+    constexpr HexDigits() {
+        for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<uint8_t>(c - '0');
+        for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<uint8_t>(c - 'A' + 10);
+    }
+};
+constexpr HexDigits kHexDigits;
+inline int HexDigit(char c) { return kHexDigits.value[static_cast<unsigned char>(c)]; }
 
 // Decimal index text: digits only (a sign is not part of any valid index). Empty, non-numeric
 // or absurdly long text gives -1, which no entry accepts.
@@ -129,13 +137,10 @@ int ParseIndex(std::string_view text) {
     return v;
 }
 
-// key equals the NUL-terminated name; stops at the first difference (most names of the table
-// differ from a line's key within a few characters).
+// key equals the NUL-terminated name (a key holding a NUL byte equals no name).
 bool KeyIs(std::string_view key, const char* name) {
-    size_t i = 0;
-    for (; i < key.size(); ++i)
-        if (name[i] == '\0' || name[i] != key[i]) return false;
-    return name[i] == '\0';
+    const size_t n = std::strlen(name);
+    return n == key.size() && std::memcmp(key.data(), name, n) == 0;
 }
 
 // `hint` is the table entry the previous line matched: a block lists its keys in table order,
@@ -173,11 +178,24 @@ void RestoreLine(std::string_view line, std::span<const ParameterKey> table, siz
 
     const std::string_view value = line.substr(eq + 1);
     uint8_t* out = static_cast<uint8_t*>(entry->address) + static_cast<size_t>(entry->size) * index;
-    for (int b = 0; b < entry->size; ++b) {
-        const size_t hi = 2 * static_cast<size_t>(b);
-        const int h = hi < value.size() ? HexDigit(value[hi]) : 0;
-        const int l = hi + 1 < value.size() ? HexDigit(value[hi + 1]) : 0;
-        out[b] = static_cast<uint8_t>(h * 16 + l);
+    // Bytes whose two digits are there, then a last half byte, then zeros for the rest.
+    const size_t size = static_cast<size_t>(entry->size);
+    const size_t whole = std::min(size, value.size() / 2);
+    const char* digits = value.data();
+    auto byteAt = [digits](size_t b) {
+        return static_cast<uint8_t>(HexDigit(digits[2 * b]) * 16 + HexDigit(digits[2 * b + 1]));
+    };
+    size_t b = 0;
+    for (; b + 4 <= whole; b += 4) {
+        out[b] = byteAt(b);
+        out[b + 1] = byteAt(b + 1);
+        out[b + 2] = byteAt(b + 2);
+        out[b + 3] = byteAt(b + 3);
+    }
+    for (; b < whole; ++b) out[b] = byteAt(b);
+    if (whole < size) {
+        if (2 * b < value.size()) out[b++] = static_cast<uint8_t>(HexDigit(digits[2 * whole]) * 16);
+        std::memset(out + b, 0, size - b);
     }
 }
 
@@ -186,16 +204,24 @@ void RestoreLine(std::string_view line, std::span<const ParameterKey> table, siz
 int CParameter::Store(std::span<const ParameterKey> table) {
     m_position = 4;
     m_buffer.reserve(kFullParameterBlockLength);  // the buffer holds only what is written
-    char prefix[160];
+    std::string prefix;
     for (const ParameterKey& e : table) {
         if (e.key == nullptr || e.address == nullptr || e.size <= 0 || e.count <= 0) continue;
         const uint8_t* base = static_cast<const uint8_t*>(e.address);
+        prefix.assign(e.key);
         if (e.count == 1) {
-            std::snprintf(prefix, sizeof prefix, "%s=", e.key);
+            prefix += '=';
             AppendLine(m_buffer, m_position, prefix, base, e.size);
         } else {
+            const size_t keyLength = prefix.size();
             for (int i = 0; i < e.count; ++i) {
-                std::snprintf(prefix, sizeof prefix, "%s[%d]=", e.key, i);
+                char index[16];
+                const auto [end, ec] = std::to_chars(index, index + sizeof index, i);
+                (void)ec;  // a non-negative int always fits
+                prefix.resize(keyLength);
+                prefix += '[';
+                prefix.append(index, end);
+                prefix += "]=";
                 AppendLine(m_buffer, m_position, prefix, base + static_cast<size_t>(e.size) * i,
                            e.size);
             }
@@ -225,11 +251,16 @@ int CParameter::Restore(const uint8_t* block, size_t size, std::span<const Param
     size_t pos = 4;
     size_t hint = 0;
     while (pos < length) {
-        const std::string_view rest(text + pos, length - pos);
-        const size_t crlf = rest.find("\r\n");
-        const std::string_view line = crlf == std::string_view::npos ? rest : rest.substr(0, crlf);
-        RestoreLine(line, table, hint);
-        pos += crlf == std::string_view::npos ? rest.size() : crlf + 2;
+        // The line runs to the next CR LF (a CR alone stays in the line), or to the end.
+        const char* start = text + pos;
+        const char* end = text + length;
+        const char* cr = start;
+        while ((cr = static_cast<const char*>(std::memchr(cr, '\r', end - cr))) != nullptr &&
+               (cr + 1 == end || cr[1] != '\n'))
+            ++cr;
+        const char* lineEnd = cr != nullptr ? cr : end;
+        RestoreLine(std::string_view(start, lineEnd - start), table, hint);
+        pos = cr != nullptr ? static_cast<size_t>(cr + 2 - text) : length;
     }
     m_position = static_cast<int>(pos);
     return 1;

@@ -3,9 +3,13 @@
 
 #include <QImage>
 
+#include <vector>
+
 #include "bench/support/FullRecord.h"
 #include "bench/support/QtBenchMain.h"
+#include "record/ComputedChannels.h"
 #include "viewer/WaveRender.h"
+#include "viewer/core/PaneCore.h"
 #include "record/RecordStore.h"
 
 namespace {
@@ -62,9 +66,33 @@ void BM_CursorOnlyRepaint(benchmark::State& state) {
     }
 }
 
+// The traces alone, for the same two scales (the samples stay in the cache from one iteration to
+// the next here, unlike in a repaint, whose image pushes them out).
+void TracesOnly(benchmark::State& state, double x) {
+    LoadFullRecord();
+    RecordStore& st = Store();
+    const viewer::SampleSpan span = viewer::VisibleSamples(0, kW, x, st.CommonLength);
+    std::vector<viewer::Pt> line;
+    std::vector<viewer::ColumnSpan> cols;
+    for (auto _ : state) {
+        for (int k = 0; k < kAnalogChannels; ++k) {
+            viewer::BuildTrace(st.Analog[k], st.StartIndex[k], span, x, 0, 500, 0.2 / 256, line,
+                               cols);
+            benchmark::DoNotOptimize(line.data());
+            benchmark::DoNotOptimize(cols.data());
+        }
+    }
+}
+void BM_TracesStandardScale(benchmark::State& state) { TracesOnly(state, 1.0); }
+void BM_TracesTotalView(benchmark::State& state) {
+    TracesOnly(state, static_cast<double>(kW) / kMaxSamples);
+}
+
 BENCHMARK(BM_FullRepaintStandardScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorOnlyRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracesStandardScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracesTotalView)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,13 @@
 // Feeds arbitrary bytes to the INI reader and writer. Every input is read in memory, through
-// the parser the file functions use; one input in four (first byte 1 modulo 4) also goes through
+// the parser the file functions use; one input in eight (first byte 1 modulo 8) also goes through
 // a file: the file reader, the writer and a read of what it wrote.
+//
+// An input's cost follows its size: each lookup reads the lines once, so the target looks up a
+// bounded number of keys per section (the first and the last, which between them meet every rule
+// of a section's lines) rather than every key of every section, and lists the keys of the first
+// section of the file only. The file functions parse exactly as the in-memory reader does; what
+// is their own (reading, the atomic write) is the same for any section or key, and costs system
+// calls that outweigh the parsing many times, hence the smaller share of inputs that take it.
 #include <string_view>
 
 #include "FuzzFile.h"
@@ -9,19 +16,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const platform::IniText text(std::string_view(reinterpret_cast<const char*>(data), size));
     for (const std::string& section : text.SectionNames()) {
-        for (const std::string& key : text.KeyNames(section)) {
-            text.GetString(section, key, "");
-            text.GetInt(section, key, -1);
+        const std::vector<std::string> keys = text.KeyNames(section);
+        if (keys.empty()) continue;
+        for (const std::string* key : {&keys.front(), &keys.back()}) {
+            text.GetString(section, *key, "");
+            text.GetInt(section, *key, -1);
         }
     }
     text.GetString("Set", "AppDir", "x");
-    if (size == 0 || data[0] % 4 != 1) return 0;
+    if (size == 0 || data[0] % 8 != 1) return 0;
 
     const std::string& file = FuzzScratchFile(".ini");
     WriteFuzzFile(file, data, size);
-    for (const std::string& section : platform::IniSectionNames(file))
-        platform::IniKeyNames(file, section);
-    platform::IniGetString(file, "Set", "AppDir", "x");
+    const std::vector<std::string> sections = platform::IniSectionNames(file);
+    if (!sections.empty()) platform::IniKeyNames(file, sections.front());
     platform::IniWriteString(file, "Set", "Sleep", "5");
     platform::IniGetInt(file, "set", "SLEEP", 0);
     return 0;

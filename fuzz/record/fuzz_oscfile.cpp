@@ -1,5 +1,7 @@
-// The waveform data file reader (and the CSV branch it dispatches to), then the writer over
-// whatever was loaded.
+// The waveform data file reader (and the CSV branch it dispatches to), then, for one input in
+// four (last byte 1 modulo 4), the writer over whatever was loaded and a read of what it wrote.
+// Every input pays for its own load; the writer always writes the whole parameter block and the
+// record, a cost of its own that the round trip need not pay on every input.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SilentSink sink;
     std::vector<uint8_t> file = size > 0 && (data[0] & 1) ? PatchedRecord(data, size, false)
                                                           : std::vector<uint8_t>(data, data + size);
-    if (OscFileReader(sink).Load(file.data(), file.size())) {
+    const bool roundTrip = size > 0 && data[size - 1] % 4 == 1;
+    if (OscFileReader(sink).Load(file.data(), file.size()) && roundTrip) {
         std::vector<uint8_t> out;
         OscFileWriter::Build(out);
         OscFileReader(sink).Load(out.data(), out.size());

@@ -268,6 +268,23 @@ TEST(ParameterBlock, RestoreOddLines) {
              EXPECT_EQ(s.Disp.Active, 4);
              EXPECT_EQ(s.Disp.Time, 2);
          }},
+        {"lone CR stays in the value and reads as 0", Block("Disp.Time=02\r00\r\n"),
+         [](const RecordStore& s) { EXPECT_EQ(s.Disp.Time, 0x02); }},
+        {"CR as the last byte ends nothing", Block("Disp.Active=04000000\r\nDisp.Time=0300\r"),
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.Active, 4);
+             EXPECT_EQ(s.Disp.Time, 3);
+         }},
+        {"odd number of digits: the last is a high half byte", Block("Disp.Time=0102035\r\n"),
+         [](const RecordStore& s) { EXPECT_EQ(s.Disp.Time, 0x50030201); }},
+        {"a key holding a NUL byte matches no name",
+         Block(std::string("Disp.Time\0=01000000\r\nDisp.Active\0X=01000000\r\n", 45)),
+         [](const RecordStore& s) {
+             EXPECT_EQ(s.Disp.Time, 7);
+             EXPECT_EQ(s.Disp.Active, 3);
+         }},
+        {"every byte of a long element", Block("Disp.SouNameV[1]=4142434445464748494A00\r\n"),
+         [](const RecordStore& s) { EXPECT_STREQ(s.Disp.SouNameV[1], "ABCDEFGHIJ"); }},
         {"text field element", Block("Disp.SouNameV[3]=41424300\r\n"),
          [](const RecordStore& s) { EXPECT_STREQ(s.Disp.SouNameV[3], "ABC"); }},
         {"byte-sized element", Block("Setting.Vn_ch[1]=0F0E0D0C\r\n"),

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "viewer/core/PaneCore.h"
 
 using namespace viewer;
@@ -64,6 +68,99 @@ TEST(Trace, OneSpanPerCrowdedColumn) {
     EXPECT_EQ(line.size(), 5u);
     BuildTrace(full.data(), -3, {0, 10}, 1.0, 0, 0, 1.0, line, spans);
     EXPECT_EQ(line.size(), 7u);
+}
+
+// The trace by its definition, sample by sample: samples group by the column (int)(s x X); a
+// group of more than two samples keeps its first and last point and gets a span from its highest
+// to its lowest point.
+void ReferenceTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,
+                    int centre, double scale, std::vector<Pt>& line,
+                    std::vector<ColumnSpan>& spans) {
+    line.clear();
+    spans.clear();
+    const int first = std::max(span.first, -bufStart),
+              last = std::min(span.last, kMaxSamples - bufStart);
+    auto yOf = [&](int v) { return centre - static_cast<int>(v * scale); };
+    for (int s = first; s < last;) {
+        const int col = static_cast<int>(s * x);
+        int e = s;
+        int lo = buf[bufStart + s], hi = lo;
+        while (e < last && static_cast<int>(e * x) == col) {
+            lo = std::min<int>(lo, buf[bufStart + e]);
+            hi = std::max<int>(hi, buf[bufStart + e]);
+            ++e;
+        }
+        if (e - s <= 2) {
+            for (int k = s; k < e; ++k) line.push_back({col - scrollX, yOf(buf[bufStart + k])});
+        } else {
+            const int y1 = yOf(hi), y2 = yOf(lo);
+            spans.push_back({col - scrollX, std::min(y1, y2), std::max(y1, y2)});
+            line.push_back({col - scrollX, yOf(buf[bufStart + s])});
+            line.push_back({col - scrollX, yOf(buf[bufStart + e - 1])});
+        }
+        s = e;
+    }
+}
+
+TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
+    std::vector<int16_t> buf(kMaxSamples);
+    uint32_t r = 99;
+    for (auto& v : buf) {
+        r = r * 1103515245u + 12345u;
+        v = static_cast<int16_t>(r >> 16);
+    }
+    // Scales whose samples per column are not whole numbers, lie just beside one, or give
+    // columns of one and two samples in turn; the Total View of a full record in panes of
+    // several widths; the limits of the scale.
+    const double scales[] = {0.01,
+                             0.0100001,
+                             1.0 / 3,
+                             2.0 / 3,
+                             0.7,
+                             0.999999999,
+                             1.0,
+                             1.000000001,
+                             1.5,
+                             2.5,
+                             10.0,
+                             1920.0 / kMaxSamples,
+                             1366.0 / kMaxSamples,
+                             877.0 / kMaxSamples,
+                             1.0 / 69,
+                             0.1,
+                             0.3,
+                             1e-6};
+    struct Case {
+        int first, last, bufStart, scrollX;
+    };
+    const Case cases[] = {{0, kMaxSamples, 0, 0},
+                          {1, 4001, 0, 3},
+                          {37, 20037, 5, -2},
+                          {0, 10, -3, 0},
+                          {kMaxSamples - 700, kMaxSamples, 0, 100},
+                          {5, 6, 0, 0},
+                          {0, 2000, 131000, 0}};
+    std::vector<Pt> line, refLine;
+    std::vector<ColumnSpan> spans, refSpans;
+    for (double x : scales) {
+        for (const Case& c : cases) {
+            const SampleSpan span{c.first, c.last};
+            BuildTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, line, spans);
+            ReferenceTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, refLine,
+                           refSpans);
+            ASSERT_EQ(line.size(), refLine.size()) << x << " from " << c.first;
+            ASSERT_EQ(spans.size(), refSpans.size()) << x << " from " << c.first;
+            for (size_t i = 0; i < line.size(); ++i) {
+                ASSERT_EQ(line[i].x, refLine[i].x) << x << " point " << i;
+                ASSERT_EQ(line[i].y, refLine[i].y) << x << " point " << i;
+            }
+            for (size_t i = 0; i < spans.size(); ++i) {
+                ASSERT_EQ(spans[i].x, refSpans[i].x) << x << " span " << i;
+                ASSERT_EQ(spans[i].top, refSpans[i].top) << x << " span " << i;
+                ASSERT_EQ(spans[i].bottom, refSpans[i].bottom) << x << " span " << i;
+            }
+        }
+    }
 }
 
 TEST(AnalogScale, CalibratedAmplitudeWithZeroConvDrawsFlat) {

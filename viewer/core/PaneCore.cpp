@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "viewer/core/FrameCore.h"
 
 namespace viewer {
@@ -62,9 +66,35 @@ SampleSpan VisibleSamples(int left, int right, double x, int commonLength) {
 }
 
 namespace {
-// Smallest and largest of n > 0 samples; a plain loop over 16-bit values that the compiler turns
-// into vector instructions.
-__attribute__((optimize("O3"))) void MinMax16(const int16_t* v, int n, int& lo, int& hi) {
+// Smallest and largest of n > 0 samples.
+void MinMax16(const int16_t* v, int n, int& lo, int& hi) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        // Eight samples at a time; the last eight are read again where n is no multiple of eight
+        // (the smallest and largest do not change by seeing a sample twice).
+        __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), h = l;
+        int i = 8;
+        for (; i + 8 <= n; i += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+            l = _mm_min_epi16(l, x);
+            h = _mm_max_epi16(h, x);
+        }
+        if (i < n) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + n - 8));
+            l = _mm_min_epi16(l, x);
+            h = _mm_max_epi16(h, x);
+        }
+        l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0x4E));
+        h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0x4E));
+        l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0xB1));
+        h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0xB1));
+        l = _mm_min_epi16(l, _mm_shufflelo_epi16(l, 0xB1));
+        h = _mm_max_epi16(h, _mm_shufflelo_epi16(h, 0xB1));
+        lo = static_cast<int16_t>(_mm_cvtsi128_si32(l));
+        hi = static_cast<int16_t>(_mm_cvtsi128_si32(h));
+        return;
+    }
+#endif
     int16_t l = v[0], h = v[0];
     for (int i = 1; i < n; ++i) {
         l = v[i] < l ? v[i] : l;
@@ -84,19 +114,40 @@ void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int
     const int first = std::max(span.first, -bufStart);
     const int last = std::min(span.last, kMaxSamples - bufStart);
     if (first >= last || !(x > 0)) return;
-    auto column = [&](int s) { return static_cast<int>(s * x); };
-    auto yOf = [&](int v) { return centre - static_cast<int>(v * scale); };
+    auto column = [x](int s) { return static_cast<int>(s * x); };
+    auto yOf = [centre, scale](int v) { return centre - static_cast<int>(v * scale); };
     const int16_t* b = buf + bufStart;
+    // The samples are walked column by column. A whole column holds the whole number of samples
+    // below 1 / X or one more, so the end of a column is first guessed that many samples after
+    // its start and then moved to the exact boundary of (int)(s x X): the grouping never depends
+    // on the guess, only the work of correcting it does (and the guess is almost always right or
+    // one short).
+    const double perColumn = 1.0 / x;
+    const int step = perColumn < 1             ? 1
+                     : perColumn < kMaxSamples ? static_cast<int>(perColumn)
+                                               : kMaxSamples;
     int s = first;
+    int col = column(s);
     while (s < last) {
-        const int col = column(s);
-        // The first sample of the next column: estimated, then corrected, so that the grouping is
-        // exactly that of (int)(s x X).
-        int e = static_cast<int>(std::ceil((col + 1) / x));
-        if (e > last) e = last;
-        if (e <= s) e = s + 1;
-        while (e > s + 1 && column(e - 1) != col) --e;
-        while (e < last && column(e) == col) ++e;
+        int e = last - s > step ? s + step : last;
+        if (column(e - 1) != col) {
+            // Past the end (a first column entered part way): the first sample of the next
+            // column lies in (s, e - 1].
+            int lo = s + 1, hi = e - 1;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (column(mid) != col)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            e = lo;
+        }
+        // Most columns end at the guess or one sample after it: that sample is taken without a
+        // branch, and only a longer run walks on.
+        e += static_cast<int>((e < last) & (column(e) == col));
+        int next = column(e);
+        while (e < last && next == col) next = column(++e);
         const int c = col - scrollX;
         if (e - s <= 2) {
             for (int k = s; k < e; ++k) polyline.push_back({c, yOf(b[k])});
@@ -109,6 +160,7 @@ void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int
             polyline.push_back({c, yOf(b[e - 1])});
         }
         s = e;
+        col = next;
     }
 }
 
