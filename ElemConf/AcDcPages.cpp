@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "ElemConf/ElemConfApi.h"
+#include "ElemConf/SheetWidgets.h"
 #include "ElemConf/YousoSheet.h"
 #include "platform/Encoding.h"
 #include "platform/qt/Dialog.h"
@@ -22,9 +23,11 @@
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/Text.h"
 
-namespace {
+using sheetui::Button;
+using sheetui::InLibrary;
+using sheetui::WithId;
 
-QString Id(int id) { return QString::number(id); }
+namespace {
 
 Qt::Alignment AlignmentOf(int align) {
     switch (align) {
@@ -34,29 +37,23 @@ Qt::Alignment AlignmentOf(int align) {
     }
 }
 
-QPushButton* Button(const QString& text, int id, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(Id(id));
+// The element pages' buttons are not auto-default: Return goes to the sheet's default button.
+QPushButton* PageButton(const char* text, int id, QWidget* page) {
+    QPushButton* b = Button(text, id, page);
     b->setAutoDefault(false);
     return b;
 }
 
-QComboBox* Combo(int id, QWidget* parent) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(Id(id));
-    return c;
-}
+QComboBox* Combo(int id, QWidget* parent) { return WithId(new QComboBox(parent), id); }
 
 CEditCheck* NameField(int id, const std::string& cp932, QWidget* parent) {
-    auto* e = new CEditCheck(parent);
-    e->setObjectName(Id(id));
+    auto* e = WithId(new CEditCheck(parent), id);
     e->setText(platform::FromCp932(cp932));
     return e;
 }
 
 QLineEdit* Field(int id, const std::string& text, QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(Id(id));
+    auto* e = WithId(new QLineEdit(parent), id);
     e->setText(QString::fromStdString(text));
     return e;
 }
@@ -69,29 +66,31 @@ void AddRow(QGridLayout* grid, const char* label, QWidget* field) {
     grid->addWidget(field, row, 1);
 }
 
-// The page's header text field, list and buttons (left to right, then the Print button apart).
-QHBoxLayout* LayOutPage(QWidget* page, QLabel*& header, int headerId, QWidget* list) {
+// The page's header text field and list, then its own buttons left to right and the Print button
+// apart at the right.
+void LayOutPage(QWidget* page, QLabel*& header, int headerId, QWidget* list,
+                std::initializer_list<QPushButton*> own, QPushButton* print) {
     auto* layout = new QVBoxLayout(page);
-    header = new QLabel(page);
-    header->setObjectName(Id(headerId));
+    header = WithId(new QLabel(page), headerId);
     layout->addWidget(header);
     layout->addWidget(list, 1);
     auto* buttons = new QHBoxLayout;
     layout->addLayout(buttons);
-    return buttons;
+    for (QPushButton* b : own) buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(print);
 }
 
-void AddOkCancel(QDialog* dlg, QLayout* layout) {
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
-    box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    QObject::connect(box, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
-    layout->addWidget(box);
-}
-
-void ShowCheckFailure(QWidget* parent, const std::string& message) {
-    platform::ShowMessageBox(parent, message, platform::AppCaption(), platform::MB_OK);
+// Edit and a double click on the list (queued, once the list is done with it) both run the
+// page's OnEdit; Print asks for the page's print with its title of the moment.
+template <class Page>
+void WireEditAndPrint(Page* page, QPushButton* edit, QPushButton* print, int32_t printMode) {
+    QObject::connect(edit, &QPushButton::clicked, page, &Page::OnEdit);
+    QObject::connect(page->list(), &CElementList::editRequested, page, &Page::OnEdit,
+                     Qt::QueuedConnection);
+    QObject::connect(print, &QPushButton::clicked, page, InLibrary([page, printMode] {
+                         elemconf::SendPrintRequest(printMode, page->data.title);
+                     }));
 }
 
 int ShownDcChannels(int dcCount) { return std::clamp(dcCount, 0, kDigitalChannels); }
@@ -103,12 +102,8 @@ int ShownDcChannels(int dcCount) { return std::clamp(dcCount, 0, kDigitalChannel
 CElementList::CElementList(const elemconf::ColumnSpec* columns, int count, int divisor,
                            QWidget* parent)
     : QTreeWidget(parent), m_columns(columns), m_count(count), m_divisor(divisor) {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
+    sheetui::SetUpReportList(this);
     setUniformRowHeights(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setAllColumnsShowFocus(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     setColumnCount(count);
@@ -139,10 +134,7 @@ void CElementList::Fill(const std::vector<std::vector<std::string>>& rows, int s
     }
 }
 
-int CElementList::FocusedRow() const {
-    QTreeWidgetItem* item = currentItem();
-    return item ? indexOfTopLevelItem(item) : -1;
-}
+int CElementList::FocusedRow() const { return sheetui::FocusedRow(this); }
 
 void CElementList::ApplyColumnWidths() {
     for (int i = 0; i < m_count; ++i)
@@ -181,28 +173,18 @@ CDcList::CDcList(QWidget* parent)
 CAcPage::CAcPage() {
     setObjectName(QStringLiteral("129"));
     m_list = new CAcList(this);
-    QHBoxLayout* buttons = LayOutPage(this, m_header, 1003, m_list);
-    QPushButton* edit = Button(QStringLiteral("&Edit"), 1000, this);
-    QPushButton* reset = Button(QStringLiteral("Resetting Line#"), 1042, this);
-    QPushButton* print = Button(QStringLiteral("&Print"), 1002, this);
-    buttons->addWidget(edit);
-    buttons->addWidget(reset);
-    buttons->addStretch(1);
-    buttons->addWidget(print);
-    connect(edit, &QPushButton::clicked, this, &CAcPage::OnEdit);
+    QPushButton* edit = PageButton("&Edit", 1000, this);
+    QPushButton* reset = PageButton("Resetting Line#", 1042, this);
+    QPushButton* print = PageButton("&Print", 1002, this);
+    LayOutPage(this, m_header, 1003, m_list, {edit, reset}, print);
+    WireEditAndPrint(this, edit, print, elemconf::kPrintAc);
     connect(reset, &QPushButton::clicked, this, &CAcPage::OnResetLine);
-    connect(m_list, &CElementList::editRequested, this, &CAcPage::OnEdit, Qt::QueuedConnection);
-    connect(print, &QPushButton::clicked, this, [this] {
-        elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
-        elemconf::SendPrintRequest(elemconf::kPrintAc, data.title);
-    });
 }
 
 CAcPage::~CAcPage() = default;
 
 void CAcPage::Initialise() {
-    m_header->setText(
-        platform::FromCp932(platform::Cp932Truncate(data.title, elemconf::kPageTitleMax)));
+    sheetui::ShowPageTitle(m_header, data.title);
     RefreshList(0);
 }
 
@@ -238,25 +220,16 @@ CDcPage::CDcPage() {
     setObjectName(QStringLiteral("131"));
     data.dcCount = elemconf::ReadDcChannelCount();
     m_list = new CDcList(this);
-    QHBoxLayout* buttons = LayOutPage(this, m_header, 1010, m_list);
-    QPushButton* edit = Button(QStringLiteral("&Edit"), 1009, this);
-    QPushButton* print = Button(QStringLiteral("&Print"), 1011, this);
-    buttons->addWidget(edit);
-    buttons->addStretch(1);
-    buttons->addWidget(print);
-    connect(edit, &QPushButton::clicked, this, &CDcPage::OnEdit);
-    connect(m_list, &CElementList::editRequested, this, &CDcPage::OnEdit, Qt::QueuedConnection);
-    connect(print, &QPushButton::clicked, this, [this] {
-        elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
-        elemconf::SendPrintRequest(elemconf::kPrintDc, data.title);
-    });
+    QPushButton* edit = PageButton("&Edit", 1009, this);
+    QPushButton* print = PageButton("&Print", 1011, this);
+    LayOutPage(this, m_header, 1010, m_list, {edit}, print);
+    WireEditAndPrint(this, edit, print, elemconf::kPrintDc);
 }
 
 CDcPage::~CDcPage() = default;
 
 void CDcPage::Initialise() {
-    m_header->setText(
-        platform::FromCp932(platform::Cp932Truncate(data.title, elemconf::kPageTitleMax)));
+    sheetui::ShowPageTitle(m_header, data.title);
     RefreshList(0);
 }
 
@@ -337,7 +310,7 @@ CAcEditDlg::CAcEditDlg(const elemconf::AcEditValues& values, QWidget* parent)
     m_pole->setChecked(values.negative);
     grid->addWidget(m_pole, grid->rowCount(), 1);
 
-    AddOkCancel(this, layout);
+    sheetui::AddOkCancel(this, layout);
 }
 
 elemconf::AcEditValues CAcEditDlg::Read() const {
@@ -362,7 +335,7 @@ void CAcEditDlg::accept() {
     const elemconf::AcEditValues v = Read();
     const std::string failure = elemconf::CheckAcEdit(v);
     if (!failure.empty()) {
-        ShowCheckFailure(this, failure);
+        sheetui::Say(this, failure);
         return;
     }
     m_values = v;
@@ -397,7 +370,7 @@ CDcEditDlg::CDcEditDlg(const elemconf::DcEditValues& values, int dcCount, QWidge
     m_colour->setCurrentIndex(values.colourIndex);
     AddRow(grid, "C&olor", m_colour);
 
-    AddOkCancel(this, layout);
+    sheetui::AddOkCancel(this, layout);
 }
 
 elemconf::DcEditValues CDcEditDlg::Read() const {
@@ -414,7 +387,7 @@ void CDcEditDlg::accept() {
     const elemconf::DcEditValues v = Read();
     const std::string failure = elemconf::CheckDcEdit(v);
     if (!failure.empty()) {
-        ShowCheckFailure(this, failure);
+        sheetui::Say(this, failure);
         return;
     }
     m_values = v;

@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "ElemConf/ElemConfApi.h"
+#include "ElemConf/SheetWidgets.h"
 #include "ElemConf/YousoSheet.h"
 #include "ElemConf/core/RelayGeometry.h"
 #include "platform/Encoding.h"
@@ -28,6 +29,12 @@
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/PictureRender.h"
 #include "platform/qt/Text.h"
+
+using sheetui::AddOkCancel;
+using sheetui::Button;
+using sheetui::InLibrary;
+using sheetui::Say;
+using sheetui::WithId;
 
 namespace {
 
@@ -41,42 +48,9 @@ constexpr const char* kMsgNotNumber = "Please enter a number.";
 constexpr const char* kAskDelete = "The relay shall be deleted. OK?";
 constexpr const char* kAskDeleteAll = "All the relaies shall be deleted. OK?";
 
-void Say(QWidget* owner, const char* text) {
-    platform::ShowMessageBox(owner, text, platform::AppCaption(), platform::MB_OK);
-}
-
 bool AskYes(QWidget* owner, const char* text) {
     return platform::ShowMessageBox(owner, text, platform::AppCaption(), platform::MB_YESNO) ==
            platform::IDYES;
-}
-
-template <class W>
-W* WithId(W* widget, int id) {
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
-
-QPushButton* Button(const char* text, int id, QWidget* parent) {
-    return WithId(new QPushButton(QString::fromLatin1(text), parent), id);
-}
-
-// OK (1) and Cancel (2) of a dialog, wired to its accept() and reject().
-void AddOkCancel(QDialog* dlg, QBoxLayout* layout) {
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
-    box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    QObject::connect(box, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
-    layout->addWidget(box);
-}
-
-// Every handler of the page works with the library's resources current.
-template <class F>
-auto InLibrary(F f) {
-    return [f] {
-        elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
-        f();
-    };
 }
 
 }  // namespace
@@ -89,12 +63,8 @@ constexpr int kColumnWeightSum = 83;
 }  // namespace
 
 CRyList::CRyList(QWidget* parent) : QTreeWidget(parent) {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
+    sheetui::SetUpReportList(this);
     setUniformRowHeights(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setAllColumnsShowFocus(true);
     setColumnCount(4);
     QTreeWidgetItem* head = headerItem();
     const char* titles[] = {"Parameter", "Range", "Step", "Parameter value"};
@@ -139,10 +109,7 @@ void CRyList::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) emit DoubleClicked();
 }
 
-int CRyList::FocusedRow() const {
-    QTreeWidgetItem* item = currentItem();
-    return item ? indexOfTopLevelItem(item) : -1;
-}
+int CRyList::FocusedRow() const { return sheetui::FocusedRow(this); }
 
 // Add Relay --------------------------------------------------------------------------------------
 
@@ -152,11 +119,7 @@ CAddRyDlg::CAddRyDlg(elemconf::RelayCatalogue& catalogue, QWidget* parent) : QDi
     elemconf::ReadUtilityFlag();
     auto* layout = new QVBoxLayout(this);
     m_list = WithId(new QTreeWidget(this), 1043);
-    m_list->setRootIsDecorated(false);
-    m_list->setItemsExpandable(false);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setAllColumnsShowFocus(true);
+    sheetui::SetUpReportList(m_list);
     m_list->setColumnCount(1);
     m_list->headerItem()->setText(0, QStringLiteral("Type"));
     m_list->headerItem()->setTextAlignment(0, Qt::AlignLeft);
@@ -407,8 +370,7 @@ void CRyPageControls::Initialise() {
     elemconf::InitialiseRelayPageData(m_data);  // registration 0..3, the catalogue copy
     m_data.selectedSlot = 0;
     m_data.selectedRow = 0;
-    m_header->setText(
-        platform::FromCp932(platform::Cp932Truncate(m_data.title, elemconf::kPageTitleMax)));
+    sheetui::ShowPageTitle(m_header, m_data.title);
     FillRegistrations();
     FillRelays();
     elemconf::ReadUtilityFlag();

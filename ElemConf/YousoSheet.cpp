@@ -10,41 +10,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
 
 #include "ElemConf/ElemConfApi.h"
 #include "ElemConf/RyPage.h"
+#include "ElemConf/SheetWidgets.h"
 #include "ElemConf/core/RelayGeometry.h"
 #include "platform/Encoding.h"
+#include "platform/qt/Text.h"
 #include "platform/qt/PictureRender.h"
-
-namespace {
-
-QString FromCp932(const std::string& text) {
-    return QString::fromStdString(platform::Cp932ToUtf8(text));
-}
-
-QLabel* AddHeader(QWidget* page, const char* id) {
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(page);
-    label->setObjectName(QString::fromLatin1(id));
-    layout->addWidget(label);
-    layout->addStretch(1);
-    return label;
-}
-
-// A page's Print button: records what to print and waits for the print window to handle it.
-void AddPrintButton(QWidget* page, const char* id, std::function<void()> onClick) {
-    auto* button = new QPushButton(QStringLiteral("&Print"), page);
-    button->setObjectName(QString::fromLatin1(id));
-    static_cast<QVBoxLayout*>(page->layout())->addWidget(button);
-    QObject::connect(button, &QPushButton::clicked, page, [onClick] {
-        elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
-        onClick();
-    });
-}
-
-}  // namespace
 
 CSheetPage::CSheetPage(QWidget* parent) : QWidget(parent) {}
 CSheetPage::~CSheetPage() = default;
@@ -74,21 +47,16 @@ void CYousoSheet::Build(QWidget* parent) {
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
-    // A property sheet without the Apply button: OK (1) and Cancel (2) only.
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    m_buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(m_tabs);
-    layout->addWidget(m_buttons);
+    // A property sheet without the Apply button: OK (1) and Cancel (2) only.
+    m_buttons = sheetui::AddOkCancel(this, layout);
 }
 
 CYousoSheet::CYousoSheet(const char* caption, QWidget* parent, unsigned selectPage)
     : QDialog(parent) {
     elemconf::ResourceScope scope(elemconf::ElemConfModuleHandle());
     Build(parent);
-    setWindowTitle(caption ? FromCp932(caption) : QString());
+    setWindowTitle(caption ? platform::FromCp932(caption) : QString());
     elemconf::LibraryState& st = elemconf::ElemConfState();
     if (st.pageMask & elemconf::kPageAc) m_tabs->addTab(&m_acPage, QStringLiteral("AC Element"));
     if (st.pageMask & elemconf::kPageDc) m_tabs->addTab(&m_dcPage, QStringLiteral("DC Element"));

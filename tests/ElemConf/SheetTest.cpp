@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "tests/support/PixelChecks.h"
 #include "ElemConf/ElemConfApi.h"
 #include "ElemConf/YousoSheet.h"
 #include "ElemConf/core/RelayGeometry.h"
@@ -64,15 +65,7 @@ QImage Render(const pic::Picture& picture, int w = 300, int h = 200) {
     return img;
 }
 
-// True when a pixel of colour c lies within r pixels of (x, y).
-bool ColourNear(const QImage& img, int x, int y, QColor c, int r = 1) {
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx) {
-            const QPoint p(x + dx, y + dy);
-            if (img.rect().contains(p) && img.pixelColor(p) == c) return true;
-        }
-    return false;
-}
+using testsupport::ColourNear;
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PixelChecks.h"
 #include "ElemConf/ElemConfApi.h"
 #include "ElemConf/RyPage.h"
 #include "ElemConf/YousoSheet.h"
@@ -121,15 +122,7 @@ std::vector<int> Types(const RyPageData& d, int reg) {
 
 QString Shown(int type) { return QString::fromStdString(RelayTypeName(BuiltInCatalogue(), type)); }
 
-// True when a pixel of colour c lies within r pixels of (x, y).
-bool ColourNear(const QImage& img, int x, int y, QColor c, int r = 1) {
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx) {
-            const QPoint p(x + dx, y + dy);
-            if (img.rect().contains(p) && img.pixelColor(p) == c) return true;
-        }
-    return false;
-}
+using testsupport::ColourNear;
 
 // The box of the mho circle the preview draws for the selected relay (type 3 in the cases).
 QRect CircleBox(Sheet& s) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FakeProgram.h"
 #include "TestTmp.h"
 #include "platform/FileIo.h"
 #include "platform/Process.h"
@@ -24,10 +25,7 @@ using namespace outside;
 
 namespace {
 
-void WriteScript(const std::string& path, const std::string& body) {
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    chmod(path.c_str(), 0755);
-}
+using testsupport::WriteScript;
 
 std::string ReadText(const std::string& path) {
     std::string s;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FakeProgram.h"
 #include "TestTmp.h"
 #include "platform/FileIo.h"
 #include "platform/Registry.h"
@@ -73,10 +74,7 @@ std::string WriteRecord(const std::string& name) {
     return platform::WriteFileAtomically(path, bytes.data(), bytes.size()) ? path : std::string();
 }
 
-void WriteScript(const std::string& path, const std::string& body) {
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    chmod(path.c_str(), 0755);
-}
+using testsupport::WriteScript;
 
 std::string ReadText(const std::string& path) {
     std::string s;
