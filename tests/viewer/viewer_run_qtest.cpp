@@ -2,7 +2,9 @@
 // record, its title, the notice of a cut-off file, and the real program on the offscreen
 // platform, where a message box must not wait for an answer that never comes.
 #include <QApplication>
+#include <QPushButton>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest/QtTest>
@@ -148,12 +150,19 @@ void ViewerRunTest::saveAsAddsTheExtensionToATypedName() {
     Viewer v({path});
     QVERIFY(v.ok);
     const std::string typed = g_dir + "typed";
-    // Type the name into the file dialog the command opens.
+    // Type the name into the file dialog the command opens. The dialog may not take the name
+    // on the first tick (its folder still loading), so every tick tries again while it is open;
+    // a question box on the way takes its default answer.
     bool typedIn = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dlg == nullptr || typedIn) return;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (QPushButton* b = box->defaultButton()) b->click();
+            return;
+        }
+        auto* dlg = qobject_cast<QFileDialog*>(modal);
+        if (dlg == nullptr) return;
         typedIn = true;
         dlg->selectFile(QString::fromStdString(typed));
         static_cast<QDialog*>(dlg)
