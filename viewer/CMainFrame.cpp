@@ -704,8 +704,7 @@ intptr_t CMainFrame::OnScrollToOrigin(uintptr_t, intptr_t) {
 }
 intptr_t CMainFrame::OnPrintCursorRange(uintptr_t, intptr_t) {
     const RecordStore& st = Store();
-    PrintRange r = CursorPrintRange(st.Disp.NewLine[0], st.Disp.NewLine[2], st.CommonLength,
-                                    st.SamplingFrequency);
+    PrintRange r = RecordPrintRange(st, st.Disp.NewLine[0], st.Disp.NewLine[2]);
     numberView_->m_nPrintStart = r.start;
     numberView_->m_nPrintCount = r.count();
     DoPrint(cmd::PrintWave);
@@ -717,7 +716,7 @@ intptr_t CMainFrame::OnUpdateStatus(uintptr_t, intptr_t) {
 }
 intptr_t CMainFrame::OnAutoPrint(uint32_t msg, uintptr_t w) {
     RecordStore& st = Store();
-    const int b = RecordBlocks(st.CommonLength, st.SamplingFrequency);
+    const int b = RecordPrintBlocks(st);
     numberView_->m_nPrintStart = 0;
     numberView_->m_nPrintCount = b;
     DoPrint(msg == WM_AUTO_PRINT_WAVE ? 32853 : 32842);

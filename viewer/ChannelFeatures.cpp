@@ -47,7 +47,7 @@ void Paste(CMainFrame& frame) {
                 frame.GetDocument()->SetTitle("New data");
             }
             const viewer::PrintRange pr =
-                viewer::CursorPrintRange(0, 0, st.CommonLength, st.SamplingFrequency);
+                viewer::RecordPrintRange(st, 0, 0);
             if (frame.NumberView()) {
                 frame.NumberView()->m_nPrintStart = pr.start;
                 frame.NumberView()->m_nPrintCount = pr.count();

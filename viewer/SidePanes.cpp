@@ -100,7 +100,7 @@ void COndraView::OnInitialUpdate() {
              cl.exitAfter == 1 ? 1 : 0);
     }
     m_nPrintStart = 0;
-    m_nPrintCount = RecordBlocks(st.CommonLength, st.SamplingFrequency);
+    m_nPrintCount = RecordPrintBlocks(st);
     update();
 }
 

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 namespace platform {
 
@@ -46,11 +48,50 @@ QStringList AvailablePrinterNames() {
     return names;
 }
 
+namespace {
+std::optional<QMarginsF>& SimulatedMargins() {
+    static std::optional<QMarginsF> margins;
+    return margins;
+}
+std::function<bool(int)>& FaultHook() {
+    static std::function<bool(int)> hook;
+    return hook;
+}
+bool DeviceFails(int page) { return FaultHook() && !FaultHook()(page); }
+}  // namespace
+
+void SetSimulatedHardwareMargins(const QMarginsF& mm) {
+    if (mm.isNull())
+        SimulatedMargins().reset();
+    else
+        SimulatedMargins() = mm;
+}
+
+void SetPrintFaultHook(std::function<bool(int page)> hook) { FaultHook() = std::move(hook); }
+
 void ConfigurePrinter(QPrinter& printer) {
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setFullPage(true);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    // The device's own margins (a PDF has none): the pages are laid out on what it can print, the
+    // painter's origin at that area's corner.
+    printer.setFullPage(false);
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);  // converts the minimum margins too
+    QMarginsF mm = layout.minimumMargins();
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        mm = SimulatedMargins().value_or(QMarginsF(0, 0, 0, 0));
+    layout.setMargins(mm);
+    printer.setPageLayout(layout);
+    printer.setFullPage(false);
+}
+
+QSizeF PrintableSize(const QPageLayout& pageLayout, QPageLayout::Orientation orientation,
+                     double unitMm) {
+    QPageLayout layout = pageLayout;
+    layout.setOrientation(orientation);
+    const QRectF r = layout.paintRect(QPageLayout::Millimeter);
+    const double perMm = 1.0 / unitMm;
+    return QSizeF(std::floor(r.width()) * perMm, std::floor(r.height()) * perMm);
 }
 
 PrinterSettings& SuitePrinterSettings() {
@@ -88,25 +129,46 @@ bool PrintJob::Begin() {
         painter_.reset();
         return false;
     }
+    page_ = 1;
+    if (DeviceFails(page_)) {
+        Abort();
+        return false;
+    }
     return true;
 }
 
 QPainter& PrintJob::Painter() { return *painter_; }
 
-bool PrintJob::NewPage() { return painter_ && printer_->newPage(); }
+bool PrintJob::NewPage() {
+    if (!painter_ || !painter_->isActive()) return false;
+    if (DeviceFails(page_ + 1)) return false;
+    if (!printer_->newPage()) return false;
+    ++page_;
+    return true;
+}
 
 bool PrintJob::End() {
     if (!painter_) return false;
-    bool ok = painter_->end();
+    const bool ok = painter_->isActive() && painter_->end();
     painter_.reset();
+    if (!ok) RemovePdf();
     return ok;
+}
+
+void PrintJob::RemovePdf() {
+    if (!target_.toPdf) return;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(target_.pdfPath, ec))
+        std::filesystem::remove(target_.pdfPath, ec);
 }
 
 void PrintJob::Abort() {
     if (!painter_) return;
     printer_->abort();
-    painter_->end();
+    if (painter_->isActive()) painter_->end();
     painter_.reset();
+    // What the job had written of its PDF is no page of anything.
+    RemovePdf();
 }
 
 double PrintJob::DpiX() const { return printer_->logicalDpiX(); }

@@ -4,7 +4,8 @@
 // Target: a PDF file named by $ONDRA_PRINT_PDF when that is set (tests and headless runs never
 // reach a real printer); else the printer chosen with Print Setup when it still exists, or the
 // system's default printer. Without any printer a job has no target: it prints nothing and
-// reports nothing. Paper A4, full page, zero margins, high resolution (1200 dpi).
+// reports nothing. Paper A4, high resolution (1200 dpi); pages are drawn on the printable area,
+// its corner being the origin (a PDF has no hardware margins, so there it is the whole paper).
 #pragma once
 
 #include <QColor>
@@ -39,8 +40,23 @@ enum class PrinterChoice { Suite, SystemDefault };
 // Where a job would go now.
 PrintTarget ResolvePrintTarget(PrinterChoice choice = PrinterChoice::Suite);
 
-// A4, full page, zero margins, portrait.
+// A4, portrait, the margins the device cannot print on (none for a PDF) and the painter's origin
+// at the printable area's corner.
 void ConfigurePrinter(QPrinter& printer);
+
+// The printable area's size in page units of unitMm millimetres, whole millimetres as the
+// system's page sizes are, for an orientation of a printer's page layout.
+QSizeF PrintableSize(const QPageLayout& layout, QPageLayout::Orientation orientation,
+                     double unitMm = 0.01);
+
+// Stands in for a printer with hardware margins (millimetres): while set, PDF jobs and previews
+// get these margins as if their device could not print on them. Cleared with an empty value.
+void SetSimulatedHardwareMargins(const QMarginsF& mm);
+
+// Stands in for a device that fails: asked before each page of a job is started (page 1 when the
+// job begins); false makes that step fail as a failing device would. Cleared with an empty
+// function.
+void SetPrintFaultHook(std::function<bool(int page)> hook);
 
 // The suite's one printer settings value, edited by Print Setup; every job builds its own
 // printer from it, so what a job changes on its printer never reaches later jobs.
@@ -69,20 +85,25 @@ public:
     bool Started() const { return painter_ != nullptr; }
     QPainter& Painter();
     bool NewPage();
-    // Ends the job (the PDF is written); true when it was active and ended cleanly.
+    // Ends the job (the PDF is written); true when it was active and ended cleanly. A PDF whose
+    // job did not end cleanly is removed.
     bool End();
-    // Abandons a started job: the printer drops what it was given.
+    // Abandons a started job: the printer drops what it was given, and a PDF begun by the job is
+    // removed.
     void Abort();
     double DpiX() const;
     double DpiY() const;
 
 private:
+    void RemovePdf();  // the PDF a begun job wrote, when its end failed or it was abandoned
+
     PrintTarget target_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
+    int page_ = 0;
 };
 
-// Print preview through QPrintPreviewDialog (A4, full page, zero margins); paint draws every page
+// Print preview through QPrintPreviewDialog (configured as a job's printer); paint draws every page
 // on the printer it is given. Returns the dialog's result. While a preview hook is set no dialog
 // is shown: the hook gets paint (so a test can render the pages into a PDF) and its value is
 // returned.

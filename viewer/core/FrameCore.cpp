@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "record/ComputedChannels.h"
+#include "viewer/core/PrintLayout.h"
 
 namespace viewer {
 
@@ -139,7 +140,7 @@ std::array<std::string, 10> StatusTimeTexts(int secondCycle, double f, int n, in
 }
 
 int RecordBlocks(int commonLength, double f) {
-    if (!(f > 0)) return 0;
+    if (!(f > 0) || commonLength < 1) return 0;
     return static_cast<int>((commonLength - 1) * 10.0 / f + 1);
 }
 
@@ -155,6 +156,14 @@ PrintRange CursorPrintRange(int cursor0, int cursor2, int commonLength, double f
     r.start = std::max(0, static_cast<int>(std::floor(lo * 10.0 / f)) - 1);
     r.end = std::min(b, static_cast<int>(std::floor(hi * 10.0 / f)) + 1);
     return r;
+}
+
+int RecordPrintBlocks(const RecordStore& st) {
+    return RecordBlocks(st.CommonLength, printing::PrintFrequency(st.Header));
+}
+
+PrintRange RecordPrintRange(const RecordStore& st, int cursor0, int cursor2) {
+    return CursorPrintRange(cursor0, cursor2, st.CommonLength, printing::PrintFrequency(st.Header));
 }
 
 FaultOrigin FaultTimeOrigin(int cursor0, int samplesPerCycle, double xWidth) {

@@ -56,7 +56,8 @@ std::array<std::string, 10> StatusTimeTexts(int secondCycle, double samplingFreq
                                             int samplesPerCycle, int origin,
                                             const int32_t (&cursors)[kCursors]);
 
-// Blocks of 0.1 s that the record spans (0 when the frequency is not above 0).
+// Blocks of 0.1 s that the record spans (0 when the frequency is not above 0 or the record is
+// empty).
 int RecordBlocks(int commonLength, double samplingFrequency);
 
 struct PrintRange {
@@ -66,6 +67,11 @@ struct PrintRange {
 };
 // The pages around two cursors, in blocks of 0.1 s; the same position gives the whole record.
 PrintRange CursorPrintRange(int cursor0, int cursor2, int commonLength, double samplingFrequency);
+// The same for the record held, counted in the blocks its pages are laid out with (the print
+// frequency: the header's sampling frequency, 1920 when that is not set), so that the range, the
+// range dialog and the pages agree on a record without a sampling frequency.
+int RecordPrintBlocks(const RecordStore& st);
+PrintRange RecordPrintRange(const RecordStore& st, int cursor0, int cursor2);
 
 struct FaultOrigin {
     int time = 0;

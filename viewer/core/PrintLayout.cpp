@@ -10,6 +10,7 @@
 #include "common/Units.h"
 #include "platform/FixedStr.h"
 #include "plugin/ValueRules.h"
+#include "viewer/core/FrameCore.h"
 #include "viewer/core/Measure.h"
 
 namespace printing {
@@ -237,10 +238,7 @@ void StampBox(Page& pg, const PrintInput& in, bool firstPage, double L, double R
 
 int PrintFrequency(const OscFileHeader& header) { return header.Sample > 0 ? header.Sample : 1920; }
 
-int PrintBlocks(int commonLength, int f) {
-    if (f < 1 || commonLength < 1) return 0;
-    return static_cast<int>((commonLength - 1) * 10.0 / f + 1);
-}
+int PrintBlocks(int commonLength, int f) { return f < 1 ? 0 : viewer::RecordBlocks(commonLength, f); }
 
 int RecorderColumns(int pageWidth, int k, bool firstPage) {
     const int start = firstPage ? 12200 + k + 250 : 1000;

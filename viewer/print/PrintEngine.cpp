@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/RegAccess.h"
+#include "platform/qt/MessageBox.h"
 #include "platform/qt/PictureRender.h"
 #include "platform/qt/Printing.h"
 #include "plugin/HostView.h"
@@ -37,12 +38,11 @@ namespace printing {
 
 namespace {
 
-// A4 in page units (0.01 mm) for an orientation, from the page layout the jobs use.
+// A4 without margins in page units (0.01 mm), for a plan made without a printer.
 QSizeF A4Size(QPageLayout::Orientation o) {
-    const QPageLayout l(QPageSize(QPageSize::A4), o, QMarginsF(0, 0, 0, 0),
-                        QPageLayout::Millimeter);
-    const QRectF r = l.paintRect(QPageLayout::Millimeter);
-    return QSizeF(static_cast<int>(r.width()) * 100.0, static_cast<int>(r.height()) * 100.0);
+    return platform::PrintableSize(
+        QPageLayout(QPageSize(QPageSize::A4), o, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter),
+        o);
 }
 
 // The plug-in windows kept out of a preview.
@@ -84,6 +84,8 @@ void DrawPage(QPainter& painter, double dpiX, double dpiY, const PagePlan& plan,
         if (FitHardCopy(dev->width(), dev->height(), dev->logicalDpiX(), dev->logicalDpiY(),
                         plan.image.width(), plan.image.height(), r)) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            // Stored losslessly: a black-and-white copy gains no grey noise.
+            painter.setRenderHint(QPainter::LosslessImageRendering, true);
             painter.drawImage(QRect(r.x, r.y, r.w, r.h), plan.image);
         }
         return;
@@ -106,8 +108,11 @@ public:
     virtual void Abort() = 0;
 };
 
-void Paint(PageTarget& target, const PagePlan& plan) {
-    if (plan.pages <= 0) return;
+// What became of a plan on its target.
+enum class Painted { Nothing, Pages, Elsewhere, Failed };
+
+Painted Paint(PageTarget& target, const PagePlan& plan) {
+    if (plan.pages <= 0) return Painted::Nothing;
     QPrinter& printer = target.Printer();
     if (plan.orientation) printer.setPageOrientation(plan.orientation(1));
     if (plan.direct) {
@@ -126,17 +131,22 @@ void Paint(PageTarget& target, const PagePlan& plan) {
         };
         const bool elsewhere = plan.direct(printer.logicalDpiY(), source);
         page.reset();
-        if (elsewhere) target.Abort();
-        return;
+        if (elsewhere) {
+            target.Abort();
+            return Painted::Elsewhere;
+        }
+        return failed ? Painted::Failed : Painted::Pages;
     }
-    if (!target.Begin()) return;
+    if (!target.Begin()) return Painted::Failed;
     for (int page = 1; page <= plan.pages; ++page) {
         if (page > 1) {
             if (plan.orientation) printer.setPageOrientation(plan.orientation(page));
-            if (!target.NewPage()) return;
+            if (!target.NewPage()) return Painted::Failed;
         }
         DrawPage(target.Painter(), printer.logicalDpiX(), printer.logicalDpiY(), plan, page);
+        if (!target.Painter().isActive()) return Painted::Failed;
     }
+    return Painted::Pages;
 }
 
 class PrinterTarget : public PageTarget {
@@ -175,7 +185,12 @@ private:
 
 }  // namespace
 
-PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget) {
+PageArea PrintableArea(const QPrinter& printer) {
+    const QPageLayout layout = printer.pageLayout();
+    return [layout](QPageLayout::Orientation o) { return platform::PrintableSize(layout, o); };
+}
+
+PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget, const PageArea& area) {
     PagePlan plan;
     RecordStore& st = Store();
     auto* frame = qobject_cast<CMainFrame*>(frameWidget);
@@ -189,8 +204,9 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget) {
     ReadRegistryDouble(&in->wavePrintA, "Software\\VB and VBA Program Settings\\Ondra\\Settings",
                        "WavePrintA", 1.0);
     const int language = st.Setting.Flag_Language;
-    const QSizeF portrait = A4Size(QPageLayout::Portrait),
-                 landscape = A4Size(QPageLayout::Landscape);
+    const PageArea pageArea = area ? area : PageArea(&A4Size);
+    const QSizeF portrait = pageArea(QPageLayout::Portrait),
+                 landscape = pageArea(QPageLayout::Landscape);
     auto lines = std::make_shared<std::vector<std::string>>();
     const pic::Font reportFont = PageFont(language, 400);
     // The report's pages after `first` waveform pages (the line height measured at the printer's
@@ -207,7 +223,7 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget) {
         case kKindAutoWave: {
             if (count < 0) return plan;
             const QPageLayout::Orientation o = platform::SuitePrinterSettings().orientation;
-            const QSizeF page = A4Size(o);
+            const QSizeF page = pageArea(o);
             const int W = static_cast<int>(page.width());
             const int K = st.Setting.Flag_Kouseichi == 1 ? 3000 : 0;
             auto pages = std::make_shared<std::vector<PageBlocks>>(PaginateRecorder(W, K, count));
@@ -216,19 +232,20 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget) {
             int R = 0;
             ReportPaging paging;
             int h = 0;
+            // The report keeps the recorder pages' window origin: its lines are counted on
+            // what is left of the page below that shift.
+            const double shift = K > 0 ? kCalibratedShift : 0.0;
             if (kind == kKindAutoWave && in->layoutDigit == 4) {
-                std::tie(paging, h) = report(static_cast<int>(page.height()));
+                std::tie(paging, h) = report(static_cast<int>(page.height() - shift));
                 R = paging.pages;
             }
             plan.pages = P + R;
             plan.orientation = [o](int) { return o; };
             const int total = plan.pages;
-            plan.draw = [in, pages, P, total, W, lines, paging, h, reportFont](int page,
-                                                                               double dpi) {
+            plan.draw = [in, pages, P, total, W, lines, paging, h, reportFont, shift](
+                            int page, double dpi) {
                 const platform::QtTextMeasure m(2540.0 / dpi);
                 if (page <= P) return RecorderPage(*in, *pages, page, total, W, m);
-                // The report keeps the recorder pages' window origin.
-                const double shift = in->st->Setting.Flag_Kouseichi == 1 ? kCalibratedShift : 0.0;
                 return ReportPage(*lines, page - P, paging, h, reportFont, shift);
             };
             return plan;
@@ -304,10 +321,22 @@ void PaintPlan(QPrinter& printer, const PagePlan& plan) {
     Paint(target, plan);
 }
 
-bool PaintPlan(platform::PrintJob& job, const PagePlan& plan) {
+bool PaintPlan(platform::PrintJob& job, const PagePlan& plan, QWidget* parent) {
     JobTarget target(job);
-    Paint(target, plan);
-    return job.End();
+    const Painted painted = Paint(target, plan);
+    if (painted == Painted::Nothing || painted == Painted::Elsewhere) {
+        job.End();
+        return false;
+    }
+    // A page the device did not take, or a job it did not finish, is dropped as a whole: no
+    // part of it is left in the queue or in the PDF.
+    bool ok = painted == Painted::Pages;
+    if (ok)
+        ok = job.End();
+    else
+        job.Abort();
+    if (!ok) platform::ShowMessageBox(parent, kPrintFailed, platform::AppCaption(), platform::MB_OK);
+    return ok;
 }
 
 pic::Font CellHeightFont(double cell, double unitsPerPixel) {
@@ -384,30 +413,39 @@ void RunPrintJob(COndraView& view, bool preview) {
     if (!preview && kind == kKindNone) kind = kKindWave;
     std::vector<QWidget*> hidden;
     if (preview) hidden = HidePluginWindows();
-    PagePlan plan;
-    if (kind == kKindHardCopy) {
-        plan.image = CaptureFrame(
+    QImage capture;
+    if (kind == kKindHardCopy)
+        capture = CaptureFrame(
             frame, Store().Setting.PrnMode == 0 ? Reduction::BlackAndWhite : Reduction::None);
-        if (!plan.image.isNull()) {
-            plan.pages = 1;
-            plan.orientation = [](int) { return QPageLayout::Portrait; };
+    // The pages are laid out on the printable area of the printer they go to.
+    auto plan = [&](const PageArea& area) {
+        PagePlan p;
+        if (kind == kKindHardCopy) {
+            if (!capture.isNull()) {
+                p.image = capture;
+                p.pages = 1;
+                p.orientation = [](int) { return QPageLayout::Portrait; };
+            }
+            return p;
         }
-    } else {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        plan = PlanPages(kind, view.m_nPrintStart, view.m_nPrintCount, frame);
+        p = PlanPages(kind, view.m_nPrintStart, view.m_nPrintCount, frame, area);
         QApplication::restoreOverrideCursor();
-    }
-    if (plan.pages > 0) {
-        if (preview) {
+        return p;
+    };
+    if (preview) {
+        if (plan({}).pages > 0)
             platform::ShowPrintPreview(frame, [&plan](QPrinter* p) {
-                if (p) PaintPlan(*p, plan);
+                if (p) PaintPlan(*p, plan(PrintableArea(*p)));
             });
-        } else {
-            // Without a printer the job does nothing, and says nothing.
-            platform::PrintJob job;
-            if (job.Target().Available()) {
+    } else {
+        // Without a printer the job does nothing, and says nothing.
+        platform::PrintJob job;
+        if (job.Target().Available()) {
+            const PagePlan pages = plan(PrintableArea(job.Printer()));
+            if (pages.pages > 0) {
                 QApplication::setOverrideCursor(Qt::WaitCursor);
-                PaintPlan(job, plan);
+                PaintPlan(job, pages, frame);
                 QApplication::restoreOverrideCursor();
             }
         }

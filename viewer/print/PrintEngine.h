@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSizeF>
 #include <QPageLayout>
 
 #include <cstdint>
@@ -41,16 +42,24 @@ struct PagePlan {
     std::function<bool(double dpi, const PageSource& page)> direct;
 };
 
-// The pages of a print kind for the current record and range; no pages when there is nothing to
-// print (no record, a page too narrow for a column).
-PagePlan PlanPages(int kind, int start, int count, QWidget* frame);
+// The size of the area pages are laid out on, in 0.01 mm, for an orientation.
+using PageArea = std::function<QSizeF(QPageLayout::Orientation)>;
+// A printer's printable area (its paper less the margins its device cannot print on).
+PageArea PrintableArea(const QPrinter& printer);
+
+// The pages of a print kind for the current record and range on a page area (A4 without
+// margins when none is given); no pages when there is nothing to print (no record, a page too
+// narrow for a column).
+PagePlan PlanPages(int kind, int start, int count, QWidget* frame, const PageArea& area = {});
 
 // Draws every page of a plan on a printer (its orientation set page by page). The painter is
 // begun only when something is drawn, so a plan that prints elsewhere leaves no empty page.
 void PaintPlan(QPrinter& printer, const PagePlan& plan);
 // The same through a print job, which is abandoned when the plan printed elsewhere, and ended.
-// True when pages were printed and the job ended cleanly.
-bool PaintPlan(platform::PrintJob& job, const PagePlan& plan);
+// True when pages were printed and the job ended cleanly. A page the device fails to take or a
+// job it fails to end abandons the job (a PDF of it is removed) and shows kPrintFailed.
+bool PaintPlan(platform::PrintJob& job, const PagePlan& plan, QWidget* parent = nullptr);
+inline constexpr const char* kPrintFailed = "PRN NG!!!";
 
 // The fixed-pitch "Courier New" whose text line is `cell` page units high at unitsPerPixel (the
 // face's own line is larger than its size, so the size is brought down to fit).

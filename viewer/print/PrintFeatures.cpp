@@ -23,7 +23,7 @@ void PrintSetup(CMainFrame& frame) {
 void PrintWaveRange(CMainFrame& frame) {
     RecordStore& st = Store();
     COndraView* view = frame.NumberView();
-    const int blocks = printing::PrintBlocks(st.CommonLength, printing::PrintFrequency(st.Header));
+    const int blocks = viewer::RecordPrintBlocks(st);
     CPrint16chDlg dlg(&frame, view->m_nPrintStart, view->m_nPrintCount, blocks,
                       st.Setting.Flag_PrintSetup != 0);
     dlg.onPrintSetup = [&frame] { PrintSetup(frame); };

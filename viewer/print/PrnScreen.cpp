@@ -43,7 +43,7 @@ bool CPrnScreen::PrintImage(QWidget* window, const QImage& image, const char* do
     printing::PagePlan plan;
     plan.pages = 1;
     plan.image = image;
-    return printing::PaintPlan(job, plan);
+    return printing::PaintPlan(job, plan, window);
 }
 
 bool CPrnScreen::Print(QWidget* window, const char* docName, int mode, int64_t colourKey) {
