@@ -9,7 +9,10 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QMenuBar>
 #include <QRadioButton>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QRegularExpression>
 #include <QtTest/QtTest>
 
@@ -104,6 +107,7 @@ private slots:
     void printSetupKeepsTheChosenPrinter();
     void withoutPrinterNothingIsPrintedOrSaid();
     void calibratedReportKeepsTheRecorderPagesOrigin();
+    void blackAndWhiteCopyWhitensTheWindowFaces();
 
 private:
     COndraApp* app_ = nullptr;
@@ -412,6 +416,48 @@ void PrintFeaturesTest::calibratedReportKeepsTheRecorderPagesOrigin() {
     QCOMPARE(firstLine(printing::kKindNumeric, 2, 7), numeric);
     Store().Setting.Flag_Kouseichi = 0;
     frame_->layoutDigit = 0;
+}
+
+void PrintFeaturesTest::blackAndWhiteCopyWhitensTheWindowFaces() {
+    // The frame's bars are painted by the style with gradients and lines of its own; on the
+    // black-and-white copy they are window background: white, but for their texts and icons.
+    const QImage img = printing::CaptureFrame(frame_, printing::Reduction::BlackAndWhite);
+    QVERIFY(!img.isNull());
+    QCOMPARE(img.size(), frame_->size());
+    auto whiteShare = [&img](const QRect& r) {
+        int white = 0, all = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x, ++all)
+                white += (img.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+        return all > 0 ? double(white) / all : 0.0;
+    };
+    std::vector<QWidget*> faces = {frame_->menuBar(), frame_->statusBar()};
+    for (QToolBar* tb : frame_->findChildren<QToolBar*>())
+        if (tb->isVisible()) faces.push_back(tb);
+    QVERIFY(faces.size() >= 3);
+    for (QWidget* w : faces) {
+        QVERIFY(w->isVisible());
+        const QRect r(w->mapTo(frame_, QPoint(0, 0)), w->size());
+        const double share = whiteShare(r & img.rect());
+        QVERIFY2(share > 0.75, qPrintable(QStringLiteral("%1: %2 white")
+                                               .arg(QString::fromLatin1(w->metaObject()->className()))
+                                               .arg(share)));
+    }
+    // The waveform's traces, black on the screen, stay black: the text colour is no background.
+    const QImage colour = printing::CaptureFrame(frame_, printing::Reduction::None);
+    QCOMPARE(colour.size(), img.size());
+    QWidget* wave = frame_->WaveView();
+    QVERIFY(wave);
+    const QRect wr = QRect(wave->mapTo(frame_, QPoint(0, 0)), wave->size()) & img.rect();
+    int traced = 0, kept = 0;
+    for (int y = wr.top(); y <= wr.bottom(); ++y)
+        for (int x = wr.left(); x <= wr.right(); ++x)
+            if ((colour.pixel(x, y) & 0xFFFFFF) == 0) {
+                ++traced;
+                kept += (img.pixel(x, y) & 0xFFFFFF) == 0;
+            }
+    QVERIFY2(traced > 1000, qPrintable(QString::number(traced)));
+    QCOMPARE(kept, traced);
 }
 
 QTEST_MAIN(PrintFeaturesTest)

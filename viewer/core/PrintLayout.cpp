@@ -752,12 +752,24 @@ const std::vector<uint32_t>& DrawingColours() {
     return c;
 }
 
+namespace {
+// Background colours as a sorted set (a style's shaded bars add many).
+std::vector<uint32_t> ColourSet(std::vector<uint32_t> colours) {
+    for (uint32_t& c : colours) c &= 0xFFFFFF;
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    return colours;
+}
+bool InSet(const std::vector<uint32_t>& set, uint32_t c) {
+    return std::binary_search(set.begin(), set.end(), c);
+}
+}  // namespace
+
 void ReduceToBlackAndWhite(uint32_t* px, size_t n, const std::vector<uint32_t>& background) {
+    const std::vector<uint32_t> set = ColourSet(background);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t c = px[i] & 0xFFFFFF;
-        const bool white =
-            c == 0xFFFFFF || std::find(background.begin(), background.end(), c) != background.end();
-        px[i] = white ? 0xFFFFFF : 0x000000;
+        px[i] = c == 0xFFFFFF || InSet(set, c) ? 0xFFFFFF : 0x000000;
     }
 }
 
@@ -768,10 +780,10 @@ void ReduceToGreys(uint32_t* px, size_t n, std::vector<uint32_t> background, uin
     };
     for (uint32_t& b : background)
         if (isDrawing(b & 0xFFFFFF)) b = 0xFFFFFF;
+    const std::vector<uint32_t> set = ColourSet(std::move(background));
     for (size_t i = 0; i < n; ++i) {
         const uint32_t c = px[i] & 0xFFFFFF;
-        if (c == 0xFFFFFF || c == key ||
-            std::find(background.begin(), background.end(), c) != background.end()) {
+        if (c == 0xFFFFFF || c == key || InSet(set, c)) {
             px[i] = 0xFFFFFF;
         } else if (isDrawing(c)) {
             px[i] = 0x000000;

@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPrinter>
 #include <QScreen>
+#include <QToolBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -182,6 +183,34 @@ public:
 private:
     platform::PrintJob& job_;
 };
+
+// The colours the style paints the window's tool bars with where nothing is on them (gradients,
+// grips and edges): each bar drawn by itself, without its buttons.
+std::vector<uint32_t> BarFaceColours(QWidget* window) {
+    std::vector<uint32_t> colours;
+    for (QToolBar* tb : window->findChildren<QToolBar*>()) {
+        if (!tb->isVisible() || tb->size().isEmpty()) continue;
+        QImage face(tb->size(), QImage::Format_RGB32);
+        face.fill(tb->palette().color(QPalette::Window));
+        tb->render(&face, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        for (int y = 0; y < face.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(face.constScanLine(y));
+            for (int x = 0; x < face.width(); ++x)
+                colours.push_back(pic::Rgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x])));
+        }
+    }
+    // What the panes draw with stays a drawing colour (black on the copy).
+    const std::vector<uint32_t>& drawing = DrawingColours();
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    colours.erase(std::remove_if(colours.begin(), colours.end(),
+                                 [&drawing](uint32_t c) {
+                                     return std::find(drawing.begin(), drawing.end(), c) !=
+                                            drawing.end();
+                                 }),
+                  colours.end());
+    return colours;
+}
 
 }  // namespace
 
@@ -371,7 +400,7 @@ QImage CaptureWindowRect(QWidget* window, const QRect& g, double sx, double sy, 
     if (reduction != Reduction::None) {
         const QPalette pal = window->palette();
         auto bgr = [](QColor c) { return pic::Rgb(c.red(), c.green(), c.blue()); };
-        const std::vector<uint32_t> background = {
+        std::vector<uint32_t> background = {
             bgr(pal.color(QPalette::Button)),
             bgr(pal.color(QPalette::Light)),
             bgr(pal.color(QPalette::Midlight)),
@@ -381,6 +410,15 @@ QImage CaptureWindowRect(QWidget* window, const QRect& g, double sx, double sy, 
             bgr(pal.color(QPalette::Window)),
             bgr(pal.color(QPalette::Base)),
             bgr(pal.color(QPalette::Inactive, QPalette::WindowText))};
+        // The tool bars are window background too, however the style shades them.
+        for (uint32_t c : BarFaceColours(window)) background.push_back(c);
+        // Texts and traces are written in the text colours: never background.
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+                const uint32_t text = bgr(pal.color(group, role));
+                background.erase(std::remove(background.begin(), background.end(), text),
+                                 background.end());
+            }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         std::vector<uint32_t> px(static_cast<size_t>(image.width()));
         for (int y = 0; y < image.height(); ++y) {
