@@ -149,7 +149,7 @@ bool PrintJob::NewPage() {
 
 bool PrintJob::End() {
     if (!painter_) return false;
-    const bool ok = painter_->isActive() && painter_->end();
+    const bool ok = painter_->isActive() && painter_->end() && !DeviceFails(0);
     painter_.reset();
     if (!ok) RemovePdf();
     return ok;

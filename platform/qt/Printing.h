@@ -54,8 +54,8 @@ QSizeF PrintableSize(const QPageLayout& layout, QPageLayout::Orientation orienta
 void SetSimulatedHardwareMargins(const QMarginsF& mm);
 
 // Stands in for a device that fails: asked before each page of a job is started (page 1 when the
-// job begins); false makes that step fail as a failing device would. Cleared with an empty
-// function.
+// job begins) and with page 0 when the job ends; false makes that step fail as a failing device
+// would. Cleared with an empty function.
 void SetPrintFaultHook(std::function<bool(int page)> hook);
 
 // The suite's one printer settings value, edited by Print Setup; every job builds its own

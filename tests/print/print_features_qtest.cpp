@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,6 +33,7 @@
 #include "platform/qt/Printing.h"
 #include "platform/qt/WindowMessage.h"
 #include "record/RecordStore.h"
+#include "record/Report.h"
 #include "tests/support/ScratchDir.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
@@ -88,6 +90,48 @@ bool OnlyBlackAndWhite(const QImage& img, bool greysToo) {
     return black;
 }
 
+// The encodings of a PDF's images as pdfimages lists them ("image" for a lossless stream,
+// "jpeg" for a lossy one).
+QStringList ImageEncodings(const std::string& pdf) {
+    QStringList enc;
+    const QStringList rows = Tool("pdfimages", {"-list", QString::fromStdString(pdf)}).split('\n');
+    for (int i = 2; i < rows.size(); ++i) {
+        const QStringList cols = rows[i].simplified().split(' ');
+        if (cols.size() > 8) enc << cols[8];
+    }
+    return enc;
+}
+
+// The first image of a PDF as stored, through pdfimages.
+QImage FirstImage(const std::string& pdf) {
+    const QString prefix = QString::fromStdString(pdf) + ".img";
+    Tool("pdfimages", {"-png", "-f", "1", "-l", "1", QString::fromStdString(pdf), prefix});
+    return QImage(prefix + "-000.png").convertToFormat(QImage::Format_RGB32);
+}
+
+// The words of a PDF page by page, with their boxes in points from the page's top-left.
+struct Word {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+std::vector<std::vector<Word>> Words(const std::string& pdf) {
+    const QString html = Tool("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
+    std::vector<std::vector<Word>> pages;
+    const QRegularExpression re(
+        R"re(<page |<word xMin="(-?[\d.]+)" yMin="(-?[\d.]+)" xMax="(-?[\d.]+)" yMax="(-?[\d.]+)">([^<]*)</word>)re");
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith("<page")) {
+            pages.emplace_back();
+            continue;
+        }
+        if (pages.empty()) pages.emplace_back();
+        pages.back().push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return pages;
+}
+
 void Settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
@@ -108,6 +152,8 @@ private slots:
     void withoutPrinterNothingIsPrintedOrSaid();
     void calibratedReportKeepsTheRecorderPagesOrigin();
     void blackAndWhiteCopyWhitensTheWindowFaces();
+    void pagesLieOnThePrintableAreaAndEveryReportLinePrintsOnce();
+    void failedJobsSayPrnNgAndLeaveNoFile();
 
 private:
     COndraApp* app_ = nullptr;
@@ -236,6 +282,9 @@ void PrintFeaturesTest::hardCopyThroughThePrintEngine() {
     const QImage clip = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     QVERIFY(!clip.isNull());
     QVERIFY(OnlyBlackAndWhite(clip, false));
+    // The page holds the picture as it was taken: stored losslessly, so no grey comes in.
+    QCOMPARE(ImageEncodings(pdf), QStringList{"image"});
+    QCOMPARE(FirstImage(pdf), clip);
     unsetenv("ONDRA_PRINT_PDF");
 }
 
@@ -255,6 +304,8 @@ void PrintFeaturesTest::hardCopyThroughTheScreenPrinter() {
     const QImage clip = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     QVERIFY(!clip.isNull());
     QVERIFY(OnlyBlackAndWhite(clip, true));
+    QCOMPARE(ImageEncodings(pdf), QStringList{"image"});
+    QCOMPARE(FirstImage(pdf), clip);
 
     // With HCopy set the colours stay.
     Store().Setting.PrnMode = 1;
@@ -458,6 +509,158 @@ void PrintFeaturesTest::blackAndWhiteCopyWhitensTheWindowFaces() {
             }
     QVERIFY2(traced > 1000, qPrintable(QString::number(traced)));
     QCOMPARE(kept, traced);
+}
+
+void PrintFeaturesTest::pagesLieOnThePrintableAreaAndEveryReportLinePrintsOnce() {
+    // A printer that cannot print on some millimetres of each edge lays the pages out on what is
+    // left, from that area's corner; the report's lines are counted on the height left below the
+    // calibrated layout's shift. Every word lies on the printable area and every report line is
+    // printed exactly once.
+    struct Case {
+        const char* name;
+        QMarginsF margins;  // millimetres: left, top, right, bottom (a laser printer's; the
+                            // calibrated layout's fixed frame needs 288 mm of height)
+        int kouseichi;
+        int kind;
+        int layout;
+    } cases[] = {
+        {"paper, layout 4", {}, 0, printing::kKindAutoWave, 4},
+        {"paper, calibrated layout 4", {}, 1, printing::kKindAutoWave, 4},
+        {"margins, calibrated layout 4", {5, 4, 4, 4.5}, 1, printing::kKindAutoWave, 4},
+        {"margins, report only", {5, 4, 4, 4.5}, 0, printing::kKindNumeric, 1},
+        {"margins, recorder pages", {5, 4, 4, 4.5}, 0, printing::kKindWave, 0},
+        {"margins, RMS list", {5, 4, 4, 4.5}, 0, printing::kKindRmsList, 0},
+    };
+    const double pt = 72 / 25.4;
+    const std::vector<std::string> lines =
+        printing::BuildReportLines(GetReportTables(), Store(), frame_->ratioDigit);
+    for (const Case& c : cases) {
+        const std::string pdf = g_dir + "area_" + std::to_string(&c - cases) + ".pdf";
+        setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
+        platform::SetSimulatedHardwareMargins(c.margins);
+        Store().Setting.Flag_Kouseichi = c.kouseichi;
+        frame_->layoutDigit = c.layout;
+        COndraView* view = frame_->NumberView();
+        view->m_nPrintStart = 0;
+        view->m_nPrintCount = 20;
+        view->m_nPrintKind = c.kind;
+        view->Print();
+        platform::SetSimulatedHardwareMargins({});
+        const std::vector<std::vector<Word>> pages = Words(pdf);
+        QVERIFY2(!pages.empty(), c.name);
+        // pdfinfo's A4: 595 x 842 points.
+        const double left = c.margins.left() * pt, right = 595 - c.margins.right() * pt,
+                     top = c.margins.top() * pt, bottom = 842 - c.margins.bottom() * pt;
+        const double width = std::floor(210 - c.margins.left() - c.margins.right());
+        int reportPages = 0;
+        QStringList report;
+        const QStringList texts = Tool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"})
+                                      .split('\f');
+        for (size_t p = 0; p < pages.size(); ++p) {
+            const std::vector<Word>& words = pages[p];
+            QVERIFY2(!words.empty(), c.name);
+            for (const Word& w : words)
+                // (A word's box is its font's line, a little taller than its letters.)
+                QVERIFY2(w.xMin >= left - 1 && w.xMax <= right + 1 && w.yMin >= top - 1 &&
+                             w.yMax <= bottom + 1,
+                         qPrintable(QStringLiteral("%1, page %2: \"%3\" at %4,%5-%6,%7")
+                                        .arg(c.name)
+                                        .arg(p + 1)
+                                        .arg(w.text)
+                                        .arg(w.xMin)
+                                        .arg(w.yMin)
+                                        .arg(w.xMax)
+                                        .arg(w.yMax)));
+            // A recorder page's number: "Page No. n/N".
+            auto no = words.end();
+            for (auto w = words.begin(); w + 2 < words.end() && no == words.end(); ++w)
+                if (w->text == "Page" && (w + 1)->text == "No.") no = w + 1;
+            if (no != words.end()) {
+                // "Page No. n/N" ends 10 mm before the printable area's right edge.
+                QVERIFY2(std::abs((no + 1)->xMax - (c.margins.left() + width - 10) * pt) < 1.0,
+                         qPrintable(QStringLiteral("%1: %2").arg(c.name).arg((no + 1)->xMax)));
+            } else if ((c.kind == printing::kKindAutoWave && !(p == 0 && c.kouseichi == 1)) ||
+                       c.kind == printing::kKindNumeric) {
+                // (The calibrated layout's page 1 carries no page number.)
+                ++reportPages;
+                if (reportPages == 1) {
+                    // The report starts 1.5 mm right of the printable area's left edge.
+                    QVERIFY2(words[0].text == QString(69, '*'),
+                             qPrintable(QStringLiteral("%1, page %2: %3")
+                                            .arg(c.name)
+                                            .arg(p + 1)
+                                            .arg(words[0].text)));
+                    QVERIFY2(std::abs(words[0].xMin - (c.margins.left() + 1.5) * pt) < 0.5,
+                             qPrintable(QString::number(words[0].xMin)));
+                }
+                if (static_cast<qsizetype>(p) < texts.size())
+                    for (const QString& l : texts[static_cast<qsizetype>(p)].split('\n'))
+                        if (!l.simplified().isEmpty()) report << l.simplified();
+            }
+        }
+        if (c.kind == printing::kKindAutoWave || c.kind == printing::kKindNumeric) {
+            QVERIFY2(reportPages > 0, c.name);
+            QStringList expected;
+            for (const std::string& l : lines)
+                if (!QString::fromStdString(l).simplified().isEmpty())
+                    expected << QString::fromStdString(l).simplified();
+            QCOMPARE(report, expected);
+        }
+    }
+    Store().Setting.Flag_Kouseichi = 0;
+    frame_->layoutDigit = 0;
+    unsetenv("ONDRA_PRINT_PDF");
+}
+
+void PrintFeaturesTest::failedJobsSayPrnNgAndLeaveNoFile() {
+    // A device that fails on a page, at the start or at the end of a job: the job is dropped
+    // with "PRN NG!!!" and leaves no PDF. The last row fails nowhere and prints.
+    struct Case {
+        const char* name;
+        int kind;          // 0: the screen printer
+        int failAt;        // the step the device fails on (page; 0 the end); -1 none
+        bool folder;       // the PDF's name is taken by a folder
+    } cases[] = {
+        {"recorder page 2", printing::kKindWave, 2, false},
+        {"recorder job start", printing::kKindWave, 1, false},
+        {"recorder job end", printing::kKindWave, 0, false},
+        {"report page 3", printing::kKindNumeric, 3, false},
+        {"hard copy page", printing::kKindHardCopy, 1, false},
+        {"screen printer end", 0, 0, false},
+        {"PDF name taken by a folder", printing::kKindWave, -1, true},
+        {"no failure", printing::kKindWave, -1, false},
+    };
+    frame_->layoutDigit = 2;
+    for (const Case& c : cases) {
+        const std::string pdf = g_dir + "fail_" + std::to_string(&c - cases) + ".pdf";
+        if (c.folder) std::filesystem::create_directories(pdf);
+        setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
+        const int failAt = c.failAt;
+        platform::SetPrintFaultHook([failAt](int page) { return page != failAt; });
+        boxes_->Clear();
+        if (c.kind == 0) {
+            CPrnScreen screen;
+            QVERIFY2(!screen.Print(frame_, nullptr, CPrnScreen::kModeSuite, -1), c.name);
+        } else {
+            COndraView* view = frame_->NumberView();
+            view->m_nPrintStart = 0;
+            view->m_nPrintCount = 20;
+            view->m_nPrintKind = c.kind;
+            view->Print();
+        }
+        platform::SetPrintFaultHook({});
+        const bool fails = c.failAt >= 0 || c.folder;
+        QCOMPARE(boxes_->Texts(),
+                 fails ? std::vector<std::string>{"PRN NG!!!"} : std::vector<std::string>{});
+        if (c.folder)
+            QVERIFY2(std::filesystem::is_directory(pdf), c.name);
+        else if (fails)
+            QVERIFY2(!std::filesystem::exists(pdf), c.name);
+        else
+            QCOMPARE(Pages(pdf), 4);
+    }
+    frame_->layoutDigit = 0;
+    unsetenv("ONDRA_PRINT_PDF");
 }
 
 QTEST_MAIN(PrintFeaturesTest)

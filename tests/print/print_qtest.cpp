@@ -7,7 +7,10 @@
 #include <QtTest/QtTest>
 
 #include <clocale>
+#include <cstddef>
+#include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
 #include "viewer/Panes.h"
+#include "viewer/core/FrameCore.h"
 #include "viewer/core/PrintLayout.h"
 #include "viewer/print/PrintEngine.h"
 
@@ -25,14 +29,19 @@ namespace {
 
 std::string g_dir;
 
-// A 20-block record: 3840 samples at 1920 Hz, cursors around the fault at sample 800.
-std::string WriteRecord(const std::string& name) {
+// A 20-block record: 3840 samples at 1920 Hz, cursors around the fault at sample 800. With
+// noRate its header gives no sampling rate.
+std::string WriteRecord(const std::string& name, int32_t length = 3840, bool noRate = false) {
     SyntheticRecordOptions o;
-    o.length = 3840;
+    o.length = length;
     o.frequency = 1920;
     o.trigger = 800;
     o.cursorsAtTrigger = true;
-    const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
+    std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
+    if (noRate) {
+        const int32_t zero = 0;
+        std::memcpy(bytes.data() + offsetof(OscFileHeader, Sample), &zero, sizeof zero);
+    }
     const std::string path = g_dir + name;
     testsupport::WriteFile(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -67,6 +76,7 @@ private slots:
     void initTestCase();
     void autoPrintWithLayout4WritesRecorderAndReportPagesAndEnds();
     void autoPrintWithLayout2PutsLandscapePagesBeforeTheReport();
+    void recordWithoutSamplingRatePrintsAt1920Hz();
     void cursorRangePrintAndHardCopy();
 };
 
@@ -192,6 +202,47 @@ void PrintTest::cursorRangePrintAndHardCopy() {
             other = c != 0 && c != 0xFFFFFF;
         }
     QVERIFY(other);
+    unsetenv("ONDRA_PRINT_PDF");
+    Store().Setting.bModified = 0;
+    boxes.SetDefaultAnswer(platform::IDNO);
+    frame->close();
+    QCoreApplication::processEvents();
+}
+
+void PrintTest::recordWithoutSamplingRatePrintsAt1920Hz() {
+    // 2400 samples laid out at 1920 Hz: 13 blocks, on pages of 3, 8 and 2 columns.
+    const std::string rec = WriteRecord("norate.osc", 2400, true);
+    auto checkPages = [](const std::string& pdf) {
+        QCOMPARE(PageSizes(pdf).size(), 3);
+        const QString text = PdfText(pdf);
+        QVERIFY(text.contains("Page No. 3/3"));
+        for (const char* t : {"0.0sec", "0.3sec", "1.1sec", "1.3sec"}) QVERIFY2(text.contains(t), t);
+        QVERIFY(!text.contains("1.4sec"));
+    };
+    const std::string auto3 = g_dir + "norate_r.pdf";
+    const Run r = RunViewer({"/r031", QString::fromStdString(rec)}, auto3);
+    QVERIFY(r.finished);
+    checkPages(auto3);
+
+    // "/p" prints the blocks around cursors 0 (800) and 2 (808) at the same rate; the range
+    // dialog is given the same 13 blocks.
+    const std::string pdf = g_dir + "norate_p.pdf";
+    setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
+    platform::MessageBoxRecorder boxes;
+    COndraApp app;
+    std::string a0 = "Ondra", a1 = "/p", a2 = rec;
+    char* argv[] = {a0.data(), a1.data(), a2.data()};
+    QVERIFY(app.InitInstance(3, argv));
+    CMainFrame* frame = app.Frame();
+    frame->show();
+    QTRY_VERIFY(std::filesystem::exists(pdf) && frame->NumberView()->m_nPrintKind == 0);
+    QCOMPARE(Store().Header.Sample, 0);
+    QCOMPARE(viewer::RecordPrintBlocks(Store()), 13);
+    QCOMPARE(frame->NumberView()->m_nPrintStart, 3);
+    QCOMPARE(frame->NumberView()->m_nPrintCount, 2);
+    QCOMPARE(PageSizes(pdf).size(), 1);
+    const QString text = PdfText(pdf);
+    for (const char* t : {"Page No. 1/1", "0.3sec", "0.5sec"}) QVERIFY2(text.contains(t), t);
     unsetenv("ONDRA_PRINT_PDF");
     Store().Setting.bModified = 0;
     boxes.SetDefaultAnswer(platform::IDNO);
