@@ -155,8 +155,8 @@ private slots:
             QVERIFY(job.Begin());
             QCOMPARE(job.DpiX(), 1200.0);
             QCOMPARE(job.Printer().pageLayout().pageSize().id(), QPageSize::A4);
-            QVERIFY(job.Printer().fullPage());
-            // The paint area is the whole sheet (no margin shifts the origin).
+            // Pages are drawn on the printable area; a PDF has no hardware margin, so that is the
+            // whole sheet (no margin shifts the origin).
             QRectF paper = job.Printer().paperRect(QPrinter::DevicePixel);
             QRectF page = job.Printer().pageRect(QPrinter::DevicePixel);
             QCOMPARE(page, paper);
@@ -179,6 +179,27 @@ private slots:
         QCOMPARE(head, std::string("%PDF-"));
         std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         QVERIFY(all.find("/Count 2") != std::string::npos);
+
+        // A device with hardware margins: the origin moves to the printable area's corner and
+        // the page size is what is left, in whole millimetres.
+        SetSimulatedHardwareMargins(QMarginsF(5, 4, 4, 4.5));
+        {
+            PrintJob job;
+            const double px = 1200 / 25.4;
+            const QRectF paper = job.Printer().paperRect(QPrinter::DevicePixel);
+            const QRectF page = job.Printer().pageRect(QPrinter::DevicePixel);
+            // (Qt keeps margins in whole points: within 0.2 mm.)
+            QVERIFY(std::abs(page.left() - paper.left() - 5 * px) < 10);
+            QVERIFY(std::abs(page.top() - paper.top() - 4 * px) < 10);
+            QCOMPARE(PrintableSize(job.Printer().pageLayout(), QPageLayout::Portrait),
+                     QSizeF(20100, 28800));
+            QCOMPARE(PrintableSize(job.Printer().pageLayout(), QPageLayout::Landscape),
+                     QSizeF(28800, 20100));
+            QVERIFY(job.Begin());
+            QVERIFY(std::abs(job.Printer().width() - page.width()) < 10);
+            QVERIFY(job.End());
+        }
+        SetSimulatedHardwareMargins(QMarginsF());
         unsetenv("ONDRA_PRINT_PDF");
     }
 

@@ -87,6 +87,7 @@ TEST(PrintRange, CursorsAndBlocks) {
     EXPECT_EQ(RecordBlocks(4800, 4800), 10);
     EXPECT_EQ(RecordBlocks(4801, 4800), 11);
     EXPECT_EQ(RecordBlocks(100, 0), 0);
+    EXPECT_EQ(RecordBlocks(0, 1), 0);  // an empty record has no block, whatever the rate
     PrintRange r = CursorPrintRange(700, 700, 4800, 4800);
     EXPECT_EQ(r.start, 0);
     EXPECT_EQ(r.end, 10);
