@@ -156,6 +156,15 @@ private slots:
     void failedJobsSayPrnNgAndLeaveNoFile();
 
 private:
+    // The pane prints a kind over the record's 20 blocks.
+    void PrintWholeRecord(int kind) {
+        COndraView* view = frame_->NumberView();
+        view->m_nPrintStart = 0;
+        view->m_nPrintCount = 20;
+        view->m_nPrintKind = kind;
+        view->Print();
+    }
+
     COndraApp* app_ = nullptr;
     CMainFrame* frame_ = nullptr;
     platform::MessageBoxRecorder* boxes_ = nullptr;
@@ -540,11 +549,7 @@ void PrintFeaturesTest::pagesLieOnThePrintableAreaAndEveryReportLinePrintsOnce()
         platform::SetSimulatedHardwareMargins(c.margins);
         Store().Setting.Flag_Kouseichi = c.kouseichi;
         frame_->layoutDigit = c.layout;
-        COndraView* view = frame_->NumberView();
-        view->m_nPrintStart = 0;
-        view->m_nPrintCount = 20;
-        view->m_nPrintKind = c.kind;
-        view->Print();
+        PrintWholeRecord(c.kind);
         platform::SetSimulatedHardwareMargins({});
         const std::vector<std::vector<Word>> pages = Words(pdf);
         QVERIFY2(!pages.empty(), c.name);
@@ -642,11 +647,7 @@ void PrintFeaturesTest::failedJobsSayPrnNgAndLeaveNoFile() {
             CPrnScreen screen;
             QVERIFY2(!screen.Print(frame_, nullptr, CPrnScreen::kModeSuite, -1), c.name);
         } else {
-            COndraView* view = frame_->NumberView();
-            view->m_nPrintStart = 0;
-            view->m_nPrintCount = 20;
-            view->m_nPrintKind = c.kind;
-            view->Print();
+            PrintWholeRecord(c.kind);
         }
         platform::SetPrintFaultHook({});
         const bool fails = c.failAt >= 0 || c.folder;

@@ -78,6 +78,9 @@ private slots:
     void autoPrintWithLayout2PutsLandscapePagesBeforeTheReport();
     void recordWithoutSamplingRatePrintsAt1920Hz();
     void cursorRangePrintAndHardCopy();
+
+private:
+    void HardCopy(CMainFrame* frame);
 };
 
 void PrintTest::initTestCase() {
@@ -152,28 +155,48 @@ void PrintTest::autoPrintWithLayout2PutsLandscapePagesBeforeTheReport() {
 }
 
 void PrintTest::cursorRangePrintAndHardCopy() {
-    const std::string rec = WriteRecord("p.osc");
-    const std::string pdf = g_dir + "p.pdf";
-    setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
-    platform::MessageBoxRecorder boxes;
-    COndraApp app;
-    std::string a0 = "Ondra", a1 = "/p", a2 = rec;
-    char* argv[] = {a0.data(), a1.data(), a2.data()};
-    QVERIFY(app.InitInstance(3, argv));
-    CMainFrame* frame = app.Frame();
-    frame->show();
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    // Cursor 0 at 800 (block 4) and cursor 2 at 808: blocks 3 and 4, one page.
-    QCOMPARE(frame->NumberView()->m_nPrintStart, 3);
-    QCOMPARE(frame->NumberView()->m_nPrintCount, 2);
-    QCOMPARE(frame->NumberView()->m_nPrintKind, 0);  // back to none after the job
-    QCOMPARE(PageSizes(pdf).size(), 1);
-    const QString text = PdfText(pdf);
-    QVERIFY(text.contains("Page No. 1/1"));
-    QVERIFY(text.contains("0.3sec"));
-    QVERIFY(text.contains("0.5sec"));
-    QVERIFY(!text.contains("0.6sec"));
+    // Cursor 0 at 800 (block 4) and cursor 2 at 808: blocks 3 and 4, one page; the same for a
+    // record whose header gives no sampling rate (laid out at 1920 Hz, as its pages are), of 13
+    // blocks as the range dialog is told.
+    struct Case {
+        const char* name;
+        std::string rec;
+        int blocks;
+    } cases[] = {
+        {"1920 Hz", WriteRecord("p.osc"), 20},
+        {"no rate", WriteRecord("norate_p.osc", 2400, true), 13},
+    };
+    for (const Case& c : cases) {
+        const std::string pdf = g_dir + c.name + ".pdf";
+        setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
+        platform::MessageBoxRecorder boxes;
+        COndraApp app;
+        std::string a0 = "Ondra", a1 = "/p", a2 = c.rec;
+        char* argv[] = {a0.data(), a1.data(), a2.data()};
+        QVERIFY(app.InitInstance(3, argv));
+        CMainFrame* frame = app.Frame();
+        frame->show();
+        QTRY_VERIFY(std::filesystem::exists(pdf) && frame->NumberView()->m_nPrintKind == 0);
+        QCOMPARE(viewer::RecordPrintBlocks(Store()), c.blocks);
+        QCOMPARE(frame->NumberView()->m_nPrintStart, 3);
+        QCOMPARE(frame->NumberView()->m_nPrintCount, 2);
+        QCOMPARE(PageSizes(pdf).size(), 1);
+        const QString text = PdfText(pdf);
+        for (const char* t : {"Page No. 1/1", "0.3sec", "0.5sec"}) QVERIFY2(text.contains(t), c.name);
+        QVERIFY(!text.contains("0.6sec"));
+        if (&c == cases) {
+            HardCopy(frame);
+            if (QTest::currentTestFailed()) return;
+        }
+        unsetenv("ONDRA_PRINT_PDF");
+        Store().Setting.bModified = 0;
+        boxes.SetDefaultAnswer(platform::IDNO);
+        frame->close();
+        QCoreApplication::processEvents();
+    }
+}
 
+void PrintTest::HardCopy(CMainFrame* frame) {
     // Hard copy: the frame's image in black and white on the clipboard, one page printed.
     Store().Setting.PrnMode = 0;
     const std::string hc = g_dir + "hc.pdf";
@@ -202,52 +225,19 @@ void PrintTest::cursorRangePrintAndHardCopy() {
             other = c != 0 && c != 0xFFFFFF;
         }
     QVERIFY(other);
-    unsetenv("ONDRA_PRINT_PDF");
-    Store().Setting.bModified = 0;
-    boxes.SetDefaultAnswer(platform::IDNO);
-    frame->close();
-    QCoreApplication::processEvents();
 }
 
 void PrintTest::recordWithoutSamplingRatePrintsAt1920Hz() {
     // 2400 samples laid out at 1920 Hz: 13 blocks, on pages of 3, 8 and 2 columns.
     const std::string rec = WriteRecord("norate.osc", 2400, true);
-    auto checkPages = [](const std::string& pdf) {
-        QCOMPARE(PageSizes(pdf).size(), 3);
-        const QString text = PdfText(pdf);
-        QVERIFY(text.contains("Page No. 3/3"));
-        for (const char* t : {"0.0sec", "0.3sec", "1.1sec", "1.3sec"}) QVERIFY2(text.contains(t), t);
-        QVERIFY(!text.contains("1.4sec"));
-    };
-    const std::string auto3 = g_dir + "norate_r.pdf";
-    const Run r = RunViewer({"/r031", QString::fromStdString(rec)}, auto3);
+    const std::string pdf = g_dir + "norate_r.pdf";
+    const Run r = RunViewer({"/r031", QString::fromStdString(rec)}, pdf);
     QVERIFY(r.finished);
-    checkPages(auto3);
-
-    // "/p" prints the blocks around cursors 0 (800) and 2 (808) at the same rate; the range
-    // dialog is given the same 13 blocks.
-    const std::string pdf = g_dir + "norate_p.pdf";
-    setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
-    platform::MessageBoxRecorder boxes;
-    COndraApp app;
-    std::string a0 = "Ondra", a1 = "/p", a2 = rec;
-    char* argv[] = {a0.data(), a1.data(), a2.data()};
-    QVERIFY(app.InitInstance(3, argv));
-    CMainFrame* frame = app.Frame();
-    frame->show();
-    QTRY_VERIFY(std::filesystem::exists(pdf) && frame->NumberView()->m_nPrintKind == 0);
-    QCOMPARE(Store().Header.Sample, 0);
-    QCOMPARE(viewer::RecordPrintBlocks(Store()), 13);
-    QCOMPARE(frame->NumberView()->m_nPrintStart, 3);
-    QCOMPARE(frame->NumberView()->m_nPrintCount, 2);
-    QCOMPARE(PageSizes(pdf).size(), 1);
+    QCOMPARE(PageSizes(pdf).size(), 3);
     const QString text = PdfText(pdf);
-    for (const char* t : {"Page No. 1/1", "0.3sec", "0.5sec"}) QVERIFY2(text.contains(t), t);
-    unsetenv("ONDRA_PRINT_PDF");
-    Store().Setting.bModified = 0;
-    boxes.SetDefaultAnswer(platform::IDNO);
-    frame->close();
-    QCoreApplication::processEvents();
+    QVERIFY(text.contains("Page No. 3/3"));
+    for (const char* t : {"0.0sec", "0.3sec", "1.1sec", "1.3sec"}) QVERIFY2(text.contains(t), t);
+    QVERIFY(!text.contains("1.4sec"));
 }
 
 QTEST_MAIN(PrintTest)
