@@ -74,7 +74,6 @@ void ConfigurePrinter(QPrinter& printer) {
     printer.setPageOrientation(QPageLayout::Portrait);
     // The device's own margins (a PDF has none): the pages are laid out on what it can print, the
     // painter's origin at that area's corner.
-    printer.setFullPage(false);
     QPageLayout layout = printer.pageLayout();
     layout.setUnits(QPageLayout::Millimeter);  // converts the minimum margins too
     QMarginsF mm = layout.minimumMargins();
