@@ -133,6 +133,8 @@ public:
 
 private:
     void Anchor(const int16_t* last, int32_t n);
+    // cos and sin of 2 pi d / n.
+    void Kernel(int32_t d, double& c, double& s) const;
     const int16_t* last_ = nullptr;
     int32_t n_ = 0;
     int32_t moved_ = 0;  // samples moved on since the last full sum

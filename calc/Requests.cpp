@@ -256,45 +256,38 @@ void ByKind(CalcRequest& r, Windows& w) {
 
 }  // namespace
 
-void CalcImpedance(CalcRequest& r) {
+namespace {
+
+// A kind over the request's own windows.
+template <void (*Kind)(CalcRequest&, Windows&)>
+void OverOwnWindows(CalcRequest& r) {
     Windows w(r);
-    Impedance(r, w);
+    Kind(r, w);
 }
 
-void CalcMagnitudePair(CalcRequest& r) {
-    Windows w(r);
-    MagnitudePair(r, w);
-}
+}  // namespace
 
-void CalcPhasorDifference(CalcRequest& r) {
-    Windows w(r);
-    PhasorDifference(r, w);
-}
+void CalcImpedance(CalcRequest& r) { OverOwnWindows<Impedance>(r); }
+
+void CalcMagnitudePair(CalcRequest& r) { OverOwnWindows<MagnitudePair>(r); }
+
+void CalcPhasorDifference(CalcRequest& r) { OverOwnWindows<PhasorDifference>(r); }
 
 void CalcImpedanceSwapped(CalcRequest& r) {
     CalcImpedance(r);
     SwapResults(r);
 }
 
-void CalcImpedanceLineToLine(CalcRequest& r) {
-    Windows w(r);
-    ImpedanceLineToLine(r, w);
-}
+void CalcImpedanceLineToLine(CalcRequest& r) { OverOwnWindows<ImpedanceLineToLine>(r); }
 
-void CalcPhasorSums(CalcRequest& r) {
-    Windows w(r);
-    PhasorSums(r, w);
-}
+void CalcPhasorSums(CalcRequest& r) { OverOwnWindows<PhasorSums>(r); }
 
 void CalcImpedanceLineToLineSwapped(CalcRequest& r) {
     CalcImpedanceLineToLine(r);
     SwapResults(r);
 }
 
-void CalcByKind(CalcRequest& r) {
-    Windows w(r);
-    ByKind(r, w);
-}
+void CalcByKind(CalcRequest& r) { OverOwnWindows<ByKind>(r); }
 
 void CalcByKindMeasured(CalcRequest& r, const CalcWindowMeasures& reference,
                         const CalcWindowMeasures* const inputs[4]) {

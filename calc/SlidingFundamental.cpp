@@ -19,6 +19,17 @@ void CalcSlidingFundamental::Anchor(const int16_t* last, int32_t n) {
     }
 }
 
+void CalcSlidingFundamental::Kernel(int32_t d, double& c, double& s) const {
+    if (cos_) {
+        c = cos_[d];
+        s = sin_[d];
+        return;
+    }
+    const double theta = calc_detail::KernelAngle(d, n_);
+    c = std::cos(theta);
+    s = std::sin(theta);
+}
+
 const CalcWindowMeasures& CalcSlidingFundamental::At(const int16_t* last, int32_t n) {
     if (n < 1) {
         out_ = CalcWindowMeasures{};
@@ -49,14 +60,7 @@ const CalcWindowMeasures& CalcSlidingFundamental::At(const int16_t* last, int32_
         const int32_t out = p[-n];
         double c = 0.0;
         double sn = 0.0;
-        if (cos_) {
-            c = cos_[moved_];
-            sn = sin_[moved_];
-        } else {
-            const double theta = calc_detail::KernelAngle(moved_, n);
-            c = std::cos(theta);
-            sn = std::sin(theta);
-        }
+        Kernel(moved_, c, sn);
         const double delta = static_cast<double>(in - out);
         pr_ += delta * c;
         pi_ += delta * sn;
@@ -71,14 +75,7 @@ const CalcWindowMeasures& CalcSlidingFundamental::At(const int16_t* last, int32_
     }
     double c = 0.0;
     double sn = 0.0;
-    if (cos_) {
-        c = cos_[moved_];
-        sn = sin_[moved_];
-    } else {
-        const double theta = calc_detail::KernelAngle(moved_, n);
-        c = std::cos(theta);
-        sn = std::sin(theta);
-    }
+    Kernel(moved_, c, sn);
     out_.re = pr_ * c + pi_ * sn;
     out_.im = pi_ * c - pr_ * sn;
     return out_;
