@@ -92,6 +92,60 @@ double RoundToDigits(double value, int32_t digits);
 double GetRatioFactor(int32_t mode, uint16_t firstRatio, uint16_t secondRatio);
 
 // ---------------------------------------------------------------------------------------------
+// Window measures and the sliding fundamental
+// ---------------------------------------------------------------------------------------------
+
+// What the phasor routines read from one window of n samples: the raw one-cycle Fourier sums of
+// the fundamental before any angle correction (re, im as CalcDftPhasor sums them) and the sum of
+// the squared samples (as CalcRms sums them, in 64 bits).
+struct CalcWindowMeasures {
+    double re = 0.0;
+    double im = 0.0;
+    int64_t squares = 0;
+};
+
+// The measures of one window, summed afresh; n < 1 gives zeros.
+CalcWindowMeasures CalcMeasureWindow(const int16_t* last, int32_t n);
+
+// True RMS times scale from a window's sum of squares: CalcRms of that window; -1.0 when n < 1.
+double CalcRmsMeasured(const CalcWindowMeasures& window, int32_t n, double scale);
+
+// CalcPhaseAngle from the measures of the two windows; sameWindow stands for "both pointers
+// designate the same sample" and gives exactly 0.0.
+double CalcPhaseAngleMeasured(const CalcWindowMeasures& reference,
+                              const CalcWindowMeasures& signal, bool sameWindow,
+                              double referenceCorrectionDeg, double signalCorrectionDeg);
+
+// The measures of one-cycle windows that end at successive samples of one buffer, each window's
+// taken from the previous one's: the Fourier sums are kept in the phase of the last full sum and
+// updated by the sample that enters and the one that leaves, the sum of squares likewise (exactly,
+// in integers). A full sum is taken again whenever the windows have moved on by a whole cycle
+// since the last one, so rounding cannot build up: the sums stay within about n units in the
+// last place of n times the largest sample of the windows since that full sum (far below 1e-9
+// of it), and a silent window (every sample 0) gives sums of exactly 0. A window behind the previous one, a jump
+// of a cycle or more or another length starts afresh. Every window passed must lie in the buffer
+// of the first; not thread-safe (one per caller).
+class CalcSlidingFundamental {
+public:
+    const CalcWindowMeasures& At(const int16_t* last, int32_t n);
+    // Forgets the windows measured so far (the next call sums afresh).
+    void Reset() { last_ = nullptr; }
+
+private:
+    void Anchor(const int16_t* last, int32_t n);
+    // cos and sin of 2 pi d / n.
+    void Kernel(int32_t d, double& c, double& s) const;
+    const int16_t* last_ = nullptr;
+    int32_t n_ = 0;
+    int32_t moved_ = 0;  // samples moved on since the last full sum
+    double pr_ = 0.0;    // the sums in the phase of the last full sum
+    double pi_ = 0.0;
+    const double* cos_ = nullptr;  // kernel table of length n, or null to evaluate it
+    const double* sin_ = nullptr;
+    CalcWindowMeasures out_;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Calculation requests and impedance kinds
 // ---------------------------------------------------------------------------------------------
 
@@ -148,6 +202,12 @@ void CalcImpedanceLineToLine(CalcRequest& request);
 void CalcPhasorSums(CalcRequest& request);
 // Kind 20: kind 16, then A and B exchanged.
 void CalcImpedanceLineToLineSwapped(CalcRequest& request);
+
+// CalcByKind with the measures of the request's windows given: reference the reference's,
+// inputs[i] input i's (read only for a present input). The results equal CalcByKind's when the
+// measures are those of the request's windows.
+void CalcByKindMeasured(CalcRequest& request, const CalcWindowMeasures& reference,
+                        const CalcWindowMeasures* const inputs[4]);
 
 // Magnitude-ratio forms: kind 0 runs CalcRatioPhase, kind 16 CalcRatioPhaseLineToLine, any other
 // kind gives A = B = 0.0 (C and D untouched).

@@ -15,6 +15,11 @@ struct ReferenceFrame {
 };
 ReferenceFrame MakeReferenceFrame(const int16_t* reference, int32_t n,
                                   double referenceCorrectionDeg);
+// The same from the reference window's raw Fourier sums.
+ReferenceFrame MakeReferenceFrameFromSums(double re, double im, double referenceCorrectionDeg);
+
+// Raw Fourier sums rotated by an angle correction, as CalcDftPhasor rotates them.
+void RotateSums(double re, double im, double correctionDeg, double out[2]);
 
 // Rotates the signal phasor p by the reference phase: x = cos(phi)(-re) - sin(phi) im,
 // y = cos(phi) im + sin(phi)(-re).
@@ -23,6 +28,9 @@ void RotateToReference(const ReferenceFrame& frame, const double p[2], double& x
 // CalcPhaseAngle against an already measured reference (identical results).
 double PhaseAngleFrom(const ReferenceFrame& frame, const int16_t* reference, const int16_t* signal,
                       int32_t n, double signalCorrectionDeg);
+// The same from the signal window's raw Fourier sums (the caller settles the same-window case).
+double PhaseAngleFromSums(const ReferenceFrame& frame, double re, double im,
+                          double signalCorrectionDeg);
 
 // Impedance result pair: (R, X) with `rectangular`, else magnitude (before any replacement) and
 // angle in [0, 360), R being kept at least 1e-6 away from zero for the angle.

@@ -11,11 +11,63 @@ namespace {
 // Degrees to radians as the library converts them everywhere: angle * pi / 180.
 double Rad(double deg) { return deg * kCalcPi / 180.0; }
 
+// The windows of a request: the reference (-1) and inputs 0..3, with measures given by the
+// caller or summed on first use (the Fourier sums and the sum of squares each only when read).
+class Windows {
+public:
+    explicit Windows(const CalcRequest& r) : r_(r) {}
+    Windows(const CalcRequest& r, const CalcWindowMeasures& reference,
+            const CalcWindowMeasures* const inputs[4])
+        : r_(r) {
+        Give(0, reference);
+        for (int i = 0; i < 4; ++i)
+            if (inputs[i]) Give(i + 1, *inputs[i]);
+    }
+    const int16_t* Last(int i) const { return i < 0 ? r_.reference : r_.inputs[i]; }
+    const CalcWindowMeasures& Sums(int i) {
+        Slot& s = slot_[i + 1];
+        if (!s.sums) {
+            double p[2];
+            CalcDftPhasor(Last(i), r_.n, 0.0, p);
+            s.m.re = p[0];
+            s.m.im = p[1];
+            s.sums = true;
+        }
+        return s.m;
+    }
+    const CalcWindowMeasures& Squares(int i) {
+        Slot& s = slot_[i + 1];
+        if (!s.squares) {
+            s.m.squares = r_.n >= 1 ? CalcMeasureWindow(Last(i), r_.n).squares : 0;
+            s.squares = true;
+        }
+        return s.m;
+    }
+
+private:
+    struct Slot {
+        CalcWindowMeasures m;
+        bool sums = false;
+        bool squares = false;
+    };
+    void Give(int s, const CalcWindowMeasures& m) {
+        slot_[s].m = m;
+        slot_[s].sums = slot_[s].squares = true;
+    }
+    const CalcRequest& r_;
+    Slot slot_[5];
+};
+
 // Magnitude of one present input: true RMS, or the fundamental's RMS (no angle correction).
-double InputMagnitude(const CalcRequest& r, int i) {
-    if (r.trueRms) return CalcRms(r.inputs[i], r.n, r.scales[i]);
+double InputMagnitude(const CalcRequest& r, Windows& w, int i) {
+    if (r.trueRms) return CalcRmsMeasured(w.Squares(i), r.n, r.scales[i]);
+    if (r.n < 1) return 0.0;
+    const CalcWindowMeasures& m = w.Sums(i);
     double p[2];
-    CalcDftPhasorScaled(r.inputs[i], r.n, 0.0, r.scales[i], p);
+    calc_detail::RotateSums(m.re, m.im, 0.0, p);
+    const double factor = kCalcSqrt2 * r.scales[i] / r.n;
+    p[0] *= factor;
+    p[1] *= factor;
     return std::sqrt(p[0] * p[0] + p[1] * p[1]);
 }
 
@@ -23,33 +75,36 @@ double InputMagnitude(const CalcRequest& r, int i) {
 // reference phase computed once per request).
 class Angles {
 public:
-    explicit Angles(const CalcRequest& r) : r_(r) {}
+    Angles(const CalcRequest& r, Windows& w) : r_(r), w_(w) {}
     double operator()(int i) {
         if (r_.inputs[i] == r_.reference) return 0.0;
         if (!haveFrame_) {
-            frame_ = calc_detail::MakeReferenceFrame(r_.reference, r_.n, r_.referenceCorrection);
+            const CalcWindowMeasures& ref = w_.Sums(-1);
+            frame_ = calc_detail::MakeReferenceFrameFromSums(ref.re, ref.im,
+                                                             r_.referenceCorrection);
             haveFrame_ = true;
         }
-        return calc_detail::PhaseAngleFrom(frame_, r_.reference, r_.inputs[i], r_.n,
-                                           r_.corrections[i]);
+        const CalcWindowMeasures& s = w_.Sums(i);
+        return calc_detail::PhaseAngleFromSums(frame_, s.re, s.im, r_.corrections[i]);
     }
 
 private:
     const CalcRequest& r_;
+    Windows& w_;
     calc_detail::ReferenceFrame frame_;
     bool haveFrame_ = false;
 };
 
 // Magnitudes and angles of inputs 0..3; absent inputs give 0 and 0. With writeSlots the values of
 // present inputs also go to the request's input slots.
-void PhaseInputs(CalcRequest& r, double m[4], double a[4], bool writeSlots) {
-    Angles angle(r);
+void PhaseInputs(CalcRequest& r, Windows& w, double m[4], double a[4], bool writeSlots) {
+    Angles angle(r, w);
     for (int i = 0; i < 4; ++i) {
         m[i] = 0.0;
         a[i] = 0.0;
         if (!r.inputs[i]) continue;
         a[i] = angle(i);
-        m[i] = InputMagnitude(r, i);
+        m[i] = InputMagnitude(r, w, i);
         if (writeSlots) {
             r.inputMagnitudes[i] = m[i];
             r.inputAngles[i] = a[i];
@@ -83,10 +138,12 @@ void ImpedanceOutput(double r, double x, bool rectangular, double& a, double& b)
 
 }  // namespace calc_detail
 
-void CalcImpedance(CalcRequest& r) {
+namespace {
+
+void Impedance(CalcRequest& r, Windows& w) {
     double m[4];
     double a[4];
-    PhaseInputs(r, m, a, true);
+    PhaseInputs(r, w, m, a, true);
     // Per-current weights of the real and the imaginary part: the loop current itself, then the
     // two compensated currents with factors stored as percent x 3.
     const double kr[4] = {0.0, 1.0, r.corrections[4] / 300.0, r.corrections[6] / 300.0};
@@ -113,21 +170,21 @@ void CalcImpedance(CalcRequest& r) {
     calc_detail::ImpedanceOutput(resistance, reactance, r.rectangular != 0, r.A, r.B);
 }
 
-void CalcMagnitudePair(CalcRequest& r) {
-    const double m0 = r.inputs[0] ? InputMagnitude(r, 0) : 0.0;
-    const double m1 = r.inputs[1] ? InputMagnitude(r, 1) : 0.0;
+void MagnitudePair(CalcRequest& r, Windows& w) {
+    const double m0 = r.inputs[0] ? InputMagnitude(r, w, 0) : 0.0;
+    const double m1 = r.inputs[1] ? InputMagnitude(r, w, 1) : 0.0;
     r.A = r.C = m0;
     r.B = r.D = m1;
 }
 
-void CalcPhasorDifference(CalcRequest& r) {
-    Angles angle(r);
+void PhasorDifference(CalcRequest& r, Windows& w) {
+    Angles angle(r, w);
     const double a0 = r.inputs[0] ? angle(0) : 0.0;
     double a1 = 0.0;
     double m1 = 0.0;
     if (r.inputs[1]) {
         a1 = angle(1);
-        m1 = InputMagnitude(r, 1);
+        m1 = InputMagnitude(r, w, 1);
     }
     const double d = Rad(a1 - a0);
     r.A = m1 * std::cos(d);
@@ -136,15 +193,10 @@ void CalcPhasorDifference(CalcRequest& r) {
     r.D = -1.0;
 }
 
-void CalcImpedanceSwapped(CalcRequest& r) {
-    CalcImpedance(r);
-    SwapResults(r);
-}
-
-void CalcImpedanceLineToLine(CalcRequest& r) {
+void ImpedanceLineToLine(CalcRequest& r, Windows& w) {
     double m[4];
     double a[4];
-    PhaseInputs(r, m, a, true);
+    PhaseInputs(r, w, m, a, true);
     double p[4][2];
     for (int i = 0; i < 4; ++i) Phasor(m[i], a[i], p[i][0], p[i][1]);
     const double vr = p[2][0] - p[0][0];
@@ -164,10 +216,10 @@ void CalcImpedanceLineToLine(CalcRequest& r) {
     calc_detail::ImpedanceOutput(resistance, reactance, r.rectangular != 0, r.A, r.B);
 }
 
-void CalcPhasorSums(CalcRequest& r) {
+void PhasorSums(CalcRequest& r, Windows& w) {
     double m[4];
     double a[4];
-    PhaseInputs(r, m, a, false);
+    PhaseInputs(r, w, m, a, false);
     double p[4][2];
     for (int i = 0; i < 4; ++i) Phasor(m[i], a[i], p[i][0], p[i][1]);
     const double vr = p[2][0] - p[0][0];
@@ -178,20 +230,21 @@ void CalcPhasorSums(CalcRequest& r) {
     r.B = r.D = std::sqrt(ir * ir + ii * ii);
 }
 
-void CalcImpedanceLineToLineSwapped(CalcRequest& r) {
-    CalcImpedanceLineToLine(r);
-    SwapResults(r);
-}
-
-void CalcByKind(CalcRequest& r) {
+void ByKind(CalcRequest& r, Windows& w) {
     switch (r.kind) {
-        case kCalcKindImpedance: CalcImpedance(r); break;
-        case kCalcKindMagnitudePair: CalcMagnitudePair(r); break;
-        case kCalcKindPhasorDifference: CalcPhasorDifference(r); break;
-        case kCalcKindImpedanceSwapped: CalcImpedanceSwapped(r); break;
-        case kCalcKindImpedanceLineToLine: CalcImpedanceLineToLine(r); break;
-        case kCalcKindPhasorSums: CalcPhasorSums(r); break;
-        case kCalcKindImpedanceLineToLineSwapped: CalcImpedanceLineToLineSwapped(r); break;
+        case kCalcKindImpedance: Impedance(r, w); break;
+        case kCalcKindMagnitudePair: MagnitudePair(r, w); break;
+        case kCalcKindPhasorDifference: PhasorDifference(r, w); break;
+        case kCalcKindImpedanceSwapped:
+            Impedance(r, w);
+            SwapResults(r);
+            break;
+        case kCalcKindImpedanceLineToLine: ImpedanceLineToLine(r, w); break;
+        case kCalcKindPhasorSums: PhasorSums(r, w); break;
+        case kCalcKindImpedanceLineToLineSwapped:
+            ImpedanceLineToLine(r, w);
+            SwapResults(r);
+            break;
         default:
             r.A = 0.0;
             r.B = 0.0;
@@ -199,6 +252,47 @@ void CalcByKind(CalcRequest& r) {
             r.D = -1.0;
             break;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A kind over the request's own windows.
+template <void (*Kind)(CalcRequest&, Windows&)>
+void OverOwnWindows(CalcRequest& r) {
+    Windows w(r);
+    Kind(r, w);
+}
+
+}  // namespace
+
+void CalcImpedance(CalcRequest& r) { OverOwnWindows<Impedance>(r); }
+
+void CalcMagnitudePair(CalcRequest& r) { OverOwnWindows<MagnitudePair>(r); }
+
+void CalcPhasorDifference(CalcRequest& r) { OverOwnWindows<PhasorDifference>(r); }
+
+void CalcImpedanceSwapped(CalcRequest& r) {
+    CalcImpedance(r);
+    SwapResults(r);
+}
+
+void CalcImpedanceLineToLine(CalcRequest& r) { OverOwnWindows<ImpedanceLineToLine>(r); }
+
+void CalcPhasorSums(CalcRequest& r) { OverOwnWindows<PhasorSums>(r); }
+
+void CalcImpedanceLineToLineSwapped(CalcRequest& r) {
+    CalcImpedanceLineToLine(r);
+    SwapResults(r);
+}
+
+void CalcByKind(CalcRequest& r) { OverOwnWindows<ByKind>(r); }
+
+void CalcByKindMeasured(CalcRequest& r, const CalcWindowMeasures& reference,
+                        const CalcWindowMeasures* const inputs[4]) {
+    Windows w(r, reference, inputs);
+    ByKind(r, w);
 }
 
 namespace {
@@ -219,7 +313,8 @@ void RatioOutput(CalcRequest& r, double ratio, double angleDeg) {
 void CalcRatioPhase(CalcRequest& r) {
     double m[4] = {};
     double a[4] = {};
-    Angles angle(r);
+    Windows w(r);
+    Angles angle(r, w);
     for (int i = 0; i < 4; ++i) {
         if (!r.inputs[i]) continue;
         a[i] = angle(i);

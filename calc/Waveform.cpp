@@ -59,15 +59,20 @@ double AwayFromZero(double v) {
 
 }  // namespace
 
-double CalcRms(const int16_t* last, int32_t n, double scale) {
-    if (n < 1) return -1.0;
+// Sum of the squared samples of the window in 64 bits.
+static int64_t SquareSum(const int16_t* last, int32_t n) {
     const int16_t* first = last - (n - 1);
     int64_t sum = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int64_t x = first[i];
         sum += x * x;
     }
-    return std::sqrt(static_cast<double>(sum) / n) * scale;
+    return sum;
+}
+
+double CalcRms(const int16_t* last, int32_t n, double scale) {
+    if (n < 1) return -1.0;
+    return std::sqrt(static_cast<double>(SquareSum(last, n)) / n) * scale;
 }
 
 double CalcRmsOfDifference(const int16_t* lastA, const int16_t* lastB, int32_t n, double scale) {
@@ -86,12 +91,7 @@ void CalcDftPhasor(const int16_t* last, int32_t n, double correctionDeg, double 
     double re = 0.0;
     double im = 0.0;
     FourierSums(last, n, 1, re, im);
-    const double a = correctionDeg * kCalcPi / 180.0;
-    // No correction is the common case; cos(+-0) = 1 and sin(+-0) = +-0 exactly.
-    const double ca = a == 0.0 ? 1.0 : std::cos(a);
-    const double sa = a == 0.0 ? a : std::sin(a);
-    out[0] = re * ca - im * sa;
-    out[1] = im * ca + re * sa;
+    calc_detail::RotateSums(re, im, correctionDeg, out);
 }
 
 void CalcDftPhasorScaled(const int16_t* last, int32_t n, double correctionDeg, double scale,
@@ -109,10 +109,26 @@ void CalcDftPhasorScaled(const int16_t* last, int32_t n, double correctionDeg, d
 
 namespace calc_detail {
 
+void RotateSums(double re, double im, double correctionDeg, double out[2]) {
+    const double a = correctionDeg * kCalcPi / 180.0;
+    // No correction is the common case; cos(+-0) = 1 and sin(+-0) = +-0 exactly.
+    const double ca = a == 0.0 ? 1.0 : std::cos(a);
+    const double sa = a == 0.0 ? a : std::sin(a);
+    out[0] = re * ca - im * sa;
+    out[1] = im * ca + re * sa;
+}
+
 ReferenceFrame MakeReferenceFrame(const int16_t* reference, int32_t n,
                                   double referenceCorrectionDeg) {
+    double re = 0.0;
+    double im = 0.0;
+    FourierSums(reference, n, 1, re, im);
+    return MakeReferenceFrameFromSums(re, im, referenceCorrectionDeg);
+}
+
+ReferenceFrame MakeReferenceFrameFromSums(double re, double im, double referenceCorrectionDeg) {
     double r[2];
-    CalcDftPhasor(reference, n, referenceCorrectionDeg, r);
+    RotateSums(re, im, referenceCorrectionDeg, r);
     const double y = AwayFromZero(r[1]);
     ReferenceFrame frame;
     frame.phi = std::atan(-r[0] / y);
@@ -130,8 +146,16 @@ void RotateToReference(const ReferenceFrame& frame, const double p[2], double& x
 double PhaseAngleFrom(const ReferenceFrame& frame, const int16_t* reference, const int16_t* signal,
                       int32_t n, double signalCorrectionDeg) {
     if (reference == signal) return 0.0;
+    double re = 0.0;
+    double im = 0.0;
+    FourierSums(signal, n, 1, re, im);
+    return PhaseAngleFromSums(frame, re, im, signalCorrectionDeg);
+}
+
+double PhaseAngleFromSums(const ReferenceFrame& frame, double re, double im,
+                          double signalCorrectionDeg) {
     double s[2];
-    CalcDftPhasor(signal, n, signalCorrectionDeg, s);
+    RotateSums(re, im, signalCorrectionDeg, s);
     double x = 0.0;
     double y = 0.0;
     RotateToReference(frame, s, x, y);
@@ -155,6 +179,28 @@ double CalcPhaseAngle(const int16_t* reference, const int16_t* signal, int32_t n
     const calc_detail::ReferenceFrame frame =
         calc_detail::MakeReferenceFrame(reference, n, referenceCorrectionDeg);
     return calc_detail::PhaseAngleFrom(frame, reference, signal, n, signalCorrectionDeg);
+}
+
+CalcWindowMeasures CalcMeasureWindow(const int16_t* last, int32_t n) {
+    CalcWindowMeasures w;
+    if (n < 1) return w;
+    FourierSums(last, n, 1, w.re, w.im);
+    w.squares = SquareSum(last, n);
+    return w;
+}
+
+double CalcRmsMeasured(const CalcWindowMeasures& window, int32_t n, double scale) {
+    if (n < 1) return -1.0;
+    return std::sqrt(static_cast<double>(window.squares) / n) * scale;
+}
+
+double CalcPhaseAngleMeasured(const CalcWindowMeasures& reference,
+                              const CalcWindowMeasures& signal, bool sameWindow,
+                              double referenceCorrectionDeg, double signalCorrectionDeg) {
+    if (sameWindow) return 0.0;
+    const calc_detail::ReferenceFrame frame =
+        calc_detail::MakeReferenceFrameFromSums(reference.re, reference.im, referenceCorrectionDeg);
+    return calc_detail::PhaseAngleFromSums(frame, signal.re, signal.im, signalCorrectionDeg);
 }
 
 double CalcHarmonicRms(const int16_t* last, int32_t n, double scale, int32_t order) {

@@ -38,9 +38,45 @@ double RecordHosei(const LocusSlot& s) { return s.rec ? plugin::ChannelHosei(*s.
 // The channel's own cycle length, or 0 when it has none.
 int32_t CycOf(const LocusSlot& s) { return s.rec && s.rec->Cyc >= 1 ? s.rec->Cyc : 0; }
 
+// The measures of the inputs' windows over a run of points at increasing sample indices: one
+// sliding fundamental per channel and window length, so that each point costs a few samples
+// instead of whole windows. A null Windows stands for the per-point computation.
+class Windows {
+public:
+    CalcWindowMeasures At(const LocusSlot& s, const int16_t* last, int32_t n) {
+        const int id = s.analog >= 0 ? s.analog : kAnalogChannels + s.computed;
+        for (Track& t : tracks_)
+            if (t.id == id && t.n == n) return t.f.At(last, n);
+        tracks_.push_back(Track{id, n, {}});
+        return tracks_.back().f.At(last, n);
+    }
+
+private:
+    struct Track {
+        int id;
+        int32_t n;
+        CalcSlidingFundamental f;
+    };
+    std::vector<Track> tracks_;
+};
+
+// True RMS of a slot's window (found at last), per point or from the run's measures.
+double SlotRms(Windows* w, const LocusSlot& s, const int16_t* last, int32_t n, double scale) {
+    if (w == nullptr) return CalcRms(last, n, scale);
+    return CalcRmsMeasured(w->At(s, last, n), n, scale);
+}
+
+// Phase angle of slot c's window against slot r's, per point or from the run's measures.
+double SlotAngle(Windows* w, const LocusSlot& r, const int16_t* rw, const LocusSlot& c,
+                 const int16_t* cw, int32_t n) {
+    if (w == nullptr) return CalcPhaseAngle(rw, cw, n, RecordHosei(r), RecordHosei(c));
+    return CalcPhaseAngleMeasured(w->At(r, rw, n), w->At(c, cw, n), rw == cw, RecordHosei(r),
+                                  RecordHosei(c));
+}
+
 // A phasor-tip point of the channel in slot ch against the reference in slot ref.
 void PhasorTip(CalcRequest& req, const LocusInputs& in, int ch, int ref, int32_t m,
-               const LocusEnv& env) {
+               const LocusEnv& env, Windows* w) {
     NoValue(req);
     const LocusSlot& c = in[ch];
     const LocusSlot& r = in[ref];
@@ -49,8 +85,8 @@ void PhasorTip(CalcRequest& req, const LocusInputs& in, int ch, int ref, int32_t
     const int16_t* cw = SlotSpan(env.host, c, m, cyc);
     const int16_t* rw = SlotSpan(env.host, r, m, cyc);
     if (cyc < 1 || cw == nullptr || rw == nullptr) return;
-    const double mag = CalcRms(cw, cyc, LocusChannelScale(*c.rec, env.henseiType));
-    const double phi = CalcPhaseAngle(rw, cw, cyc, RecordHosei(r), RecordHosei(c)) * kDeg;
+    const double mag = SlotRms(w, c, cw, cyc, LocusChannelScale(*c.rec, env.henseiType));
+    const double phi = SlotAngle(w, r, rw, c, cw, cyc) * kDeg;
     req.A = mag * std::cos(phi);
     req.B = mag * std::sin(phi);
 }
@@ -66,14 +102,14 @@ int CurrentChoice(int choice) {
 }
 
 void PhasorTipPoint(CalcRequest& req, const LocusInputs& in, bool voltages, int choice, int32_t m,
-                    const LocusEnv& env) {
+                    const LocusEnv& env, Windows* w) {
     const int slot = voltages ? VoltageChoice(choice) : CurrentChoice(choice);
     if (slot < 0) return NoValue(req);
-    PhasorTip(req, in, slot, kRef, m, env);
+    PhasorTip(req, in, slot, kRef, m, env, w);
 }
 
 void CurrentTimePoint(CalcRequest& req, const LocusInputs& in, int choice, int32_t m,
-                      const LocusEnv& env) {
+                      const LocusEnv& env, Windows* w) {
     NoValue(req);
     const int slot = CurrentChoice(choice);
     if (slot < 0) return;
@@ -82,7 +118,7 @@ void CurrentTimePoint(CalcRequest& req, const LocusInputs& in, int choice, int32
     const int32_t cyc = CycOf(c);
     const int16_t* cw = SlotSpan(env.host, c, m, cyc);
     if (cyc < 1 || cw == nullptr) return;
-    req.A = CalcRms(cw, cyc, LocusChannelScale(*c.rec, env.henseiType));
+    req.A = SlotRms(w, c, cw, cyc, LocusChannelScale(*c.rec, env.henseiType));
     req.B = static_cast<double>(m) / static_cast<double>(c.rec->Sample);
 }
 
@@ -100,24 +136,27 @@ void TipFrom(CalcRequest& req, const Phasor& v, double phiDeg) {
     req.C = req.D = -1.0;
 }
 
+Phasor PhasorOf(const LocusEnv& env, const LocusSlot& ref, const LocusSlot& ch, int32_t m,
+                bool turn, Windows* w);
+
 void PhaseVoltagePoint(CalcRequest& req, const LocusInputs& in, int phase, int32_t m,
-                       const LocusEnv& env) {
+                       const LocusEnv& env, Windows* w) {
     const int x = phase == 1 ? 1 : phase == 2 ? 2 : 0;
-    const Phasor ix = ChannelPhasor(env, in[kRef], in[kIa + x], m);
-    const Phasor i0 = ChannelPhasor(env, in[kRef], in[kI0], m);
-    const Phasor vx = ChannelPhasor(env, in[kRef], in[kVa + x], m);
+    const Phasor ix = PhasorOf(env, in[kRef], in[kIa + x], m, true, w);
+    const Phasor i0 = PhasorOf(env, in[kRef], in[kI0], m, true, w);
+    const Phasor vx = PhasorOf(env, in[kRef], in[kVa + x], m, true, w);
     const Phasor s = Compose(ix, i0, 1.0);
     TipFrom(req, vx, vx.ang - s.ang);
 }
 
 void LineVoltagePoint(CalcRequest& req, const LocusInputs& in, int phase, int32_t m,
-                      const LocusEnv& env) {
+                      const LocusEnv& env, Windows* w) {
     const int x = phase == 5 ? 1 : phase == 6 ? 2 : 0;
     const int y = (x + 1) % 3;
-    const Phasor ix = ChannelPhasor(env, in[kRef], in[kIa + x], m);
-    const Phasor iy = ChannelPhasor(env, in[kRef], in[kIa + y], m);
-    const Phasor vx = ChannelPhasor(env, in[kRef], in[kVa + x], m);
-    const Phasor vy = ChannelPhasor(env, in[kRef], in[kVa + y], m);
+    const Phasor ix = PhasorOf(env, in[kRef], in[kIa + x], m, true, w);
+    const Phasor iy = PhasorOf(env, in[kRef], in[kIa + y], m, true, w);
+    const Phasor vx = PhasorOf(env, in[kRef], in[kVa + x], m, true, w);
+    const Phasor vy = PhasorOf(env, in[kRef], in[kVa + y], m, true, w);
     const Phasor i = Compose(ix, iy, -1.0);
     const Phasor v = Compose(vx, vy, -1.0);
     TipFrom(req, v, v.ang - i.ang);
@@ -268,17 +307,26 @@ LocusEnv MakeLocusEnv(const plugin::HostView& host, int reg, const LocusSettings
 
 Phasor ChannelPhasor(const LocusEnv& env, const LocusSlot& ref, const LocusSlot& ch, int32_t m,
                      bool turn) {
+    return PhasorOf(env, ref, ch, m, turn, nullptr);
+}
+
+namespace {
+
+Phasor PhasorOf(const LocusEnv& env, const LocusSlot& ref, const LocusSlot& ch, int32_t m,
+                bool turn, Windows* w) {
     Phasor p;
     if (!ref.present() || !ch.present()) return p;
     const int32_t cyc = CycOf(ch);
     const int16_t* cw = SlotSpan(env.host, ch, m, cyc);
     const int16_t* rw = SlotSpan(env.host, ref, m, cyc);
     if (cyc < 1 || cw == nullptr || rw == nullptr) return p;
-    p.mag = CalcRms(cw, cyc, LocusChannelScale(*ch.rec, env.henseiType));
-    p.ang = CalcPhaseAngle(rw, cw, cyc, RecordHosei(ref), RecordHosei(ch));
+    p.mag = SlotRms(w, ch, cw, cyc, LocusChannelScale(*ch.rec, env.henseiType));
+    p.ang = SlotAngle(w, ref, rw, ch, cw, cyc);
     if (turn && env.isouMode == 0 && p.ang != 0.0) p.ang = 360.0 - p.ang;
     return p;
 }
+
+}  // namespace
 
 void FillLocusRequest(CalcRequest& req, const LocusInputs& in, const LocusSettings& k, int32_t m,
                       const LocusEnv& env) {
@@ -304,48 +352,89 @@ void FillLocusRequest(CalcRequest& req, const LocusInputs& in, const LocusSettin
     req.A = req.B = -1.0;
 }
 
-void ComputeLocusPoint(CalcRequest& req, const LocusInputs& in, LocusSettings& k, int32_t m,
-                       const LocusEnv& env) {
+namespace {
+
+// Input 2 of the sub-current routines: the zero wave of the environment.
+constexpr int kZeroWave = -2;
+
+// CalcByKind on the filled request, with the windows' measures from the run when there is one.
+// slots[i] is the slot input i was filled from (kZeroWave for the zero wave); an input or a
+// reference that is not that slot's window at m is summed on the spot.
+void ByKindPoint(CalcRequest& req, const LocusInputs& in, const int slots[4], int32_t m,
+                 const LocusEnv& env, Windows* w) {
+    if (w == nullptr) return CalcByKind(req);
+    auto measure = [&](int slot, const int16_t* last) {
+        if (slot == kZeroWave) return CalcWindowMeasures{};
+        if (slot > 0 && SlotSpan(env.host, in[slot], m, req.n) == last)
+            return w->At(in[slot], last, req.n);
+        return CalcMeasureWindow(last, req.n);
+    };
+    const CalcWindowMeasures ref = measure(kRef, req.reference);
+    CalcWindowMeasures values[4];
+    const CalcWindowMeasures* inputs[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        if (req.inputs[i] == nullptr) continue;
+        values[i] = measure(slots[i], req.inputs[i]);
+        inputs[i] = &values[i];
+    }
+    CalcByKindMeasured(req, ref, inputs);
+}
+
+void ComputePoint(CalcRequest& req, const LocusInputs& in, LocusSettings& k, int32_t m,
+                  const LocusEnv& env, Windows* w) {
     const int t = env.relayType;
     const int plane = k.Kdisp;
     const int phase = k.Kiseki_YouSou;
     if (req.reference == nullptr && plane >= kPlaneRX && plane <= kPlaneXR) return NoValue(req);
-    if (plane == kPlaneVV && OneOf(t, {21, 26})) return LineVoltagePoint(req, in, phase, m, env);
+    // The slots FillLocusRequest took inputs 0-3 from.
+    int slots[4];
+    for (int i = 0; i < 4; ++i) slots[i] = kPhaseInputs[ValidPhase(phase) ? phase : 0][i];
+    if (plane == kPlaneVV && OneOf(t, {21, 26})) return LineVoltagePoint(req, in, phase, m, env, w);
     if (plane == kPlaneVV && OneOf(t, {22, 27, 32, 37}))
-        return PhaseVoltagePoint(req, in, phase, m, env);
+        return PhaseVoltagePoint(req, in, phase, m, env, w);
     if (plane == kPlaneXR && OneOf(t, {39, 46})) {
         const int x = phase == 5 ? 1 : phase == 6 ? 2 : 0;
         SetInput(req, 3, in, kIsa + x, m, env);
-        return CalcByKind(req);
+        slots[3] = kIsa + x;
+        return ByKindPoint(req, in, slots, m, env, w);
     }
     if (plane == kPlaneXR && OneOf(t, {41, 42, 57, 58})) {
         const int x = phase == 1 ? 1 : phase == 2 ? 2 : 0;
         SetInput(req, 3, in, kIsa + x, m, env);
+        slots[3] = kIsa + x;
         req.inputs[2] = env.zeros.data() + (env.zeros.size() - 1);
+        slots[2] = kZeroWave;
         req.n = std::min<int32_t>(req.n, static_cast<int32_t>(env.zeros.size()));
         req.corrections[2] = 0.0;
         req.scales[2] = 0.0;
         req.kind = kCalcKindImpedanceLineToLineSwapped;
-        return CalcByKind(req);
+        return ByKindPoint(req, in, slots, m, env, w);
     }
     if (plane == kPlaneII && OneOf(t, {50, 54, 55})) {
         if (k.Kiseki_YouSou > 2) k.Kiseki_YouSou = 0;
-        return PhasorTipPoint(req, in, false, k.Kiseki_YouSou, m, env);
+        return PhasorTipPoint(req, in, false, k.Kiseki_YouSou, m, env, w);
     }
-    if (plane == kPlaneVV && t == 51) return PhasorTipPoint(req, in, true, 7, m, env);
-    if (plane == kPlaneII && t == 52) return PhasorTip(req, in, kI0, kV0, m, env);
-    if (plane == kPlaneTI && t == 53) return CurrentTimePoint(req, in, 3, m, env);
-    if (plane == kPlaneVV && t == 56) return PhasorTipPoint(req, in, true, 3, m, env);
+    if (plane == kPlaneVV && t == 51) return PhasorTipPoint(req, in, true, 7, m, env, w);
+    if (plane == kPlaneII && t == 52) return PhasorTip(req, in, kI0, kV0, m, env, w);
+    if (plane == kPlaneTI && t == 53) return CurrentTimePoint(req, in, 3, m, env, w);
+    if (plane == kPlaneVV && t == 56) return PhasorTipPoint(req, in, true, 3, m, env, w);
     switch (plane) {
         case kPlaneRX:
         case kPlaneVI:
         case kPlaneDGR:
-        case kPlaneXR: return CalcByKind(req);
-        case kPlaneII: return PhasorTipPoint(req, in, false, phase, m, env);
-        case kPlaneVV: return PhasorTipPoint(req, in, true, phase, m, env);
-        case kPlaneTI: return CurrentTimePoint(req, in, phase, m, env);
+        case kPlaneXR: return ByKindPoint(req, in, slots, m, env, w);
+        case kPlaneII: return PhasorTipPoint(req, in, false, phase, m, env, w);
+        case kPlaneVV: return PhasorTipPoint(req, in, true, phase, m, env, w);
+        case kPlaneTI: return CurrentTimePoint(req, in, phase, m, env, w);
         default: return NoValue(req);
     }
+}
+
+}  // namespace
+
+void ComputeLocusPoint(CalcRequest& req, const LocusInputs& in, LocusSettings& k, int32_t m,
+                       const LocusEnv& env) {
+    ComputePoint(req, in, k, m, env, nullptr);
 }
 
 AxisScales PlaneAxisScales(const LocusSettings& k) {
@@ -383,11 +472,13 @@ void ComputeLocusPoints(const LocusRange& range, const LocusInputs& in, LocusSet
         return origin();
     const AxisScales scales = PlaneAxisScales(k);
     const double hs = scales.across, vs = scales.up;
+    // The points run forwards through the record, each window measured from the one before.
+    Windows windows;
     CalcRequest req;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t m = range.Index(i);
         FillLocusRequest(req, in, k, m, env);
-        ComputeLocusPoint(req, in, k, m, env);
+        ComputePoint(req, in, k, m, env, &windows);
         pts.x[m] = req.A * 20.0 / hs;
         pts.y[m] = -(req.B * 20.0 / vs);
         pts.mag[m] = std::sqrt(req.A * req.A + req.B * req.B);

@@ -65,19 +65,19 @@ struct Record {
     }
 
     // Computed channels 0-5 (line-to-line differences) and 7 (residual voltage) as the viewer
-    // builds them, with the records of their first channel.
-    void FillComputed() {
+    // builds them over the first `length` samples, with the records of their first channel.
+    void FillComputed(int32_t length = testrec::kLength) {
         const int pairs[6][2] = {{0, 1}, {1, 2}, {2, 0}, {4, 5}, {5, 6}, {6, 4}};
         for (int k = 0; k < 6; ++k) {
             const int32_t f = MakeDifferenceWave(st().Computed[k], st().Analog[pairs[k][0]],
-                                                 st().Analog[pairs[k][1]], testrec::kLength);
+                                                 st().Analog[pairs[k][1]], length);
             OscChannelRecord& r = st().Channels[kStoredChannels + k];
             r = st().Channels[pairs[k][0]];
             StoreF64(reinterpret_cast<char*>(&r) + offsetof(OscChannelRecord, Calib),
                      (pairs[k][0] < 4 ? 0.01 : 0.001) * f);
         }
         const int32_t f = MakeResidualWave(st().Computed[7], st().Analog[0], st().Analog[1],
-                                           st().Analog[2], testrec::kLength);
+                                           st().Analog[2], length);
         OscChannelRecord& r = st().Channels[kStoredChannels + 7];
         r = st().Channels[0];
         StoreF64(reinterpret_cast<char*>(&r) + offsetof(OscChannelRecord, Calib), 0.01 * f);

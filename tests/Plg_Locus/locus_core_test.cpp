@@ -3,7 +3,9 @@
 // plane picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "ElemConf/core/RelayCatalog.h"
 #include "common/LangText.h"
@@ -753,6 +755,166 @@ TEST_F(Locus, FundamentalOrTrueRmsAndTheMilliUnit) {
     r.k().Kdisp = kPlaneTI;
     const LocusRange range = Compute();
     EXPECT_NEAR(pts.x[range.first] / 2, trueRms * 0.001, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+// Points of a whole run against each point computed on its own: the run carries its Fourier sums
+// from window to window, the per-point computation sums every window afresh.
+class LocusRun : public Locus {
+protected:
+    // A fault at sample `fault`: healthy three-phase waves before it, then sagging voltages,
+    // currents with a decaying offset, a third harmonic and noise, on every channel the locus
+    // reads; written over `length` samples.
+    void FaultRecord(int32_t length, int32_t fault) {
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<int> noise(-60, 60);
+        const double w = 2.0 * 3.14159265358979 / testrec::kN;
+        struct Wave {
+            int channel;
+            double before, after, lag, faultLag, offset;
+        } waves[] = {
+            {0, 9000, 4000, 0, 5, 0},        {1, 9000, 8000, 120, 125, 0},
+            {2, 9000, 8500, 240, 238, 0},    {3, 40, 2500, 30, 200, 0},
+            {4, 2000, 18000, 20, 75, 9000},  {5, 2000, 6000, 140, 190, -3000},
+            {6, 2000, 2500, 260, 262, 0},    {7, 60, 12000, 45, 80, 6000},
+            {8, 1500, 5000, 25, 70, 0},      {9, 1500, 1800, 145, 150, 0},
+            {10, 1500, 1700, 265, 268, 0},   {11, 30, 4000, 60, 85, 0},
+        };
+        r.st().CommonLength = length;
+        for (const Wave& v : waves) {
+            int16_t* s = r.st().Analog[v.channel];
+            for (int32_t n = 0; n < length; ++n) {
+                const bool after = n >= fault;
+                const double amp = after ? v.after : v.before;
+                const double lag = (after ? v.faultLag : v.lag) * kD;
+                double x = amp * std::sin(w * n - lag) + 0.1 * amp * std::sin(3 * w * n);
+                if (after) x += v.offset * std::exp(-(n - fault) / 90.0);
+                s[n] = static_cast<int16_t>(std::clamp<long>(std::lround(x) + noise(rng),
+                                                             -32768, 32767));
+            }
+        }
+        for (int c = 0; c < 12; ++c) r.st().Channels[c].Length = length;
+        r.FillComputed(length);
+    }
+
+    // Every point of the range as the run computed it against the point computed on its own, each
+    // value within 1e-9 of the largest quantity of that point (its magnitude, C or D), so that a
+    // value near zero is held to the size of what the point measures rather than to itself.
+    void ExpectRunEqualsPerPoint(int reg, const char* what) {
+        const LocusRange range = Range();
+        ASSERT_FALSE(range.empty()) << what;
+        const LocusInputs in = GatherLocusInputs(r.Host());
+        LocusSettings run = r.k();
+        const LocusEnv env = MakeLocusEnv(r.Host(), reg, run);
+        ComputeLocusPoints(range, in, run, env, pts);
+        LocusSettings single = r.k();
+        const AxisScales s = PlaneAxisScales(single);
+        int32_t worst = -1;
+        double worstRatio = 0.0;
+        int32_t placed = 0;  // points off the origin: the case measures something
+        for (int32_t i = 0; i < range.Count(); ++i) {
+            const int32_t m = range.Index(i);
+            if (pts.x[m] != 0.0 || pts.y[m] != 0.0) ++placed;
+            CalcRequest q;
+            FillLocusRequest(q, in, single, m, env);
+            ComputeLocusPoint(q, in, single, m, env);
+            const double size =
+                std::max({std::hypot(q.A, q.B), std::abs(q.C), std::abs(q.D), 1e-300});
+            const double errors[] = {
+                std::abs(pts.x[m] * s.across / 20.0 - q.A),
+                std::abs(-pts.y[m] * s.up / 20.0 - q.B),
+                std::abs(pts.mag[m] - std::hypot(q.A, q.B)),
+                std::abs(pts.c[m] - q.C),
+                std::abs(pts.d[m] - q.D),
+            };
+            for (double e : errors) {
+                const double ratio = e / size;
+                if (!(ratio <= worstRatio)) {  // also catches a value that is not a number
+                    worstRatio = std::isnan(ratio) ? 1e300 : ratio;
+                    worst = m;
+                }
+            }
+        }
+        EXPECT_LE(worstRatio, 1e-9) << what << ": worst at sample " << worst;
+        EXPECT_GT(placed, range.Count() / 2) << what;
+        EXPECT_EQ(run.Kiseki_YouSou, single.Kiseki_YouSou) << what;
+    }
+};
+
+TEST_F(LocusRun, EveryPointOfARunEqualsThePointComputedOnItsOwn) {
+    struct Case {
+        const char* what;
+        int plane, phase, relayType, keisan, step;
+        double startMs, endMs;  // an end past the record runs to its last sample
+    } cases[] = {
+        {"R-X phase a, from the first possible sample to the last", kPlaneRX, 0, -1, 1, 0, 0, 1e9},
+        {"R-X phase b, true RMS, fifth-cycle steps", kPlaneRX, 1, -1, 0, 1, 3.3, 1e9},
+        {"R-X phase c, half-cycle steps", kPlaneRX, 2, -1, 1, 2, 0, 1e9},
+        {"R-X zero sequence", kPlaneRX, 3, -1, 1, 0, 10, 900},
+        {"R-X a-b", kPlaneRX, 4, -1, 1, 0, 0, 1e9},
+        {"R-X b-c, true RMS", kPlaneRX, 5, -1, 0, 1, 7.7, 1e9},
+        {"R-X c-a", kPlaneRX, 6, -1, 1, 0, 480, 520},
+        {"R-X compensated by the registration", kPlaneRX, 0, 5, 1, 0, 0, 1e9},
+        {"V-I phase a", kPlaneVI, 0, -1, 1, 0, 0, 1e9},
+        {"V-I a-b, true RMS", kPlaneVI, 4, -1, 0, 1, 0, 1e9},
+        {"DGR phase a", kPlaneDGR, 0, -1, 1, 0, 0, 1e9},
+        {"DGR zero sequence, fifth-cycle steps", kPlaneDGR, 3, -1, 1, 1, 0, 1e9},
+        {"X-R zero sequence", kPlaneXR, 3, -1, 1, 0, 0, 1e9},
+        {"X-R c-a, half-cycle steps", kPlaneXR, 6, -1, 1, 2, 0, 1e9},
+        {"X-R compensated by K1", kPlaneXR, 4, 25, 1, 0, 0, 1e9},
+        {"X-R sub-current line loop", kPlaneXR, 5, 46, 1, 0, 0, 1e9},
+        {"X-R sub-current phase loop", kPlaneXR, 1, 41, 1, 1, 0, 1e9},
+        {"X-R sub-current line loop, type 39", kPlaneXR, 4, 39, 1, 0, 0, 1e9},
+        {"I-I phase b", kPlaneII, 1, -1, 1, 0, 0, 1e9},
+        {"I-I b-c", kPlaneII, 5, -1, 1, 1, 0, 1e9},
+        {"I-I phase bounded by the registration", kPlaneII, 4, 50, 1, 0, 0, 1e9},
+        {"I-I residual current against V0", kPlaneII, 3, 52, 1, 0, 0, 1e9},
+        {"V-V phase c", kPlaneVV, 2, -1, 1, 0, 0, 1e9},
+        {"V-V c-a", kPlaneVV, 6, -1, 1, 2, 0, 1e9},
+        {"V-V line voltage routine", kPlaneVV, 4, 21, 1, 0, 0, 1e9},
+        {"V-V phase voltage routine", kPlaneVV, 0, 22, 1, 1, 0, 1e9},
+        {"V-V residual voltage from the phases", kPlaneVV, 3, 51, 1, 0, 0, 1e9},
+        {"V-V zero-sequence voltage", kPlaneVV, 3, 56, 1, 0, 0, 1e9},
+        {"T-I phase a", kPlaneTI, 0, -1, 1, 0, 0, 1e9},
+        {"T-I residual current", kPlaneTI, 3, 53, 1, 1, 0, 1e9},
+    };
+    FaultRecord(testrec::kLength, 1500);
+    // Merged channels: Ib and I'a start later on the common axis than the others, so their
+    // windows sit elsewhere in their buffers (and Ib runs out before the record ends).
+    r.st().StartIndex[5] = 37;
+    r.st().StartIndex[8] = 11;
+    for (const Case& c : cases) {
+        r.Relay(0, 0, c.relayType, {});
+        if (c.relayType == 5) {
+            Param(0, "Kor", 150);
+            Param(0, "Kol", 120);
+        } else if (c.relayType == 25) {
+            Param(0, "K1", 30);
+        }
+        r.k().Kdisp = c.plane;
+        r.k().Kiseki_YouSou = c.phase;
+        r.k().Keisan = c.keisan;
+        r.k().Step = c.step;
+        r.k().StartTime = c.startMs;
+        r.k().EndTime = c.endMs;
+        ExpectRunEqualsPerPoint(0, c.what);
+    }
+}
+
+TEST_F(LocusRun, AWholeFullSizeRecordRunsToBothEnds) {
+    // Every sample of the largest record on the impedance and current-time planes, the reference
+    // and a current shifted so that their windows reach the very end of their buffers.
+    FaultRecord(kMaxSamples, 70000);
+    r.st().StartIndex[4] = 25;
+    r.k().StartTime = 0;
+    r.k().EndTime = 1e9;
+    for (int plane : {kPlaneRX, kPlaneTI}) {
+        r.k().Kdisp = plane;
+        ExpectRunEqualsPerPoint(0, plane == kPlaneRX ? "R-X" : "T-I");
+    }
 }
 
 }  // namespace

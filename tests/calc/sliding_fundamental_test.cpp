@@ -1,0 +1,188 @@
+// The sliding fundamental against the per-sample Fourier sums of every window it passes.
+#include "calc/Calc.h"
+#include "tests/calc/PerSampleReference.h"
+#include "tests/calc/Waves.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+using namespace calc_test;
+
+namespace {
+
+// A record of `length` samples: a full-scale fault current with noise and an offset, then a
+// silent stretch (breaker open), then a small wave; the worst mix for sums carried along.
+std::vector<int16_t> Awkward(int32_t n, int32_t length) {
+    std::vector<int16_t> w = MakeWave(n, length, {{26000, 1, 40}, {3000, 3, 10}});
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> noise(-800, 800);
+    for (int32_t i = 0; i < length; ++i) {
+        int v = w[i] + noise(rng) + (i < length / 3 ? 3000 : 0);
+        if (i >= length / 3 && i < length / 2) v = 0;
+        if (i >= length / 2) v = (w[i] / 500) + (i % 7 == 0 ? 1 : 0);
+        w[i] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+    }
+    w[static_cast<size_t>(length / 5)] = -32768;  // the extremes of the counts
+    w[static_cast<size_t>(length / 5) + 1] = 32767;
+    return w;
+}
+
+// The largest |sample| of the two cycles up to `last`: the windows since the sums were last taken
+// afresh.
+double Largest(const std::vector<int16_t>& w, int64_t last, int32_t n) {
+    double big = 0;
+    for (int64_t i = std::max<int64_t>(0, last - 2 * n + 1); i <= last; ++i)
+        big = std::max(big, std::abs(static_cast<double>(w[static_cast<size_t>(i)])));
+    return big;
+}
+
+struct Walk {
+    const char* name;
+    int32_t n;
+    std::vector<int32_t> steps;  // repeated over the record; 0 stays, negative moves back
+};
+
+TEST(SlidingFundamental, EveryWindowMatchesItsPerSampleSums) {
+    const Walk walks[] = {
+        {"one sample at a time", 64, {1}},
+        {"a shortest window", 1, {1}},
+        {"two samples per cycle", 2, {1, 1, 3}},
+        {"an odd length", 7, {1, 2, 3}},
+        {"fifth-cycle steps", 64, {12, 13, 13, 12, 13}},
+        {"staying and jumping", 80, {0, 1, 79, 80, 1, 200}},
+        {"moving back", 64, {5, -3, 10, -64, 1}},
+        {"a length beyond the tables", 5000, {1, 7, 333}},
+    };
+    for (const Walk& c : walks) {
+        SCOPED_TRACE(c.name);
+        const int32_t length = std::max<int32_t>(40 * c.n, 6000);
+        const std::vector<int16_t> w = Awkward(c.n, length);
+        CalcSlidingFundamental sliding;
+        int64_t pos = c.n - 1;
+        size_t step = 0;
+        int checked = 0;
+        while (pos < length) {
+            const int16_t* last = w.data() + pos;
+            const CalcWindowMeasures got = sliding.At(last, c.n);
+            double want[2];
+            calc_reference::DftPhasor(last, c.n, 0.0, want);
+            int64_t squares = 0;
+            for (int32_t j = 0; j < c.n; ++j) squares += int64_t{last[-j]} * last[-j];
+            const double tol = 1e-12 * c.n * Largest(w, pos, c.n);
+            ASSERT_EQ(got.squares, squares) << "window ending at " << pos;
+            ASSERT_NEAR(got.re, want[0], tol) << "window ending at " << pos;
+            ASSERT_NEAR(got.im, want[1], tol) << "window ending at " << pos;
+            if (squares == 0) {
+                ASSERT_EQ(got.re, 0.0) << "silent window ending at " << pos;
+                ASSERT_EQ(got.im, 0.0) << "silent window ending at " << pos;
+            }
+            ++checked;
+            pos = std::max<int64_t>(c.n - 1, pos + c.steps[step++ % c.steps.size()]);
+            if (checked > 200000) break;
+        }
+        EXPECT_GT(checked, 50);
+    }
+}
+
+TEST(SlidingFundamental, MeasuresGiveTheRoutinesOwnResults) {
+    // One window's measures, summed afresh, reproduce the per-window routines bit for bit.
+    const int32_t n = 64;
+    const std::vector<int16_t> v = MakeWave(n, 3 * n, {{20000, 1, 30}, {4000, 5, 0}});
+    const std::vector<int16_t> i = MakeWave(n, 3 * n, {{9000, 1, 100}});
+    for (int32_t end : {n - 1, n + 17, 3 * n - 1}) {
+        const CalcWindowMeasures mv = CalcMeasureWindow(v.data() + end, n);
+        const CalcWindowMeasures mi = CalcMeasureWindow(i.data() + end, n);
+        EXPECT_EQ(CalcRmsMeasured(mv, n, 0.01), CalcRms(v.data() + end, n, 0.01));
+        for (double corr : {0.0, 30.0, -12.5}) {
+            EXPECT_EQ(CalcPhaseAngleMeasured(mv, mi, false, 5.0, corr),
+                      CalcPhaseAngle(v.data() + end, i.data() + end, n, 5.0, corr));
+        }
+        EXPECT_EQ(CalcPhaseAngleMeasured(mv, mv, true, 5.0, 0.0), 0.0);
+    }
+    EXPECT_EQ(CalcRmsMeasured(CalcWindowMeasures{}, 0, 1.0), -1.0);
+    const CalcWindowMeasures none = CalcMeasureWindow(v.data(), 0);
+    EXPECT_EQ(none.re, 0.0);
+    EXPECT_EQ(none.squares, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SlidingFundamental, EveryKindFromGivenMeasuresAsFromItsWindows) {
+    const int32_t n = 64;
+    const int32_t end = 2 * n + 9;
+    const std::vector<int16_t> w[5] = {
+        MakeWave(n, 3 * n, {{15000, 1, 0}}),                  // reference
+        MakeWave(n, 3 * n, {{20000, 1, 20}, {3000, 3, 0}}),   // voltage
+        MakeWave(n, 3 * n, {{9000, 1, 85}}),                  // current
+        MakeWave(n, 3 * n, {{12000, 1, 140}}),                // second voltage
+        MakeWave(n, 3 * n, {{4000, 1, 260}, {900, 2, 30}}),   // second current
+    };
+    const uint8_t kinds[] = {kCalcKindImpedance,
+                             kCalcKindMagnitudePair,
+                             kCalcKindPhasorDifference,
+                             kCalcKindImpedanceSwapped,
+                             kCalcKindImpedanceLineToLine,
+                             kCalcKindPhasorSums,
+                             kCalcKindImpedanceLineToLineSwapped,
+                             99};
+    struct Layout {
+        const char* name;
+        bool absentThird;   // input 3 absent
+        bool referenceIn0;  // input 0 is the reference window itself
+    } layouts[] = {{"all inputs", false, false},
+                   {"an absent input", true, false},
+                   {"the reference as input 0", false, true}};
+    for (uint8_t kind : kinds)
+        for (const Layout& l : layouts)
+            for (uint8_t trueRms : {0, 1})
+                for (uint8_t rectangular : {0, 1}) {
+                    SCOPED_TRACE(testing::Message() << "kind " << int(kind) << ", " << l.name
+                                                    << ", true RMS " << int(trueRms));
+                    CalcRequest a{};
+                    a.reference = w[0].data() + end;
+                    for (int i = 0; i < 4; ++i) {
+                        a.inputs[i] = w[i + 1].data() + end;
+                        a.corrections[i] = 3.0 * i;
+                        a.scales[i] = 0.01 * (i + 1);
+                    }
+                    if (l.referenceIn0) a.inputs[0] = a.reference;
+                    if (l.absentThird) a.inputs[3] = nullptr;
+                    a.corrections[4] = 150;
+                    a.corrections[5] = 90;
+                    a.corrections[6] = 30;
+                    a.corrections[7] = 60;
+                    a.n = n;
+                    a.referenceCorrection = 7.0;
+                    a.kind = kind;
+                    a.trueRms = trueRms;
+                    a.rectangular = rectangular;
+                    CalcRequest b = a;
+                    CalcByKind(a);
+                    const CalcWindowMeasures ref = CalcMeasureWindow(b.reference, n);
+                    CalcWindowMeasures m[4];
+                    const CalcWindowMeasures* given[4] = {};
+                    for (int i = 0; i < 4; ++i) {
+                        if (!b.inputs[i]) continue;
+                        m[i] = CalcMeasureWindow(b.inputs[i], n);
+                        given[i] = &m[i];
+                    }
+                    CalcByKindMeasured(b, ref, given);
+                    EXPECT_EQ(a.A, b.A);
+                    EXPECT_EQ(a.B, b.B);
+                    EXPECT_EQ(a.C, b.C);
+                    EXPECT_EQ(a.D, b.D);
+                    for (int i = 0; i < 4; ++i) {
+                        EXPECT_EQ(a.inputMagnitudes[i], b.inputMagnitudes[i]) << i;
+                        EXPECT_EQ(a.inputAngles[i], b.inputAngles[i]) << i;
+                    }
+                }
+}
+
+}  // namespace
