@@ -171,9 +171,12 @@ private slots:
         }
 
         // Each plug-in window, opened from the "&Analyze" menu (a modal dialog on the way is
-        // cancelled).
-        int pluginWindows = 0;
-        {
+        // cancelled), in its plain layout and in its larger one (power factor, fault locator);
+        // Esc closes it again between the two.
+        for (int larger : {0, 1}) {
+            s.Flag_PF = larger;
+            s.Flag_FL2 = larger;
+            std::vector<QPointer<QWidget>> opened;
             platform::DialogHookScope hook([](QDialog&) { return int(QDialog::Rejected); });
             for (QAction* bar : frame->menuBar()->actions()) {
                 if (bar->text() != QStringLiteral("&Analyze") || bar->menu() == nullptr) continue;
@@ -188,18 +191,23 @@ private slots:
                         if (before.count(w)) continue;
                         QVERIFY(QTest::qWaitForWindowExposed(w));
                         cut << CutTexts(*w, w->windowTitle());
-                        ++pluginWindows;
+                        opened.emplace_back(w);
                     }
                 }
             }
+            QVERIFY2(opened.size() >= 6, qPrintable(QString::number(opened.size())));
+            for (QPointer<QWidget>& w : opened) {
+                QTest::keyClick(w, Qt::Key_Escape);
+                QTRY_VERIFY(w.isNull() || !w->isVisible());
+            }
         }
-        QVERIFY2(pluginWindows >= 6, qPrintable(QString::number(pluginWindows)));
 
         // The status bar's time panes.
         frame->OnStateChanged(CMainFrame::kStateCursor);
         for (int i = 1; i <= 10; ++i) {
             auto* pane = frame->statusBar()->findChild<QLabel*>(QStringLiteral("pane%1").arg(i));
             QVERIFY(pane);
+            QVERIFY(!pane->text().isEmpty());
             cut << TextsOutside(DrawnTexts(*pane), QRectF(pane->contentsRect()),
                                 QStringLiteral("status pane %1").arg(i));
         }
@@ -239,7 +247,8 @@ private slots:
             cut << NarrowColumns(*sheet.m_dcPage.list(), QStringLiteral("DC list"));
             sheet.hide();
         }
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+        for (const QString& line : cut) qWarning().noquote() << line;  // every one, untruncated
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 texts cut").arg(cut.size())));
     }
 };
 
