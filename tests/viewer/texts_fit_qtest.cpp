@@ -23,6 +23,7 @@
 #include "record/OscFile.h"
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/StartedViewer.h"
+#include "tests/viewer/MeasureCommands.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
@@ -149,20 +150,10 @@ private slots:
         QStringList cut;
 
         // The measurement windows of the viewer.
-        struct Measure {
-            int command, templateId;
-            const char* caption;
-        };
-        const Measure measures[] = {
-            {cmd::Instantaneous, 140, "Instantaneous Value"},
-            {cmd::Rms, 185, "RMS Value"},
-            {cmd::Phase, 141, "Phase"},
-            {cmd::Frequency, 131, "Frequency"},
-            {cmd::Harmonics, 132, "Harmonics(%)"},
-            {cmd::CursorTime, 172, "Time between Cursors"},
-            {cmd::DiffVoltValue, 199, "Difference Voltage Value"},
-        };
-        for (const Measure& m : measures) {
+        std::vector<testsupport::MeasureCommand> measures(std::begin(testsupport::kMeasureCommands),
+                                                          std::end(testsupport::kMeasureCommands));
+        measures.push_back({cmd::DiffVoltValue, 199, "Difference Voltage Value"});
+        for (const testsupport::MeasureCommand& m : measures) {
             QVERIFY2(frame->RunCommand(m.command), m.caption);
             QWidget* w = frame->ResultWindow(SlotOf(m.templateId));
             QVERIFY2(w, m.caption);
