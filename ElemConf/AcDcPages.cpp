@@ -128,6 +128,7 @@ void CElementList::Fill(const std::vector<std::vector<std::string>>& rows, int s
         items << item;
     }
     addTopLevelItems(items);
+    updateGeometry();  // the cells may ask for wider columns
     if (select >= 0 && select < items.size()) {
         setCurrentItem(items[select]);
         scrollToItem(items[select]);
@@ -139,6 +140,17 @@ int CElementList::FocusedRow() const { return sheetui::FocusedRow(this); }
 void CElementList::ApplyColumnWidths() {
     for (int i = 0; i < m_count; ++i)
         setColumnWidth(i, elemconf::ColumnWidth(width(), m_columns[i].weight, m_divisor));
+}
+
+QSize CElementList::sizeHint() const {
+    std::vector<int> need(static_cast<size_t>(m_count));
+    const QHeaderView* head = header();
+    for (int i = 0; i < m_count; ++i)
+        need[i] = std::max(head->sectionSizeHint(i), sizeHintForColumn(i));
+    // The columns share the whole list, its frame and scroll bar included.
+    const int width =
+        elemconf::ListWidthForNeeds(need.data(), m_columns, m_count, m_divisor, minimumWidth());
+    return QSize(width, minimumHeight());
 }
 
 void CElementList::mouseDoubleClickEvent(QMouseEvent* e) {

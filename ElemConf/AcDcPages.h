@@ -35,6 +35,8 @@ public:
     int FocusedRow() const;
     // Column i gets trunc(width x weight(i) / divisor).
     void ApplyColumnWidths();
+    // The list asks for the width at which every column holds its caption and its cells.
+    QSize sizeHint() const override;
 
 signals:
     void editRequested();

@@ -71,6 +71,9 @@ CYousoSheet::CYousoSheet(const char* caption, QWidget* parent, unsigned selectPa
     st.last.catalogue = &m_ryPage.data.catalogue;
     st.last.owner = this;
     st.printMode = elemconf::kPrintNone;
+    // The sheet opens as large as its pages ask to be (their lists' columns hold their
+    // captions), whatever share of the screen that takes.
+    resize(sizeHint());
 }
 
 CYousoSheet::CYousoSheet(unsigned captionId, QWidget* parent, unsigned selectPage)

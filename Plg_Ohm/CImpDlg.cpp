@@ -15,13 +15,13 @@ void CImpDlg::OnWindowCreated(plugin::ResultWindow& w) {
     auto* button = new QPushButton(QStringLiteral("&Setting Calculation"), &w);
     button->setObjectName(QStringLiteral("1000"));
     // Bottom right, below the time line; the fault-locator layout lifts it into the free band
-    // between the loops and the separator.
+    // between the loops and the separator (at y 260), 16 pixels above the separator.
     const int bw = 150, bh = 26;
     int y = w.height() - bh - 16;
     if (ohm::FaultLocator(plugin::Host())) {
         w.setFixedSize(w.width(), w.height() + 120);
         w.setWindowTitle(QStringLiteral("Impedance,FL"));
-        y -= 60;
+        y = 260 - bh - 16;
     }
     button->setGeometry(w.width() - bw - 16, y, bw, bh);
     QObject::connect(button, &QPushButton::clicked, button, [this] { OnSettingCalculation(); });

@@ -54,8 +54,9 @@ void CVectorDlg::OnWindowCreated(plugin::ResultWindow& w) {
     QObject::connect(cont, &QAction::triggered, &w, [this] { OnDisplayContinuously(); });
     menu_ = bar;
     w.setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    plugin::SetUpMenuWindow(w, bar, WidthDlu(), HeightDlu());
-    w.move(plugin::DluToPxX(80), plugin::DluToPxY(80));
+    const QFont font = TemplateFont();
+    plugin::SetUpMenuWindow(w, bar, WidthDlu(), HeightDlu(), font);
+    w.move(plugin::DluToPxX(80, font), plugin::DluToPxY(80, font));
 }
 
 QRect CVectorDlg::CanvasRect() const { return plugin::AreaBelowMenu(Window(), menu_); }

@@ -28,6 +28,10 @@ public:
     QString Title() const override;
     int WidthDlu() const override { return 466; }
     int HeightDlu() const override { return 200; }
+    // The template is laid out in "Fixedsys" 10.
+    QFont TemplateFont() const override {
+        return platform::TemplateFont(QStringLiteral("Fixedsys"), 10);
+    }
 
     // Menu commands.
     void OnPrint();

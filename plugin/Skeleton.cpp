@@ -67,12 +67,14 @@ void ResultObject::Open() {
     }
     auto* w = new ResultWindow(this);
     w->setWindowTitle(Title());
-    w->setFixedSize(DluToPxX(WidthDlu()), DluToPxY(HeightDlu()));
+    w->setFixedSize(platform::DialogUnitsToPixels(WidthDlu(), HeightDlu(), TemplateFont()));
     w->setAutoFillBackground(true);
     window_ = w;
     OnWindowCreated(*w);
     w->show();
 }
+
+QFont ResultObject::TemplateFont() const { return platform::TemplateFont(); }
 
 void ResultObject::Close() {
     ResultWindow* w = window_.data();
@@ -174,10 +176,15 @@ int Message(int code) noexcept {
 // ---------------------------------------------------------------------------------------------
 // Look
 
-int DluToPxX(int dlu) { return (dlu * 6 + 2) / 4; }
-int DluToPxY(int dlu) { return (dlu * 13 + 4) / 8; }
+int DluToPxX(int dlu, const QFont& templateFont) {
+    return platform::DialogUnitsToPixels(dlu, 0, templateFont).width();
+}
+int DluToPxY(int dlu, const QFont& templateFont) {
+    return platform::DialogUnitsToPixels(0, dlu, templateFont).height();
+}
 
-void SetUpMenuWindow(ResultWindow& w, QMenuBar* bar, int widthDlu, int heightDlu) {
+void SetUpMenuWindow(ResultWindow& w, QMenuBar* bar, int widthDlu, int heightDlu,
+                     const QFont& templateFont) {
     auto* layout = new QVBoxLayout(&w);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setMenuBar(bar);
@@ -185,7 +192,8 @@ void SetUpMenuWindow(ResultWindow& w, QMenuBar* bar, int widthDlu, int heightDlu
     const int barHeight = bar->sizeHint().height();
     w.setMinimumSize(1, 1);
     w.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    w.resize(DluToPxX(widthDlu), DluToPxY(heightDlu) + barHeight);
+    const QSize client = platform::DialogUnitsToPixels(widthDlu, heightDlu, templateFont);
+    w.resize(client.width(), client.height() + barHeight);
 }
 
 QRect AreaBelowMenu(const QWidget* w, const QMenuBar* bar) {

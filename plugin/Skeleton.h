@@ -24,6 +24,7 @@
 #include "plugin/DlgHostData.h"
 #include "plugin/HostView.h"
 #include "common/Picture.h"
+#include "platform/qt/Fonts.h"
 #include "plugin/ResultLook.h"
 
 class QMenuBar;
@@ -83,10 +84,11 @@ public:
     // Paints BuildPicture(); a window that draws more (a pixel cache) overrides this.
     virtual void OnPaint(QPainter& p);
 
-    // The window's caption and its client size in dialog units.
+    // The window's caption and its client size in dialog units of its template's font.
     virtual QString Title() const = 0;
     virtual int WidthDlu() const = 0;
     virtual int HeightDlu() const = 0;
+    virtual QFont TemplateFont() const;
 
 protected:
     // An open window met code 1 again; left as it is unless a plug-in brings it forward
@@ -128,13 +130,14 @@ int Initialize(const Definition& def, void* host, char* nameBuffer, DlgHostData*
 int Command(int code) noexcept;
 int Message(int code) noexcept;
 
-// Dialog units to pixels (base units 6 x 13 of the dialog font).
-int DluToPxX(int dlu);
-int DluToPxY(int dlu);
+// Dialog units to pixels with the metrics of a template's font ("Courier New" 8 by default).
+int DluToPxX(int dlu, const QFont& templateFont = platform::TemplateFont());
+int DluToPxY(int dlu, const QFont& templateFont = platform::TemplateFont());
 
 // A resizable result window whose drawing lies below a menu bar: the bar goes into the window's
 // layout, and the window takes its template's client size plus the bar's height.
-void SetUpMenuWindow(ResultWindow& w, QMenuBar* bar, int widthDlu, int heightDlu);
+void SetUpMenuWindow(ResultWindow& w, QMenuBar* bar, int widthDlu, int heightDlu,
+                     const QFont& templateFont = platform::TemplateFont());
 // The drawing area of such a window: the part below its menu bar (all of it without a bar);
 // empty without a window.
 QRect AreaBelowMenu(const QWidget* w, const QMenuBar* bar);

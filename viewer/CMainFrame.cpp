@@ -465,7 +465,13 @@ void CMainFrame::UpdateStatusTimes() {
         if (!l) continue;
         l->setText(QString());
         l->repaint();
-        l->setText(QString::fromLatin1(texts[i].c_str()));
+        const QString text = QString::fromLatin1(texts[i].c_str());
+        // A pane keeps its width and widens once to the whole of a longer time.
+        const QFontMetrics fm = l->fontMetrics();
+        const int need = fm.horizontalAdvance(text) + fm.horizontalAdvance(QLatin1Char('x')) +
+                         2 * l->frameWidth();
+        if (need > l->width()) l->setFixedWidth(need);
+        l->setText(text);
         l->repaint();
     }
 }

@@ -95,6 +95,19 @@ int ColumnWidth(int listWidth, int weight, int divisor) {
     return divisor > 0 ? static_cast<int>(static_cast<long long>(listWidth) * weight / divisor) : 0;
 }
 
+int ListWidthForNeeds(const int* need, const ColumnSpec* columns, int count, int divisor,
+                      int minimum) {
+    long long width = minimum;
+    for (int i = 0; i < count; ++i) {
+        if (columns[i].weight <= 0 || need[i] <= 0) continue;
+        // The smallest width whose truncated share reaches the need.
+        const long long w =
+            (static_cast<long long>(need[i]) * divisor + columns[i].weight - 1) / columns[i].weight;
+        width = std::max(width, w);
+    }
+    return static_cast<int>(std::min<long long>(width, 1 << 20));
+}
+
 std::vector<std::string> AcListRow(int channel, const OscChannelRecord& rec, int scheme) {
     std::vector<std::string> cells;
     cells.push_back(Format(" %2d ", channel + 1));

@@ -45,6 +45,11 @@ constexpr int kAcWeightDivisor = 102;
 extern const ColumnSpec kDcColumns[4];
 constexpr int kDcWeightDivisor = 71;
 
+// The least list width at which every column, at its ColumnWidth, is at least as wide as its
+// need (need[i] pixels for column i); at least minimum.
+int ListWidthForNeeds(const int* need, const ColumnSpec* columns, int count, int divisor,
+                      int minimum);
+
 // The cells of one list row; channel is the 0-based index.
 std::vector<std::string> AcListRow(int channel, const OscChannelRecord& rec, int scheme);
 std::vector<std::string> DcListRow(int channel, const OscChannelRecord& rec);

@@ -140,6 +140,36 @@ TEST(ElementLists, AcAndDcRowTexts) {
     EXPECT_EQ(ColumnWidth(500, kDcColumns[1].weight, kDcWeightDivisor), 197);
 }
 
+TEST(ElementLists, WidthForNeedsGivesEveryColumnItsNeed) {
+    struct Case {
+        const char* name;
+        std::vector<int> need;  // per AC column
+        int minimum;
+        int width;
+    };
+    const std::vector<int> none(11, 0);
+    std::vector<int> ptct = none;
+    ptct[4] = 89;  // "Ratio(PT/CT)": weight 9 of 102
+    std::vector<int> two = ptct;
+    two[9] = 78;  // "Ratio(OSC)": weight 8
+    std::vector<int> exact = none;
+    exact[1] = 280;  // "Line name": 28 of 102 at 1020
+    const Case cases[] = {
+        {"nothing needed keeps the minimum", none, 760, 760},
+        {"one narrow caption", ptct, 760, 1009},
+        {"the widest need wins", two, 760, 1009},
+        {"a need met exactly", exact, 0, 1020},
+        {"a minimum above every need", ptct, 1200, 1200},
+    };
+    for (const Case& c : cases) {
+        const int w =
+            ListWidthForNeeds(c.need.data(), kAcColumns, 11, kAcWeightDivisor, c.minimum);
+        EXPECT_EQ(w, c.width) << c.name;
+        for (int i = 0; i < 11; ++i)
+            EXPECT_GE(ColumnWidth(w, kAcColumns[i].weight, kAcWeightDivisor), c.need[i]) << c.name;
+    }
+}
+
 TEST(ElementEditors, ColourCombosMapCodes) {
     // AC: code -> index -> code for every channel colour; 9 is Blue.
     for (int code : {0, 8, 9, 10, 11, 12, 13, 14})

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/qt/Fonts.h"
 #include "Plg_Ohm/OhmLines.h"
 #include "platform/qt/MessageBox.h"
 #include "tests/support/PluginProbe.h"
@@ -89,7 +90,7 @@ private slots:
 
     void windowDrawsTheLoopsAndFollowsTheCursor() {
         Open("Impedance");
-        QCOMPARE(window_->size(), QSize(488, 283));
+        QCOMPARE(window_->size(), platform::DialogUnitsToPixels(325, 174));
         QPushButton* b = Button();
         QVERIFY(b);
         QCOMPARE(b->text(), QStringLiteral("&Setting Calculation"));
@@ -196,11 +197,13 @@ private slots:
     }
 
     void faultLocatorLayout() {
-        const int buttonY = 283 - 26 - 16;
         Store().Setting.Flag_FL2 = 1;
         Open("Impedance,FL");
-        QCOMPARE(window_->size(), QSize(488, 283 + 120));
-        QCOMPARE(Button()->y(), buttonY - 60);
+        QCOMPARE(window_->size(), platform::DialogUnitsToPixels(325, 174) + QSize(0, 120));
+        // The button lies in the free band between the last loop (its text from y 164) and the
+        // separator at y 260.
+        QVERIFY2(Button()->y() >= 164 + 20, qPrintable(QString::number(Button()->y())));
+        QVERIFY(Button()->geometry().bottom() < 260);
         QCOMPARE(DrawnTable(), ExpectedTable({}));
         // Below the button: the fault-locator block and the time line.
         const pic::Picture picture =

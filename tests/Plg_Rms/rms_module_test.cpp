@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/qt/Fonts.h"
 #include "Plg_Rms/RmsLines.h"
 #include "platform/DynLib.h"
 #include "plugin/Skeleton.h"
@@ -67,7 +68,7 @@ private slots:
         window_ = FindRmsWindow();
         QVERIFY(window_);
         QVERIFY(window_->parentWidget() == nullptr);
-        QCOMPARE(window_->size(), QSize(305, 418));
+        QCOMPARE(window_->size(), platform::DialogUnitsToPixels(203, 257));
         QCOMPARE(m_.cmd(1), 1);  // an open window is left as it is
         QCOMPARE(FindRmsWindow(), window_.data());
         QCOMPARE(m_.msg(1), 1);

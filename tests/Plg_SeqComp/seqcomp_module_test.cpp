@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstring>
 
+#include "platform/qt/Fonts.h"
 #include "Plg_SeqComp/SeqCompLines.h"
 #include "tests/support/PluginProbe.h"
 #include "tests/plugin/SineRecord.h"
@@ -47,7 +48,7 @@ private slots:
         window_ = probe::FindWindow(title_);
         QVERIFY(window_);
         QVERIFY(QTest::qWaitForWindowExposed(window_));
-        QCOMPARE(window_->size(), QSize(339, 258));
+        QCOMPARE(window_->size(), platform::DialogUnitsToPixels(226, 159));
         QCOMPARE(m_.cmd(1), 1);  // brought to the front, the same window
         QCOMPARE(probe::FindWindow(title_), window_.data());
         const QImage before = Expected();

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstring>
 
+#include "platform/qt/Fonts.h"
 #include "Plg_Watt/WattLines.h"
 #include "tests/support/PluginProbe.h"
 #include "tests/plugin/SineRecord.h"
@@ -54,7 +55,7 @@ private slots:
 
     void templateSizeAndCursorStep() {
         Open();
-        QCOMPARE(window_->size(), QSize(227, 112));
+        QCOMPARE(window_->size(), platform::DialogUnitsToPixels(151, 69));
         QCOMPARE(m_.cmd(1), 1);
         QCOMPARE(probe::FindWindow(title_), window_.data());
         const QImage before = Expected();
@@ -76,7 +77,7 @@ private slots:
     void powerFactorVariantIsLarger() {
         Store().Setting.Flag_PF = 1;
         Open();
-        QCOMPARE(window_->size(), QSize(227 + 30, 112 + 40));
+        QCOMPARE(window_->size(), platform::DialogUnitsToPixels(151, 69) + QSize(30, 40));
         QCOMPARE(probe::Drawn(*window_), Expected());
         CloseByHost();
         Store().Setting.Flag_PF = 0;

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <cmath>
 #include <QtTest>
 #include <QWidget>
 
@@ -141,6 +142,31 @@ private slots:
             QCOMPARE(QFontInfo(MakeFont(QString::fromUtf8("ＭＳ ゴシック"), 13)).family(),
                      QStringLiteral("IPAGothic"));
         }
+    }
+
+    // Template sizes follow the real metrics of the template's own font: four horizontal units
+    // are one average character, eight vertical units one cell height.
+    void dialogUnitsFollowTheTemplateFont_data() {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("points");
+        QTest::newRow("Courier New 8") << QStringLiteral("Courier New") << 8;
+        QTest::newRow("Fixedsys 10") << QStringLiteral("Fixedsys") << 10;
+        QTest::newRow("Courier New 9") << QStringLiteral("Courier New") << 9;
+    }
+    void dialogUnitsFollowTheTemplateFont() {
+        QFETCH(QString, face);
+        QFETCH(int, points);
+        const QFont font = TemplateFont(face, points);
+        QCOMPARE(font.pixelSize(), (points * 96 + 36) / 72);
+        const QFontMetricsF fm(font);
+        // A fixed-pitch face: every letter has the average advance, taken up to a whole pixel.
+        const int average = int(std::ceil(fm.horizontalAdvance(QLatin1Char('x')) - 1e-6));
+        const int height = int(std::ceil(fm.height() - 1e-6));
+        QCOMPARE(DialogUnitsToPixels(4, 8, font), QSize(average, height));
+        QCOMPARE(DialogUnitsToPixels(400, 800, font), QSize(100 * average, 100 * height));
+        // A line of 60 characters of the template font fits 60 x 4 units.
+        QVERIFY(DialogUnitsToPixels(240, 0, font).width() >=
+                fm.horizontalAdvance(QString(60, QLatin1Char('W'))));
     }
 
     void printJobWritesAnA4PdfWhereTheVariableSays() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/qt/Fonts.h"
 #include "plugin/Skeleton.h"
 #include "tests/plugin/SineRecord.h"
 
@@ -91,7 +92,7 @@ private slots:
         QCOMPARE(plugin::Command(1), 1);
         QPointer<plugin::ResultWindow> w = plugin::State().object->Window();
         QVERIFY(w);
-        QCOMPARE(w->size(), QSize(227, 112));  // 151 x 69 dialog units
+        QCOMPARE(w->size(), platform::DialogUnitsToPixels(151, 69));
         QCOMPARE(w->windowTitle(), QStringLiteral("Test Window"));
         QVERIFY(QTest::qWaitForWindowExposed(w));
         g_paints = 0;

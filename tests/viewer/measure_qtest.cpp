@@ -15,6 +15,7 @@
 #include "plugin/HostView.h"
 #include "record/OscFile.h"
 #include "tests/support/StartedViewer.h"
+#include "tests/viewer/MeasureCommands.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
@@ -86,19 +87,7 @@ private slots:
     void eachWindowOpensFollowsAndCloses() {
         Viewer v({WriteRecord("plain.osc", false)});
         QVERIFY(v.ok);
-        struct Case {
-            int command, templateId;
-            const char* caption;
-        };
-        const Case cases[] = {
-            {cmd::Instantaneous, 140, "Instantaneous Value"},
-            {cmd::Rms, 185, "RMS Value"},
-            {cmd::Phase, 141, "Phase"},
-            {cmd::Frequency, 131, "Frequency"},
-            {cmd::Harmonics, 132, "Harmonics(%)"},
-            {cmd::CursorTime, 172, "Time between Cursors"},
-        };
-        for (const Case& c : cases) {
+        for (const testsupport::MeasureCommand& c : testsupport::kMeasureCommands) {
             QVERIFY2(v.frame()->RunCommand(c.command), c.caption);
             QPointer<QWidget> w = v.frame()->ResultWindow(SlotOf(c.templateId));
             QVERIFY2(w, c.caption);

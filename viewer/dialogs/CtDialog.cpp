@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +19,6 @@ namespace {
 
 constexpr int kFrameWidthDlu = 233;
 constexpr int kFrameHeightDlu = 128;
-constexpr int kDialogFontPixels = 11;  // 8 points at 96 dots per inch
 
 // The preview frame: draws the dialog's preview picture.
 class PreviewFrame : public QWidget {
@@ -60,7 +58,7 @@ CSaturationRevisionDlg::CSaturationRevisionDlg(RecordStore& store, QWidget* pare
     : QDialog(parent), store_(store), session_(store) {
     setObjectName(QStringLiteral("202"));
     setWindowTitle(QStringLiteral("Adjust CT"));
-    setFont(platform::MakeFont(std::string("Courier New"), kDialogFontPixels));
+    setFont(platform::TemplateFont());  // "Courier New" 8
 
     channelList_ = new QComboBox(this);
     channelList_->setObjectName(QStringLiteral("1156"));
@@ -85,11 +83,9 @@ CSaturationRevisionDlg::CSaturationRevisionDlg(RecordStore& store, QWidget* pare
     previewButton_->setDefault(true);
 
     // The frame is 233 x 128 dialog units of the dialog font.
-    const QFontMetrics fm(font());
     frame_ = new PreviewFrame(*this, this);
     frame_->setObjectName(QStringLiteral("1191"));
-    frame_->setFixedSize(kFrameWidthDlu * fm.averageCharWidth() / 4,
-                         kFrameHeightDlu * fm.height() / 8);
+    frame_->setFixedSize(platform::DialogUnitsToPixels(kFrameWidthDlu, kFrameHeightDlu, font()));
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("1193"));
 

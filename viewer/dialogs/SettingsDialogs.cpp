@@ -28,14 +28,12 @@ using namespace viewer;
 
 namespace {
 
-constexpr int kDialogFontPixels = 11;  // 8 points at 96 dots per inch
-
 QString Id(int id) { return QString::number(id); }
 
 void SetUpDialog(QDialog& d, int templateId, const char* caption) {
     d.setObjectName(Id(templateId));
     d.setWindowTitle(QString::fromLatin1(caption));
-    d.setFont(platform::MakeFont(std::string("Courier New"), kDialogFontPixels));
+    d.setFont(platform::TemplateFont());  // "Courier New" 8
 }
 
 QRadioButton* Radio(const char* text, int id, QButtonGroup* group, int value, QWidget* parent) {

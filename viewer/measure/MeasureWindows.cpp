@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/qt/Dialog.h"
+#include "platform/qt/Fonts.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/PictureRender.h"
 #include "platform/qt/Text.h"
@@ -168,6 +169,7 @@ int RunRmsListDialog(CMainFrame& frame) {
     print->setObjectName("32876");
     print->setDefault(true);
     layout->addWidget(print, 0, Qt::AlignRight);
+    dlg.resize(platform::DialogUnitsToPixels(454, 256));  // its template's size
     // The list is printed as a report page while the dialog stays open.
     QObject::connect(print, &QPushButton::clicked, &dlg,
                      [&frame] { frame.RunCommand(viewer::cmd::PrintRmsList); });

@@ -1,0 +1,30 @@
+// The texts a widget draws, taken from its own paint events through a paint device that records
+// instead of drawing: each text item with its font and the rectangle its cell covers (advance x
+// ascent + descent of the real font metrics, through the painter's transform), in the widget's
+// coordinates, its children included.
+#pragma once
+
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+namespace testsupport {
+
+struct DrawnText {
+    QString text;
+    QFont font;
+    QRectF cell;
+};
+
+std::vector<DrawnText> DrawnTexts(QWidget& w);
+
+// One line for each text whose cell reaches outside the area ("text" at x,y w x h), prefixed by
+// what; empty when every text lies inside.
+QStringList TextsOutside(const std::vector<DrawnText>& texts, const QRectF& area,
+                         const QString& what);
+
+}  // namespace testsupport

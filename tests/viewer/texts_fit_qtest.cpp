@@ -1,0 +1,247 @@
+// Every result window and list of the viewer and of its plug-ins, opened at its own size in the
+// running viewer (offscreen, the real fonts), shows the whole of every text it draws: the
+// measurement windows, each plug-in window, the status bar's panes, the RMS list and the AC and
+// DC element lists (their columns against their captions and cells). The record is a fault with
+// long values: primary kV and kA, times of five digits, cursors on both sides of cursor 0.
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QtTest/QtTest>
+
+#include <cstring>
+#include <set>
+
+#include "ElemConf/AcDcPages.h"
+#include "ElemConf/ElemConfApi.h"
+#include "ElemConf/YousoSheet.h"
+#include "platform/qt/Dialog.h"
+#include "platform/qt/MessageBox.h"
+#include "record/OscFile.h"
+#include "tests/support/DrawnTexts.h"
+#include "tests/support/StartedViewer.h"
+#include "tests/viewer/MeasureCommands.h"
+#include "tools/recordgen/RecordGen.h"
+#include "viewer/CMainFrame.h"
+#include "viewer/COndraApp.h"
+#include "viewer/PluginHost.h"
+#include "viewer/core/FrameCore.h"
+#include "viewer/measure/MeasureWindows.h"
+
+using namespace viewer;
+using testsupport::DrawnTexts;
+using testsupport::TextsOutside;
+
+namespace {
+
+std::string WriteLongValuesRecord(const std::string& dir) {
+    SyntheticRecordOptions o;
+    o.frequency = 4800;
+    o.length = 60000;  // 12.5 s: times of five digits
+    o.trigger = 50000;
+    FillSyntheticRecord(o);
+    RecordStore& st = Store();
+    for (int c = 0; c < kAnalogChannels; ++c) {
+        OscChannelRecord& r = st.Channels[c];
+        // 66 kV feeders with a fault current of about 12 kA: line 1 in V and A, line 2 in kV
+        // and kA; secondary values through ratios of 600 and 2000.
+        const bool voltage = (c % 8) < 4;
+        const bool second = c >= 8;
+        r.Unit = voltage ? (second ? 128 : 0) : (second ? 129 : 1);
+        r.Conv = voltage ? (second ? 210.0 : 0.21) : (second ? 1500.0 : 1.5);
+        r.RatioOsc = voltage ? 600 : 2000;
+        r.RatioRy = r.RatioOsc;
+        std::snprintf(r.Name, sizeof r.Name, "Feeder %d Westbrook %s", c / 8 + 1,
+                      SyntheticElementName(c));
+    }
+    ViewerState& d = st.Disp;
+    d.Time = 49000;
+    d.Active = 0;
+    d.JikoFirst = 0;
+    d.X_Width = 1.0;
+    d.Y_Width = 0.2;
+    // Cursor 0 in the fault, the others before and after it (negative and long differences).
+    const int32_t at[kCursors] = {50100, 2000, 50196, 59000, 40000, 50300, 3000, 58000, 45000};
+    for (int k = 0; k < kCursors; ++k) d.NewLine[k] = at[k], d.CursorOnOff[k] = 0;
+    std::vector<uint8_t> bytes;
+    OscFileWriter::Build(bytes);
+    const std::string path = dir + "long.osc";
+    WriteFileAtomically(path, bytes.data(), bytes.size());
+    return path;
+}
+
+int SlotOf(int templateId) {
+    for (int i = 0; i < CMainFrame::kResultWindows; ++i)
+        if (measure::TemplateOfSlot(i) == templateId) return i;
+    return -1;
+}
+
+std::set<QWidget*> VisibleDialogs() {
+    std::set<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(w) && w->isVisible()) out.insert(w);
+    return out;
+}
+
+// The texts of a window that lie outside its client area; none drawn at all is a fault too.
+QStringList CutTexts(QWidget& w, const QString& what) {
+    const auto texts = DrawnTexts(w);
+    if (texts.empty()) return {what + QStringLiteral(": no text drawn")};
+    return TextsOutside(texts, QRectF(w.rect()), what);
+}
+
+// Columns narrower than their caption or their widest cell.
+QStringList NarrowColumns(QTreeWidget& list, const QString& what) {
+    QStringList out;
+    for (int i = 0; i < list.columnCount(); ++i) {
+        const QAbstractItemView& view = list;  // the cells' widths are public there
+        const int need = std::max(list.header()->sectionSizeHint(i), view.sizeHintForColumn(i));
+        if (list.columnWidth(i) < need)
+            out << QStringLiteral("%1: column \"%2\" %3 wide, needs %4")
+                       .arg(what, list.headerItem()->text(i))
+                       .arg(list.columnWidth(i))
+                       .arg(need);
+    }
+    return out;
+}
+
+}  // namespace
+
+class TextsFitTest : public QObject {
+    Q_OBJECT
+    std::string dir_;
+
+private slots:
+    void initTestCase() {
+        dir_ = testsupport::PrepareViewerArea("viewer_texts_fit");
+        measure::InstallMeasureWindows();
+    }
+
+    // The check itself: a label narrower than its text is found, a wide one is not.
+    void aCutTextIsFound() {
+        QLabel label(QStringLiteral("180.0msec from start"));
+        label.setFixedWidth(40);
+        QCOMPARE(CutTexts(label, "narrow").size(), 1);
+        label.setFixedWidth(label.sizeHint().width());
+        QVERIFY2(CutTexts(label, "wide").isEmpty(), qPrintable(CutTexts(label, "wide").join('\n')));
+    }
+
+    void everyWindowShowsAllItsTexts() {
+        testsupport::StartedViewer v({WriteLongValuesRecord(dir_)});
+        QVERIFY(v.ok);
+        CMainFrame* frame = v.frame();
+        ViewerSettings& s = Store().Setting;
+        s.HenseiType = 0;
+        s.Flag_PF = 1;
+        s.Flag_FL2 = 1;
+        s.Flag_DiffVolt = 1;
+        // The line constants of line 1 (currents and voltages of set 1, the parallel line's
+        // residual current in set 2), for the fault locator's lines.
+        const uint16_t sets[4] = {1, 2, 1, 0};
+        const float constants[6] = {0.41234f, 1.23456f, 0.05432f, 0.39876f, 0.12345f, 0.67890f};
+        Store().LineConst.assign(32, 0);
+        std::memcpy(Store().LineConst.data(), sets, sizeof sets);
+        std::memcpy(Store().LineConst.data() + 8, constants, sizeof constants);
+        s.LineConstCount = 1;
+        platform::MessageBoxRecorder boxes;
+        QStringList cut;
+
+        // The measurement windows of the viewer.
+        std::vector<testsupport::MeasureCommand> measures(std::begin(testsupport::kMeasureCommands),
+                                                          std::end(testsupport::kMeasureCommands));
+        measures.push_back({cmd::DiffVoltValue, 199, "Difference Voltage Value"});
+        for (const testsupport::MeasureCommand& m : measures) {
+            QVERIFY2(frame->RunCommand(m.command), m.caption);
+            QWidget* w = frame->ResultWindow(SlotOf(m.templateId));
+            QVERIFY2(w, m.caption);
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            cut << CutTexts(*w, QString::fromLatin1(m.caption));
+        }
+
+        // Each plug-in window, opened from the "&Analyze" menu (a modal dialog on the way is
+        // cancelled), in its plain layout and in its larger one (power factor, fault locator);
+        // Esc closes it again between the two.
+        for (int larger : {0, 1}) {
+            s.Flag_PF = larger;
+            s.Flag_FL2 = larger;
+            std::vector<QPointer<QWidget>> opened;
+            platform::DialogHookScope hook([](QDialog&) { return int(QDialog::Rejected); });
+            for (QAction* bar : frame->menuBar()->actions()) {
+                if (bar->text() != QStringLiteral("&Analyze") || bar->menu() == nullptr) continue;
+                for (QAction* a : bar->menu()->actions()) {
+                    if (a->isSeparator() || !a->data().isValid()) continue;
+                    frame->UpdateCommandUI();
+                    if (!a->isEnabled()) continue;
+                    const std::set<QWidget*> before = VisibleDialogs();
+                    a->trigger();
+                    QCoreApplication::processEvents();
+                    for (QWidget* w : VisibleDialogs()) {
+                        if (before.count(w)) continue;
+                        QVERIFY(QTest::qWaitForWindowExposed(w));
+                        cut << CutTexts(*w, w->windowTitle());
+                        opened.emplace_back(w);
+                    }
+                }
+            }
+            QVERIFY2(opened.size() >= 6, qPrintable(QString::number(opened.size())));
+            for (QPointer<QWidget>& w : opened) {
+                QTest::keyClick(w, Qt::Key_Escape);
+                QTRY_VERIFY(w.isNull() || !w->isVisible());
+            }
+        }
+
+        // The status bar's time panes.
+        frame->OnStateChanged(CMainFrame::kStateCursor);
+        for (int i = 1; i <= 10; ++i) {
+            auto* pane = frame->statusBar()->findChild<QLabel*>(QStringLiteral("pane%1").arg(i));
+            QVERIFY(pane);
+            QVERIFY(!pane->text().isEmpty());
+            cut << TextsOutside(DrawnTexts(*pane), QRectF(pane->contentsRect()),
+                                QStringLiteral("status pane %1").arg(i));
+        }
+
+        // The RMS list at its own size.
+        bool sawList = false;
+        {
+            platform::DialogHookScope hook([&](QDialog& dlg) {
+                dlg.show();
+                if (QTest::qWaitForWindowExposed(&dlg))
+                    if (auto* view = dlg.findChild<QWidget*>(QStringLiteral("RmsList"))) {
+                        sawList = true;
+                        cut << CutTexts(*view, QStringLiteral("List RMS Value"));
+                    }
+                return int(QDialog::Accepted);
+            });
+            QVERIFY(frame->RunCommand(cmd::RmsList));
+        }
+        QVERIFY(sawList);
+
+        // The AC and DC element lists with the record's channels, as the settings sheet shows
+        // them.
+        {
+            elemconf::ResourceScope resources(GetYousoInstAcDc());
+            CYousoSheet sheet("Set Element", nullptr, 0);
+            sheet.m_acPage.data.title = "Westbrook 66kV";
+            sheet.m_dcPage.data.title = "Westbrook 66kV";
+            std::memcpy(sheet.m_acPage.data.channels, Store().Channels,
+                        sizeof sheet.m_acPage.data.channels);
+            std::memcpy(sheet.m_dcPage.data.channels, Store().Channels + kAnalogChannels,
+                        sizeof sheet.m_dcPage.data.channels);
+            sheet.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+            cut << NarrowColumns(*sheet.m_acPage.list(), QStringLiteral("AC list"));
+            sheet.tabs()->setCurrentIndex(1);
+            QTRY_VERIFY(sheet.m_dcPage.list()->isVisible());
+            cut << NarrowColumns(*sheet.m_dcPage.list(), QStringLiteral("DC list"));
+            sheet.hide();
+        }
+        for (const QString& line : cut) qWarning().noquote() << line;  // every one, untruncated
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 texts cut").arg(cut.size())));
+    }
+};
+
+QTEST_MAIN(TextsFitTest)
+#include "texts_fit_qtest.moc"
