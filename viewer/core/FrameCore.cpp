@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "record/ComputedChannels.h"
+#include "record/SampleEnvelope.h"
 
 namespace viewer {
 
@@ -191,6 +192,7 @@ void ApplyAnalogAssignmentChanges(RecordStore& s, const AnalogAssignment& before
         const OscChannelRecord& r = s.Channels[i];
         if (r.Pole != before.pole[i]) {
             InvertChannel(s.Analog[i], r.Length);
+            NoteAnalogSamplesChanged(i);
             inverted = true;
         }
         if (r.Elem != before.elem[i] || r.Line != before.line[i]) reassigned = true;
