@@ -106,6 +106,28 @@ void ReferenceTrace(const int16_t* buf, int bufStart, SampleSpan span, double x,
     }
 }
 
+// A piece of a channel drawn: the samples [first, last) of a buffer whose sample 0 lies at
+// bufStart, in a pane scrolled to scrollX.
+struct TraceCase {
+    int first, last, bufStart, scrollX;
+};
+
+void ExpectSameTrace(const std::vector<Pt>& line, const std::vector<ColumnSpan>& spans,
+                     const std::vector<Pt>& refLine, const std::vector<ColumnSpan>& refSpans,
+                     const std::string& what) {
+    ASSERT_EQ(line.size(), refLine.size()) << what;
+    ASSERT_EQ(spans.size(), refSpans.size()) << what;
+    for (size_t i = 0; i < line.size(); ++i) {
+        ASSERT_EQ(line[i].x, refLine[i].x) << what << " point " << i;
+        ASSERT_EQ(line[i].y, refLine[i].y) << what << " point " << i;
+    }
+    for (size_t i = 0; i < spans.size(); ++i) {
+        ASSERT_EQ(spans[i].x, refSpans[i].x) << what << " span " << i;
+        ASSERT_EQ(spans[i].top, refSpans[i].top) << what << " span " << i;
+        ASSERT_EQ(spans[i].bottom, refSpans[i].bottom) << what << " span " << i;
+    }
+}
+
 TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
     std::vector<int16_t> buf(kMaxSamples);
     uint32_t r = 99;
@@ -134,35 +156,23 @@ TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
                              0.1,
                              0.3,
                              1e-6};
-    struct Case {
-        int first, last, bufStart, scrollX;
-    };
-    const Case cases[] = {{0, kMaxSamples, 0, 0},
-                          {1, 4001, 0, 3},
-                          {37, 20037, 5, -2},
-                          {0, 10, -3, 0},
-                          {kMaxSamples - 700, kMaxSamples, 0, 100},
-                          {5, 6, 0, 0},
-                          {0, 2000, 131000, 0}};
+    const TraceCase cases[] = {{0, kMaxSamples, 0, 0},
+                               {1, 4001, 0, 3},
+                               {37, 20037, 5, -2},
+                               {0, 10, -3, 0},
+                               {kMaxSamples - 700, kMaxSamples, 0, 100},
+                               {5, 6, 0, 0},
+                               {0, 2000, 131000, 0}};
     std::vector<Pt> line, refLine;
     std::vector<ColumnSpan> spans, refSpans;
     for (double x : scales) {
-        for (const Case& c : cases) {
+        for (const TraceCase& c : cases) {
             const SampleSpan span{c.first, c.last};
             BuildTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, line, spans);
             ReferenceTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, refLine,
                            refSpans);
-            ASSERT_EQ(line.size(), refLine.size()) << x << " from " << c.first;
-            ASSERT_EQ(spans.size(), refSpans.size()) << x << " from " << c.first;
-            for (size_t i = 0; i < line.size(); ++i) {
-                ASSERT_EQ(line[i].x, refLine[i].x) << x << " point " << i;
-                ASSERT_EQ(line[i].y, refLine[i].y) << x << " point " << i;
-            }
-            for (size_t i = 0; i < spans.size(); ++i) {
-                ASSERT_EQ(spans[i].x, refSpans[i].x) << x << " span " << i;
-                ASSERT_EQ(spans[i].top, refSpans[i].top) << x << " span " << i;
-                ASSERT_EQ(spans[i].bottom, refSpans[i].bottom) << x << " span " << i;
-            }
+            ExpectSameTrace(line, spans, refLine, refSpans,
+                            "scale " + std::to_string(x) + " from " + std::to_string(c.first));
         }
     }
 }
@@ -182,22 +192,6 @@ std::vector<int16_t> SpikySamples(uint32_t seed) {
     buf.front() = 32767;
     buf.back() = -32768;
     return buf;
-}
-
-void ExpectSameTrace(const std::vector<Pt>& line, const std::vector<ColumnSpan>& spans,
-                     const std::vector<Pt>& refLine, const std::vector<ColumnSpan>& refSpans,
-                     const std::string& what) {
-    ASSERT_EQ(line.size(), refLine.size()) << what;
-    ASSERT_EQ(spans.size(), refSpans.size()) << what;
-    for (size_t i = 0; i < line.size(); ++i) {
-        ASSERT_EQ(line[i].x, refLine[i].x) << what << " point " << i;
-        ASSERT_EQ(line[i].y, refLine[i].y) << what << " point " << i;
-    }
-    for (size_t i = 0; i < spans.size(); ++i) {
-        ASSERT_EQ(spans[i].x, refSpans[i].x) << what << " span " << i;
-        ASSERT_EQ(spans[i].top, refSpans[i].top) << what << " span " << i;
-        ASSERT_EQ(spans[i].bottom, refSpans[i].bottom) << what << " span " << i;
-    }
 }
 
 TEST(SampleEnvelope, ExtremesOfEveryRunEqualAPassOverItsSamples) {
@@ -253,22 +247,19 @@ TEST(Trace, LevelsGiveTheSameTraceAsEverySample) {
                              1e-3,
                              1e-4,
                              1e-6};
-    struct Case {
-        int first, last, bufStart, scrollX;
-    };
     // The whole buffer, runs starting and ending off the blocks, both ends of the buffer, a
     // channel window starting before the buffer.
-    const Case cases[] = {{0, kMaxSamples, 0, 0},
-                          {1, 4001, 0, 3},
-                          {37, 20037, 5, -2},
-                          {kMaxSamples - 700, kMaxSamples, 0, 100},
-                          {0, 2000, 131000, 0},
-                          {0, kMaxSamples, -13, 0},
-                          {kMaxSamples - 3001, kMaxSamples - 1, 1, 7}};
+    const TraceCase cases[] = {{0, kMaxSamples, 0, 0},
+                               {1, 4001, 0, 3},
+                               {37, 20037, 5, -2},
+                               {kMaxSamples - 700, kMaxSamples, 0, 100},
+                               {0, 2000, 131000, 0},
+                               {0, kMaxSamples, -13, 0},
+                               {kMaxSamples - 3001, kMaxSamples - 1, 1, 7}};
     std::vector<Pt> line, refLine;
     std::vector<ColumnSpan> spans, refSpans;
     for (double x : scales)
-        for (const Case& c : cases) {
+        for (const TraceCase& c : cases) {
             const SampleSpan span{c.first, c.last};
             BuildTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, line, spans, &env);
             ReferenceTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, refLine,
