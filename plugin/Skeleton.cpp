@@ -53,7 +53,7 @@ void ResultWindow::keyPressEvent(QKeyEvent* e) {
 // ---------------------------------------------------------------------------------------------
 // Object
 
-void ResultObject::OnPaint(QPainter& p) { platform::RenderPicture(p, BuildPicture()); }
+void ResultObject::OnPaint(QPainter& p) { platform::RenderPicture(p, BuildPicture(), layouts_); }
 
 ResultObject::~ResultObject() {
     delete window_.data();

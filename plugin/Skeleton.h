@@ -26,6 +26,7 @@
 #include "common/Picture.h"
 #include "platform/qt/Fonts.h"
 #include "plugin/ResultLook.h"
+#include "platform/qt/PictureRender.h"
 
 class QMenuBar;
 class QPainter;
@@ -81,7 +82,8 @@ public:
     virtual void OnCancel();
     // The window's contents, built without Qt; drawn by the one picture renderer.
     virtual pic::Picture BuildPicture() { return pic::Picture(); }
-    // Paints BuildPicture(); a window that draws more (a pixel cache) overrides this.
+    // Paints BuildPicture() (its unchanged texts from the layouts of the last paint); a window
+    // that draws more (a pixel cache) overrides this.
     virtual void OnPaint(QPainter& p);
 
     // The window's caption and its client size in dialog units of its template's font.
@@ -101,6 +103,7 @@ protected:
 
 private:
     QObject* host_;
+    platform::TextLayouts layouts_;
     QPointer<ResultWindow> window_;
     QPointer<ResultWindow> released_;  // closed by code 2, not yet deleted
 };

@@ -6,6 +6,7 @@
 
 #include "record/ComputedChannels.h"
 #include "record/DocPaths.h"
+#include "record/SampleEnvelope.h"
 
 namespace clip {
 
@@ -129,10 +130,12 @@ CutResult CutChannels(RecordStore& st) {
         const OscFileHeader& h = st.Header;
         const int length = ClampLength(h.Length);
         for (int c : channels) {
-            if (c < kAnalogChannels)
+            if (c < kAnalogChannels) {
                 std::memset(st.Analog[c], 0, 2 * size_t(length));
-            else
+                NoteAnalogSamplesChanged(c);
+            } else {
                 std::memset(st.Digital[c - kAnalogChannels], 0, 2 * size_t(WordsFor(length)));
+            }
             OscChannelRecord& r = st.Channels[c];
             std::memset(r.Name, 0, sizeof r.Name);
             std::memset(r.Element, 0, sizeof r.Element);
@@ -280,6 +283,7 @@ PasteReport PasteChannelClip(RecordStore& st, const uint8_t* data, size_t size) 
         if (i < kAnalogChannels) {
             std::memset(st.Analog[i], 0, sizeof st.Analog[i]);
             std::memcpy(st.Analog[i], samples, 2 * size_t(e.length));
+            NoteAnalogSamplesChanged(i);
             d.SrcLine[i] = 0;
         } else {
             uint16_t* words = st.Digital[i - kAnalogChannels];

@@ -1,4 +1,5 @@
 #include "record/RecordStore.h"
+#include "record/SampleEnvelope.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,6 +66,7 @@ void ClearChannelBufferFrom(int c, int32_t from) {
         }
     }
     s.InUse[c] = from;
+    if (c < kAnalogChannels) NoteAnalogSamplesChanged(c);
 }
 
 void NoteChannelBufferWritten(int c, int32_t end) {
@@ -72,6 +74,7 @@ void NoteChannelBufferWritten(int c, int32_t end) {
     if (size == 0) return;
     RecordStore& s = Store();
     s.InUse[c] = std::max(s.InUse[c], std::clamp(end, 0, size));
+    if (c < kAnalogChannels) NoteAnalogSamplesChanged(c);
 }
 
 void NoteComputedBufferWritten(int k, int32_t end) {
@@ -188,6 +191,7 @@ void ResetRecordForNewDocument() {
     std::memset(s.Analog, 0, sizeof s.Analog);
     std::memset(s.Digital, 0, sizeof s.Digital);
     for (int c = 0; c < kStoredChannels; ++c) s.InUse[c] = ChannelBufferElements(c);
+    NoteAnalogSamplesChanged();
 
     for (int c = 0; c < kStoredChannels; ++c) {
         OscChannelRecord& r = s.Channels[c];

@@ -187,15 +187,19 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
         }
     }
 
-    // Analog traces.
+    // Analog traces; columns of many samples of the store's own buffers read their levels.
+    const bool fromLevels = &st == &Store() && X * kEnvelopeColumn <= 1;
     std::vector<Pt> segs;
     std::vector<ColumnSpan> cols;
+    std::vector<ColumnRun> runs;  // the same for every channel
     for (int k = 0; k < kAnalogChannels; ++k) {
         const int c = AnalogCentre(k, Y);
         if (!analogVisible(c) || span.last <= span.first) continue;
         const OscChannelRecord& rec = st.Channels[k];
-        BuildTrace(st.Analog[k], st.StartIndex[k], span, X, vp.scrollX, c - vp.scrollY,
-                   AnalogScale(rec, Y, s.Flag_Ondra_Adjust), segs, cols);
+        if (runs.empty()) TraceColumns(span, X, runs);
+        BuildTrace(st.Analog[k], st.StartIndex[k], runs, vp.scrollX, c - vp.scrollY,
+                   AnalogScale(rec, Y, s.Flag_Ondra_Adjust), segs, cols,
+                   fromLevels ? AnalogEnvelope(k) : nullptr);
         DrawTrace(img, segs, cols, AnalogColour(rec.color));
     }
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <memory>
 #include <vector>
 
 #include "bench/support/FullRecord.h"
@@ -58,6 +59,10 @@ void BM_CursorStepEveryMeasureWindow(benchmark::State& state) {
     std::vector<QImage> windows;
     for (const auto& d : dlu)
         windows.emplace_back(plugin::DluToPxX(d[0]), plugin::DluToPxY(d[1]), QImage::Format_RGB32);
+    // Each window keeps the layouts of its texts from one paint to the next.
+    std::vector<std::unique_ptr<platform::TextLayouts>> layouts;
+    for (size_t i = 0; i < windows.size(); ++i)
+        layouts.push_back(std::make_unique<platform::TextLayouts>());
     const plugin::HostView host(PluginHost::HostData());
     int step = 0;
     for (auto _ : state) {
@@ -65,9 +70,11 @@ void BM_CursorStepEveryMeasureWindow(benchmark::State& state) {
         for (size_t i = 0; i < windows.size(); ++i) {
             windows[i].fill(Qt::lightGray);
             QPainter p(&windows[i]);
-            platform::RenderPicture(p, templates[i] == measure::kFaultStartTemplate
-                                           ? measure::BuildFaultStartPicture(host)
-                                           : measure::BuildMeasurePicture(templates[i], host));
+            platform::RenderPicture(p,
+                                    templates[i] == measure::kFaultStartTemplate
+                                        ? measure::BuildFaultStartPicture(host)
+                                        : measure::BuildMeasurePicture(templates[i], host),
+                                    *layouts[i]);
         }
         benchmark::DoNotOptimize(windows[0].constBits());
     }

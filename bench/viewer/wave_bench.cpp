@@ -11,6 +11,7 @@
 #include "viewer/WaveRender.h"
 #include "viewer/core/PaneCore.h"
 #include "record/RecordStore.h"
+#include "record/SampleEnvelope.h"
 
 namespace {
 
@@ -45,6 +46,23 @@ void FullRepaint(benchmark::State& state, double x) {
 void BM_FullRepaintStandardScale(benchmark::State& state) { FullRepaint(state, 1.0); }
 void BM_FullRepaintTotalView(benchmark::State& state) {
     FullRepaint(state, static_cast<double>(kW) / kMaxSamples);
+}
+
+// The first Total View after the samples changed (a load, paste, polarity or CT correction):
+// every channel's min/max levels are built again first.
+void BM_FullRepaintTotalViewAfterSamplesChanged(benchmark::State& state) {
+    LoadFullRecord();
+    RecordStore& st = Store();
+    st.Disp.X_Width = static_cast<double>(kW) / kMaxSamples;
+    QImage shown(kW, kH, QImage::Format_RGB32);
+    int last[kCursors];
+    viewer::WaveViewport vp{0, 0};
+    for (auto _ : state) {
+        NoteAnalogSamplesChanged();
+        viewer::RenderWaveLayer(shown, st, vp, nullptr);
+        viewer::DrawCursorsXor(shown, st, vp, last);
+        benchmark::DoNotOptimize(shown.constBits());
+    }
 }
 
 // What a cursor step or drag redraws: the nine XOR lines off at their old positions and on at
@@ -90,6 +108,7 @@ void BM_TracesTotalView(benchmark::State& state) {
 
 BENCHMARK(BM_FullRepaintStandardScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintTotalViewAfterSamplesChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorOnlyRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracesStandardScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracesTotalView)->Unit(benchmark::kMillisecond);

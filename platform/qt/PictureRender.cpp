@@ -3,10 +3,13 @@
 #include <QFontMetricsF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 #include "platform/qt/Draw.h"
 #include "platform/qt/Fonts.h"
@@ -29,6 +32,39 @@ QFont ToQFont(const pic::Font& font, double pixelHeight) {
     return f;
 }
 
+struct TextLayouts::Impl {
+    struct Entry {
+        QStaticText text;
+        uint64_t paint = 0;  // the last paint that drew it
+    };
+    // Keyed by the font's key and the text's bytes.
+    std::unordered_map<std::string, Entry> entries;
+    uint64_t paint = 0;
+
+    const QStaticText& Layout(const std::string& fontKey, const std::string& cp932,
+                              const QFont& font) {
+        std::string key = fontKey;
+        key += cp932;
+        auto [it, added] = entries.try_emplace(std::move(key));
+        if (added) {
+            it->second.text.setText(FromCp932(cp932));
+            it->second.text.setTextFormat(Qt::PlainText);
+            it->second.text.setPerformanceHint(QStaticText::AggressiveCaching);
+            it->second.text.prepare(QTransform(), font);
+        }
+        it->second.paint = paint;
+        return it->second.text;
+    }
+    void DropUnused() {
+        for (auto it = entries.begin(); it != entries.end();)
+            it = it->second.paint == paint ? std::next(it) : entries.erase(it);
+    }
+};
+
+TextLayouts::TextLayouts() : d_(std::make_unique<Impl>()) {}
+TextLayouts::~TextLayouts() = default;
+size_t TextLayouts::Size() const { return d_->entries.size(); }
+
 namespace {
 
 Qt::PenStyle ToQtStyle(pic::PenStyle s) {
@@ -50,7 +86,21 @@ struct Target {
     double scale;  // device pixels per unit (for pen widths and font heights)
 };
 
-void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
+// The bytes that tell one font of a picture from another (with the height it is drawn at).
+std::string FontKey(const pic::Font& f, double pixelHeight) {
+    std::string k = f.face;
+    k += '\0';
+    k += std::to_string(pixelHeight);
+    k += f.bold ? 'b' : '-';
+    k += f.italic ? 'i' : '-';
+    k += f.fixedPitch ? 'f' : '-';
+    k += std::to_string(f.widthPercent);
+    k += '\0';
+    return k;
+}
+
+void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
+            TextLayouts::Impl* layouts = nullptr) {
     // The caller's clip (a paint band, a page frame) bounds the whole picture: a picture's Clip
     // narrows it and its NoClip returns to it, by going back to the state saved on entry.
     auto begin = [&painter] {
@@ -63,6 +113,7 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
     pic::Font lastFont;
     bool haveFont = false;
     double ascent = 0;
+    std::string fontKey;
     for (const pic::Primitive& p : picture.items()) {
         bool ok = true;
         for (const pic::Point& q : p.pts) ok = ok && Finite(q);
@@ -85,6 +136,15 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
                     lastFont = p.font;
                     haveFont = true;
                     ascent = QFontMetricsF(painter.font(), painter.device()).ascent();
+                    if (layouts != nullptr) fontKey = FontKey(p.font, p.font.height * t.scale);
+                }
+                const bool turned = p.angleDeg != 0 && std::isfinite(p.angleDeg);
+                if (layouts != nullptr && p.align == pic::Align::Left && !turned && !p.opaque) {
+                    // Drawn by the top of its cell, as the baseline at top + ascent is.
+                    painter.setPen(ToQColor(p.pen.colour));
+                    painter.drawStaticText(t.map(p.pts[0]),
+                                           layouts->Layout(fontKey, p.text, painter.font()));
+                    break;
                 }
                 const QString text = FromCp932(p.text);
                 QPointF at = t.map(p.pts[0]);
@@ -93,7 +153,6 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
                                                                  : Qt::AlignLeft;
                 // A turned text is drawn in a frame turned about its anchor (Qt turns
                 // clockwise on the device, whose y grows downwards).
-                const bool turned = p.angleDeg != 0 && std::isfinite(p.angleDeg);
                 if (turned) {
                     painter.save();
                     painter.translate(at);
@@ -162,6 +221,14 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t) {
 void RenderPicture(QPainter& painter, const pic::Picture& picture) {
     Target t{[](const pic::Point& q) { return QPointF(q.x, q.y); }, 1.0};
     Render(painter, picture, t);
+}
+
+void RenderPicture(QPainter& painter, const pic::Picture& picture, TextLayouts& layouts) {
+    Target t{[](const pic::Point& q) { return QPointF(q.x, q.y); }, 1.0};
+    TextLayouts::Impl& d = layouts.Get();
+    ++d.paint;
+    Render(painter, picture, t, &d);
+    d.DropUnused();
 }
 
 void RenderPicture(MappedPainter& page, const pic::Picture& picture) {

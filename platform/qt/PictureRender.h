@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPainter>
 
+#include <memory>
 #include <string_view>
 
 #include "common/Picture.h"
@@ -18,8 +19,29 @@ QColor ToQColor(uint32_t bgr);
 // The font of a picture text at a pixel height (the face resolved through Fonts.h).
 QFont ToQFont(const pic::Font& font, double pixelHeight);
 
+// The laid-out texts of a window, kept from one paint to the next: a text that reads the same in
+// the same font is drawn from its layout instead of being laid out again (the pixels are the
+// same). A layout no paint used is dropped after the paint.
+class TextLayouts {
+public:
+    TextLayouts();
+    ~TextLayouts();
+    TextLayouts(const TextLayouts&) = delete;
+    TextLayouts& operator=(const TextLayouts&) = delete;
+    // Layouts kept now.
+    size_t Size() const;
+
+    struct Impl;
+    Impl& Get() { return *d_; }
+
+private:
+    std::unique_ptr<Impl> d_;
+};
+
 // Draws a picture of space Pixels with the painter's own transform (1 unit = 1 pixel).
 void RenderPicture(QPainter& painter, const pic::Picture& picture);
+// The same, the plain left-aligned texts drawn from (and kept in) a window's layouts.
+void RenderPicture(QPainter& painter, const pic::Picture& picture, TextLayouts& layouts);
 // Draws a picture in page units (Page001mm or Page01mm) through the mapping of a page painter;
 // the painter's unit should match the picture's space.
 void RenderPicture(MappedPainter& page, const pic::Picture& picture);

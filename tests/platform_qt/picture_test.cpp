@@ -287,6 +287,58 @@ private slots:
         QCOMPARE(img.pixelColor(120, 30), QColor(Qt::white));
     }
 
+    // Texts drawn from a window's kept layouts light the same pixels as texts laid out afresh,
+    // paint after paint, whatever changed between the paints; a layout no paint used goes.
+    void keptTextLayoutsDrawTheSamePixels() {
+        struct Paint {
+            const char* rows[3];
+            uint32_t colour;
+            double height;
+        };
+        const Paint paints[] = {
+            {{" 1 :    123.45 V", " 2 : ---", "Cursor1 from Cursor0 :   12.5msec"},
+             pic::kBlack,
+             13},
+            {{" 1 :    123.46 V", " 2 : ---", "Cursor1 from Cursor0 :   12.5msec"},
+             pic::kBlack,
+             13},
+            {{" 1 :    123.46 V", " 2 :   1.00 kA", "  *  "}, kRed, 13},         // another colour
+            {{" 1 :    123.46 V", " 2 :   1.00 kA", "  *  "}, pic::kBlack, 16},  // another height
+            {{"\x83\x65\x83\x58\x83\x67", " 2 : ---", ""}, pic::kBlack, 13},     // CP932 text
+        };
+        TextLayouts layouts;
+        for (const Paint& paint : paints) {
+            pic::Picture picture;
+            pic::Font font;
+            font.height = paint.height;
+            font.fixedPitch = true;
+            picture.SetFont(font);
+            picture.SetPen(paint.colour);
+            for (int i = 0; i < 3; ++i) picture.Text(8, 4.0 + 20 * i, paint.rows[i]);
+            // Texts the layouts leave to the plain path, and a clip that cuts a kept one.
+            picture.Text(190, 64, "right", pic::Align::Right);
+            picture.OpaqueText(8, 84, "opaque", pic::kWhite);
+            picture.RotatedText(150, 100, "up", 90);
+            picture.Clip(0, 0, 60, 150);
+            picture.Text(30, 104, "clipped text");
+            picture.NoClip();
+            QImage fresh(200, 150, QImage::Format_RGB32), kept(200, 150, QImage::Format_RGB32);
+            fresh.fill(QColor(0xC0, 0xC0, 0xC0));
+            kept.fill(QColor(0xC0, 0xC0, 0xC0));
+            {
+                QPainter p(&fresh);
+                RenderPicture(p, picture);
+            }
+            {
+                QPainter p(&kept);
+                RenderPicture(p, picture, layouts);
+            }
+            QCOMPARE(kept, fresh);
+            // The left-aligned plain texts are kept (an empty one too); no other.
+            QCOMPARE(layouts.Size(), size_t{4});
+        }
+    }
+
     void pdfPage() {
         const QString pdftotext = Tool("pdftotext"), pdftoppm = Tool("pdftoppm");
         QVERIFY2(!pdftotext.isEmpty() && !pdftoppm.isEmpty(), "poppler-utils is needed");

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "record/ChannelClip.h"
+#include "record/SampleEnvelope.h"
+#include "viewer/core/FrameCore.h"
 #include "viewer/core/PaneCore.h"
 
 using namespace viewer;
@@ -102,6 +106,28 @@ void ReferenceTrace(const int16_t* buf, int bufStart, SampleSpan span, double x,
     }
 }
 
+// A piece of a channel drawn: the samples [first, last) of a buffer whose sample 0 lies at
+// bufStart, in a pane scrolled to scrollX.
+struct TraceCase {
+    int first, last, bufStart, scrollX;
+};
+
+void ExpectSameTrace(const std::vector<Pt>& line, const std::vector<ColumnSpan>& spans,
+                     const std::vector<Pt>& refLine, const std::vector<ColumnSpan>& refSpans,
+                     const std::string& what) {
+    ASSERT_EQ(line.size(), refLine.size()) << what;
+    ASSERT_EQ(spans.size(), refSpans.size()) << what;
+    for (size_t i = 0; i < line.size(); ++i) {
+        ASSERT_EQ(line[i].x, refLine[i].x) << what << " point " << i;
+        ASSERT_EQ(line[i].y, refLine[i].y) << what << " point " << i;
+    }
+    for (size_t i = 0; i < spans.size(); ++i) {
+        ASSERT_EQ(spans[i].x, refSpans[i].x) << what << " span " << i;
+        ASSERT_EQ(spans[i].top, refSpans[i].top) << what << " span " << i;
+        ASSERT_EQ(spans[i].bottom, refSpans[i].bottom) << what << " span " << i;
+    }
+}
+
 TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
     std::vector<int16_t> buf(kMaxSamples);
     uint32_t r = 99;
@@ -130,37 +156,178 @@ TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
                              0.1,
                              0.3,
                              1e-6};
-    struct Case {
-        int first, last, bufStart, scrollX;
-    };
-    const Case cases[] = {{0, kMaxSamples, 0, 0},
-                          {1, 4001, 0, 3},
-                          {37, 20037, 5, -2},
-                          {0, 10, -3, 0},
-                          {kMaxSamples - 700, kMaxSamples, 0, 100},
-                          {5, 6, 0, 0},
-                          {0, 2000, 131000, 0}};
+    const TraceCase cases[] = {{0, kMaxSamples, 0, 0},
+                               {1, 4001, 0, 3},
+                               {37, 20037, 5, -2},
+                               {0, 10, -3, 0},
+                               {kMaxSamples - 700, kMaxSamples, 0, 100},
+                               {5, 6, 0, 0},
+                               {0, 2000, 131000, 0}};
     std::vector<Pt> line, refLine;
     std::vector<ColumnSpan> spans, refSpans;
     for (double x : scales) {
-        for (const Case& c : cases) {
+        for (const TraceCase& c : cases) {
             const SampleSpan span{c.first, c.last};
             BuildTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, line, spans);
             ReferenceTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, refLine,
                            refSpans);
-            ASSERT_EQ(line.size(), refLine.size()) << x << " from " << c.first;
-            ASSERT_EQ(spans.size(), refSpans.size()) << x << " from " << c.first;
-            for (size_t i = 0; i < line.size(); ++i) {
-                ASSERT_EQ(line[i].x, refLine[i].x) << x << " point " << i;
-                ASSERT_EQ(line[i].y, refLine[i].y) << x << " point " << i;
-            }
-            for (size_t i = 0; i < spans.size(); ++i) {
-                ASSERT_EQ(spans[i].x, refSpans[i].x) << x << " span " << i;
-                ASSERT_EQ(spans[i].top, refSpans[i].top) << x << " span " << i;
-                ASSERT_EQ(spans[i].bottom, refSpans[i].bottom) << x << " span " << i;
-            }
+            ExpectSameTrace(line, spans, refLine, refSpans,
+                            "scale " + std::to_string(x) + " from " + std::to_string(c.first));
         }
     }
+}
+
+// A slow swing with lone spikes at scattered samples: a block of the levels taken one too many or
+// one too few at a column's end shows as a spike that moves to the wrong column or goes missing.
+std::vector<int16_t> SpikySamples(uint32_t seed) {
+    std::vector<int16_t> buf(kMaxSamples);
+    uint32_t r = seed;
+    for (int i = 0; i < kMaxSamples; ++i) {
+        r = r * 1103515245u + 12345u;
+        int v = static_cast<int>((i / 7) % 4001) - 2000 + static_cast<int>((r >> 16) % 64);
+        if ((r >> 8) % 89 == 0) v = ((r >> 4) & 1) ? 20000 + i % 9000 : -20000 - i % 9000;
+        buf[i] = static_cast<int16_t>(v);
+    }
+    // The very first and last samples of the buffer are the extremes of their columns.
+    buf.front() = 32767;
+    buf.back() = -32768;
+    return buf;
+}
+
+TEST(SampleEnvelope, ExtremesOfEveryRunEqualAPassOverItsSamples) {
+    // Long enough for four levels, its length no multiple of a block.
+    const std::vector<int16_t> all = SpikySamples(7);
+    const std::vector<int16_t> buf(all.begin(), all.begin() + 2085);
+    SampleEnvelope env;
+    env.Build(buf.data(), static_cast<int>(buf.size()));
+    ASSERT_EQ(env.Size(), 2085);
+    const int n = env.Size();
+    for (int a = 0; a < n; ++a) {
+        int lo = buf[a], hi = buf[a];
+        for (int b = a + 1; b <= n; ++b) {
+            lo = std::min<int>(lo, buf[b - 1]);
+            hi = std::max<int>(hi, buf[b - 1]);
+            int elo = 0, ehi = 0;
+            env.MinMax(buf.data(), a, b, elo, ehi);
+            ASSERT_EQ(elo, lo) << a << ".." << b;
+            ASSERT_EQ(ehi, hi) << a << ".." << b;
+        }
+    }
+    // Fewer samples than a block: no levels, the samples are read.
+    SampleEnvelope shortOne;
+    shortOne.Build(buf.data(), 5);
+    int lo = 0, hi = 0;
+    shortOne.MinMax(buf.data(), 1, 5, lo, hi);
+    EXPECT_EQ(lo, *std::min_element(buf.begin() + 1, buf.begin() + 5));
+    EXPECT_EQ(hi, *std::max_element(buf.begin() + 1, buf.begin() + 5));
+}
+
+TEST(Trace, LevelsGiveTheSameTraceAsEverySample) {
+    const std::vector<int16_t> buf = SpikySamples(99);
+    SampleEnvelope env;
+    env.Build(buf.data(), kMaxSamples);
+    // Columns just under, at and just over the shortest that reads the levels, whole and broken
+    // numbers of blocks per column, the Total View in panes of several widths, a few columns for
+    // a whole record.
+    const double scales[] = {1.0 / 31.5,
+                             1.0 / 32,
+                             1.0 / 32.000001,
+                             1.0 / 33,
+                             1.0 / 40,
+                             1.0 / 64,
+                             1.0 / 69,
+                             1.0 / 127.9,
+                             1.0 / 128,
+                             1.0 / 513,
+                             1920.0 / kMaxSamples,
+                             1366.0 / kMaxSamples,
+                             877.0 / kMaxSamples,
+                             0.01,
+                             0.0100001,
+                             1e-3,
+                             1e-4,
+                             1e-6};
+    // The whole buffer, runs starting and ending off the blocks, both ends of the buffer, a
+    // channel window starting before the buffer.
+    const TraceCase cases[] = {{0, kMaxSamples, 0, 0},
+                               {1, 4001, 0, 3},
+                               {37, 20037, 5, -2},
+                               {kMaxSamples - 700, kMaxSamples, 0, 100},
+                               {0, 2000, 131000, 0},
+                               {0, kMaxSamples, -13, 0},
+                               {kMaxSamples - 3001, kMaxSamples - 1, 1, 7}};
+    std::vector<Pt> line, refLine;
+    std::vector<ColumnSpan> spans, refSpans;
+    for (double x : scales)
+        for (const TraceCase& c : cases) {
+            const SampleSpan span{c.first, c.last};
+            BuildTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, line, spans, &env);
+            ReferenceTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, refLine,
+                           refSpans);
+            ExpectSameTrace(line, spans, refLine, refSpans,
+                            "scale " + std::to_string(x) + " from " + std::to_string(c.first));
+        }
+}
+
+// The store's levels follow every change of its samples: polarity, cut and paste.
+TEST(Trace, StoreLevelsFollowEveryChangeOfSamples) {
+    RecordStore& st = Store();
+    ResetRecordForNewDocument();
+    const int n = 100000;
+    st.Header.Sample = 4800;
+    st.Header.Cyc = 80;
+    st.Header.Length = n;
+    st.SamplingFrequency = 4800;
+    st.SamplesPerCycle = 80;
+    st.CommonLength = n;
+    for (int c = 0; c < kStoredChannels; ++c) {
+        st.Channels[c].Sample = 4800;
+        st.Channels[c].Cyc = 80;
+        st.Channels[c].Length = n;
+        st.StartIndex[c] = 0;
+    }
+    const std::vector<int16_t> a = SpikySamples(3), b = SpikySamples(4);
+    std::copy(a.begin(), a.begin() + n, st.Analog[0]);
+    std::copy(b.begin(), b.begin() + n, st.Analog[1]);
+    NoteAnalogSamplesChanged();
+    const double x = 1366.0 / n;
+    std::vector<Pt> line, refLine;
+    std::vector<ColumnSpan> spans, refSpans;
+    auto expectCurrent = [&](const std::string& what) {
+        for (int c = 0; c < 2; ++c) {
+            const SampleSpan span{0, n};
+            BuildTrace(st.Analog[c], st.StartIndex[c], span, x, 0, 400, 0.01, line, spans,
+                       AnalogEnvelope(c));
+            ReferenceTrace(st.Analog[c], st.StartIndex[c], span, x, 0, 400, 0.01, refLine,
+                           refSpans);
+            ExpectSameTrace(line, spans, refLine, refSpans, what + " channel " + std::to_string(c));
+            // Something is drawn from the levels at all.
+            ASSERT_FALSE(spans.empty()) << what;
+        }
+    };
+    expectCurrent("loaded");
+
+    const AnalogAssignment before = KeepAnalogAssignment(st);
+    st.Channels[0].Pole ^= 1;
+    ApplyAnalogAssignmentChanges(st, before);
+    ASSERT_EQ(st.Analog[0][5], static_cast<int16_t>(-a[5]));
+    expectCurrent("polarity");
+
+    std::fill(std::begin(st.Disp.Select), std::end(st.Disp.Select), 0);
+    st.Disp.Select[1] = 1;
+    const clip::CutResult cut = clip::CutChannels(st);
+    ASSERT_FALSE(cut.block.empty());
+    ASSERT_EQ(st.Analog[1][5], 0);
+    expectCurrent("cut");
+
+    // Channel 1's samples pasted onto channel 0.
+    std::fill(std::begin(st.Disp.Select), std::end(st.Disp.Select), 0);
+    st.Disp.Select[0] = 1;
+    const clip::PasteReport pasted = clip::PasteChannelClip(st, cut.block.data(), cut.block.size());
+    ASSERT_EQ(pasted.outcome, clip::PasteOutcome::Pasted);
+    ASSERT_EQ(st.Analog[0][5], b[5]);
+    expectCurrent("paste");
+    ResetRecordForNewDocument();
 }
 
 TEST(AnalogScale, CalibratedAmplitudeWithZeroConvDrawsFlat) {

@@ -7,6 +7,7 @@
 
 #include "common/OscLayout.h"
 #include "platform/FixedStr.h"
+#include "record/SampleEnvelope.h"
 #include "record/ComputedChannels.h"
 #include "record/OscFile.h"
 #include "record/RecordStore.h"
@@ -156,6 +157,7 @@ void FillSyntheticRecord(const SyntheticRecordOptions& o) {
     std::memset(s.Digital, 0, sizeof s.Digital);
     for (int c = 0; c < kAnalogChannels; ++c)
         for (int32_t n = 0; n < length; ++n) s.Analog[c][n] = SyntheticAnalog(o, c, n);
+    NoteAnalogSamplesChanged();
     for (int d = 0; d < kDigitalChannels; ++d)
         for (int32_t n = 0; n < length; ++n)
             if (SyntheticDigital(o, d, n)) SetDigitalSample(s.Digital[d], n, true);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "record/ComputedChannels.h"
+#include "record/SampleEnvelope.h"
 #include "viewer/core/PrintLayout.h"
 
 namespace viewer {
@@ -200,6 +201,7 @@ void ApplyAnalogAssignmentChanges(RecordStore& s, const AnalogAssignment& before
         const OscChannelRecord& r = s.Channels[i];
         if (r.Pole != before.pole[i]) {
             InvertChannel(s.Analog[i], r.Length);
+            NoteAnalogSamplesChanged(i);
             inverted = true;
         }
         if (r.Elem != before.elem[i] || r.Line != before.line[i]) reassigned = true;

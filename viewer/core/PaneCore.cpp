@@ -5,10 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "viewer/core/FrameCore.h"
 
 namespace viewer {
@@ -65,58 +61,11 @@ SampleSpan VisibleSamples(int left, int right, double x, int commonLength) {
     return s;
 }
 
-namespace {
-// Smallest and largest of n > 0 samples.
-void MinMax16(const int16_t* v, int n, int& lo, int& hi) {
-#if defined(__SSE2__)
-    if (n >= 8) {
-        // Eight samples at a time; the last eight are read again where n is no multiple of eight
-        // (the smallest and largest do not change by seeing a sample twice).
-        __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), h = l;
-        int i = 8;
-        for (; i + 8 <= n; i += 8) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-            l = _mm_min_epi16(l, x);
-            h = _mm_max_epi16(h, x);
-        }
-        if (i < n) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + n - 8));
-            l = _mm_min_epi16(l, x);
-            h = _mm_max_epi16(h, x);
-        }
-        l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0x4E));
-        h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0x4E));
-        l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0xB1));
-        h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0xB1));
-        l = _mm_min_epi16(l, _mm_shufflelo_epi16(l, 0xB1));
-        h = _mm_max_epi16(h, _mm_shufflelo_epi16(h, 0xB1));
-        lo = static_cast<int16_t>(_mm_cvtsi128_si32(l));
-        hi = static_cast<int16_t>(_mm_cvtsi128_si32(h));
-        return;
-    }
-#endif
-    int16_t l = v[0], h = v[0];
-    for (int i = 1; i < n; ++i) {
-        l = v[i] < l ? v[i] : l;
-        h = v[i] > h ? v[i] : h;
-    }
-    lo = l;
-    hi = h;
-}
-}  // namespace
-
-void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,
-                int centre, double scale, std::vector<Pt>& polyline,
-                std::vector<ColumnSpan>& spans) {
-    polyline.clear();
-    spans.clear();
-    // Only samples inside the buffer are read.
-    const int first = std::max(span.first, -bufStart);
-    const int last = std::min(span.last, kMaxSamples - bufStart);
+void TraceColumns(SampleSpan span, double x, std::vector<ColumnRun>& runs) {
+    runs.clear();
+    const int first = span.first, last = span.last;
     if (first >= last || !(x > 0)) return;
     auto column = [x](int s) { return static_cast<int>(s * x); };
-    auto yOf = [centre, scale](int v) { return centre - static_cast<int>(v * scale); };
-    const int16_t* b = buf + bufStart;
     // The samples are walked column by column. A whole column holds the whole number of samples
     // below 1 / X or one more, so the end of a column is first guessed that many samples after
     // its start and then moved to the exact boundary of (int)(s x X): the grouping never depends
@@ -148,20 +97,50 @@ void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int
         e += static_cast<int>((e < last) & (column(e) == col));
         int next = column(e);
         while (e < last && next == col) next = column(++e);
-        const int c = col - scrollX;
+        runs.push_back({col, s, e});
+        s = e;
+        col = next;
+    }
+}
+
+void BuildTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs, int scrollX,
+                int centre, double scale, std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans,
+                const SampleEnvelope* env) {
+    polyline.clear();
+    spans.clear();
+    auto yOf = [centre, scale](int v) { return centre - static_cast<int>(v * scale); };
+    const int16_t* b = buf + bufStart;
+    // Only samples inside the buffer are read: the columns are cut to them.
+    const int inFirst = -bufStart, inLast = kMaxSamples - bufStart;
+    auto run = std::lower_bound(runs.begin(), runs.end(), inFirst,
+                                [](const ColumnRun& r, int s) { return r.end <= s; });
+    for (; run != runs.end() && run->first < inLast; ++run) {
+        const int s = std::max(run->first, inFirst), e = std::min(run->end, inLast);
+        const int c = run->col - scrollX;
         if (e - s <= 2) {
             for (int k = s; k < e; ++k) polyline.push_back({c, yOf(b[k])});
         } else {
             int lo, hi;
-            MinMax16(b + s, e - s, lo, hi);
+            if (env != nullptr && e - s >= kEnvelopeColumn && bufStart + e <= env->Size())
+                env->MinMax(buf, bufStart + s, bufStart + e, lo, hi);
+            else
+                MinMaxOfSamples(b + s, e - s, lo, hi);
             const int y1 = yOf(hi), y2 = yOf(lo);
             spans.push_back({c, std::min(y1, y2), std::max(y1, y2)});
             polyline.push_back({c, yOf(b[s])});
             polyline.push_back({c, yOf(b[e - 1])});
         }
-        s = e;
-        col = next;
     }
+}
+
+void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,
+                int centre, double scale, std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans,
+                const SampleEnvelope* env) {
+    // Only samples inside the buffer are read.
+    std::vector<ColumnRun> runs;
+    TraceColumns({std::max(span.first, -bufStart), std::min(span.last, kMaxSamples - bufStart)}, x,
+                 runs);
+    BuildTrace(buf, bufStart, runs, scrollX, centre, scale, polyline, spans, env);
 }
 
 double AnalogScale(const OscChannelRecord& rec, double y, int ondraAdjust) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "record/RecordStore.h"
+#include "record/SampleEnvelope.h"
 
 namespace viewer {
 
@@ -35,7 +36,9 @@ SampleSpan VisibleSamples(int left, int right, double x, int commonLength);
 // joined sample to sample. Where more than two samples fall on one column, the polyline keeps
 // only that column's first and last points, and the column gets one vertical span from its
 // highest to its lowest point; together they light the same pixels as the polyline through every
-// sample.
+// sample. With env (levels built from buf), a column of many samples takes its highest and lowest
+// from the levels and the few samples at its ends: the trace is the same, its cost follows the
+// number of columns instead of the number of samples.
 struct Pt {
     int x, y;
 };
@@ -43,8 +46,19 @@ struct ColumnSpan {
     int x, top, bottom;
 };
 void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,
-                int centre, double scale, std::vector<Pt>& polyline,
-                std::vector<ColumnSpan>& spans);
+                int centre, double scale, std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans,
+                const SampleEnvelope* env = nullptr);
+// The same from the columns of the samples, worked out once for every trace of one span and
+// scale: run r holds the samples [first, end) that fall on document column col.
+struct ColumnRun {
+    int col, first, end;
+};
+void TraceColumns(SampleSpan span, double x, std::vector<ColumnRun>& runs);
+void BuildTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs, int scrollX,
+                int centre, double scale, std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans,
+                const SampleEnvelope* env = nullptr);
+// The shortest column that is worth reading from the levels instead of its samples.
+inline constexpr int kEnvelopeColumn = 32;
 
 // The vertical scale of an analog channel (pixels per sample value): Y / 256, or with the
 // calibrated amplitude option the record's factor (0 when Conv is not above 0).

@@ -9,6 +9,7 @@
 
 #include "calc/Calc.h"
 #include "platform/Ini.h"
+#include "record/SampleEnvelope.h"
 
 namespace {
 
@@ -249,6 +250,7 @@ int32_t WriteFittedSamples(RecordStore& s, int channel, int32_t start, int32_t e
         raw[static_cast<size_t>(j - first)] = CtRawOfValue(v, c.calib, c.conv);
     }
     std::copy(raw.begin(), raw.end(), s.Analog[channel] + c.startIndex + first);
+    NoteAnalogSamplesChanged(channel);
     return static_cast<int32_t>(raw.size());
 }
 

@@ -1,0 +1,159 @@
+#include "record/SampleEnvelope.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "record/RecordStore.h"
+
+void MinMaxOfSamples(const int16_t* v, int n, int& lo, int& hi) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        // Eight samples at a time; the last eight are read again where n is no multiple of eight
+        // (the smallest and largest do not change by seeing a sample twice).
+        __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), h = l;
+        int i = 8;
+        for (; i + 8 <= n; i += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+            l = _mm_min_epi16(l, x);
+            h = _mm_max_epi16(h, x);
+        }
+        if (i < n) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + n - 8));
+            l = _mm_min_epi16(l, x);
+            h = _mm_max_epi16(h, x);
+        }
+        l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0x4E));
+        h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0x4E));
+        l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0xB1));
+        h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0xB1));
+        l = _mm_min_epi16(l, _mm_shufflelo_epi16(l, 0xB1));
+        h = _mm_max_epi16(h, _mm_shufflelo_epi16(h, 0xB1));
+        lo = static_cast<int16_t>(_mm_cvtsi128_si32(l));
+        hi = static_cast<int16_t>(_mm_cvtsi128_si32(h));
+        return;
+    }
+#endif
+    int16_t l = v[0], h = v[0];
+    for (int i = 1; i < n; ++i) {
+        l = v[i] < l ? v[i] : l;
+        h = v[i] > h ? v[i] : h;
+    }
+    lo = l;
+    hi = h;
+}
+
+namespace {
+
+// Widens [lo, hi] by the samples buf[a, b).
+void ScanSamples(const int16_t* buf, int a, int b, int& lo, int& hi) {
+    if (a >= b) return;
+    int l, h;
+    MinMaxOfSamples(buf + a, b - a, l, h);
+    lo = std::min(lo, l);
+    hi = std::max(hi, h);
+}
+
+}  // namespace
+
+void SampleEnvelope::Build(const int16_t* buf, int n) {
+    n_ = std::max(n, 0);
+    levels_.clear();
+    // Only whole blocks are kept: a run's samples outside them are read from the buffer.
+    size_t count = static_cast<size_t>(n_) >> kBlockShift;
+    if (count == 0) return;
+    std::vector<Extremes> first(count);
+    for (size_t j = 0; j < count; ++j) {
+        const int16_t* v = buf + (j << kBlockShift);
+        int16_t l = v[0], h = v[0];
+        for (int i = 1; i < (1 << kBlockShift); ++i) {
+            l = v[i] < l ? v[i] : l;
+            h = v[i] > h ? v[i] : h;
+        }
+        first[j] = {l, h};
+    }
+    levels_.push_back(std::move(first));
+    constexpr size_t kFan = size_t{1} << kFanShift;
+    while ((count = levels_.back().size() >> kFanShift) > 0) {
+        const std::vector<Extremes>& below = levels_.back();
+        std::vector<Extremes> next(count);
+        for (size_t j = 0; j < count; ++j) {
+            Extremes e = below[j * kFan];
+            for (size_t k = 1; k < kFan; ++k) {
+                const Extremes& o = below[j * kFan + k];
+                e.lo = std::min(e.lo, o.lo);
+                e.hi = std::max(e.hi, o.hi);
+            }
+            next[j] = e;
+        }
+        levels_.push_back(std::move(next));
+    }
+}
+
+void SampleEnvelope::MinMax(const int16_t* buf, int a, int b, int& lo, int& hi) const {
+    lo = buf[a];
+    hi = buf[a];
+    constexpr int kBlock = 1 << kBlockShift;
+    // Whole first-level blocks [A, B) of the run; the samples outside them are read one by one.
+    int A = (a + kBlock - 1) >> kBlockShift;
+    int B = b >> kBlockShift;
+    if (A >= B || levels_.empty()) {
+        ScanSamples(buf, a, b, lo, hi);
+        return;
+    }
+    ScanSamples(buf, a, A << kBlockShift, lo, hi);
+    ScanSamples(buf, B << kBlockShift, b, lo, hi);
+    auto take = [&lo, &hi](const Extremes& e) {
+        lo = e.lo < lo ? e.lo : lo;
+        hi = e.hi > hi ? e.hi : hi;
+    };
+    constexpr int kFanMask = (1 << kFanShift) - 1;
+    // Upwards through the levels: the blocks at either end that do not fill a block of the next
+    // level are taken here, the rest is that level's business.
+    for (size_t level = 0; A < B && level < levels_.size(); ++level) {
+        const std::vector<Extremes>& l = levels_[level];
+        if (level + 1 == levels_.size()) {
+            for (int j = A; j < B; ++j) take(l[j]);
+            break;
+        }
+        while (A < B && (A & kFanMask) != 0) take(l[A++]);
+        while (A < B && (B & kFanMask) != 0) take(l[--B]);
+        A >>= kFanShift;
+        B >>= kFanShift;
+    }
+}
+
+namespace {
+
+struct StoreEnvelopes {
+    SampleEnvelope levels[kAnalogChannels];
+    bool stale[kAnalogChannels];
+    StoreEnvelopes() { std::fill(std::begin(stale), std::end(stale), true); }
+};
+
+StoreEnvelopes& Envelopes() {
+    static StoreEnvelopes e;
+    return e;
+}
+
+}  // namespace
+
+const SampleEnvelope* AnalogEnvelope(int c) {
+    if (c < 0 || c >= kAnalogChannels) return nullptr;
+    StoreEnvelopes& e = Envelopes();
+    if (e.stale[c]) {
+        e.levels[c].Build(Store().Analog[c], kMaxSamples);
+        e.stale[c] = false;
+    }
+    return &e.levels[c];
+}
+
+void NoteAnalogSamplesChanged(int c) {
+    StoreEnvelopes& e = Envelopes();
+    if (c >= 0 && c < kAnalogChannels)
+        e.stale[c] = true;
+    else
+        std::fill(std::begin(e.stale), std::end(e.stale), true);
+}
