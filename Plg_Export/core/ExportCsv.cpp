@@ -13,6 +13,9 @@
 
 namespace textexport {
 
+// "," and v as "%<width>.<precision>f", in one piece.
+void AppendCell(std::string& out, double v, int width, int precision);
+
 namespace {
 
 // Label texts of the element mode's nine entries (Va Vb Vc Vo Ia Ib Ic Io, other-feeder Io) per
@@ -97,8 +100,7 @@ void AppendEmpty(std::string& out, bool small) { out += small ? kEmpty12 : kEmpt
 
 // ",%9.2f", or ",%12.5f" for a small current.
 void AppendNumber(std::string& out, bool small, double v) {
-    out += ',';
-    AppendFixed(out, v, small ? 12 : 9, small ? 5 : 2);
+    AppendCell(out, v, small ? 12 : 9, small ? 5 : 2);
 }
 
 void AppendInstant(std::string& out, const plugin::HostView& host, int c, int32_t p) {
@@ -271,21 +273,92 @@ void AppendImpedances(std::string& out, const plugin::HostView& host, int32_t p)
 // ---------------------------------------------------------------------------------------------
 // Numbers
 
-void AppendFixed(std::string& out, double v, int width, int precision) {
+namespace {
+
+// v rounded to precision decimals (at most 5) as a whole number of units of the last decimal,
+// when a double product decides it: the product v x 10^precision is off the exact one by at most
+// half a unit in its last place, so unless it lies within a few of those of a half, it rounds
+// to the whole number the exact product rounds to. False near halves and for large values.
+bool ScaledInteger(double v, int precision, int64_t& units) {
+    static constexpr double kPowers[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
+    if (precision < 0 || precision > 5 || !(std::fabs(v) < 1e9)) return false;
+    const double x = std::fabs(v) * kPowers[precision];
+    const double whole = std::floor(x);
+    const double frac = x - whole;  // exact
+    if (std::fabs(frac - 0.5) <= 1e-9 * (x + 1.0)) return false;
+    units = static_cast<int64_t>(whole) + (frac > 0.5 ? 1 : 0);
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Writes v as "%<width>.<precision>f" into dst (room for 400 bytes); its length.
+size_t FormatFixed(char* dst, double v, int width, int precision) {
     // Room for the longest fixed form of a finite double with the precisions the cells use.
     char digits[352];
-    if (std::isfinite(v) && precision >= 0 && precision <= 17) {
+    size_t n = 0;
+    int64_t units = 0;
+    if (ScaledInteger(v, precision, units)) {
+        // Digits of the whole number, at least precision + 1 of them, the point before the last
+        // precision; a minus sign whenever v has one (printf writes "-0.00" too).
+        char number[24];
+        const std::to_chars_result r = std::to_chars(number, number + sizeof number, units);
+        const size_t count = static_cast<size_t>(r.ptr - number);
+        char* d = digits;
+        if (std::signbit(v)) *d++ = '-';
+        const size_t lead = count > static_cast<size_t>(precision) ? count - precision : 0;
+        if (lead == 0) {
+            *d++ = '0';
+        } else {
+            std::memcpy(d, number, lead);
+            d += lead;
+        }
+        if (precision > 0) {
+            *d++ = '.';
+            for (size_t z = count; z < static_cast<size_t>(precision); ++z) *d++ = '0';
+            std::memcpy(d, number + lead, count - lead);
+            d += count - lead;
+        }
+        n = static_cast<size_t>(d - digits);
+    } else if (std::isfinite(v) && precision >= 0 && precision <= 17) {
         const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v,
                                                      std::chars_format::fixed, precision);
-        if (r.ec == std::errc()) {
-            const size_t n = static_cast<size_t>(r.ptr - digits);
-            if (width > 0 && n < static_cast<size_t>(width)) out.append(width - n, ' ');
-            out.append(digits, n);
+        if (r.ec != std::errc()) return 0;
+        n = static_cast<size_t>(r.ptr - digits);
+    } else {
+        return 0;
+    }
+    const size_t pad = width > 0 && n < static_cast<size_t>(width) ? width - n : 0;
+    std::memset(dst, ' ', pad);
+    std::memcpy(dst + pad, digits, n);
+    return pad + n;
+}
+
+}  // namespace
+
+void AppendFixed(std::string& out, double v, int width, int precision) {
+    char text[400];
+    if (width >= 0 && width < 48) {
+        if (const size_t n = FormatFixed(text, v, width, precision)) {
+            out.append(text, n);
             return;
         }
     }
-    // Infinities, NaN and precisions the fast path does not take: printf's own text.
+    // Infinities, NaN and precisions or widths the fast path does not take: printf's own text.
     out += plugin::Format("%*.*f", width, precision, v);
+}
+
+void AppendCell(std::string& out, double v, int width, int precision) {
+    char text[400];
+    text[0] = ',';
+    if (const size_t n = FormatFixed(text + 1, v, width, precision)) {
+        out.append(text, n + 1);
+        return;
+    }
+    out += ',';
+    AppendFixed(out, v, width, precision);
 }
 
 // ---------------------------------------------------------------------------------------------
