@@ -53,8 +53,13 @@ inline std::string GoalLine(const Goal& g, const std::map<std::string, double>& 
     const char* op = g.kind == Goal::AtMost ? "<=" : ">=";
     const bool ratio = !g.denominator.empty();
     char text[512];
-    const auto num = seconds.find(g.numerator);
-    const auto den = ratio ? seconds.find(g.denominator) : seconds.end();
+    // A benchmark timed on the wall clock runs under its name with "/real_time" added.
+    auto find = [&](const std::string& name) {
+        const auto it = seconds.find(name);
+        return it != seconds.end() ? it : seconds.find(name + "/real_time");
+    };
+    const auto num = find(g.numerator);
+    const auto den = ratio ? find(g.denominator) : seconds.end();
     if (num == seconds.end() || (ratio && (den == seconds.end() || !(den->second > 0.0)))) {
         std::snprintf(text, sizeof text, "%s %s: not measured (goal %s %g%s)",
                       ratio ? "ratio" : "time", g.name.c_str(), op, g.limit, ratio ? "" : " s");
