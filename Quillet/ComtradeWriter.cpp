@@ -304,17 +304,23 @@ int ViewerRatioSide() {
     return end != v.c_str() && side >= 0 && side <= 2 ? static_cast<int>(side) : 0;
 }
 
-int ExportComtrade(const std::string& dataFilePath, const std::string& outputFolder) {
-    if (dataFilePath.empty() || outputFolder.empty()) return kBadArguments;
+int BuildComtradeOfFile(const uint8_t* data, size_t size, int henseiType, ComtradeFiles& out) {
     CollectingSink sink;
     OscFileReader reader(sink);
-    if (!reader.LoadFile(platform::NativePath(dataFilePath))) return kInputUnreadable;
-    RecordStore& s = Store();
+    if (!reader.Load(data, size)) return kInputUnreadable;
     for (const std::string& text : sink.texts)
         if (text == TruncatedFileNotice(0) || text == TruncatedFileNotice(1)) return kInputCutOff;
+    return BuildComtrade(Store(), henseiType, out) ? kExported : kNothingToExport;
+}
 
+int ExportComtrade(const std::string& dataFilePath, const std::string& outputFolder) {
+    if (dataFilePath.empty() || outputFolder.empty()) return kBadArguments;
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadWholeFile(platform::NativePath(dataFilePath), bytes)) return kInputUnreadable;
     ComtradeFiles files;
-    if (!BuildComtrade(s, ViewerRatioSide(), files)) return kNothingToExport;
+    if (const int built = BuildComtradeOfFile(bytes.data(), bytes.size(), ViewerRatioSide(), files);
+        built != kExported)
+        return built;
 
     std::string folder = platform::NativePath(outputFolder);
     if (folder.back() != '/') folder += '/';

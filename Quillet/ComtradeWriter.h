@@ -42,6 +42,10 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out);
 // The viewer's ratio side as it keeps it in the registry ("HenseiType"), 0 when unset.
 int ViewerRatioSide();
 
+// Loads a waveform data file held in memory into the library's own record store and builds its
+// files: kExported, or why not (kInputUnreadable, kInputCutOff, kNothingToExport).
+int BuildComtradeOfFile(const uint8_t* data, size_t size, int henseiType, ComtradeFiles& out);
+
 // Reads the waveform data file into the library's own record store and writes
 // <outputFolder><base name>.cfg and .dat.
 int ExportComtrade(const std::string& dataFilePath, const std::string& outputFolder);

@@ -62,13 +62,25 @@ std::string Convert(const char* to, const char* from, std::string_view in, const
     return out;
 }
 
+// Both code pages write the 128 ASCII characters as the same single bytes: such a text needs
+// no conversion (nor the converter's set-up, which costs many times the text's own bytes).
+bool AllAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string Cp932ToUtf8(std::string_view cp932) {
+    if (AllAscii(cp932)) return std::string(cp932);
     return Convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD", 1);
 }
 
-std::string Utf8ToCp932(std::string_view utf8) { return Convert("CP932", "UTF-8", utf8, "?", 2); }
+std::string Utf8ToCp932(std::string_view utf8) {
+    if (AllAscii(utf8)) return std::string(utf8);
+    return Convert("CP932", "UTF-8", utf8, "?", 2);
+}
 
 bool IsCp932LeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);

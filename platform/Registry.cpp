@@ -328,7 +328,9 @@ Store Parse(const std::string& fileBytes) {
             size_t nl = text.find('\n', i);
             if (nl == std::string::npos) nl = text.size();
             std::string line = text.substr(i, nl - i);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+            // Every carriage return at the end goes (the file is written back with bare line
+            // feeds, and a kept line must read back as it was written).
+            while (!line.empty() && line.back() == '\r') line.pop_back();
             if (cont) {
                 cur += Trim(line);
             } else {
@@ -907,6 +909,10 @@ bool GetProfileBinary(const std::string& section, const std::string& entry,
 bool WriteProfileBinary(const std::string& section, const std::string& entry,
                         const std::vector<uint8_t>& value) {
     return RegSetBinary(ProfileKey(section), entry, value);
+}
+
+std::string RegistryTextAsWritten(const std::string& fileBytes) {
+    return Serialize(Parse(fileBytes));
 }
 
 }  // namespace platform

@@ -90,4 +90,8 @@ bool GetProfileBinary(const std::string& section, const std::string& entry,
 bool WriteProfileBinary(const std::string& section, const std::string& entry,
                         const std::vector<uint8_t>& value);
 
+// The text the store writes back for a file holding fileBytes (its keys, values and kept lines
+// as read), without touching the file: reading that text again gives the same text.
+std::string RegistryTextAsWritten(const std::string& fileBytes);
+
 }  // namespace platform

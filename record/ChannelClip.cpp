@@ -280,15 +280,17 @@ PasteReport PasteChannelClip(RecordStore& st, const uint8_t* data, size_t size) 
         const ClipEntry& e = view.entries[size_t(j)];
         std::memcpy(&st.Channels[i], data + e.offset, kClipRecordSize);
         const uint8_t* samples = data + e.offset + kClipRecordSize;
+        // The channel may be longer than the record: its in-use mark covers what it brought.
         if (i < kAnalogChannels) {
             std::memset(st.Analog[i], 0, sizeof st.Analog[i]);
             std::memcpy(st.Analog[i], samples, 2 * size_t(e.length));
-            NoteAnalogSamplesChanged(i);
+            NoteChannelBufferWritten(i, e.length);
             d.SrcLine[i] = 0;
         } else {
             uint16_t* words = st.Digital[i - kAnalogChannels];
             std::memset(words, 0, sizeof st.Digital[0]);
             std::memcpy(words, samples, 2 * size_t(WordsFor(e.length)));
+            NoteChannelBufferWritten(i, WordsFor(e.length));
         }
     }
     for (int j = 0; j < n; ++j) {

@@ -1,6 +1,7 @@
 #include "Plg_Export/core/ExportCsv.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,9 @@
 #include "plugin/ValueRules.h"
 
 namespace textexport {
+
+// "," and v as "%<width>.<precision>f", in one piece.
+void AppendCell(std::string& out, double v, int width, int precision);
 
 namespace {
 
@@ -90,49 +94,49 @@ bool GetReference(const plugin::HostView& host, int32_t p, Input& ref) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Cells
+// Cells, each appended to the row
 
-std::string EmptyCell(bool small) { return small ? kEmpty12 : kEmpty9; }
+void AppendEmpty(std::string& out, bool small) { out += small ? kEmpty12 : kEmpty9; }
 
-std::string NumberCell(bool small, double v) {
-    return small ? plugin::Format(",%12.5f", v) : plugin::Format(",%9.2f", v);
+// ",%9.2f", or ",%12.5f" for a small current.
+void AppendNumber(std::string& out, bool small, double v) {
+    AppendCell(out, v, small ? 12 : 9, small ? 5 : 2);
 }
 
-std::string InstantCell(const plugin::HostView& host, int c, int32_t p) {
+void AppendInstant(std::string& out, const plugin::HostView& host, int c, int32_t p) {
     const OscChannelRecord* ch = host.Channel(c);
     const bool small = SmallCurrent(host, ch);
     const int16_t* s = host.Sample(c, p);
-    if (ch == nullptr || s == nullptr || !(Conv(*ch) > 0.0)) return EmptyCell(small);
+    if (ch == nullptr || s == nullptr || !(Conv(*ch) > 0.0)) return AppendEmpty(out, small);
     double v = *s * plugin::ChannelScale(*ch, host.HenseiType());
     if (RecorderUnit(ch->Unit)) v += ch->Offset;
-    return NumberCell(small, RoundToDigits(v, small ? 5 : 2));
+    AppendNumber(out, small, RoundToDigits(v, small ? 5 : 2));
 }
 
-std::string RmsCell(const plugin::HostView& host, int c, int32_t p) {
+void AppendRms(std::string& out, const plugin::HostView& host, int c, int32_t p) {
     const OscChannelRecord* ch = host.Channel(c);
     const bool small = SmallCurrent(host, ch);
     const int16_t* win = host.Window(c, p);
     // The scale divides by Conv: a channel without a conversion factor has no value.
     if (ch == nullptr || win == nullptr || !Usable(*ch) || !(Conv(*ch) > 0.0))
-        return EmptyCell(small);
-    return NumberCell(small, CalcRms(win, host.N(), plugin::ChannelScale(*ch, host.HenseiType())));
+        return AppendEmpty(out, small);
+    AppendNumber(out, small, CalcRms(win, host.N(), plugin::ChannelScale(*ch, host.HenseiType())));
 }
 
-std::string FrequencyCell(const plugin::HostView& host, int c, int32_t p) {
+void AppendFrequency(std::string& out, const plugin::HostView& host, int c, int32_t p) {
     const OscChannelRecord* ch = host.Channel(c);
-    if (ch == nullptr || !Usable(*ch)) return kEmpty9;
+    if (ch == nullptr || !Usable(*ch)) return AppendEmpty(out, false);
     const double f = plugin::CalcFrequencyZeroCross(host, c, p);
-    if (!(f > 0.0)) return kEmpty9;
-    return plugin::Format(",%9.2f", f);
+    if (!(f > 0.0)) return AppendEmpty(out, false);
+    AppendNumber(out, false, f);
 }
 
-std::string HarmonicCells(const plugin::HostView& host, int c, int32_t p) {
+void AppendHarmonics(std::string& out, const plugin::HostView& host, int c, int32_t p) {
     const OscChannelRecord* ch = host.Channel(c);
     const bool small = SmallCurrent(host, ch);
     auto none = [&] {
-        std::string s = EmptyCell(small);
-        for (int k = 0; k < 10; ++k) s += kEmpty9;
-        return s;
+        AppendEmpty(out, small);
+        for (int k = 0; k < 10; ++k) AppendEmpty(out, false);
     };
     const int32_t n = host.N();
     const int16_t* win = host.Window(c, p);
@@ -147,13 +151,12 @@ std::string HarmonicCells(const plugin::HostView& host, int c, int32_t p) {
     if (s != nullptr && cls == 1) limit = s->Flag_A_Ham_Limit;
     if (s != nullptr && cls == 0) limit = s->Flag_V_Ham_Limit;
     if (CalcRms(win, n, plugin::ChannelScale(*ch, 1)) < limit) return none();
-    std::string out = NumberCell(small, base);
+    AppendNumber(out, small, base);
     for (int order = 2; order <= 11; ++order)
-        out += plugin::Format(",%9.2f", CalcHarmonicRms(win, n, scale, order) / base * 100.0);
-    return out;
+        AppendNumber(out, false, CalcHarmonicRms(win, n, scale, order) / base * 100.0);
 }
 
-std::string SymmetricalCells(const plugin::HostView& host, int32_t p) {
+void AppendSymmetrical(std::string& out, const plugin::HostView& host, int32_t p) {
     SeqCalcRequest req;
     Input ref;
     const bool haveRef = p >= host.N() && GetReference(host, p, ref);
@@ -179,12 +182,11 @@ std::string SymmetricalCells(const plugin::HostView& host, int32_t p) {
     }
     const int isou = host.IsouMode();
     const bool milli = BothMilliSwitches(host);
-    std::string out;
     for (int r = 0; r < 6; ++r) {
         const bool voltage = r < 3;
         if (!(voltage ? volts : amps)) {
-            out += kEmpty9;
-            out += kEmpty9;
+            AppendEmpty(out, false);
+            AppendEmpty(out, false);
             continue;
         }
         bool small = false;
@@ -192,23 +194,23 @@ std::string SymmetricalCells(const plugin::HostView& host, int32_t p) {
             const OscChannelRecord* ch = host.Channel(host.SetChannel(1, kSouIa + r - 3));
             small = milli || (ch != nullptr && ch->Unit == 113);
         }
-        out += small ? plugin::Format(",%12.5f,%9.2f", req.magnitudes[r],
-                                      plugin::DisplayAngle(req.angles[r], isou))
-                     : plugin::Format(",%9.2f,%9.2f", req.magnitudes[r],
-                                      plugin::DisplayAngle(req.angles[r], isou));
+        AppendNumber(out, small, req.magnitudes[r]);
+        AppendNumber(out, false, plugin::DisplayAngle(req.angles[r], isou));
     }
-    return out;
 }
 
-std::string PowerCells(const plugin::HostView& host, int32_t p) {
-    const std::string none = std::string(kEmpty9) + kEmpty9;
+void AppendPower(std::string& out, const plugin::HostView& host, int32_t p) {
+    auto none = [&] {
+        AppendEmpty(out, false);
+        AppendEmpty(out, false);
+    };
     Input ref;
-    if (p < host.N() || !GetReference(host, p, ref)) return none;
+    if (p < host.N() || !GetReference(host, p, ref)) return none();
     SeqCalcRequest req;
     for (int k = 0; k < 6; ++k) {
         const int c = k < 3 ? host.SetChannel(0, kSouVa + k) : host.SetChannel(1, kSouIa + k - 3);
         Input in;
-        if (!GetInput(host, c, p, in)) return none;
+        if (!GetInput(host, c, p, in)) return none();
         req.inputs[k] = in.window;
         req.corrections[k] = in.hosei;
         req.scales[k] = in.scale;
@@ -217,18 +219,21 @@ std::string PowerCells(const plugin::HostView& host, int32_t p) {
     req.referenceCorrection = ref.hosei;
     req.n = host.N();
     CalcThreePhasePower(req);
-    return plugin::Format(",%9.2f,%9.2f", RoundToDigits(req.magnitudes[0], 2),
-                          RoundToDigits(req.magnitudes[1], 2));
+    AppendNumber(out, false, RoundToDigits(req.magnitudes[0], 2));
+    AppendNumber(out, false, RoundToDigits(req.magnitudes[1], 2));
 }
 
-std::string ImpedanceCells(const plugin::HostView& host, int32_t p) {
-    const std::string none = std::string(kEmpty9) + kEmpty9;
+void AppendImpedances(std::string& out, const plugin::HostView& host, int32_t p) {
     Input ref;
     const bool haveRef = p >= host.N() && GetReference(host, p, ref);
     const int isou = host.IsouMode();
     // Inputs per quantity: Za Zb Zc Zo from (V_i, I_i); Zab Zbc Zca from (V_j, I_j, V_k, I_k).
     auto one = [&](const int* slots, int count, uint8_t kind) {
-        if (!haveRef) return none;
+        auto none = [&] {
+            AppendEmpty(out, false);
+            AppendEmpty(out, false);
+        };
+        if (!haveRef) return none();
         CalcRequest req;
         req.reference = ref.window;
         req.referenceCorrection = ref.hosei;
@@ -239,7 +244,7 @@ std::string ImpedanceCells(const plugin::HostView& host, int32_t p) {
             const int slot = slots[k];
             const int c = slot < 4 ? host.SetChannel(0, slot) : host.SetChannel(1, slot);
             Input in;
-            if (!GetInput(host, c, p, in)) return none;
+            if (!GetInput(host, c, p, in)) return none();
             req.inputs[k] = in.window;
             req.corrections[k] = in.hosei;
             req.scales[k] = in.scale;
@@ -248,23 +253,113 @@ std::string ImpedanceCells(const plugin::HostView& host, int32_t p) {
         for (int k = 4; k < 8; ++k) req.corrections[k] = 0.0;
         req.kind = kind;
         CalcByKind(req);
-        if (!(req.B >= 0.0)) return none;
-        return plugin::Format(",%9.2f,%9.2f", req.A, plugin::DisplayAngle(req.B, isou));
+        if (!(req.B >= 0.0)) return none();
+        AppendNumber(out, false, req.A);
+        AppendNumber(out, false, plugin::DisplayAngle(req.B, isou));
     };
-    std::string out;
     for (int i = 0; i < 4; ++i) {
         const int slots[2] = {kSouVa + i, kSouIa + i};
-        out += one(slots, 2, kCalcKindImpedance);
+        one(slots, 2, kCalcKindImpedance);
     }
     for (int i = 0; i < 3; ++i) {
         const int j = i, k = (i + 1) % 3;
         const int slots[4] = {kSouVa + j, kSouIa + j, kSouVa + k, kSouIa + k};
-        out += one(slots, 4, kCalcKindImpedanceLineToLine);
+        one(slots, 4, kCalcKindImpedanceLineToLine);
     }
-    return out;
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Numbers
+
+namespace {
+
+// v rounded to precision decimals (at most 5) as a whole number of units of the last decimal,
+// when a double product decides it: the product v x 10^precision is off the exact one by at most
+// half a unit in its last place, so unless it lies within a few of those of a half, it rounds
+// to the whole number the exact product rounds to. False near halves and for large values.
+bool ScaledInteger(double v, int precision, int64_t& units) {
+    static constexpr double kPowers[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
+    if (precision < 0 || precision > 5 || !(std::fabs(v) < 1e9)) return false;
+    const double x = std::fabs(v) * kPowers[precision];
+    const double whole = std::floor(x);
+    const double frac = x - whole;  // exact
+    if (std::fabs(frac - 0.5) <= 1e-9 * (x + 1.0)) return false;
+    units = static_cast<int64_t>(whole) + (frac > 0.5 ? 1 : 0);
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Writes v as "%<width>.<precision>f" into dst (room for 400 bytes); its length.
+size_t FormatFixed(char* dst, double v, int width, int precision) {
+    // Room for the longest fixed form of a finite double with the precisions the cells use.
+    char digits[352];
+    size_t n = 0;
+    int64_t units = 0;
+    if (ScaledInteger(v, precision, units)) {
+        // Digits of the whole number, at least precision + 1 of them, the point before the last
+        // precision; a minus sign whenever v has one (printf writes "-0.00" too).
+        char number[24];
+        const std::to_chars_result r = std::to_chars(number, number + sizeof number, units);
+        const size_t count = static_cast<size_t>(r.ptr - number);
+        char* d = digits;
+        if (std::signbit(v)) *d++ = '-';
+        const size_t lead = count > static_cast<size_t>(precision) ? count - precision : 0;
+        if (lead == 0) {
+            *d++ = '0';
+        } else {
+            std::memcpy(d, number, lead);
+            d += lead;
+        }
+        if (precision > 0) {
+            *d++ = '.';
+            for (size_t z = count; z < static_cast<size_t>(precision); ++z) *d++ = '0';
+            std::memcpy(d, number + lead, count - lead);
+            d += count - lead;
+        }
+        n = static_cast<size_t>(d - digits);
+    } else if (std::isfinite(v) && precision >= 0 && precision <= 17) {
+        const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v,
+                                                     std::chars_format::fixed, precision);
+        if (r.ec != std::errc()) return 0;
+        n = static_cast<size_t>(r.ptr - digits);
+    } else {
+        return 0;
+    }
+    const size_t pad = width > 0 && n < static_cast<size_t>(width) ? width - n : 0;
+    std::memset(dst, ' ', pad);
+    std::memcpy(dst + pad, digits, n);
+    return pad + n;
+}
+
+}  // namespace
+
+void AppendFixed(std::string& out, double v, int width, int precision) {
+    char text[400];
+    if (width >= 0 && width < 48) {
+        if (const size_t n = FormatFixed(text, v, width, precision)) {
+            out.append(text, n);
+            return;
+        }
+    }
+    // Infinities, NaN and precisions or widths the fast path does not take: printf's own text.
+    out += plugin::Format("%*.*f", width, precision, v);
+}
+
+void AppendCell(std::string& out, double v, int width, int precision) {
+    char text[400];
+    text[0] = ',';
+    if (const size_t n = FormatFixed(text + 1, v, width, precision)) {
+        out.append(text, n + 1);
+        return;
+    }
+    out += ',';
+    AppendFixed(out, v, width, precision);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Channel table and classes
@@ -393,21 +488,35 @@ HeaderLines BuildHeaderLines(const plugin::HostView& host, const ChannelTable& t
 
 std::string BuildRow(const plugin::HostView& host, const ChannelTable& table,
                      const ExportOptions& opts, int32_t p) {
-    const double fs = host.Fs();
-    std::string row = plugin::Format("%7.1f", fs > 0.0 ? p * 1000.0 / fs : 0.0);
-    auto perEntry = [&](int item, std::string (*cell)(const plugin::HostView&, int, int32_t)) {
-        if (!ItemOn(opts, item)) return;
-        for (int e = 0; e < table.count; ++e)
-            if (!AppendWithin(row, cell(host, table.channel[e], p))) break;
-    };
-    perEntry(kItemInstant, &InstantCell);
-    perEntry(kItemRms, &RmsCell);
-    perEntry(kItemFrequency, &FrequencyCell);
-    if (ItemOn(opts, kItemHarmonics)) row += HarmonicCells(host, table.channel[0], p);
-    if (ItemOn(opts, kItemSymmetrical)) row += SymmetricalCells(host, p);
-    if (ItemOn(opts, kItemPower)) row += PowerCells(host, p);
-    if (ItemOn(opts, kItemImpedance)) row += ImpedanceCells(host, p);
+    std::string row;
+    AppendRow(row, host, table, opts, p);
     return row;
+}
+
+void AppendRow(std::string& out, const plugin::HostView& host, const ChannelTable& table,
+               const ExportOptions& opts, int32_t p) {
+    const double fs = host.Fs();
+    const size_t begin = out.size();
+    AppendFixed(out, fs > 0.0 ? p * 1000.0 / fs : 0.0, 7, 1);
+    // The per-entry cells stop at the first one that would take the row past the line limit.
+    auto perEntry = [&](int item, void (*cell)(std::string&, const plugin::HostView&, int, int32_t)) {
+        if (!ItemOn(opts, item)) return;
+        for (int e = 0; e < table.count; ++e) {
+            const size_t before = out.size();
+            cell(out, host, table.channel[e], p);
+            if (out.size() - begin > kLineLimit) {
+                out.resize(before);
+                break;
+            }
+        }
+    };
+    perEntry(kItemInstant, &AppendInstant);
+    perEntry(kItemRms, &AppendRms);
+    perEntry(kItemFrequency, &AppendFrequency);
+    if (ItemOn(opts, kItemHarmonics)) AppendHarmonics(out, host, table.channel[0], p);
+    if (ItemOn(opts, kItemSymmetrical)) AppendSymmetrical(out, host, p);
+    if (ItemOn(opts, kItemPower)) AppendPower(out, host, p);
+    if (ItemOn(opts, kItemImpedance)) AppendImpedances(out, host, p);
 }
 
 void ForEachRowPosition(const plugin::HostView& host, const ExportOptions& opts,
@@ -470,7 +579,7 @@ bool WriteCsv(const plugin::HostView& host, const ExportOptions& opts,
     out += "\r\n";
     bool ok = true;
     ForEachRowPosition(host, opts, [&](int32_t p) {
-        out += BuildRow(host, table, opts, p);
+        AppendRow(out, host, table, opts, p);
         out += "\r\n";
         if (out.size() >= 65536) {
             ok = put(out);

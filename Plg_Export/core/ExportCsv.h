@@ -68,9 +68,17 @@ struct HeaderLines {
 HeaderLines BuildHeaderLines(const plugin::HostView& host, const ChannelTable& table,
                              const ExportOptions& opts);
 
-// One data row at common-axis position p, without its line end.
+// One data row at common-axis position p, without its line end; AppendRow adds it to out.
 std::string BuildRow(const plugin::HostView& host, const ChannelTable& table,
                      const ExportOptions& opts, int32_t p);
+void AppendRow(std::string& out, const plugin::HostView& host, const ChannelTable& table,
+               const ExportOptions& opts, int32_t p);
+
+// Appends v as printf's "%<width>.<precision>f" writes it in the "C" locale, byte for byte: the
+// correctly rounded digits (ties of the exact binary value to even), a minus sign also for a
+// negative zero or a value that rounds to zero, blanks on the left up to the width, "inf" and
+// "nan" with their signs.
+void AppendFixed(std::string& out, double v, int width, int precision);
 
 // The positions of the rows, in order: each distinct rounded sample position of the times start,
 // start + interval, ... up to the end, never past the last sample of the common axis. An interval

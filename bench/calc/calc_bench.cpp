@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Goals.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -188,4 +190,11 @@ BENCHMARK(ImpedanceKind0) CALC_WINDOWS;
 BENCHMARK(ImpedanceKind16) CALC_WINDOWS;
 BENCHMARK(SymmetricalComponents) CALC_WINDOWS;
 
-BENCHMARK_MAIN();
+// The table-driven harmonics against the per-sample sums, at the cycle lengths of 3200 and
+// 4800 Hz records.
+BENCH_RATIO_AT_LEAST("table Fourier, harmonics speed-up at 64 samples", "HarmonicsPerSample/64",
+                     "HarmonicsTable/64", 5.0);
+BENCH_RATIO_AT_LEAST("table Fourier, harmonics speed-up at 80 samples", "HarmonicsPerSample/80",
+                     "HarmonicsTable/80", 5.0);
+
+BENCHSUPPORT_MAIN()

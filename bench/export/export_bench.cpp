@@ -4,6 +4,8 @@
 // cell formats, the text itself). The text goes to a sink that only counts its bytes.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Goals.h"
+
 #include <clocale>
 
 #include "Plg_Export/core/ExportCsv.h"
@@ -133,4 +135,9 @@ BENCHMARK(CalculationsElementAllItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(Export16Channels)->Unit(benchmark::kMillisecond);
 BENCHMARK(Calculations16Channels)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+BENCH_RATIO_AT_MOST("text export, element mode, against its calculations",
+                    "ExportElementAllItems", "CalculationsElementAllItems", 1.3);
+BENCH_RATIO_AT_MOST("text export, 16 channels, against its calculations", "Export16Channels",
+                    "Calculations16Channels", 1.3);
+
+BENCHSUPPORT_MAIN()

@@ -3,6 +3,8 @@
 // channels a point reads. Also the plane picture of those points.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Goals.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -102,4 +104,7 @@ BENCHMARK(BM_LocusPictureFullRecord)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_RATIO_AT_MOST("locus, whole record in passes over its samples", "BM_LocusFullRecord",
+                    "BM_FloorOnePassOverSamples", 20.0);
+
+BENCHSUPPORT_MAIN()

@@ -3,6 +3,8 @@
 // pane at 1920 x 1080.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Goals.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -82,5 +84,8 @@ void BM_CursorStepEveryMeasureWindow(benchmark::State& state) {
 BENCHMARK(BM_CursorStepEveryMeasureWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCH_RATIO_AT_MOST("cursor step with every window open against a full repaint",
+                    "BM_CursorStepEveryMeasureWindow", "BM_FullRepaintStandardScale", 0.3);
 
 int main(int argc, char** argv) { return benchsupport::RunQtBenchmarks(argc, argv); }

@@ -3,6 +3,8 @@
 // the page at 100 dpi. A page must print in well under a second.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Goals.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -70,5 +72,7 @@ void BM_RecorderPagePictureToImage(benchmark::State& state) {
 BENCHMARK(BM_RecorderPagePictureToImage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCH_TIME_AT_MOST("recorder page to PDF", "BM_RecorderPageToPdf", 1.0);
 
 int main(int argc, char** argv) { return benchsupport::RunQtBenchmarks(argc, argv); }

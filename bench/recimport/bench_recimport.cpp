@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Goals.h"
+
 #include "RecImport/Convert.h"
 #include "platform/FileIo.h"
 #include "tools/recgen/RecorderFileBuilder.h"
@@ -125,4 +127,7 @@ BENCHMARK(BM_BuildOutputInMemory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_RATIO_AT_MOST("conversion, full-size file against its floor", "BM_ConvertFullSizeFile",
+                    "BM_ReadAndWriteBytesOnce", 3.0);
+
+BENCHSUPPORT_MAIN()

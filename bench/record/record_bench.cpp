@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Goals.h"
+
 #include "common/MessageSink.h"
 #include "tools/recordgen/RecordGen.h"
 #include "record/OscFile.h"
@@ -123,4 +125,7 @@ BENCHMARK(BM_SaveFloorWriteTheSameBytesAndSync)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_RATIO_AT_MOST("load, full record against its floor", "BM_LoadFullRecord",
+                    "BM_LoadFloorReadAndCopyOnce", 3.0);
+
+BENCHSUPPORT_MAIN()

@@ -1,6 +1,8 @@
 // Cost of drawing the waveform pane into a 1920 x 1080 image.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/Goals.h"
+
 #include <QImage>
 
 #include <vector>
@@ -114,5 +116,10 @@ BENCHMARK(BM_TracesStandardScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracesTotalView)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCH_RATIO_AT_MOST("Total View repaint against a standard one", "BM_FullRepaintTotalView",
+                    "BM_FullRepaintStandardScale", 2.0);
+BENCH_RATIO_AT_MOST("cursor-only repaint against a full one", "BM_CursorOnlyRepaint",
+                    "BM_FullRepaintStandardScale", 0.2);
 
 int main(int argc, char** argv) { return benchsupport::RunQtBenchmarks(argc, argv); }

@@ -1,11 +1,25 @@
-// Feeds arbitrary bytes to the registry store as its file, then reads, lists and writes keys.
+// Feeds arbitrary bytes to the registry store's reader and writer. Every input is read in memory,
+// through the parser the file functions use, and written back as the store writes its file;
+// reading what it wrote gives the same text again (a value or line that does not survive its own
+// round trip would change the file at every write). One input in eight (first byte 1 modulo 8)
+// also goes through a file: the store reads, lists and writes keys there.
+//
+// The file functions parse exactly as the in-memory reader does; what is their own (the file's
+// stamp, the lock, the atomic write) is the same for any contents and costs system calls that
+// outweigh the parsing many times, hence the smaller share of inputs that take it.
 #include "FuzzFile.h"
 #include "platform/Registry.h"
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string written =
+        platform::RegistryTextAsWritten(std::string(reinterpret_cast<const char*>(data), size));
+    if (platform::RegistryTextAsWritten(written) != written) __builtin_trap();
+    if (size == 0 || data[0] % 8 != 1) return 0;
+
     const std::string& file = FuzzScratchFile(".reg");
     WriteFuzzFile(file, data, size);
     setenv("ONDRA_REGISTRY", file.c_str(), 1);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -642,3 +643,109 @@ TEST_F(ExportCsv, OptionChecksInOrder) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Number cells
+
+// The cells' number formatter against printf itself: every value, each width and precision the
+// cells use, appended to a row that already holds text.
+TEST(ExportCsvNumbers, FixedFormAgreesWithPrintfByteForByte) {
+    std::setlocale(LC_NUMERIC, "C");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> awkward = {
+        0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 1.5, 2.5, -2.5,  // ties at precision 0
+        0.05, 0.15, 0.25, 0.35, -0.25, 12.25, 12.75,      // ties and near-ties at one decimal
+        0.005, 0.015, 0.125, 0.375, -0.125, 2.675, 1.005, 1.115, 999999.995, -999999.995,
+        0.000005, 0.000015, 0.015625, 0.046875, -0.015625, 3.000005, 99999.999995,
+        -0.001, -0.004999, -0.005, -0.0049999999999999, -0.000001, 1e-7, -1e-7,  // "-0.00"
+        1e-300, -1e-300, std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+        123.456, -98765.4321, 1234567.125, 12345678.9, 1e15, 9007199254740993.0, 1e22, 1e300,
+        -1e300, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+        inf, -inf, nan, -nan};
+    const int formats[][2] = {{7, 1}, {9, 2}, {12, 5}, {3, 1}, {0, 2}};
+    auto check = [&](double v) {
+        for (const auto& f : formats) {
+            std::string ours = "ab";
+            textexport::AppendFixed(ours, v, f[0], f[1]);
+            char ref[512];
+            std::snprintf(ref, sizeof ref, "%*.*f", f[0], f[1], v);
+            ASSERT_EQ(ours, std::string("ab") + ref) << "%" << f[0] << "." << f[1] << "f of "
+                                                     << std::hexfloat << v;
+        }
+    };
+    for (double v : awkward) check(v);
+
+    // Decimal ties and their neighbours at every scale, and arbitrary bit patterns.
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double scale = std::pow(10.0, static_cast<int>(next() % 24) - 8);
+        const double tie = (static_cast<double>(next() % 2000001) - 1000000.0 + 0.5) * scale;
+        check(tie);
+        check(std::nextafter(tie, inf));
+        check(std::nextafter(tie, -inf));
+        double bits;
+        const uint64_t raw = next();
+        std::memcpy(&bits, &raw, sizeof bits);
+        check(bits);
+    }
+}
+
+// The whole text of a full-size record, in every mode with every item and with five-decimal
+// currents, byte for byte as the export wrote it with printf's formats: the length and the
+// FNV-1a digest of the text recorded from that export.
+TEST_F(ExportCsv, FullRecordTextIsUnchangedByteForByte) {
+    using namespace textexport;
+    SyntheticRecordOptions g;
+    g.length = kMaxSamples;
+    g.frequency = 3200;
+    g.trigger = 40000;
+    FillSyntheticRecord(g);  // with its fault
+    plugin::FillHostDataFrom(Store(), data, &lineConst);
+    St().Channels[7].Unit = 113;  // Io in five decimals
+    St().Channels[9].Conv = 0.0;  // a channel without values
+    struct Case {
+        const char* name;
+        int mode;
+        int channel;
+        bool milli;
+        std::initializer_list<int> items;
+        size_t size;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {"element, every item", kModeElement, 1, false,
+         {kItemInstant, kItemRms, kItemFrequency, kItemSymmetrical, kItemPower, kItemImpedance},
+         75461220, 0xd326762793ecec79ull},
+        {"element, mA currents", kModeElement, 1, true,
+         {kItemInstant, kItemRms, kItemSymmetrical}, 45969495, 0xe4e6821298e7d567ull},
+        {"16 channels", kModeAll, 1, false, {kItemInstant, kItemRms, kItemFrequency}, 65388323,
+         0xc0b8ad883b50d19eull},
+        {"one channel, harmonics", kModeOne, 5, false,
+         {kItemInstant, kItemRms, kItemFrequency, kItemHarmonics}, 19682545,
+         0xbc3a9a9fcd39dd6aull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        St().Setting.Flag_Disp_mA = St().Setting.Disp_mA = c.milli ? 1 : 0;
+        ExportOptions o = Items(c.mode, c.items);
+        o.channelNumber = c.channel;
+        o.end = EndLimitMs(3200.0, kMaxSamples);
+        uint64_t digest = 14695981039346656037ull;
+        size_t size = 0;
+        ASSERT_TRUE(WriteCsv(Host(), o, [&](std::string_view b) {
+            for (unsigned char ch : b) digest = (digest ^ ch) * 1099511628211ull;
+            size += b.size();
+            return true;
+        }));
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(digest, c.digest);
+    }
+}

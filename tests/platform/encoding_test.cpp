@@ -72,3 +72,15 @@ TEST(Cp932, LongTexts) {
     EXPECT_EQ(c.size(), 2000u * 6u);
     EXPECT_EQ(Cp932ToUtf8(c), u);
 }
+
+// Texts of ASCII characters only are taken as they are; the converter itself gives the same
+// bytes for every one of them (controls and the NUL byte included).
+TEST(Cp932, AsciiTextsAreTheConvertersOwnBytes) {
+    std::string all;
+    for (int c = 0; c < 0x80; ++c) all.push_back(static_cast<char>(c));
+    const std::string mixed = all + "\x93\xFA";  // forces the converter's path
+    EXPECT_EQ(Cp932ToUtf8(all), all);
+    EXPECT_EQ(Utf8ToCp932(all), all);
+    EXPECT_EQ(Cp932ToUtf8(mixed), all + "日");
+    EXPECT_EQ(Utf8ToCp932(all + "日"), mixed);
+}

@@ -395,3 +395,18 @@ TEST_F(RegistryTest, AFailedWriteSaysSoOncePerRun) {
         "^[^\n]*: the settings file [^\n]*reg[0-9]+\\.reg cannot be written \\(Is a directory\\)"
         "[^\n]*\n$");
 }
+
+// The text the store writes back reads back as the same text, so a file does not change at every
+// write: lines it keeps as they are (also ones ending in stray carriage returns), keys and values.
+TEST(RegistryText, WrittenTextReadsBackTheSame) {
+    const char* const files[] = {
+        "\t\t\r\x96" "A\x96\r\r",
+        "Windows Registry Editor Version 5.00\r\n\r\nnot a key\r\r\n"
+        "[HKEY_CURRENT_USER\\Software\\X]\r\r\n\"a\"=dword:00000001\r\r\n; note\r\r\r\n",
+        "[HKEY_CURRENT_USER\\Software\\X]\n\"b\"=hex:01,02,\\\r\n  03\r\n\"c\"=\"t\"\r",
+    };
+    for (const char* file : files) {
+        const std::string written = platform::RegistryTextAsWritten(file);
+        EXPECT_EQ(platform::RegistryTextAsWritten(written), written) << file;
+    }
+}

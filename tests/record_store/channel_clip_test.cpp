@@ -3,6 +3,7 @@
 // cut, and blocks from another process that must be refused whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -213,6 +214,41 @@ TEST(ChannelClip, CopyThenPasteCarriesRecordsAndSamples) {
     for (int j = 0; j < 3; ++j)
         for (int n = 0; n < kLen; ++n)
             ASSERT_EQ(GetDigital(14 + j, n), bits[j][size_t(n)]) << j << " sample " << n;
+}
+
+// A pasted channel may be longer than the record it lands in: its buffer's in-use mark covers
+// the samples it brought, so that the next load, which clears each buffer only up to its mark,
+// clears them too.
+TEST(ChannelClip, PastedSamplesStayWithinTheInUseMarks) {
+    constexpr int kLong = 5000;
+    MakeRecord();
+    RecordStore& st = Store();
+    for (int c : {4, 17}) st.Channels[c].Length = kLong;
+    for (int n = 0; n < kLong; ++n) st.Analog[4][n] = static_cast<int16_t>(1 + n % 300);
+    for (int n = 0; n < kLong; ++n) SetDigital(1, n, true);
+    NoteChannelBufferWritten(4, kLong);
+    NoteChannelBufferWritten(17, (kLong + 15) / 16);
+    // The longer channel second, so the record keeps its own length.
+    const std::vector<uint8_t> analog = ClipOf({3, 4});
+    const std::vector<uint8_t> digital = ClipOf({16, 17});
+
+    MakeRecord();
+    for (int c = 0; c < kStoredChannels; ++c)
+        ClearChannelBufferFrom(c, c < kAnalogChannels ? kLen : (kLen + 15) / 16);
+    Select({8});
+    ASSERT_EQ(PasteChannelClip(st, analog.data(), analog.size()).outcome, PasteOutcome::Pasted);
+    Select({20});
+    ASSERT_EQ(PasteChannelClip(st, digital.data(), digital.size()).outcome, PasteOutcome::Pasted);
+    ASSERT_EQ(st.Analog[9][kLong - 1], 1 + (kLong - 1) % 300);
+    ASSERT_TRUE(GetDigital(5, kLong - 1));
+    for (int c = 0; c < kStoredChannels; ++c) {
+        const int32_t size = ChannelBufferElements(c);
+        for (int32_t i = std::max(st.InUse[c], 0); i < size; ++i) {
+            const int v = c < kAnalogChannels ? st.Analog[c][i] : st.Digital[c - kAnalogChannels][i];
+            ASSERT_EQ(v, 0) << "channel " << c << " element " << i << " past its mark "
+                            << st.InUse[c];
+        }
+    }
 }
 
 TEST(ChannelClip, PasteChecksRunInOrderWithTheirMessages) {
