@@ -118,7 +118,7 @@ BENCHMARK(BM_TracesTotalView)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCH_RATIO_AT_MOST("Total View repaint against a standard one", "BM_FullRepaintTotalView",
-                    "BM_FullRepaintStandardScale", 2.0);
+                    "BM_FullRepaintStandardScale", 1.2);
 BENCH_RATIO_AT_MOST("cursor-only repaint against a full one", "BM_CursorOnlyRepaint",
                     "BM_FullRepaintStandardScale", 0.2);
 
