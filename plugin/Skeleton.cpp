@@ -53,7 +53,16 @@ void ResultWindow::keyPressEvent(QKeyEvent* e) {
 // ---------------------------------------------------------------------------------------------
 // Object
 
-void ResultObject::OnPaint(QPainter& p) { platform::RenderPicture(p, BuildPicture()); }
+void ResultObject::OnPaint(QPainter& p) {
+    const pic::Picture picture = BuildPicture();
+    platform::RenderPicture(p, picture);
+    if (window_.isNull()) return;
+    QByteArray texts;
+    for (const pic::Primitive& item : picture.items())
+        if (item.kind == pic::Kind::Text)
+            texts.append(item.text.data(), static_cast<qsizetype>(item.text.size())).append('\n');
+    window_->setProperty(kPictureTextsProperty, texts);
+}
 
 ResultObject::~ResultObject() {
     delete window_.data();

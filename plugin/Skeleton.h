@@ -103,6 +103,10 @@ private:
     QPointer<ResultWindow> released_;  // closed by code 2, not yet deleted
 };
 
+// The texts of the picture a result window painted last, one per line (CP932), kept on the
+// window under this property name for runs without anyone at the screen to read.
+inline constexpr const char* kPictureTextsProperty = "pictureTexts";
+
 // What a plug-in tells the skeleton about itself.
 struct Definition {
     int kind;

@@ -86,6 +86,24 @@ uint32_t SampleCount(double x) {
     return static_cast<uint32_t>(std::lround(std::min(x, 1e9)));
 }
 
+// Sample m of channels 0-7: the three voltages and currents in counts (value x scale, rounded,
+// with noise) and their residuals formed from the same integers.
+void StoreFeeder(RecorderSpec& s, uint32_t m, const std::array<double, 3>& v,
+                 const std::array<double, 3>& i, double vScale, double iScale, XorShift& rng,
+                 int noise) {
+    long sumV = 0, sumI = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int16_t vs = Clamp16(Counts(v[k] * vScale) + rng.Noise(noise));
+        const int16_t is = Clamp16(Counts(i[k] * iScale) + rng.Noise(noise));
+        s.analog[k][m] = vs;
+        s.analog[4 + k][m] = is;
+        sumV += vs;
+        sumI += is;
+    }
+    s.analog[3][m] = Clamp16(sumV);
+    s.analog[7][m] = Clamp16(sumI);
+}
+
 // Digital inputs 40-71 with the trip, breaker, pickup and reclose contacts, and the trigger on
 // the residual current (analog channel 7) and the trip contact.
 void SetUpContacts(RecorderSpec& s) {
@@ -214,17 +232,7 @@ void Synthesize(RecorderSpec& s, const FaultModel& model, FaultEvents* events) {
             v[k] = vk;
             i[k] = ik;
         }
-        long sumV = 0, sumI = 0;
-        for (int k = 0; k < 3; ++k) {
-            const int16_t vs = Clamp16(Counts(v[k]) + rng.Noise(model.noise));
-            const int16_t is = Clamp16(Counts(i[k]) + rng.Noise(model.noise));
-            s.analog[k][m] = vs;
-            s.analog[4 + k][m] = is;
-            sumV += vs;
-            sumI += is;
-        }
-        s.analog[3][m] = Clamp16(sumV);
-        s.analog[7][m] = Clamp16(sumI);
+        StoreFeeder(s, m, v, i, 1.0, 1.0, rng, model.noise);
         if (model.secondFeeder) {
             long sum2 = 0;
             for (int k = 0; k < 3; ++k) {
@@ -382,17 +390,7 @@ RecorderSpec NetworkSpec(const NetworkModel& model, uint32_t n, uint16_t fs, Net
             ev.recloseEnd = ev.recloseStart + SampleCount(2 * cycle);
             ev.close = ev.recloseStart + SampleCount(cycle);
         }
-        long sumV = 0, sumI = 0;
-        for (int k = 0; k < 3; ++k) {
-            const int16_t vs = Clamp16(Counts(v[k] * vScale) + rng.Noise(model.noise));
-            const int16_t is = Clamp16(Counts(i[k] * iScale) + rng.Noise(model.noise));
-            s.analog[k][m] = vs;
-            s.analog[4 + k][m] = is;
-            sumV += vs;
-            sumI += is;
-        }
-        s.analog[3][m] = Clamp16(sumV);
-        s.analog[7][m] = Clamp16(sumI);
+        StoreFeeder(s, m, v, i, vScale, iScale, rng, model.noise);
         if (model.secondFeeder) {
             long sum2 = 0;
             for (int k = 0; k < 3; ++k) {
