@@ -56,6 +56,10 @@ void ResultWindow::keyPressEvent(QKeyEvent* e) {
 void ResultObject::OnPaint(QPainter& p) {
     const pic::Picture picture = BuildPicture();
     platform::RenderPicture(p, picture);
+    KeepTexts(picture);
+}
+
+void ResultObject::KeepTexts(const pic::Picture& picture) {
     if (window_.isNull()) return;
     QByteArray texts;
     for (const pic::Primitive& item : picture.items())

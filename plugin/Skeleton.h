@@ -82,6 +82,9 @@ public:
     virtual pic::Picture BuildPicture() { return pic::Picture(); }
     // Paints BuildPicture(); a window that draws more (a pixel cache) overrides this.
     virtual void OnPaint(QPainter& p);
+    // Keeps the texts of the picture just painted on the window (kPictureTextsProperty); an
+    // OnPaint of its own calls it too.
+    void KeepTexts(const pic::Picture& picture);
 
     // The window's caption and its client size in dialog units.
     virtual QString Title() const = 0;

@@ -1,7 +1,7 @@
 // The demo's road with the real programs, as a user meets it: recgen writes the recorder file,
 // RecImport converts it and starts the viewer, the viewer's automatic search finds the fault and
 // opens "Fault Time and RMS Value"; the measuring windows opened on the record show the faulted
-// line's voltages and currents. What the windows show is read from the pictures they painted
+// line's voltages and currents, and the spectrum spans the cursors the search set. What the windows show is read from the pictures they painted
 // (the viewer's "texts" step).
 #include <QDir>
 #include <QFile>
@@ -50,15 +50,15 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
     QVERIFY(tmp.isValid());
     const QString dir = tmp.path();
     const QString src = dir + "/fault.rec";
-    const double faultMs = 200.0;
+    const double faultMs = 350.0;
 
     QProcess gen;
-    gen.start(RECGEN_PATH, {src, "--n", "19200", "--second-feeder", "--fault-ms", "200",
+    gen.start(RECGEN_PATH, {src, "--n", "19200", "--second-feeder", "--fault-ms", "350",
                             "--distance-km", "18"});
     QVERIFY(gen.waitForFinished(60000));
     QCOMPARE(gen.exitCode(), 0);
     const QString printed = QString::fromUtf8(gen.readAllStandardOutput());
-    QVERIFY2(printed.contains("fault at 200.0 ms") && printed.contains("18.00 km"),
+    QVERIFY2(printed.contains("fault at 350.0 ms") && printed.contains("18.00 km"),
              qPrintable(printed));
 
     // The converter's own copy with its INI file beside it, as the demo sets it up.
@@ -77,6 +77,7 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
     const QString steps =
         "shown Fault Time and RMS Value; plugin 11; shown RMS Value; plugin 12; "
         "shown Symmetrical component; plugin 13; shown Power; plugin 14; shown Impedance; "
+        "plugin 22; shown Display Frequency Spectrum; "
         "texts " + texts + "; touch " + done + "; quit";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -114,6 +115,13 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
             if (l.startsWith("0:") && l.endsWith("msec")) cursor0 = l;
     const double start = Number(cursor0, R"(^0:([0-9.]+)msec)");
     QVERIFY2(start >= faultMs && start <= faultMs + 20.0, qPrintable(all));
+
+    // The spectrum from cursor 0 to the active cursor: drawn (no range error), its first
+    // spectrum taken at the fault start.
+    QVERIFY2(!said().contains("cannot be displayed"), qPrintable(said()));
+    const QStringList spectrum = s.value("Display Frequency Spectrum");
+    QVERIFY2(spectrum.contains(QString::number(start, 'f', 1) + "ms"),
+             qPrintable(cursor0 + "\n" + spectrum.join('\n')));
 
     // The fault-start window: a fault time shorter than the dead time, the lowest point inside
     // the fault, and an RMS value for every voltage and current of the faulted line.

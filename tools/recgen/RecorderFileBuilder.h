@@ -114,7 +114,7 @@ void Synthesize(RecorderSpec& layout, const FaultModel& model, FaultEvents* even
 // transformers are on the bus side, so the voltages recover while the line is dead.
 struct NetworkModel {
     double frequency = 50.0;
-    double faultSeconds = 0.2;  // fault inception, seconds from the first sample
+    double faultSeconds = 0.35;  // fault inception, seconds from the first sample
     double distanceKm = 18.0;   // from the relay to the fault
     double lineKm = 40.0;
     // Line constants per km (ohm, primary).

@@ -17,7 +17,7 @@ void Usage(std::FILE* to) {
                  "[--distance-km KM] [--group NAME] [--device NAME] [--kind K] [--second-feeder] "
                  "[--fill]\n"
                  "  A phase-a-to-earth fault on a 110 kV line (50 Hz, or 60 Hz with --freq 60):\n"
-                 "  --fault-ms  fault inception from the first sample (default 200)\n"
+                 "  --fault-ms  fault inception from the first sample (default 350)\n"
                  "  --distance-km  from the relay to the fault (default 18, line 40 km)\n"
                  "  --n  samples per channel (default 2.5 s), --fs  sampling frequency (default\n"
                  "       4800, 5760 at 60 Hz)\n");
