@@ -55,6 +55,7 @@ void CSpectorDlg::OnPaint(QPainter& p) {
     const pic::Picture picture = BuildPicture();
     if (waiting) QApplication::restoreOverrideCursor();
     plugin::RenderPictureIn(p, CanvasRect(), picture);
+    KeepTexts(picture);
     if (model_.TakeErrorToShow()) ShowPendingError();
 }
 

@@ -53,7 +53,20 @@ void ResultWindow::keyPressEvent(QKeyEvent* e) {
 // ---------------------------------------------------------------------------------------------
 // Object
 
-void ResultObject::OnPaint(QPainter& p) { platform::RenderPicture(p, BuildPicture(), layouts_); }
+void ResultObject::OnPaint(QPainter& p) {
+    const pic::Picture picture = BuildPicture();
+    platform::RenderPicture(p, picture, layouts_);
+    KeepTexts(picture);
+}
+
+void ResultObject::KeepTexts(const pic::Picture& picture) {
+    if (window_.isNull()) return;
+    QByteArray texts;
+    for (const pic::Primitive& item : picture.items())
+        if (item.kind == pic::Kind::Text)
+            texts.append(item.text.data(), static_cast<qsizetype>(item.text.size())).append('\n');
+    window_->setProperty(kPictureTextsProperty, texts);
+}
 
 ResultObject::~ResultObject() {
     delete window_.data();

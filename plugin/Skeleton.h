@@ -85,6 +85,9 @@ public:
     // Paints BuildPicture() (its unchanged texts from the layouts of the last paint); a window
     // that draws more (a pixel cache) overrides this.
     virtual void OnPaint(QPainter& p);
+    // Keeps the texts of the picture just painted on the window (kPictureTextsProperty); an
+    // OnPaint of its own calls it too.
+    void KeepTexts(const pic::Picture& picture);
 
     // The window's caption and its client size in dialog units of its template's font.
     virtual QString Title() const = 0;
@@ -107,6 +110,10 @@ private:
     QPointer<ResultWindow> window_;
     QPointer<ResultWindow> released_;  // closed by code 2, not yet deleted
 };
+
+// The texts of the picture a result window painted last, one per line (CP932), kept on the
+// window under this property name for runs without anyone at the screen to read.
+inline constexpr const char* kPictureTextsProperty = "pictureTexts";
 
 // What a plug-in tells the skeleton about itself.
 struct Definition {

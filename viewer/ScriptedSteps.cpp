@@ -1,7 +1,9 @@
 #include "viewer/ScriptedSteps.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLabel>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +16,39 @@
 #include "platform/qt/DocView.h"
 #include "platform/qt/MessageBox.h"
 #include "record/RecordStore.h"
+#include "plugin/Skeleton.h"
 #include "viewer/CMainFrame.h"
+#include "viewer/PluginHost.h"
 
 namespace {
 
 constexpr int kWaitStepMs = 50;
 constexpr int kWaitLimitMs = 60000;
+
+// A window with this caption is up: the main window once shown, any other once it has painted
+// a picture.
+bool IsShown(CMainFrame* frame, const QString& caption) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == caption &&
+            (w == frame || w->property(plugin::kPictureTextsProperty).isValid()))
+            return true;
+    return false;
+}
+
+bool WriteTexts(CMainFrame* frame, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        out << "[" << w->windowTitle().toStdString() << "]\n";
+        if (w == frame) {
+            for (int i = 1; i <= 10; ++i)
+                if (QLabel* pane = frame->StatusPane(i)) out << pane->text().toStdString() << "\n";
+        } else {
+            out << w->property(plugin::kPictureTextsProperty).toByteArray().toStdString();
+        }
+    }
+    return static_cast<bool>(out.flush());
+}
 
 struct Runner {
     CMainFrame* frame;
@@ -39,14 +68,23 @@ struct Runner {
             std::string verb, arg;
             in >> verb;
             std::getline(in >> std::ws, arg);
-            if (verb == "wait") {
-                if (!std::filesystem::exists(arg)) {
+            if (verb == "wait" || verb == "shown") {
+                const bool ready = verb == "wait" ? std::filesystem::exists(arg)
+                                                  : IsShown(frame, QString::fromStdString(arg));
+                if (!ready) {
                     waited += kWaitStepMs;
                     if (waited > kWaitLimitMs) return Fail(step);
                     QTimer::singleShot(kWaitStepMs, frame, [self] { self->Continue(self); });
                     return;
                 }
                 waited = 0;
+            } else if (verb == "plugin") {
+                int id = -1;
+                for (int slot = 0; slot < PluginHost::Count(); ++slot)
+                    if (PluginHost::Kind(slot) == std::atoi(arg.c_str())) id = 1104 + slot;
+                if (id < 0 || !frame->RunCommand(id)) return Fail(step);
+            } else if (verb == "texts") {
+                if (!WriteTexts(frame, arg)) return Fail(step);
             } else if (verb == "select") {
                 int first = -1, last = -1;
                 if (std::sscanf(arg.c_str(), "%d %d", &first, &last) != 2 || first < 0 ||

@@ -7,6 +7,12 @@
 //   touch <path>            makes an empty file (tells whoever waits that the steps got here)
 //   wait <path>             waits (the viewer keeps serving its windows and the clipboard) until
 //                           path exists, at most 60 s
+//   shown <caption>         waits, as wait does, until a window with this caption is shown (the
+//                           main window) or has painted its picture (a result window)
+//   plugin <kind>           runs the menu command of the analysis plug-in of this kind
+//   texts <path>            writes every shown window: a line "[caption]", then the texts of the
+//                           picture a result window painted last, or the status bar's panes of
+//                           the main window
 //   quit                    ends the viewer with 0
 // Each step is reported on stderr; a step that cannot be done ends the viewer with 3. Boxes are
 // answered with their default button, their texts on stderr.

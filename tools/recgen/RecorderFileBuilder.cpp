@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -85,6 +86,39 @@ uint32_t SampleCount(double x) {
     return static_cast<uint32_t>(std::lround(std::min(x, 1e9)));
 }
 
+// Sample m of channels 0-7: the three voltages and currents in counts (value x scale, rounded,
+// with noise) and their residuals formed from the same integers.
+void StoreFeeder(RecorderSpec& s, uint32_t m, const std::array<double, 3>& v,
+                 const std::array<double, 3>& i, double vScale, double iScale, XorShift& rng,
+                 int noise) {
+    long sumV = 0, sumI = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int16_t vs = Clamp16(Counts(v[k] * vScale) + rng.Noise(noise));
+        const int16_t is = Clamp16(Counts(i[k] * iScale) + rng.Noise(noise));
+        s.analog[k][m] = vs;
+        s.analog[4 + k][m] = is;
+        sumV += vs;
+        sumI += is;
+    }
+    s.analog[3][m] = Clamp16(sumV);
+    s.analog[7][m] = Clamp16(sumI);
+}
+
+// Digital inputs 40-71 with the trip, breaker, pickup and reclose contacts, and the trigger on
+// the residual current (analog channel 7) and the trip contact.
+void SetUpContacts(RecorderSpec& s) {
+    static const char* const kDigital[4] = {"Trip A", "CB 52a", "CB 52b", "Pickup"};
+    for (int k = 0; k < 32; ++k) {
+        s.digitalInput[k] = static_cast<uint8_t>(40 + k);
+        s.digitalColor[k] = static_cast<uint8_t>(k % 5 + 2);
+        if (k < 4) s.digitalName[k] = s.digitalElement[k] = kDigital[k];
+    }
+    s.digitalName[17] = "Reclose";
+    s.digitalElement[17] = "79";
+    s.analogMask[0] = 1u << s.analogInput[7];
+    s.digitalMask[s.digitalInput[0] / 32] = 1u << (s.digitalInput[0] % 32);
+}
+
 }  // namespace
 
 RecorderSpec DefaultSpec(const FaultModel& model, FaultEvents* events) {
@@ -134,21 +168,7 @@ RecorderSpec DefaultSpec(const FaultModel& model, FaultEvents* events) {
     s.lines[0].id = 1;
     s.lines[0].input = {s.analogInput[4], s.analogInput[5], s.analogInput[6], s.analogInput[7]};
 
-    static const char* const kDigital[32] = {"Trip A", "CB 52a", "CB 52b", "Pickup"};
-    for (int k = 0; k < 32; ++k) {
-        s.digitalInput[k] = static_cast<uint8_t>(40 + k);
-        s.digitalColor[k] = static_cast<uint8_t>(k % 5 + 2);
-        if (k < 4) {
-            s.digitalName[k] = kDigital[k];
-            s.digitalElement[k] = kDigital[k];
-        }
-    }
-    s.digitalName[17] = "Reclose";
-    s.digitalElement[17] = "79";
-
-    // The record starts on the residual current and the trip contact.
-    s.analogMask[0] = 1u << s.analogInput[7];
-    s.digitalMask[s.digitalInput[0] / 32] = 1u << (s.digitalInput[0] % 32);
+    SetUpContacts(s);
     s.triggerSample =
         static_cast<uint16_t>(std::min<uint32_t>(SampleCount(model.faultSeconds * s.fs), 65535));
     s.preSample = s.triggerSample;
@@ -212,17 +232,7 @@ void Synthesize(RecorderSpec& s, const FaultModel& model, FaultEvents* events) {
             v[k] = vk;
             i[k] = ik;
         }
-        long sumV = 0, sumI = 0;
-        for (int k = 0; k < 3; ++k) {
-            const int16_t vs = Clamp16(Counts(v[k]) + rng.Noise(model.noise));
-            const int16_t is = Clamp16(Counts(i[k]) + rng.Noise(model.noise));
-            s.analog[k][m] = vs;
-            s.analog[4 + k][m] = is;
-            sumV += vs;
-            sumI += is;
-        }
-        s.analog[3][m] = Clamp16(sumV);
-        s.analog[7][m] = Clamp16(sumI);
+        StoreFeeder(s, m, v, i, 1.0, 1.0, rng, model.noise);
         if (model.secondFeeder) {
             long sum2 = 0;
             for (int k = 0; k < 3; ++k) {
@@ -250,6 +260,163 @@ void Synthesize(RecorderSpec& s, const FaultModel& model, FaultEvents* events) {
         s.digitalWords[1][m] = hi;
     }
     if (events) *events = ev;
+}
+
+RecorderSpec NetworkSpec(const NetworkModel& model, uint32_t n, uint16_t fs, NetworkEvents* events) {
+    using C = std::complex<double>;
+    RecorderSpec s;
+    s.n = n;
+    s.fs = fs ? fs : 4800;
+    static const char* const kAnalog[12] = {"Va",  "Vb",  "Vc",  "Vo",  "Ia",  "Ib",
+                                            "Ic",  "Io",  "I'a", "I'b", "I'c", "I'o"};
+    static const uint8_t kElem[12] = {1, 2, 3, 13, 4, 5, 6, 14, 4, 5, 6, 14};
+    const int analogCount = model.secondFeeder ? 12 : 8;
+    for (int c = 0; c < 16; ++c) {
+        s.analogInput[c] = static_cast<uint8_t>(c + 2);
+        s.analogColor[c] = static_cast<uint8_t>(c % 7 + 1);
+        s.fullScale[c] = 1.0f;
+        s.ratio[c] = 1000;
+        s.secondary[c] = 1;
+        s.unit[c] = "V";
+    }
+    for (int c = 0; c < analogCount; ++c) {
+        const bool voltage = c < 4;
+        s.analogName[c] = kAnalog[c];
+        s.analogElement[c] = c < 8 ? "Line 1" : "Line 2";
+        s.elemCode[c] = kElem[c];
+        s.unit[c] = voltage ? "V" : "A";
+        s.fullScale[c] = static_cast<float>(voltage ? kVoltsPerCount : kAmpsPerCount);
+        const double ratio = voltage ? model.ptRatio : model.ctRatio;
+        s.secondary[c] = static_cast<uint16_t>(std::clamp(std::lround(ratio), 1L, 65535L));
+        s.ratio[c] = static_cast<uint32_t>(s.secondary[c]) * 1000u;
+    }
+    s.analogName[12] = "Vdc";
+    s.analogElement[12] = "Battery";
+    s.elemCode[12] = 20;
+    s.unit[12] = "V";
+    s.fullScale[12] = static_cast<float>(kVoltsPerCount);
+    s.analogTypeMask = static_cast<uint16_t>(1u << 12);
+    // Voltages, currents and the second feeder's currents in line groups of their own: the
+    // converted record then has the bus voltages in phase set 1, the faulted line's currents in
+    // set 2 and the parallel feeder's in set 3.
+    for (int g = 0; g < (model.secondFeeder ? 3 : 2); ++g) {
+        s.lines[g].id = static_cast<uint16_t>(g + 1);
+        for (int j = 0; j < 4; ++j) s.lines[g].input[j] = s.analogInput[4 * g + j];
+    }
+    SetUpContacts(s);
+
+    // Phasors (rms, primary; sine reference), phase k rotated by -120 k degrees.
+    const double deg = std::numbers::pi / 180.0;
+    const C rot = std::polar(1.0, -120.0 * deg);
+    const double d = model.distanceKm;
+    const C z1(model.R1, model.X1), z0(model.R0, model.X0);
+    const C zs1(model.Rs1, model.Xs1), zs0(model.Rs0, model.Xs0);
+    const C vPre = model.nominalKv * 1000.0 / std::sqrt(3.0);
+    const C iLoad = std::polar(model.loadAmps, -model.loadAngleDeg * deg);
+    const C vSource = vPre + zs1 * iLoad;  // the bus with the line dead
+    const C z1th = zs1 + d * z1, z0th = zs0 + d * z0;
+    const C loop = 2.0 * z1th + z0th + 3.0 * model.faultOhm;
+    const C iFault = 3.0 * (vPre - d * z1 * iLoad) / loop;  // the fault branch, phase a
+    const C i1 = iFault / 3.0;                               // = i2 = i0
+    std::array<C, 3> vFault, vHealthy, vDead, iHealthy, iFaulted;
+    for (int k = 0; k < 3; ++k) {
+        const C r = std::pow(rot, k), rInv = std::pow(rot, -k);
+        const C dv = -z0th * i1 - r * z1th * i1 - rInv * z1th * i1;
+        const C fault = k == 0 ? iFault : C{};
+        vHealthy[k] = vPre * r;
+        vDead[k] = vSource * r;
+        iHealthy[k] = iLoad * r;
+        iFaulted[k] = iHealthy[k] + fault;
+        vFault[k] = vHealthy[k] + dv + d * (z1 * fault + (z0 - z1) / 3.0 * iFault);
+    }
+    const double w = 2.0 * std::numbers::pi * model.frequency;
+    const double tau = loop.real() > 0 ? loop.imag() / (w * loop.real()) : 0.0;
+
+    const double rate = s.fs;
+    const double cycle = rate / model.frequency;
+    NetworkEvents ev;
+    ev.fault = SampleCount(model.faultSeconds * rate);
+    ev.pickup = ev.fault + SampleCount(0.25 * cycle);
+    ev.trip = ev.fault + SampleCount(model.tripSeconds * rate);
+    ev.open = ev.fault + SampleCount(model.openSeconds * rate);
+    ev.phaseOpen = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
+    ev.cleared = UINT32_MAX;
+    ev.tripReset = ev.recloseStart = ev.recloseEnd = ev.close = UINT32_MAX;
+    ev.faultAmps = std::abs(iFault);
+    ev.vaFaultVolts = std::abs(vFault[0]);
+    ev.tauSeconds = tau;
+
+    const double vScale = 1.0 / (model.ptRatio * kVoltsPerCount);
+    const double iScale = 1.0 / (model.ctRatio * kAmpsPerCount);
+    auto wave = [&](C x, double t) {
+        return std::sqrt(2.0) * std::abs(x) * std::sin(w * t + std::arg(x));
+    };
+    const double t0 = ev.fault / rate;
+    const double offset0 = std::sin(w * t0 + std::arg(iFault));
+    XorShift rng(model.seed);
+    for (auto& a : s.analog) a.assign(n, 0);
+    for (auto& dw : s.digitalWords) dw.assign(n, 0);
+    std::array<double, 3> prev{};
+    for (uint32_t m = 0; m < n; ++m) {
+        const double t = m / rate;
+        const bool faulted = m >= ev.fault && m < ev.phaseOpen[0];
+        const bool closed = m >= ev.close;  // after the reclose
+        std::array<double, 3> v{}, i{};
+        for (int k = 0; k < 3; ++k) {
+            if (m < ev.fault || closed) {
+                v[k] = wave(vHealthy[k], t);
+                i[k] = wave(iHealthy[k], t);
+            } else if (faulted) {
+                v[k] = wave(vFault[k], t);
+                i[k] = wave(iFaulted[k], t);
+                if (k == 0)
+                    i[k] -= std::sqrt(2.0) * std::abs(iFault) * offset0 *
+                            std::exp(-(t - t0) / (tau > 0 ? tau : 1e-9));
+            } else {
+                v[k] = wave(ev.cleared <= m ? vDead[k] : vHealthy[k], t);
+                i[k] = wave(iHealthy[k], t);
+            }
+            // Each phase opens at its first current zero after the breaker is commanded open.
+            if (m > ev.open && ev.phaseOpen[k] == UINT32_MAX && (prev[k] <= 0) != (i[k] <= 0))
+                ev.phaseOpen[k] = m;
+            prev[k] = i[k];
+            if (ev.phaseOpen[k] <= m && !closed) i[k] = 0;
+        }
+        if (ev.cleared == UINT32_MAX && ev.phaseOpen[0] != UINT32_MAX &&
+            ev.phaseOpen[1] != UINT32_MAX && ev.phaseOpen[2] != UINT32_MAX) {
+            ev.cleared = std::max({ev.phaseOpen[0], ev.phaseOpen[1], ev.phaseOpen[2]});
+            ev.tripReset = ev.cleared + SampleCount(cycle);
+            ev.recloseStart = ev.cleared + SampleCount(model.deadSeconds * rate);
+            ev.recloseEnd = ev.recloseStart + SampleCount(2 * cycle);
+            ev.close = ev.recloseStart + SampleCount(cycle);
+        }
+        StoreFeeder(s, m, v, i, vScale, iScale, rng, model.noise);
+        if (model.secondFeeder) {
+            long sum2 = 0;
+            for (int k = 0; k < 3; ++k) {
+                const C load = std::polar(0.8 * model.loadAmps, -20.0 * deg) * std::pow(rot, k);
+                const int16_t is = Clamp16(Counts(wave(load, t) * iScale) + rng.Noise(model.noise));
+                s.analog[8 + k][m] = is;
+                sum2 += is;
+            }
+            s.analog[11][m] = Clamp16(sum2);
+        }
+        s.analog[12][m] =
+            Clamp16(Counts(model.batteryVolts / kVoltsPerCount) + rng.Noise(model.noise));
+
+        const bool breakerOpen = m >= ev.cleared && m < ev.close;
+        uint16_t lo = breakerOpen ? (1u << 2) : (1u << 1);
+        if (m >= ev.trip && m < ev.tripReset) lo |= 1u << 0;
+        const bool pickedUp = m >= ev.pickup && (ev.phaseOpen[0] == UINT32_MAX ||
+                                                  m < ev.phaseOpen[0] + SampleCount(cycle));
+        if (pickedUp) lo |= 1u << 3;
+        s.digitalWords[0][m] = lo;
+        s.digitalWords[1][m] = m >= ev.recloseStart && m < ev.recloseEnd ? 1u << (17 - 16) : 0;
+    }
+    s.triggerSample = static_cast<uint16_t>(std::min<uint32_t>(ev.fault, 65535));
+    s.preSample = s.triggerSample;
+    if (events) *events = ev;
+    return s;
 }
 
 std::vector<uint8_t> BuildRecorderFile(const RecorderSpec& s) {

@@ -106,6 +106,58 @@ RecorderSpec DefaultSpec(const FaultModel& model = FaultModel{}, FaultEvents* ev
 // Fills the samples of layout (resized to layout.n) from the model.
 void Synthesize(RecorderSpec& layout, const FaultModel& model, FaultEvents* events = nullptr);
 
+// A phase-a-to-earth fault on a radial 110 kV line, computed from a network model (source
+// impedance behind the relay, line constants per km, fault at a distance with a small fault
+// resistance) so that the recorded phasors obey the line equations exactly: healthy load, the
+// fault with a decaying offset in the fault current, the trip, the breaker opening phase by phase
+// on current zeros, a dead time, a successful reclose and healthy load to the end. The voltage
+// transformers are on the bus side, so the voltages recover while the line is dead.
+struct NetworkModel {
+    double frequency = 50.0;
+    double faultSeconds = 0.35;  // fault inception, seconds from the first sample
+    double distanceKm = 18.0;   // from the relay to the fault
+    double lineKm = 40.0;
+    // Line constants per km (ohm, primary).
+    double R1 = 0.06, X1 = 0.40, R0 = 0.20, X0 = 1.20;
+    // Source impedance behind the relay (ohm, primary), positive and zero sequence.
+    double Rs1 = 2.0, Xs1 = 12.0, Rs0 = 2.0, Xs0 = 8.0;
+    double faultOhm = 1.0;       // fault resistance
+    double nominalKv = 110.0;    // line-to-line, primary
+    double loadAmps = 250.0;     // rms, primary
+    double loadAngleDeg = 25.0;  // current lagging the voltage
+    double ptRatio = 1000.0;     // 110 kV / 110 V
+    double ctRatio = 200.0;      // 200 A / 1 A
+    double tripSeconds = 0.02;   // relay trip after inception
+    double openSeconds = 0.06;   // breaker commanded open after inception
+    double deadSeconds = 1.0;    // from the breaker opening to the reclose
+    double batteryVolts = 110.0;
+    bool secondFeeder = false;  // channels 8-11: the healthy parallel feeder
+    int noise = 3;             // +- counts of noise
+    uint32_t seed = 0x2545F491u;
+};
+
+// Secondary value of one count (volts for voltage channels, amperes for current channels).
+constexpr double kVoltsPerCount = 0.01;
+constexpr double kAmpsPerCount = 0.0025;
+
+// Sample indices of the events of a network record, and the fault's figures.
+struct NetworkEvents {
+    uint32_t fault = 0, pickup = 0, trip = 0, open = 0, tripReset = 0;
+    std::array<uint32_t, 3> phaseOpen{};  // first sample with zero current per phase
+    uint32_t cleared = 0;                 // the last phase opened
+    uint32_t recloseStart = 0, recloseEnd = 0;
+    uint32_t close = 0;        // breaker closed again
+    double faultAmps = 0;      // rms, primary, of the fault current
+    double vaFaultVolts = 0;   // rms, primary, of Va during the fault
+    double tauSeconds = 0;     // decay of the offset (the fault loop's L/R)
+};
+
+// Channels 0-3 Va, Vb, Vc, Vo (line group 1), 4-7 Ia, Ib, Ic, Io of the faulted line (line
+// group 2), with the second feeder 8-11 I'a, I'b, I'c, I'o (line group 3), 12 the battery; the
+// digital channels Trip A, CB 52a, CB 52b, Pickup and Reclose as in DefaultSpec. n samples at fs.
+RecorderSpec NetworkSpec(const NetworkModel& model, uint32_t n, uint16_t fs,
+                         NetworkEvents* events = nullptr);
+
 // The file bytes: 4624 + 36 n bytes. Missing samples are written as 0.
 std::vector<uint8_t> BuildRecorderFile(const RecorderSpec& layout);
 

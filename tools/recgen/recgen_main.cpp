@@ -1,6 +1,7 @@
-// recgen: writes one synthetic recorder record file.
-//   recgen OUTPUT [--n N] [--fs HZ] [--freq HZ] [--group NAME] [--device NAME] [--kind K]
-//                 [--second-feeder] [--fill]
+// recgen: writes one synthetic recorder record file: a phase-a-to-earth fault on a 110 kV line
+// computed from a network model, with trip, breaker opening, dead time and reclose.
+//   recgen OUTPUT [--n N] [--fs HZ] [--freq HZ] [--fault-ms MS] [--distance-km KM]
+//                 [--group NAME] [--device NAME] [--kind K] [--second-feeder] [--fill]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,14 @@ namespace {
 
 void Usage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: recgen OUTPUT [--n N] [--fs HZ] [--freq HZ] [--group NAME] "
-                 "[--device NAME] [--kind K] [--second-feeder] [--fill]\n");
+                 "usage: recgen OUTPUT [--n N] [--fs HZ] [--freq HZ] [--fault-ms MS] "
+                 "[--distance-km KM] [--group NAME] [--device NAME] [--kind K] [--second-feeder] "
+                 "[--fill]\n"
+                 "  A phase-a-to-earth fault on a 110 kV line (50 Hz, or 60 Hz with --freq 60):\n"
+                 "  --fault-ms  fault inception from the first sample (default 350)\n"
+                 "  --distance-km  from the relay to the fault (default 18, line 40 km)\n"
+                 "  --n  samples per channel (default 2.5 s), --fs  sampling frequency (default\n"
+                 "       4800, 5760 at 60 Hz)\n");
 }
 
 }  // namespace
@@ -38,9 +45,8 @@ int main(int argc, char** argv) {
         Usage(stderr);
         return 2;
     }
-    recgen::FaultModel model;
-    uint32_t n = 4800;
-    long fs = 4800;
+    recgen::NetworkModel model;
+    long n = -1, fs = -1;
     std::string group = "G1", device = "DEV01";
     long kind = 7;
     bool fill = false;
@@ -48,11 +54,15 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--n" && hasValue)
-            n = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+            n = std::strtol(argv[++i], nullptr, 10);
         else if (a == "--fs" && hasValue)
             fs = std::strtol(argv[++i], nullptr, 10);
         else if (a == "--freq" && hasValue)
             model.frequency = std::strtod(argv[++i], nullptr);
+        else if (a == "--fault-ms" && hasValue)
+            model.faultSeconds = std::strtod(argv[++i], nullptr) / 1000.0;
+        else if (a == "--distance-km" && hasValue)
+            model.distanceKm = std::strtod(argv[++i], nullptr);
         else if (a == "--group" && hasValue)
             group = argv[++i];
         else if (a == "--device" && hasValue)
@@ -69,7 +79,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (fs <= 0 || fs > 65535 || n > 200000) {
+    // 96 samples per cycle at 50 Hz; at 60 Hz a rate the converter takes for 60 Hz (a multiple
+    // of 1920) with 96 samples per cycle as well.
+    if (fs < 0) fs = model.frequency == 60.0 ? 5760 : 4800;
+    if (n < 0) n = fs * 5 / 2;
+    if (fs <= 0 || fs > 65535 || n < 0 || n > 200000) {
         std::fprintf(stderr, "recgen: --fs must be 1-65535 and --n at most 200000\n");
         return 2;
     }
@@ -77,16 +91,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "recgen: --freq must be above 0 and at most half of --fs\n");
         return 2;
     }
-    recgen::RecorderSpec layout = recgen::DefaultSpec(model);
-    layout.n = n;
-    layout.fs = static_cast<uint16_t>(fs);
-    layout.triggerSample = static_cast<uint16_t>(model.faultSeconds * fs);
-    layout.preSample = layout.triggerSample;
+    if (!(model.faultSeconds >= 0) || model.faultSeconds > 10.0) {
+        std::fprintf(stderr, "recgen: --fault-ms must be 0-10000\n");
+        return 2;
+    }
+    if (!(model.distanceKm > 0) || model.distanceKm > model.lineKm) {
+        std::fprintf(stderr, "recgen: --distance-km must be above 0 and at most %.0f\n",
+                     model.lineKm);
+        return 2;
+    }
+    recgen::NetworkEvents ev;
+    recgen::RecorderSpec layout = recgen::NetworkSpec(
+        model, static_cast<uint32_t>(n), static_cast<uint16_t>(fs), &ev);
     layout.groupName = group;
     layout.deviceName = device;
     layout.triggerKind = static_cast<uint16_t>(kind);
     layout.fillUnread = fill;
-    recgen::Synthesize(layout, model);
+    auto ms = [&](uint32_t m) { return m == UINT32_MAX ? -1.0 : m * 1000.0 / fs; };
+    std::printf(
+        "recgen: phase-a-to-earth fault at %.1f ms, %.2f km from the relay on a %.0f km line "
+        "(Z1 %.2f+j%.2f, Z0 %.2f+j%.2f ohm/km), fault current %.0f A, Va %.1f kV; trip at "
+        "%.1f ms, breaker open at %.1f ms, reclose at %.1f ms\n",
+        ms(ev.fault), model.distanceKm, model.lineKm, model.R1, model.X1, model.R0, model.X0,
+        ev.faultAmps, ev.vaFaultVolts / 1000.0, ms(ev.trip), ms(ev.cleared), ms(ev.close));
     if (!recgen::WriteFileBytes(argv[1], recgen::BuildRecorderFile(layout))) {
         std::fprintf(stderr, "recgen: cannot write %s\n", argv[1]);
         return 1;

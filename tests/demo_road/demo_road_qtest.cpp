@@ -1,0 +1,152 @@
+// The demo's road with the real programs, as a user meets it: recgen writes the recorder file,
+// RecImport converts it and starts the viewer, the viewer's automatic search finds the fault and
+// opens "Fault Time and RMS Value"; the measuring windows opened on the record show the faulted
+// line's voltages and currents, and the spectrum spans the cursors the search set. What the windows show is read from the pictures they painted
+// (the viewer's "texts" step).
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <cmath>
+
+namespace {
+
+// Sections of the texts file: caption -> lines.
+QMap<QString, QStringList> ReadSections(const QString& path) {
+    QFile f(path);
+    QMap<QString, QStringList> out;
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    QString current;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromLatin1(raw);
+        if (line.startsWith('[') && line.endsWith(']')) {
+            current = line.mid(1, line.size() - 2);
+            out[current];
+        } else if (!current.isEmpty() && !line.isEmpty()) {
+            out[current].append(line);
+        }
+    }
+    return out;
+}
+
+double Number(const QString& text, const QString& pattern) {
+    const QRegularExpressionMatch m = QRegularExpression(pattern).match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() : std::nan("");
+}
+
+}  // namespace
+
+class DemoRoadTest : public QObject {
+    Q_OBJECT
+private slots:
+    void convertedRecordOpensOnTheFaultWithEveryWindowFilled();
+};
+
+void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString dir = tmp.path();
+    const QString src = dir + "/fault.rec";
+    const double faultMs = 350.0;
+
+    QProcess gen;
+    gen.start(RECGEN_PATH, {src, "--n", "19200", "--second-feeder", "--fault-ms", "350",
+                            "--distance-km", "18"});
+    QVERIFY(gen.waitForFinished(60000));
+    QCOMPARE(gen.exitCode(), 0);
+    const QString printed = QString::fromUtf8(gen.readAllStandardOutput());
+    QVERIFY2(printed.contains("fault at 350.0 ms") && printed.contains("18.00 km"),
+             qPrintable(printed));
+
+    // The converter's own copy with its INI file beside it, as the demo sets it up.
+    const QString conv = dir + "/RecImport";
+    QVERIFY(QFile::copy(RECIMPORT_PATH, conv));
+    QFile ini(dir + "/RecImport.INI");
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    const QString viewerDir = QFileInfo(ONDRA_VIEWER_PATH).absolutePath();
+    ini.write(QString("[Set]\nVylDataDir=%1/vyldata\nPreSleep=0\nSleep=0\nAppFullPath=%2\n"
+                      "AppDir=%3\n")
+                  .arg(dir, ONDRA_VIEWER_PATH, viewerDir)
+                  .toUtf8());
+    ini.close();
+
+    const QString texts = dir + "/texts.txt", done = dir + "/done";
+    const QString steps =
+        "shown Fault Time and RMS Value; plugin 11; shown RMS Value; plugin 12; "
+        "shown Symmetrical component; plugin 13; shown Power; plugin 14; shown Impedance; "
+        "plugin 22; shown Display Frequency Spectrum; "
+        "texts " + texts + "; touch " + done + "; quit";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ONDRA_REGISTRY", dir + "/registry.reg");
+    env.insert("ONDRA_DRIVE_ROOT", dir);
+    env.insert("ONDRA_STEPS", steps);
+    QProcess importer;
+    importer.setProcessEnvironment(env);
+    // Into a file: the viewer inherits the output and goes on writing after the converter ended.
+    const QString log = dir + "/programs.log";
+    importer.setProcessChannelMode(QProcess::MergedChannels);
+    importer.setStandardOutputFile(log);
+    importer.start(conv, {src});
+    QVERIFY(importer.waitForFinished(60000));
+    auto said = [&] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    };
+    QVERIFY2(QDir(dir + "/vyldata").exists(), qPrintable(said()));
+    // The converter ends at once; the viewer it started runs the steps and ends with them.
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(done), qPrintable(said()), 120000);
+
+    const QMap<QString, QStringList> s = ReadSections(texts);
+    const QString all = [&] {
+        QString t;
+        for (auto it = s.begin(); it != s.end(); ++it)
+            t += "[" + it.key() + "]\n" + it.value().join('\n') + "\n";
+        return t;
+    }();
+
+    // Cursor 0, the fault start, within one cycle (20 ms) after the inception.
+    QString cursor0;
+    for (auto it = s.begin(); it != s.end(); ++it)
+        for (const QString& l : it.value())
+            if (l.startsWith("0:") && l.endsWith("msec")) cursor0 = l;
+    const double start = Number(cursor0, R"(^0:([0-9.]+)msec)");
+    QVERIFY2(start >= faultMs && start <= faultMs + 20.0, qPrintable(all));
+
+    // The spectrum from cursor 0 to the active cursor: drawn (no range error), its first
+    // spectrum taken at the fault start.
+    QVERIFY2(!said().contains("cannot be displayed"), qPrintable(said()));
+    const QStringList spectrum = s.value("Display Frequency Spectrum");
+    QVERIFY2(spectrum.contains(QString::number(start, 'f', 1) + "ms"),
+             qPrintable(cursor0 + "\n" + spectrum.join('\n')));
+
+    // The fault-start window: a fault time shorter than the dead time, the lowest point inside
+    // the fault, and an RMS value for every voltage and current of the faulted line.
+    const QStringList jiko = s.value("Fault Time and RMS Value");
+    QVERIFY2(!jiko.isEmpty(), qPrintable(all));
+    const double duration = Number(jiko.join('\n'), R"(Fault time :\s*([0-9.]+)ms)");
+    QVERIFY2(duration > 50.0 && duration < 200.0, qPrintable(jiko.join('\n')));
+    const double lowest = Number(jiko.join('\n'), R"(Minimum voltage point :\s*([0-9.]+)ms)");
+    QVERIFY2(lowest > faultMs && lowest < faultMs + 80.0, qPrintable(jiko.join('\n')));
+    for (const char* name : {"Va", "Vb", "Vc", "Vo", "Ia", "Ib", "Ic", "Io", "I'a"}) {
+        // The list is matched line by line, whole lines.
+        const int row = jiko.indexOf(QRegularExpression(
+            QString(R"(\s*\d+\s+%1\s.*)").arg(QRegularExpression::escape(name))));
+        QVERIFY2(row >= 0 && row + 1 < jiko.size(), name);
+        QVERIFY2(!jiko[row + 1].contains("---"), qPrintable(jiko[row] + jiko[row + 1]));
+    }
+
+    // The measuring windows at the cursor: no row of the faulted line left without a value.
+    for (const char* caption : {"RMS Value", "Symmetrical component", "Power", "Impedance"}) {
+        const QStringList lines = s.value(caption);
+        QVERIFY2(!lines.isEmpty(), qPrintable(QString(caption) + "\n" + all));
+        for (const QString& l : lines)
+            QVERIFY2(!l.contains("-----"), qPrintable(QString(caption) + ": " + l));
+    }
+}
+
+QTEST_MAIN(DemoRoadTest)
+#include "demo_road_qtest.moc"
