@@ -115,8 +115,11 @@ std::vector<PluginSlot> DiscoverPlugins(const std::string& dir, PluginLoader& lo
 
 }  // namespace viewer
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "platform/FixedStr.h"
 #include "platform/Registry.h"
@@ -215,7 +218,27 @@ void ReadFeatureFlags(const FlagQuery& query, ViewerSettings& s, ViewerState& d,
 FlagQuery RegistryFlagQuery() {
     return [](const std::string& name, std::string& value) {
         const char* key = name == "HenseiType" ? kSettingsKey : kFlagKey;
-        return platform::RegQueryStringBounded(key, name, 32, value);
+        // A dword: value is its number, written as the signed decimal a text value would hold.
+        platform::RegType type = platform::RegType::String;
+        std::vector<uint8_t> data;
+        if (platform::RegQueryValue(key, name, type, data) && type == platform::RegType::Dword) {
+            uint32_t d = 0;
+            if (!platform::RegQueryDword(key, name, d)) return false;
+            value = std::to_string(static_cast<int32_t>(d));
+            return true;
+        }
+        if (platform::RegQueryStringBounded(key, name, 32, value)) return true;
+        if (type == platform::RegType::Binary && !data.empty()) {
+            // Bytes are no number: the flag keeps its default, and the user who wrote it hears
+            // why (once per flag and run).
+            static std::set<std::string> told;
+            if (told.insert(name).second)
+                std::fprintf(stderr,
+                             "%s: the setting \"%s\" is hex: bytes, not a number; it is "
+                             "ignored (write it as \"1\" or dword:00000001)\n",
+                             program_invocation_short_name, name.c_str());
+        }
+        return false;
     };
 }
 
