@@ -238,7 +238,8 @@ TEST_F(VectorMapTest, MilliAmpereCurrentsKeepTheAmpereScale) {
     // The ends of the current phasors' lines, in the order drawn.
     auto currentLines = [this] {
         std::vector<double> out;
-        for (const pic::Primitive& q : Picture().items())
+        const pic::Picture picture = Picture();
+        for (const pic::Primitive& q : picture.items())
             if (q.kind == pic::Kind::Line && q.pen.colour == kCurrYellow)
                 for (int i = 0; i < 2; ++i) {
                     out.push_back(q.pts[i].x);
@@ -275,10 +276,12 @@ TEST_F(VectorMapTest, MilliAmpereCurrentsKeepTheAmpereScale) {
                                          std::to_string(unit);
                 EXPECT_EQ(Row(mode == 0 ? 16 : 10), scale) << what;
                 EXPECT_TRUE(same(currentLines(), lines)) << what;
-                if (mode == 0 && unit == 65)
+                if (mode == 0 && unit == 65) {
                     EXPECT_EQ(Row(8), " Ia :   4999.89mA      30.00deg.") << what;  // 4.99989 A
-                if (mode == 0 && unit == 113)
+                }
+                if (mode == 0 && unit == 113) {
                     EXPECT_EQ(Row(8), " Ia :      5.00A       30.00deg.") << what;
+                }
             }
         }
     }

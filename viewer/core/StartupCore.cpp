@@ -222,8 +222,10 @@ FlagQuery RegistryFlagQuery() {
         platform::RegType type = platform::RegType::String;
         std::vector<uint8_t> data;
         if (platform::RegQueryValue(key, name, type, data) && type == platform::RegType::Dword) {
-            uint32_t d = 0;
-            if (!platform::RegQueryDword(key, name, d)) return false;
+            if (data.size() != 4) return false;
+            const uint32_t d = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                               static_cast<uint32_t>(data[2]) << 16 |
+                               static_cast<uint32_t>(data[3]) << 24;
             value = std::to_string(static_cast<int32_t>(d));
             return true;
         }
