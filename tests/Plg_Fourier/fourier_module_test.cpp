@@ -224,6 +224,9 @@ private slots:
     // At 4800 Hz a time shown with six digits reads back one sample early: the dialog shows its
     // times so that an unchanged OK keeps them, and the next opening shows the same texts.
     void unchangedSettingsKeepTheirPositions() {
+        struct Restore {
+            ~Restore() { Store().SamplingFrequency = testrec::kFs; }
+        } restore;
         Store().SamplingFrequency = 4800.0;
         auto open = [this](const QStringList& give) {
             QStringList shown;
@@ -248,7 +251,6 @@ private slots:
         QCOMPARE(open({}), first);
         QCOMPARE(open({}), first);
         QCOMPARE(boxes.Count(), size_t(0));
-        Store().SamplingFrequency = testrec::kFs;
     }
 
     void menuCommandsReachTheHost() {
