@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kCaption = "PLG_FOURIER";
 
-QString Number(double v) { return QString::fromStdString(plugin::Format("%g", v)); }
+QString Number(double v) { return QString::fromStdString(plugin::ShortestNumber(v)); }
 
 bool ReadNumber(QLineEdit* edit, double& out) {
     bool ok = false;

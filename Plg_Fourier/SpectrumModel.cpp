@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 
 #include "calc/Calc.h"
@@ -131,9 +132,13 @@ int32_t MsToSamples(double ms, double fs) {
 SettingsEntry ToEntry(const Settings& s, const plugin::HostView& host) {
     SettingsEntry e;
     const double fs = host.Fs();
-    e.startMs = SamplesToMs(s.start, fs);
-    e.endMs = SamplesToMs(s.end, fs);
-    e.stepMs = SamplesToMs(s.step, fs);
+    // The times as the dialog shows them: each reads back to its own sample.
+    auto shown = [fs](int32_t samples) {
+        return std::strtod(plugin::SampleTimeText(samples, fs).c_str(), nullptr);
+    };
+    e.startMs = shown(s.start);
+    e.endMs = shown(s.end);
+    e.stepMs = shown(s.step);
     e.channel = s.channel + 1;
     e.rangeMode = s.rangeMode;
     e.latestCursor = s.secondCursor;

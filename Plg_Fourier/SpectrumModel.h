@@ -62,7 +62,9 @@ Trace ComputeTrace(const plugin::HostView& host, int channel, int32_t position, 
 double SamplesToMs(int32_t samples, double fs);
 int32_t MsToSamples(double ms, double fs);
 
-// What the settings dialog edits: times in milliseconds and the channel counted from 1.
+// What the settings dialog edits: times in milliseconds and the channel counted from 1. Each
+// time is its position's shortest time text (plugin::SampleTimeText), so that the dialog, which
+// shows it with its round-trip digits, gives the same positions back on an unchanged OK.
 struct SettingsEntry {
     double startMs = 0;
     double endMs = 0;

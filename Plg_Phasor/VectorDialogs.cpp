@@ -29,6 +29,8 @@ void Say(const std::string& text) {
 }
 
 QString Number(double v) { return QString::fromStdString(plugin::Format("%g", v)); }
+// Times keep every digit they need: an unchanged OK gives the same positions back.
+QString TimeNumber(double ms) { return QString::fromStdString(plugin::ShortestNumber(ms)); }
 
 bool ReadNumber(QLineEdit* edit, double& out) {
     bool ok = false;
@@ -121,9 +123,9 @@ CVectorContDlg::CVectorContDlg(const vectormap::Continuous& c, int cursor, QWidg
     : QDialog(parent), cursor_(cursor) {
     setWindowTitle(QStringLiteral("Display Continuously"));
     auto* grid = new QGridLayout(this);
-    start = new QLineEdit(Number(c.start), this);
-    end = new QLineEdit(Number(c.end), this);
-    step = new QLineEdit(Number(c.step), this);
+    start = new QLineEdit(TimeNumber(c.start), this);
+    end = new QLineEdit(TimeNumber(c.end), this);
+    step = new QLineEdit(TimeNumber(c.step), this);
     refresh = new QLineEdit(QString::number(c.refresh / 100), this);
     // Digits only, and no more than fit the refresh period in milliseconds.
     refresh->setMaxLength(7);

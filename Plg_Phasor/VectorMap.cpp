@@ -87,7 +87,7 @@ Values ComputeValues(const plugin::HostView& host, const Settings& s, int32_t p)
         for (int k = 0; k < 8; ++k) {
             if (win[k] == nullptr) continue;
             Entry& e = v.entries[k];
-            e.magnitude = CalcRms(win[k], n, plugin::ChannelScale(*rec[k], henseiType));
+            e.magnitude = CalcRms(win[k], n, plugin::ChannelScaleMilli65(*rec[k], henseiType));
             if (refWin != nullptr)
                 e.angle =
                     CalcPhaseAngle(refWin, win[k], n, refHosei, plugin::ChannelHosei(*rec[k]));
@@ -120,7 +120,7 @@ Values ComputeValues(const plugin::HostView& host, const Settings& s, int32_t p)
         }
         q.inputs[i] = win[k];
         q.corrections[i] = plugin::ChannelHosei(*rec[k]);
-        q.scales[i] = plugin::ChannelScale(*rec[k], henseiType);
+        q.scales[i] = plugin::ChannelScaleMilli65(*rec[k], henseiType);
     }
     q.reference = refWin;
     q.referenceCorrection = refHosei;
@@ -268,7 +268,7 @@ pic::Picture BuildPicture(const plugin::HostView& host, int cursor, const Settin
         const OscChannelRecord* ch = host.Channel(e.channel);
         if (e.channel >= 0 && ch != nullptr && e.magnitude >= 0.0 && v.usable) {
             std::string unit;
-            const double shown = plugin::ValueWithUnit(host, ch->Unit, e.magnitude, unit);
+            const double shown = plugin::ValueWithUnitOfBase(host, ch->Unit, e.magnitude, unit);
             if (e.angle >= 0.0)
                 line = plugin::FormatText(GetLangText(lang, 115), name, shown, unit.c_str(),
                                           plugin::DisplayAngle(e.angle, host.IsouMode()));

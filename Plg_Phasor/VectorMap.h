@@ -26,7 +26,8 @@ struct Entry {
 
 // Entries 0-3 Va Vb Vc Vo, 4-7 Ia Ib Ic Io; three-phase mode: 8-10 and 12-14 the line-to-line
 // quantities of the pairs ab, bc, ca (11 and 15 stay empty); symmetrical mode: 0-2 V1 V2 V0 and
-// 4-6 I1 I2 I0.
+// 4-6 I1 I2 I0. Magnitudes are in volts and amperes whatever the channels' units (currents
+// recorded in mA too), so that the scales and the drawing do not depend on them.
 struct Values {
     Entry entries[kEntries];
     int referenceSlot = -1;

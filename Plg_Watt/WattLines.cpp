@@ -27,7 +27,8 @@ Table ComputeTable(const plugin::HostView& host) {
         if (ch == nullptr || win == nullptr || !plugin::ChannelUsable(*ch)) return t;
         req.inputs[k] = win;
         req.corrections[k] = plugin::ChannelHosei(*ch);
-        req.scales[k] = plugin::ChannelScale(*ch, host.HenseiType());
+        req.scales[k] = k < 3 ? plugin::ChannelScale(*ch, host.HenseiType())
+                              : plugin::ChannelScaleMilli65(*ch, host.HenseiType());
     }
     CalcThreePhasePower(req);
     t.values = true;

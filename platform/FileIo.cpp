@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -335,6 +337,13 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned newFileMode) {
     return WriteFileAtomically(path, bytes.data(), bytes.size(), newFileMode);
+}
+
+void IgnoreFileSizeSignal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void SetAtomicWriteFault(AtomicWriteFault fault) {

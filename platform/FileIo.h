@@ -88,6 +88,12 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          unsigned newFileMode = 0666);
 
+// Lets a write past the process's file-size limit (RLIMIT_FSIZE) fail with EFBIG, so that it is a
+// failed write like any other (message, the target whole, no temporary file left), instead of
+// the signal SIGXFSZ ending the program in the middle of it. A program that writes files calls
+// it once at its start.
+void IgnoreFileSizeSignal();
+
 // The file a path names after following symbolic links (a link to a missing file gives that
 // missing file's path); the path itself when it is no link. Relative link texts are taken from
 // the folder of the link. Empty (errno ELOOP) for a chain of more than 40 links.

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace platform {
 namespace {
@@ -49,6 +50,7 @@ struct Key {
 struct Store {
     std::vector<Key> keys;
     std::vector<std::string> leading;  // lines before the first key (comments), UTF-8
+    std::vector<std::string> unreadable;  // value lines of a key that could not be read, UTF-8
 };
 
 // ---- text helpers -------------------------------------------------------------------------
@@ -403,6 +405,7 @@ Store Parse(const std::string& fileBytes) {
             }
             continue;
         }
+        if (t[0] == '"' || t[0] == '@') s.unreadable.push_back(t);
         Entry r;
         r.raw = true;
         r.rawLine = raw;
@@ -545,6 +548,21 @@ std::string CurrentPath() {
     return ConfigDir() + "/ondra/registry.reg";
 }
 
+// Says on standard error, once per run for each such line, that a value line of the settings
+// file cannot be read: the value is then missing to every program, and a user who wrote it would
+// otherwise never know (caller holds the mutex). The line itself is kept in the file.
+void WarnUnreadableValues(const std::string& path, const std::vector<std::string>& lines) {
+    static std::set<std::string> told;
+    for (const std::string& line : lines) {
+        if (told.size() >= 64 || !told.insert(path + '\n' + line).second) continue;
+        std::fprintf(stderr,
+                     "%s: the settings file %s has a value it cannot read, which is ignored: %s "
+                     "(a value is \"text\", dword: with 1 to 8 hexadecimal digits, or hex: "
+                     "bytes)\n",
+                     program_invocation_short_name, path.c_str(), line.c_str());
+    }
+}
+
 Store LoadFrom(const std::string& path, bool* unreadable = nullptr) {
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
@@ -552,7 +570,9 @@ Store LoadFrom(const std::string& path, bool* unreadable = nullptr) {
         return Store{};
     }
     if (unreadable != nullptr) *unreadable = false;
-    return Parse(bytes);
+    Store s = Parse(bytes);
+    WarnUnreadableValues(path, s.unreadable);
+    return s;
 }
 
 // The store as the file holds it now (caller holds the mutex).

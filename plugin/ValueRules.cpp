@@ -1,6 +1,8 @@
 #include "plugin/ValueRules.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -41,22 +43,62 @@ std::string FormatText(const char* fmt, ...) {
     return s;
 }
 
-double ChannelScale(const OscChannelRecord& ch, int henseiType) {
+namespace {
+
+double ScaleWithFactor(const OscChannelRecord& ch, int henseiType, double unitFactor) {
     const double calib =
         LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
     const double conv =
         LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
-    return calib * kCalcSqrt2 * GetUnitFactor(ch.Unit) / conv /
+    return calib * kCalcSqrt2 * unitFactor / conv /
            GetRatioFactor(henseiType, ch.RatioOsc, ch.RatioRy);
 }
 
+}  // namespace
+
+std::string ShortestNumber(double v) {
+    char buf[64];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string SampleTimeText(int32_t sample, double fs) {
+    const double ms = fs > 0.0 ? static_cast<double>(sample) * 1000.0 / fs : 0.0;
+    if (!(fs > 0.0)) return ShortestNumber(ms);
+    auto lands = [&](const std::string& t) {
+        return std::trunc(std::strtod(t.c_str(), nullptr) * fs / 1000.0) ==
+               static_cast<double>(sample);
+    };
+    // Where the time's own double falls a hair below its sample, the next doubles above it.
+    std::string exact;
+    double v = ms;
+    for (int k = 0; k < 64 && exact.empty(); ++k, v = std::nextafter(v, HUGE_VAL)) {
+        std::string t = ShortestNumber(v);
+        if (lands(t)) exact = std::move(t);
+    }
+    // The time rounded to the fewest decimals that still lands in the sample, when that is
+    // shorter than the round-trip digits; never coarser than one sample, so that neighbouring
+    // samples show different times.
+    int first = 0;
+    for (double unit = 1.0; unit > 1000.0 / fs && first < 17; unit /= 10.0) ++first;
+    for (int d = first; d <= 17; ++d) {
+        std::string t = Format("%.*f", d, ms);
+        if (t.find('.') != std::string::npos) {
+            while (t.back() == '0') t.pop_back();
+            if (t.back() == '.') t.pop_back();
+        }
+        if (!exact.empty() && t.size() >= exact.size()) break;
+        if (lands(t)) return t;
+    }
+    return exact.empty() ? ShortestNumber(ms) : exact;
+}
+
+double ChannelScale(const OscChannelRecord& ch, int henseiType) {
+    return ScaleWithFactor(ch, henseiType, GetUnitFactor(ch.Unit));
+}
+
 double ChannelScaleMilli65(const OscChannelRecord& ch, int henseiType) {
-    const double calib =
-        LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
-    const double conv =
-        LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
-    return calib * kCalcSqrt2 * GetUnitFactor(ch.Unit, true) / conv /
-           GetRatioFactor(henseiType, ch.RatioOsc, ch.RatioRy);
+    return ScaleWithFactor(ch, henseiType, GetUnitFactor(ch.Unit, true));
 }
 
 bool ChannelUsable(const OscChannelRecord& ch) {
@@ -121,6 +163,10 @@ double ValueWithUnit(const HostView& host, uint16_t unit, double x, std::string&
     const bool flagMa = s != nullptr && s->Flag_Disp_mA == 1;
     const bool settingMa = s != nullptr && s->Disp_mA == 1;
     return FormatValueWithUnit(unit, x, unitText, host.Language(), flagMa, settingMa);
+}
+
+double ValueWithUnitOfBase(const HostView& host, uint16_t unit, double x, std::string& unitText) {
+    return ValueWithUnit(host, unit, x * GetUnitFactor(unit) / GetUnitFactor(unit, true), unitText);
 }
 
 double MetricPrefix(int language, double x, std::string& prefix) {

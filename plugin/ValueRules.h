@@ -18,10 +18,22 @@ std::string FormatV(const char* fmt, va_list ap);
 // The same with a format taken from the language table (its arguments are the caller's own).
 std::string FormatText(const char* fmt, ...);
 
+// The shortest text that reads back (strtod, QString::toDouble) as exactly v.
+std::string ShortestNumber(double v);
+// The time in ms of a sample at fs Hz as an edit field shows it: the shortest text t that reads
+// back to the same sample (trunc(t x fs / 1000) == sample), so that an unchanged OK keeps every
+// position. That is the time rounded to the fewest decimals that still land in the sample (and
+// no coarser than one sample period; trailing zeros dropped), or
+// its round-trip digits (those of the next double above where the time's own double falls a
+// hair short of its sample). No sampling frequency gives "0".
+std::string SampleTimeText(int32_t sample, double fs);
+
 // Displayed unit per count of a channel: Calib x 1.41421356237 x unit factor / Conv / ratio
 // factor of the ratio side. Conv is not tested here (a Conv of 0 gives inf or NaN).
 double ChannelScale(const OscChannelRecord& ch, int henseiType);
-// The same scale with unit code 65 also taken as milli-amperes (the impedance window's currents).
+// The same scale with unit code 65 also taken as milli-amperes, so that a current comes out in
+// amperes whatever its channel's unit: the currents of the impedance, power and vector-map
+// windows, so that a fault recorded in A and in mA shows the same values.
 double ChannelScaleMilli65(const OscChannelRecord& ch, int henseiType);
 // A channel whose Conv is not greater than 0 gives no value.
 bool ChannelUsable(const OscChannelRecord& ch);
@@ -48,6 +60,9 @@ const char* PhaseLabel(int language, int scheme, int row);
 // Value and unit text of a magnitude x of a channel with unit code `unit`, by the viewer's mA
 // options in the host's settings.
 double ValueWithUnit(const HostView& host, uint16_t unit, double x, std::string& unitText);
+// The same for a value scaled with ChannelScaleMilli65: a unit-65 channel's value is shown in the
+// milli-amperes it was recorded in.
+double ValueWithUnitOfBase(const HostView& host, uint16_t unit, double x, std::string& unitText);
 
 // x with its metric prefix: above 1000000 in magnitude divided by 1000000 with language text 60
 // ("M"), above 1000 divided by 1000 with text 59 ("k"), otherwise unchanged with text 61 (" ").

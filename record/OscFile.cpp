@@ -391,9 +391,16 @@ void OscFileWriter::Build(std::vector<uint8_t>& out) {
     s.Header.Dist = kDist;
     s.Header.Version = kVersion;
     const int length = ClampLength(s.Header.Length);
-    const size_t lineConstBytes = s.LineConstHead.total > sizeof(LineConstHeader)
-                                      ? s.LineConstHead.total - sizeof(LineConstHeader)
-                                      : 0;
+    // The line-constant head is written with the total of what follows it: the records the store
+    // holds, up to what its head counts. A store whose head says less than the head itself (a new
+    // record's zeros) gets a head-only block of 12 bytes, never a total a reader could not take.
+    const size_t lineConstBytes =
+        std::min<size_t>(s.LineConstHead.total > sizeof(LineConstHeader)
+                             ? s.LineConstHead.total - sizeof(LineConstHeader)
+                             : 0,
+                         s.LineConst.size());
+    LineConstHeader lineConstHead = s.LineConstHead;
+    lineConstHead.total = static_cast<uint32_t>(sizeof(LineConstHeader) + lineConstBytes);
     const CRichMemo& rich = GetRichMemo();
 
     OscDirectory dir;
@@ -425,10 +432,8 @@ void OscFileWriter::Build(std::vector<uint8_t>& out) {
     w.Write(s.RelayName, sizeof s.RelayName);
     w.Write(s.Disp.ZeroSeqChannelTable, sizeof s.Disp.ZeroSeqChannelTable);
     w.Write(s.Disp.LinePairTables, sizeof s.Disp.LinePairTables);
-    w.Write(&s.LineConstHead, sizeof s.LineConstHead);
-    const size_t held = std::min(lineConstBytes, s.LineConst.size());
-    w.Write(s.LineConst.data(), held);
-    w.WriteZeros(lineConstBytes - held);
+    w.Write(&lineConstHead, sizeof lineConstHead);
+    w.Write(s.LineConst.data(), lineConstBytes);
     w.Write(s.ViewBlock, sizeof s.ViewBlock);
     rich.SerializeMemo(w);
     for (int c = 0; c < kStoredChannels; ++c) {

@@ -9,8 +9,11 @@
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
 #include "viewer/ScriptedSteps.h"
+#include "platform/FileIo.h"
 
 int main(int argc, char** argv) {
+    // A save past the file-size limit is a failed save, not the end of the program.
+    platform::IgnoreFileSizeSignal();
     QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     COndraApp app;

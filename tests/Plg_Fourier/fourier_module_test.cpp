@@ -221,6 +221,38 @@ private slots:
                        c.left() + 354 * sx));
     }
 
+    // At 4800 Hz a time shown with six digits reads back one sample early: the dialog shows its
+    // times so that an unchanged OK keeps them, and the next opening shows the same texts.
+    void unchangedSettingsKeepTheirPositions() {
+        struct Restore {
+            ~Restore() { Store().SamplingFrequency = testrec::kFs; }
+        } restore;
+        Store().SamplingFrequency = 4800.0;
+        auto open = [this](const QStringList& give) {
+            QStringList shown;
+            platform::DialogHookScope hook([&](QDialog& d) -> int {
+                QList<QLineEdit*> edits = d.findChildren<QLineEdit*>();
+                if (edits.size() != 4) return QDialog::Rejected;
+                for (QRadioButton* r : d.findChildren<QRadioButton*>())
+                    if (r->text() == QStringLiteral("Given &time")) r->click();
+                for (int i = 0; i < 3; ++i) shown << edits[i]->text();
+                for (int i = 0; i < give.size(); ++i) edits[i]->setText(give[i]);
+                d.accept();
+                return d.result();
+            });
+            probe::MenuAction(window_, QStringLiteral("Setting S&pectrum"))->trigger();
+            return shown;
+        };
+        platform::MessageBoxRecorder boxes;
+        // Samples 1024 (16 cycles in, 213.333... ms: no short decimal lands in it), 1248 and 48.
+        open({"213.34", "260", "10"});
+        const QStringList first = open({});
+        QCOMPARE(first, QStringList({"213.33333333333334", "260", "10"}));
+        QCOMPARE(open({}), first);
+        QCOMPARE(open({}), first);
+        QCOMPARE(boxes.Count(), size_t(0));
+    }
+
     void menuCommandsReachTheHost() {
         host_.got.clear();
         probe::MenuAction(window_, QStringLiteral("&Print"))->trigger();

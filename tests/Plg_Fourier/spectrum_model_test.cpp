@@ -2,12 +2,15 @@
 // request, the settings entry and the waterfall picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "Plg_Fourier/SpectrumModel.h"
 #include "calc/Calc.h"
+#include "plugin/ValueRules.h"
 #include "tests/Plg_Fourier/SpectrumRecord.h"
 
 namespace {
@@ -360,6 +363,47 @@ TEST_F(SpectrumModelTest, SettingsEntryRoundTrip) {
     EXPECT_EQ(between.end, 2000);
     EXPECT_EQ(between.firstCursor, 1);
     EXPECT_EQ(between.secondCursor, 5);
+}
+
+// An unchanged OK keeps every position of a full record: the dialog shows each time with the
+// round-trip digits of its entry, and what it reads back gives the same sample, at rates whose
+// sample times are not short decimals. The shown times stay short where that is exact.
+TEST_F(SpectrumModelTest, UnchangedDialogKeepsEveryPosition) {
+    for (double fs : {4800.0, 3840.0}) {
+        st().SamplingFrequency = fs;
+        size_t longest = 0;
+        for (int32_t p = 0; p < kMaxSamples; ++p) {
+            const Settings s = Range(p, kMaxSamples - 1 - p, p, 8);
+            spectrum::SettingsEntry e = spectrum::ToEntry(s, Host());
+            e.rangeMode = 1;
+            for (double* field : {&e.startMs, &e.endMs, &e.stepMs}) {
+                const std::string shown = plugin::ShortestNumber(*field);
+                longest = std::max(longest, shown.size());
+                *field = std::strtod(shown.c_str(), nullptr);
+            }
+            const Settings back = spectrum::FromEntry(e, Host());
+            ASSERT_EQ(back.start, p) << fs;
+            ASSERT_EQ(back.end, kMaxSamples - 1 - p) << fs;
+            ASSERT_EQ(back.step, p) << fs;
+        }
+        EXPECT_LE(longest, 19u) << fs;  // never longer than a double's round-trip digits
+    }
+    struct Case {
+        double fs;
+        int32_t sample;
+        const char* text;
+    };
+    const Case cases[] = {
+        {4800.0, 0, "0"},        {4800.0, 480, "100"},    {4800.0, 3, "0.625"},
+        {4800.0, 2, "0.42"},     {4800.0, 5, "1.042"},    {3840.0, 3, "0.8"},
+        {3840.0, 96, "25"},      {3200.0, 1024, "320"},   {4800.0, 132095, "27519.8"},
+        {1000.0, 7, "7"},        {100.0, 7, "70"},        {0.0, 5, "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plugin::SampleTimeText(c.sample, c.fs), c.text) << c.fs << " " << c.sample;
+        if (c.fs > 0.0)
+            EXPECT_EQ(spectrum::MsToSamples(std::strtod(c.text, nullptr), c.fs), c.sample);
+    }
 }
 
 TEST_F(SpectrumModelTest, WaterfallPicture) {

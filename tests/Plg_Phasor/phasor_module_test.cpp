@@ -272,6 +272,40 @@ private slots:
         QCOMPARE(m_.cmd(4), 1);
     }
 
+    // At 4800 Hz a cursor at sample 1024 lies at 213.333... ms: the continuous-view dialog shows
+    // the times with every digit they need, so that an unchanged OK keeps the same start.
+    void continuousDialogShowsTimesThatReadBack() {
+        struct Restore {
+            int32_t cursor = Store().Disp.NewLine[7];
+            ~Restore() {
+                Store().Disp.NewLine[7] = cursor;
+                Store().SamplingFrequency = testrec::kFs;
+            }
+        } restore;
+        Store().SamplingFrequency = 4800.0;
+        Store().Disp.NewLine[7] = 1024;
+        OpenCursor(7);
+        QStringList shown;
+        {
+            platform::DialogHookScope hook([&](QDialog& d) -> int {
+                for (QLineEdit* e : d.findChildren<QLineEdit*>()) shown << e->text();
+                return QDialog::Rejected;
+            });
+            probe::MenuAction(VectorWindow(7), QStringLiteral("Display &Continuously"))->trigger();
+        }
+        QCOMPARE(shown.size(), 4);
+        const double start = 1024 * 1000.0 / 4800.0;
+        QCOMPARE(shown.at(0), QStringLiteral("213.33333333333334"));
+        QCOMPARE(shown.at(0).toDouble(), start);
+        QCOMPARE(shown.at(1).toDouble(), start + 100.0);
+        QCOMPARE(shown.at(2), QStringLiteral("20"));
+        host_.got.clear();
+        QTest::keyClick(VectorWindow(7), Qt::Key_Escape);
+        QTRY_COMPARE(host_.got.size(), size_t(1));  // the close request
+        QCOMPARE(m_.cmd(2), 1);
+        QVERIFY(VectorWindow(7) == nullptr);
+    }
+
     // Close requests are answered oldest first, one window per code 2.
     void closeRequestsInOrder() {
         OpenCursor(4);

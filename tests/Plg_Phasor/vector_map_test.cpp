@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Plg_Phasor/VectorMap.h"
+#include "plugin/ValueRules.h"
 #include "tests/plugin/SineRecord.h"
 
 namespace {
@@ -229,6 +231,62 @@ TEST_F(VectorMapTest, ScalesAndSmallPhasors) {
         EXPECT_EQ(vectormap::CheckScales(v, a), result) << v << " " << a;
 }
 
+// Currents recorded in milli-amperes (unit codes 65 and 113, 1000 times the calibration): the
+// same A/div and the same drawing as in amperes, in both display modes and with a set scale; the
+// list shows unit-65 values in the milli-amperes they were recorded in.
+TEST_F(VectorMapTest, MilliAmpereCurrentsKeepTheAmpereScale) {
+    // The ends of the current phasors' lines, in the order drawn.
+    auto currentLines = [this] {
+        std::vector<double> out;
+        const pic::Picture picture = Picture();
+        for (const pic::Primitive& q : picture.items())
+            if (q.kind == pic::Kind::Line && q.pen.colour == kCurrYellow)
+                for (int i = 0; i < 2; ++i) {
+                    out.push_back(q.pts[i].x);
+                    out.push_back(q.pts[i].y);
+                }
+        return out;
+    };
+    auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::fabs(a[i] - b[i]) > 1e-6) return false;
+        return true;
+    };
+    for (int mode : {0, 1}) {
+        for (bool autoScale : {true, false}) {
+            testrec::FillSineRecord(st());
+            settings = Settings{};
+            settings.displayMode = mode;
+            settings.autoScale = autoScale;
+            settings.currentFull = 20.0;
+            const std::string scale = Row(mode == 0 ? 16 : 10);
+            const std::vector<double> lines = currentLines();
+            ASSERT_FALSE(lines.empty());
+            for (uint16_t unit : {65, 113}) {
+                testrec::FillSineRecord(st());
+                for (int c = 4; c < 8; ++c) {
+                    st().Channels[c].Unit = unit;
+                    char* raw = reinterpret_cast<char*>(&st().Channels[c]);
+                    StoreF64(raw + offsetof(OscChannelRecord, Calib),
+                             LoadF64(raw + offsetof(OscChannelRecord, Calib)) * 1000.0);
+                }
+                const std::string what = "mode " + std::to_string(mode) + " auto " +
+                                         std::to_string(autoScale) + " unit " +
+                                         std::to_string(unit);
+                EXPECT_EQ(Row(mode == 0 ? 16 : 10), scale) << what;
+                EXPECT_TRUE(same(currentLines(), lines)) << what;
+                if (mode == 0 && unit == 65) {
+                    EXPECT_EQ(Row(8), " Ia :   4999.89mA      30.00deg.") << what;  // 4.99989 A
+                }
+                if (mode == 0 && unit == 113) {
+                    EXPECT_EQ(Row(8), " Ia :      5.00A       30.00deg.") << what;
+                }
+            }
+        }
+    }
+}
+
 // Display state from a file that names nothing valid gives dash rows, never a read past a
 // buffer; without a sampling frequency or cycle length the time shows 0.
 TEST_F(VectorMapTest, OutOfRangeStateGivesDashes) {
@@ -311,6 +369,37 @@ TEST_F(VectorMapTest, ContinuousViewSchedule) {
     st().SamplingFrequency = 0;
     EXPECT_FALSE(map.Start(Host(), {0.0, 100.0, 20.0, 3}));
     EXPECT_FALSE(map.Running());
+}
+
+// The continuous-view dialog shows its times with every digit they need: an unchanged OK gives
+// back the same start, end and step, so every position of the view stays, for a cursor at any
+// sample of a full record at rates whose sample times are not short decimals.
+TEST_F(VectorMapTest, UnchangedContinuousDialogKeepsEveryPosition) {
+    for (double fs : {4800.0, 3840.0}) {
+        st().SamplingFrequency = fs;
+        st().CommonLength = kMaxSamples;
+        vectormap::VectorMap map(1);
+        for (int32_t p = 0; p < kMaxSamples; ++p) {
+            st().Disp.NewLine[1] = p;
+            map.Reset(Host());
+            const vectormap::Continuous shown = map.continuous();
+            vectormap::Continuous back = shown;
+            for (double* field : {&back.start, &back.end, &back.step})
+                *field = std::strtod(plugin::ShortestNumber(*field).c_str(), nullptr);
+            ASSERT_EQ(back.start, shown.start) << fs << " " << p;
+            ASSERT_EQ(back.end, shown.end) << fs << " " << p;
+            ASSERT_EQ(back.step, shown.step) << fs << " " << p;
+            for (int state : {0, 3}) {
+                vectormap::Continuous a = shown, b = back;
+                a.state = b.state = state;
+                ASSERT_EQ(vectormap::Position(Host(), 1, b), vectormap::Position(Host(), 1, a));
+            }
+        }
+    }
+    // Short where short is exact.
+    for (auto [v, text] : {std::pair{100.0, "100"}, {20.0, "20"}, {0.625, "0.625"}, {0.0, "0"},
+                           {27519.791666666668, "27519.791666666668"}})
+        EXPECT_EQ(plugin::ShortestNumber(v), text);
 }
 
 TEST_F(VectorMapTest, ContinuousEntryChecksInOrder) {

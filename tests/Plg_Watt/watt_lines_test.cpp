@@ -99,6 +99,29 @@ TEST_F(WattLines, Prefixes) {
     }
 }
 
+// The same fault recorded with its currents in milli-amperes (unit codes 65 and 113, 1000 times
+// the calibration) shows the same power as in amperes.
+TEST_F(WattLines, MilliAmpereCurrentsGiveTheSamePower) {
+    const watt::Table amps = watt::ComputeTable(Host());
+    ASSERT_TRUE(amps.values);
+    const std::string p = At(24);
+    const std::string q = At(44);
+    for (uint16_t unit : {65, 113}) {
+        testrec::FillSineRecord(st());
+        for (int c = 4; c < 7; ++c) {
+            st().Channels[c].Unit = unit;
+            const char* raw = reinterpret_cast<const char*>(&st().Channels[c]);
+            rows::SetCalib(st(), c, LoadF64(raw + offsetof(OscChannelRecord, Calib)) * 1000.0);
+        }
+        const watt::Table milli = watt::ComputeTable(Host());
+        ASSERT_TRUE(milli.values) << unit;
+        EXPECT_NEAR(milli.p, amps.p, 1e-9 * std::fabs(amps.p)) << unit;
+        EXPECT_NEAR(milli.q, amps.q, 1e-9 * std::fabs(amps.q)) << unit;
+        EXPECT_EQ(At(24), p) << unit;
+        EXPECT_EQ(At(44), q) << unit;
+    }
+}
+
 // Any missing or unusable one of the six channels, a cursor within the first cycle or out of
 // the record, or a reference that names no analog channel: dashes on every row.
 TEST_F(WattLines, NoValues) {

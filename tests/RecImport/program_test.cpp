@@ -1,6 +1,11 @@
 // The converter program's steps with a temporary INI file, a temporary registry, a fake clock
 // and a fake (or a real, recording) viewer.
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -258,5 +263,89 @@ TEST_F(ProgramTest, ProgramExitStatus) {
               "cwd=" + dir.string() + "\nargv=" FAKE_VIEWER_PATH "\nargv=" + expectedOut + "\n");
     EXPECT_EQ(run({}), 1);                                // no source
     EXPECT_EQ(run({(dir / "missing.bin").string()}), 1);  // unreadable source
+    unsetenv("FAKE_VIEWER_LOG");
+}
+
+namespace {
+
+struct LimitedRun {
+    int status = -1;  // exit status, 128 + signal when a signal ended it
+    std::string err;
+};
+
+// Runs a program with an argument vector under a file-size limit of limitBytes, with SIGXFSZ at
+// its default (so only the program's own handling can keep it alive); its standard error read
+// through a pipe.
+LimitedRun RunWithFileSizeLimit(const fs::path& program, const std::vector<std::string>& args,
+                                rlim_t limitBytes) {
+    LimitedRun r;
+    std::vector<std::string> all{program.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0) return r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFd[1], STDERR_FILENO);
+        ::close(pipeFd[0]);
+        ::close(pipeFd[1]);
+        ::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = limitBytes < limit.rlim_max ? limitBytes : limit.rlim_max;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(120);
+        ::execv(argv[0], argv.data());
+        ::_exit(121);
+    }
+    ::close(pipeFd[1]);
+    if (pid < 0) {
+        ::close(pipeFd[0]);
+        return r;
+    }
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        r.err.append(buf, static_cast<size_t>(n));
+    }
+    ::close(pipeFd[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+}  // namespace
+
+// An output the file-size limit stops is a failed write like any other: the message, exit status
+// 1, the earlier output of the same name whole, no temporary file left, no viewer started.
+TEST_F(ProgramTest, FileSizeLimitFailsTheConversion) {
+    const fs::path program = testdir::CopyProgram(dir, RECIMPORT_PATH, PLATFORM_LIB_PATH);
+    const fs::path log = dir / "viewer.log";
+    testdir::WriteText(program.parent_path() / "RecImport.INI",
+                       "[Set]\nVylDataDir=" + root.string() +
+                           "\nPreSleep=0\nSleep=0\nAppFullPath=" FAKE_VIEWER_PATH "\nAppDir=" +
+                           dir.string() + "\n");
+    setenv("FAKE_VIEWER_LOG", log.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string earlier = "an earlier output of the same name";
+    fs::create_directories(fs::path(expectedOut).parent_path());
+    testdir::WriteText(expectedOut, earlier);
+
+    const LimitedRun r = RunWithFileSizeLimit(program, {src}, 4096);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("RecImport: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(output file: " + expectedOut + ")"), std::string::npos) << r.err;
+    EXPECT_EQ(testdir::ReadText(expectedOut), earlier);
+    EXPECT_EQ(testdir::FilesBelow(root), std::vector<std::string>{"DEV01/osc/20160824100946FF_G1.osc"});
+    EXPECT_FALSE(fs::exists(log));
+
+    // Without the limit the same run converts.
+    const LimitedRun unlimited = RunWithFileSizeLimit(program, {src}, RLIM_INFINITY);
+    EXPECT_EQ(unlimited.status, 0) << unlimited.err;
+    EXPECT_GT(fs::file_size(expectedOut), 4096u);
     unsetenv("FAKE_VIEWER_LOG");
 }

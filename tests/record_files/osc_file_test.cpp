@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BlockCheck.h"
 #include "Fixture.h"
+#include "platform/Process.h"
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "tools/recordgen/RecordGen.h"
@@ -213,6 +216,83 @@ TEST(OscFile, ConverterStyleFileLoadsWithDefaults) {
     EXPECT_EQ(640, s.Channels[kStoredChannels + 0].Length);
     EXPECT_EQ(s.Analog[0][10] - s.Analog[1][10], s.Computed[0][10]);
 }
+
+// Every block head of a written file counts the bytes written behind it, and no block overlaps
+// another, whatever the store holds in its line constants: an independent reader takes the file.
+TEST(OscFile, BlockHeadsCountTheBytesWritten) {
+    struct Case {
+        const char* name;
+        int32_t length;
+        uint32_t headTotal;   // what the store's head says
+        size_t held;          // line-constant bytes the store holds
+        bool report;
+        uint32_t fileTotal;   // what the written head must say
+    };
+    const Case cases[] = {
+        {"full-length record, line constants as a new store has them", 132096, 0, 0, false, 12},
+        {"empty line constants, head total 0", 64, 0, 0, true, 12},
+        {"head total below its own size", 64, 5, 0, false, 12},
+        {"head only", 64, 12, 0, false, 12},
+        {"two records", 64, 12 + 64, 64, true, 12 + 64},
+        {"head counts more than the store holds", 64, 12 + 96, 32, false, 12 + 32},
+        {"store holds more than the head counts", 64, 12 + 32, 64, false, 12 + 32},
+        {"head total 0 over held records", 64, 0, 64, false, 12},
+        {"absurd head total", 64, 0xFFFFFFF0u, 32, false, 12 + 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetStoreForTest();
+        SyntheticRecordOptions o;
+        o.length = c.length;
+        FillSyntheticRecord(o);
+        RecordStore& s = Store();
+        s.LineConstHead = LineConstHeader{};
+        s.LineConstHead.total = c.headTotal;
+        s.LineConstHead.recordSize = c.held > 0 ? 32 : 0;
+        s.LineConstHead.carried[0] = 0x5A;
+        s.LineConst.assign(c.held, 0);
+        for (size_t i = 0; i < c.held; ++i) s.LineConst[i] = static_cast<uint8_t>(i + 1);
+        if (c.report) s.Report.assign(kReportText, kReportText + sizeof kReportText - 1);
+        else s.Report.clear();
+        const std::vector<uint8_t> b = Build();
+
+        std::vector<blockcheck::Block> blocks;
+        EXPECT_EQ(blockcheck::Join(blockcheck::Check(b, &blocks)), "");
+        EXPECT_EQ(blocks.size(), c.report ? 9u : 8u);
+        const uint32_t at = DirEntry(b, 7);
+        EXPECT_EQ(ReadU32At(b, at), c.fileTotal);
+        EXPECT_EQ(b[at + 4], 0x5A);  // the carried bytes stay as the store has them
+        EXPECT_EQ(DirEntry(b, 9), at + c.fileTotal);
+
+        // The system's own reader takes it back with the records that were written.
+        ResetStoreForTest();
+        CollectingSink sink;
+        ASSERT_TRUE(OscFileReader(sink).Load(b.data(), b.size()));
+        EXPECT_TRUE(sink.texts.empty());
+        EXPECT_EQ(s.LineConstHead.total, c.fileTotal);
+        EXPECT_EQ(s.Setting.LineConstCount, static_cast<int32_t>((c.fileTotal - 12) / 32));
+        for (size_t i = 0; i + 12 < c.fileTotal; ++i)
+            ASSERT_EQ(s.LineConst[i], static_cast<uint8_t>(i + 1)) << i;
+    }
+}
+
+#ifdef RECORDGEN_PATH
+// What `recordgen --full` writes, as the program writes it.
+TEST(OscFile, RecordgenFullFileIsTakenByAnIndependentReader) {
+    const std::string out = TestTempDir() + "/recordgen-full.osc";
+    std::remove(out.c_str());
+    const platform::SpawnResult r = platform::SpawnProcess(RECORDGEN_PATH, {"--full", out}, "");
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(platform::WaitProcess(r.pid, -1), 0);
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(b.size(), 48u * 128u * 2u);
+    EXPECT_EQ(ReadU32At(b, 0xA0), 132096u);
+    EXPECT_EQ(blockcheck::Join(blockcheck::Check(b)), "");
+    EXPECT_EQ(ReadU32At(b, DirEntry(b, 7)), 12u);
+    std::remove(out.c_str());
+}
+#endif
 
 TEST(OscFile, ChannelBlockOfLength17) {
     EXPECT_EQ(34u, ChannelBlockBytes(0, 17));

@@ -1,13 +1,16 @@
 // Saving a waveform data file over what is already there: a read-only file refuses the save, a
 // replaced file keeps its mode, a link keeps pointing at the file it names, which gets the save.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Fixture.h"
+#include "platform/FileIo.h"
 #include "record/OscFile.h"
 #include "tests/support/ScratchDir.h"
 #include "tools/recordgen/RecordGen.h"
@@ -71,4 +74,40 @@ TEST(OscFileSave, ReadOnlyTargetsModesAndLinks) {
     EXPECT_TRUE(written == bytes);
     EXPECT_EQ(ModeOf(own), 0660u);
     EXPECT_TRUE(sink.texts.empty());
+}
+
+// A save that the file-size limit stops fails like any other failed write, once the program lets
+// the write report it (as the viewer does at its start): the save message, the earlier file
+// whole, no temporary file beside it.
+TEST(OscFileSave, FileSizeLimitFailsTheSave) {
+    ResetStoreForTest();
+    SyntheticRecordOptions o;
+    o.length = 2000;
+    FillSyntheticRecord(o);
+    const fs::path dir = testsupport::FreshDir("osc_save_limit");
+    const fs::path target = dir / "limited.osc";
+    testsupport::WriteFile(target, "earlier record");
+    platform::IgnoreFileSizeSignal();
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limited = before;
+    limited.rlim_cur = before.rlim_max < 8192 ? before.rlim_max : 8192;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    CollectingSink sink;
+    errno = 0;
+    const bool saved = OscFileWriter(sink).SaveFile(target.string());
+    const int error = errno;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(sink.texts, std::vector<std::string>{"Cannot save the file: " + target.string()});
+    EXPECT_EQ(testsupport::ReadFile(target), "earlier record");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"limited.osc"});
+
+    // The same save without the limit replaces the file.
+    sink.texts.clear();
+    EXPECT_TRUE(OscFileWriter(sink).SaveFile(target.string()));
+    EXPECT_GT(fs::file_size(target), 8192u);
 }

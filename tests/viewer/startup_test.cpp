@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "TestTmp.h"
@@ -191,6 +192,64 @@ TEST(FeatureFlags, RegistryQueryBoundsLongValues) {
     EXPECT_EQ(s.HenseiType, 2);
     EXPECT_EQ(s.Flag_Language, 0);
     EXPECT_EQ(d.DcChannelsShown, 30);  // the number overflows %d: not 32
+}
+
+// The forms a flag takes in the settings file: a text is read as its text, dword: as its number;
+// hex: bytes and a dword: the store cannot read keep the default and say so on standard error,
+// once however often the file is read.
+TEST(FeatureFlags, RegistryQueryReadsTheFileForms) {
+    struct Case {
+        const char* line;  // the value of "Flag_CTHosei" in the file
+        int value;         // what the viewer reads
+        const char* word;  // what standard error says, empty for nothing
+    };
+    const Case cases[] = {
+        {"\"1\"", 1, ""},
+        {"\"7\"", 7, ""},
+        {"dword:00000001", 1, ""},
+        {"dword:00000007", 7, ""},
+        {"dword:0000001e", 30, ""},
+        {"DWORD:0000001E", 30, ""},
+        {"dword:1", 1, ""},
+        {"dword:ffffffff", -1, ""},
+        {"hex:01,00,00,00", 0, "\"Flag_CTHosei\" is hex: bytes, not a number"},
+        {"dword:0000001g", 0, "cannot read, which is ignored: \"Flag_CTHosei\"=dword:0000001g"},
+        {"dword:000000001", 0, "cannot read, which is ignored: \"Flag_CTHosei\"=dword:000000001"},
+        {"dword:", 0, "cannot read, which is ignored: \"Flag_CTHosei\"=dword:"},
+    };
+    std::string dir = FreshTestDir("flagforms");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string file = dir + "forms" + std::to_string(++n) + ".reg";
+        std::ofstream(file, std::ios::binary)
+            << "Windows Registry Editor Version 5.00\r\n\r\n[" << kFlagKey << "]\r\n"
+            << "\"Flag_PF\"=\"1\"\r\n\"Flag_CTHosei\"=" << c.line << "\r\n";
+        setenv("ONDRA_REGISTRY", file.c_str(), 1);
+        testing::internal::CaptureStderr();
+        Flags f;
+        for (int twice = 0; twice < 2; ++twice) {
+            ReadFeatureFlags(RegistryFlagQuery(), f.s, f.d, f.dateFormat);
+            ASSERT_TRUE(platform::RegSetString(kFlagKey, "Other", std::to_string(twice)));
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(f.s.Flag_CTHosei, c.value);
+        EXPECT_EQ(f.s.Flag_PF, 1);  // the other values of the file are read as before
+        if (*c.word == '\0') {
+            EXPECT_EQ(err, "");
+        } else {
+            const size_t at = err.find(c.word);
+            EXPECT_NE(at, std::string::npos) << err;
+            EXPECT_EQ(err.find(c.word, at + 1), std::string::npos) << "said once: " << err;
+        }
+        // A rewrite keeps the line as the user wrote it.
+        std::ifstream in(file, std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(in)), {});
+        if (c.value == 0 && std::string(c.line).rfind("dword:", 0) == 0) {
+            EXPECT_NE(kept.find(std::string("\"Flag_CTHosei\"=") + c.line), std::string::npos);
+        }
+    }
+    unsetenv("ONDRA_REGISTRY");
 }
 
 TEST(ProfileOptions, OutOfRangeTakesDefaultAndIsWrittenBack) {

@@ -115,8 +115,11 @@ std::vector<PluginSlot> DiscoverPlugins(const std::string& dir, PluginLoader& lo
 
 }  // namespace viewer
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <vector>
 
 #include "platform/FixedStr.h"
 #include "platform/Registry.h"
@@ -215,7 +218,29 @@ void ReadFeatureFlags(const FlagQuery& query, ViewerSettings& s, ViewerState& d,
 FlagQuery RegistryFlagQuery() {
     return [](const std::string& name, std::string& value) {
         const char* key = name == "HenseiType" ? kSettingsKey : kFlagKey;
-        return platform::RegQueryStringBounded(key, name, 32, value);
+        // A dword: value is its number, written as the signed decimal a text value would hold.
+        platform::RegType type = platform::RegType::String;
+        std::vector<uint8_t> data;
+        if (platform::RegQueryValue(key, name, type, data) && type == platform::RegType::Dword) {
+            if (data.size() != 4) return false;
+            const uint32_t d = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                               static_cast<uint32_t>(data[2]) << 16 |
+                               static_cast<uint32_t>(data[3]) << 24;
+            value = std::to_string(static_cast<int32_t>(d));
+            return true;
+        }
+        if (platform::RegQueryStringBounded(key, name, 32, value)) return true;
+        if (type == platform::RegType::Binary && !data.empty()) {
+            // Bytes are no number: the flag keeps its default, and the user who wrote it hears
+            // why (once per flag and run).
+            static std::set<std::string> told;
+            if (told.insert(name).second)
+                std::fprintf(stderr,
+                             "%s: the setting \"%s\" is hex: bytes, not a number; it is "
+                             "ignored (write it as \"1\" or dword:00000001)\n",
+                             program_invocation_short_name, name.c_str());
+        }
+        return false;
     };
 }
 

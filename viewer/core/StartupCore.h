@@ -92,7 +92,8 @@ void ReadFeatureFlags(const FlagQuery& query, ViewerSettings& s, ViewerState& d,
                       int32_t& dateFormat);
 
 // The registry query the viewer uses: flags under the flag key, "HenseiType" under the settings
-// key, each cut to 31 bytes.
+// key, each cut to 31 bytes. A text value is read as its text; a dword: value as its number (in
+// signed decimal); a hex: value is bytes, not a flag, and reads as missing.
 FlagQuery RegistryFlagQuery();
 
 // Profile values "HCopy", "Isou", "JTime", "SecCyc" (then "Disp_mA" against flagDispMa): a missing
