@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +16,7 @@
 #include "common/LangText.h"
 #include "platform/FileIo.h"
 #include "platform/qt/Dialog.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/Text.h"
 #include "platform/qt/WindowMessage.h"
@@ -243,16 +243,10 @@ void CTextSaveDlg::OnSave() {
 }
 
 std::string CTextSaveDlg::AskSavePath() {
-    QFileDialog fd(this);
-    fd.setAcceptMode(QFileDialog::AcceptSave);
-    fd.setFileMode(QFileDialog::AnyFile);
-    fd.setDefaultSuffix(QStringLiteral("csv"));
-    fd.setNameFilter(QStringLiteral("CSV Files (*.csv)"));
-    fd.setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (platform::ExecDialog(fd) != QDialog::Accepted) return {};
-    const QStringList files = fd.selectedFiles();
-    if (files.isEmpty()) return {};
-    return files.front().toStdString();
+    platform::FileDialogRequest ask;
+    ask.filter = "CSV Files (*.csv)";
+    ask.defaultSuffix = "csv";
+    return platform::AskFileName(this, ask);
 }
 
 bool CTextSaveDlg::WriteCsv(const std::string& path) {
