@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/LangText.h"
+#include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/FileDialog.h"
@@ -250,20 +251,20 @@ std::string CTextSaveDlg::AskSavePath() {
 }
 
 bool CTextSaveDlg::WriteCsv(const std::string& path) {
-    const char* cannotOpen = GetLangText(host_.Language(), 128);
+    // The text, then the file and the cause of the failure on the next line.
+    const std::string cannotOpen = GetLangText(host_.Language(), 128);
     platform::AtomicFileWriter file(path);
-    if (file.error() != 0) {
-        Say(cannotOpen);
+    auto failed = [&] {
+        Say(cannotOpen + "\n" +
+            platform::Utf8ToCp932(platform::FileFailure(path, platform::FailureCause(file.error()))));
         return false;
-    }
+    };
+    if (file.error() != 0) return failed();
     textexport::ExportOptions opts = options_;
     const bool written = textexport::WriteCsv(host_, opts, [&](std::string_view bytes) {
         return file.Write(bytes.data(), bytes.size());
     });
     // A failed piece or a failed flush leaves the old file as it was and is reported.
-    if (!written || !file.Commit()) {
-        Say(cannotOpen);
-        return false;
-    }
+    if (!written || !file.Commit()) return failed();
     return true;
 }

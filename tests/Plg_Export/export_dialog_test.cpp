@@ -264,9 +264,12 @@ private slots:
         Find<QCheckBox>(*d, 1004)->setChecked(true);
         {
             // A folder that does not exist.
-            platform::FileDialogHookScope files(FileAnswer((dir_ / "missing" / "a.csv").string()));
+            const std::string missing = (dir_ / "missing" / "a.csv").string();
+            platform::FileDialogHookScope files(FileAnswer(missing));
             Click(*d, 1020);
-            QCOMPARE(boxes.Texts(), std::vector<std::string>{"Cannot open the file"});
+            QCOMPARE(boxes.Texts(),
+                     std::vector<std::string>{"Cannot open the file\n" + missing +
+                                              ": the file or its folder is missing"});
             QTest::qWait(10);
             QVERIFY(d->isVisible());
         }
@@ -281,7 +284,9 @@ private slots:
             boxes.Clear();
             Click(*d, 1020);
             platform::SetAtomicWriteFault({});
-            QCOMPARE(boxes.Texts(), std::vector<std::string>{"Cannot open the file"});
+            QCOMPARE(boxes.Texts(),
+                     std::vector<std::string>{"Cannot open the file\n" + old.string() +
+                                              ": no space left on the disk"});
             QTest::qWait(10);
             QVERIFY(d->isVisible());
             QCOMPARE(testsupport::ReadFile(old), std::string("old contents"));

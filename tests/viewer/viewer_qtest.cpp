@@ -216,7 +216,9 @@ void ViewerWindowTest::precheckMessagesEndTheStart() {
         {{g_dir + "x.txt"}, "Irregular file (Error: extension)"},
         {{"/p"}, "Irregular file (Error: extension)"},
         {{"\"" + good + "\""}, "Irregular file (Error: extension)"},
-        {{g_dir + "missing.osc"}, "Cannot open the file"},
+        {{g_dir + "missing.osc"},
+         QString::fromStdString("Cannot open the file\n" + g_dir +
+                                "missing.osc: the file or its folder is missing")},
         {{bad}, "Irregular file (Error: ID Information)\n\nword1: 3412h, word2: 7856h"},
     };
     for (const Case& c : cases) {
