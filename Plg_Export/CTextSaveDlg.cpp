@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,8 +14,10 @@
 #include <QVBoxLayout>
 
 #include "common/LangText.h"
+#include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/qt/Dialog.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/Text.h"
 #include "platform/qt/WindowMessage.h"
@@ -243,33 +244,27 @@ void CTextSaveDlg::OnSave() {
 }
 
 std::string CTextSaveDlg::AskSavePath() {
-    QFileDialog fd(this);
-    fd.setAcceptMode(QFileDialog::AcceptSave);
-    fd.setFileMode(QFileDialog::AnyFile);
-    fd.setDefaultSuffix(QStringLiteral("csv"));
-    fd.setNameFilter(QStringLiteral("CSV Files (*.csv)"));
-    fd.setOption(QFileDialog::DontConfirmOverwrite, false);
-    if (platform::ExecDialog(fd) != QDialog::Accepted) return {};
-    const QStringList files = fd.selectedFiles();
-    if (files.isEmpty()) return {};
-    return files.front().toStdString();
+    platform::FileDialogRequest ask;
+    ask.filter = "CSV Files (*.csv)";
+    ask.defaultSuffix = "csv";
+    return platform::AskFileName(this, ask);
 }
 
 bool CTextSaveDlg::WriteCsv(const std::string& path) {
-    const char* cannotOpen = GetLangText(host_.Language(), 128);
+    // The text, then the file and the cause of the failure on the next line.
+    const std::string cannotOpen = GetLangText(host_.Language(), 128);
     platform::AtomicFileWriter file(path);
-    if (file.error() != 0) {
-        Say(cannotOpen);
+    auto failed = [&] {
+        Say(cannotOpen + "\n" +
+            platform::Utf8ToCp932(platform::FileFailure(path, platform::FailureCause(file.error()))));
         return false;
-    }
+    };
+    if (file.error() != 0) return failed();
     textexport::ExportOptions opts = options_;
     const bool written = textexport::WriteCsv(host_, opts, [&](std::string_view bytes) {
         return file.Write(bytes.data(), bytes.size());
     });
     // A failed piece or a failed flush leaves the old file as it was and is reported.
-    if (!written || !file.Commit()) {
-        Say(cannotOpen);
-        return false;
-    }
+    if (!written || !file.Commit()) return failed();
     return true;
 }

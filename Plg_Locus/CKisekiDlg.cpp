@@ -460,7 +460,7 @@ void CKisekiDlg::ContextMenu(QPoint globalPos) {
     QMenu menu;
     for (int id : {kIdExpandArea, kIdExpand, kIdShorten, kIdStartingPoint, kIdDefault})
         if (QAction* a = Action(id)) menu.addAction(a);
-    menu.exec(globalPos);
+    platform::ExecMenu(menu, globalPos);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "Plg_Ohm/ImpSettingDlg.h"
+#include "platform/qt/Dialog.h"
 
 pic::Picture CImpDlg::BuildPicture() {
     const int width = Window() ? Window()->width() : plugin::DluToPxX(WidthDlu());
@@ -36,7 +37,7 @@ void CImpDlg::OnSettingCalculation() {
         dlg = new CImpProtertySelmar(comp_, w);
     else
         dlg = new CImpPropertyDlg(comp_, w);
-    const int result = dlg->exec();
+    const int result = platform::ExecDialog(*dlg);
     // The viewer may have shut the plug-in down meanwhile: the dialog went with the window, and
     // this object with it.
     if (dlg.isNull()) return;

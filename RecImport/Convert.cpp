@@ -511,28 +511,29 @@ int ConvertRecorderFile(const std::string& src, const std::string& root, std::st
                         std::string& msg, int deleteSource, const ConvOptions& opt,
                         const UnitCodeLookup& lookup) {
     namespace fs = std::filesystem;
-    const std::string readFailure = opt.text2 + "\n(" + platform::Utf8ToCp932(src) + ")";
+    // The text, then the source and the cause on the next line.
+    auto readFailure = [&](const std::string& cause) {
+        msg = opt.text2 + "\n(" + platform::Utf8ToCp932(platform::FileFailure(src, cause)) + ")";
+        return 0;
+    };
 
     // The source goes into storage that is not zero-filled (every byte is read over), at most as
     // much as the largest record the viewer holds; the header then says how much of it is used.
     platform::ByteBuffer bytes;
-    if (!platform::ReadWholeFile(src, bytes, RecorderFileSizeFor(kRecorderMaxSamples)) ||
-        bytes.size() < kRecorderHeaderSize) {
-        msg = readFailure;
-        return 0;
-    }
+    if (!platform::ReadWholeFile(src, bytes, RecorderFileSizeFor(kRecorderMaxSamples)))
+        return readFailure(platform::FailureCause(errno));
+    if (bytes.size() < kRecorderHeaderSize) return readFailure(platform::kCauseTooShort);
     const uint8_t* b = bytes.data();
     const uint32_t n = (static_cast<uint32_t>(b[24]) << 24) | (static_cast<uint32_t>(b[25]) << 16) |
                        (static_cast<uint32_t>(b[26]) << 8) | b[27];
-    if (n > kRecorderMaxSamples || bytes.size() < RecorderFileSizeFor(n)) {
-        msg = readFailure;
-        return 0;
-    }
+    if (n > kRecorderMaxSamples) return readFailure(platform::kCauseTooLarge);
+    if (bytes.size() < RecorderFileSizeFor(n)) return readFailure(platform::kCauseTooShort);
     RecorderFile f;
-    if (DecodeRecorderFile(bytes.bytes().first(static_cast<size_t>(RecorderFileSizeFor(n))), f) !=
-        DecodeResult::Ok) {
-        msg = readFailure;
-        return 0;
+    switch (DecodeRecorderFile(bytes.bytes().first(static_cast<size_t>(RecorderFileSizeFor(n))),
+                               f)) {
+        case DecodeResult::Ok: break;
+        case DecodeResult::TooShort: return readFailure(platform::kCauseTooShort);
+        case DecodeResult::TooManySamples: return readFailure(platform::kCauseTooLarge);
     }
 
     // The output is made piece by piece straight into the file that replaces an earlier output
@@ -543,13 +544,17 @@ int ConvertRecorderFile(const std::string& src, const std::string& root, std::st
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     bool ok = WriteWaveformFile(outPath, f, h, opt, lookup);
-    if (!ok && errno == ENOENT) {
+    int error = ok ? 0 : errno;
+    if (!ok && error == ENOENT) {
         // The folder went away in between (another converter tidying up): once more.
         fs::create_directories(target.parent_path(), ec);
         ok = WriteWaveformFile(outPath, f, h, opt, lookup);
+        error = ok ? 0 : errno;
     }
     if (!ok) {
-        msg = opt.text4 + "(output file: " + platform::Utf8ToCp932(outPath) + ")";
+        msg = opt.text4 + "\n(output file: " +
+              platform::Utf8ToCp932(platform::FileFailure(outPath, platform::FailureCause(error))) +
+              ")";
         return 0;
     }
     if (deleteSource != 0) fs::remove(src, ec);

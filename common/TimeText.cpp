@@ -91,21 +91,28 @@ std::string FormatCursorRangeCaption(int language, int timeMode, int activeCurso
                   GetLangText(language, 12), activeCursor);
 }
 
-std::string FormatActiveCursorTime(int language, int activeCursorPos, int cursor0Pos, int timeMode,
-                                   int secondCycle, double samplingFrequency,
-                                   double samplesPerCycle) {
+double CursorTimeTenths(int pos, int cursor0Pos, int timeMode, int secondCycle,
+                        double samplingFrequency, double samplesPerCycle) {
     // Positions become 0.1 ms or 0.1 cycle units; without a divisor there is no time to show.
-    auto units = [&](int pos) -> double {
+    auto units = [&](int at) -> double {
         double t = 0.0;
         if (secondCycle == 0) {
-            if (samplingFrequency != 0.0) t = pos * 10000.0 / samplingFrequency;
+            if (samplingFrequency != 0.0) t = at * 10000.0 / samplingFrequency;
         } else {
-            if (samplesPerCycle != 0.0) t = pos * 10.0 / samplesPerCycle;
+            if (samplesPerCycle != 0.0) t = at * 10.0 / samplesPerCycle;
         }
         return std::isfinite(t) ? std::trunc(t + 0.5) : 0.0;
     };
-    double n = units(activeCursorPos);
+    double n = units(pos);
     if (timeMode == 1) n -= units(cursor0Pos);
+    return n;
+}
+
+std::string FormatActiveCursorTime(int language, int activeCursorPos, int cursor0Pos, int timeMode,
+                                   int secondCycle, double samplingFrequency,
+                                   double samplesPerCycle) {
+    const double n = CursorTimeTenths(activeCursorPos, cursor0Pos, timeMode, secondCycle,
+                                      samplingFrequency, samplesPerCycle);
     return Format(GetLangText(language, secondCycle == 0 ? 10 : 11), n / 10.0);
 }
 

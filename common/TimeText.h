@@ -18,6 +18,12 @@ std::string FormatCursorLabel(int language, int timeMode, int cursor);
 // " <origin>- cursor<active>:", the origin being "Top" when timeMode is not 1, else "Cursor0".
 std::string FormatCursorRangeCaption(int language, int timeMode, int activeCursor);
 
+// The time of a cursor in tenths of a millisecond, trunc(pos x 10000 / samplingFrequency + 0.5),
+// when secondCycle is 0, else in tenths of a cycle, trunc(pos x 10 / samplesPerCycle + 0.5); with
+// timeMode 1 counted from cursor 0 (its own tenths taken off). A zero divisor gives 0.
+double CursorTimeTenths(int pos, int cursor0Pos, int timeMode, int secondCycle,
+                        double samplingFrequency, double samplesPerCycle);
+
 // The time of the active cursor: in msec (text 10) when secondCycle is 0, else in cycles
 // (text 11), with one decimal. With timeMode 1 the time counts from cursor 0. A zero sampling
 // frequency (or zero samples per cycle) shows 0.0.

@@ -351,4 +351,26 @@ void SetAtomicWriteFault(AtomicWriteFault fault) {
     Fault() = std::move(fault);
 }
 
+std::string FailureCause(int error) {
+    switch (error) {
+        case ENOENT: return "the file or its folder is missing";
+        case ENOTDIR: return "a part of the path is not a folder";
+        case EACCES:
+        case EPERM: return "no permission";
+        case EROFS: return "the disk is read-only";
+        case ENOSPC:
+        case EDQUOT: return "no space left on the disk";
+        case EFBIG: return kCauseTooLarge;
+        case EISDIR: return "it is a folder, not a file";
+        case ENAMETOOLONG: return "the name is too long";
+        case ENOMEM: return "out of memory";
+        case 0: return "cause unknown";
+        default: return std::strerror(error);
+    }
+}
+
+std::string FileFailure(const std::string& path, const std::string& cause) {
+    return path + ": " + cause;
+}
+
 }  // namespace platform

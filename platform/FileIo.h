@@ -99,6 +99,16 @@ void IgnoreFileSizeSignal();
 // the folder of the link. Empty (errno ELOOP) for a chain of more than 40 links.
 std::string ResolveLinks(const std::string& path);
 
+// Why a file could not be read or written, as the programs' messages give it on the line after
+// their own text: the cause of an errno value ("the file or its folder is missing", "no
+// permission", "no space left on the disk", "the file is too large", ...; the system's text for
+// any other), and the causes that are no errno.
+std::string FailureCause(int error);
+inline constexpr const char* kCauseTooShort = "the file is too short";
+inline constexpr const char* kCauseTooLarge = "the file is too large";
+// "<path>: <cause>".
+std::string FileFailure(const std::string& path, const std::string& cause);
+
 // For tests of the callers' failure paths: before each step of an atomic write the hook gets the
 // step and the target; a non-zero errno it returns makes that step fail with that error. An
 // empty function removes the hook. Not for use by the programs.

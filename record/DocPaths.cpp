@@ -69,6 +69,7 @@ void SetDocumentPaths(const std::string& path) {
 }
 
 void DocPathsOnNewDocument() {
+    Store().RecordFile.clear();
     SetDocumentPaths(WithSlash(platform::NativePath(Store().DataFolder)) +
                      "Merged_data/NewData.osc");
 }
@@ -86,9 +87,13 @@ void DocPathsBeforeOpen(const std::string& path) {
     }
 }
 
-void DocPathsAfterOpen(const std::string& path) {
+void DocPathsAfterOpen(const std::string& path, bool csvRecord) {
     GetDocPathFlags().pathGiven = 1;
     Store().OpenedPath = path;
+    if (csvRecord)
+        Store().RecordFile.clear();
+    else
+        Store().RecordFile = path;
 }
 
 std::string DocPathsSetPathName(const std::string& path) {
@@ -119,6 +124,8 @@ void DocPathsBeforeSave(const std::string& path) {
     SetDocumentPaths(path);
     GetDocPathFlags().pathGiven = 1;
 }
+
+void DocPathsAfterSave(const std::string& path) { Store().RecordFile = path; }
 
 int SubSecondOf(int dataSample, double frequency) {
     if (frequency == 0.0) return 0;

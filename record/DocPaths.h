@@ -3,7 +3,8 @@
 //   new:   DocPathsOnNewDocument(), then ResetRecordForNewDocument();
 //   open:  DocPathsBeforeOpen(P); load; on success DocPathsAfterOpen(P), then the framework's
 //          SetPathName, which asks DocPathsSetPathName(P) for the path it keeps, then SetTitle;
-//   save:  DocPathsBeforeSave(P); store; then SetPathName as above.
+//   save:  DocPathsBeforeSave(P); store; on success DocPathsAfterSave(P); then SetPathName as
+//          above.
 // A record is always saved as a waveform data file into the data folder's "Merged_data" folder,
 // under the stem of its own file name (so a CSV text record never gets binary data written over
 // it).
@@ -32,20 +33,24 @@ std::string FolderOfPath(const std::string& path);
 // Document path and save path from P (save path := the candidate when shorter than 261).
 void SetDocumentPaths(const std::string& path);
 
-// New document: paths from the data folder + "Merged_data/NewData.osc"; hasFileName stays 0.
+// New document: paths from the data folder + "Merged_data/NewData.osc"; hasFileName stays 0 and
+// the record has no file.
 void DocPathsOnNewDocument();
 
 // Before a file is read: hasFileName := 1, paths from P, the opened folder, and the fault-time
 // request (Setting.JikoTime 1: Disp.JikoFirst := 1 and Setting.Vn_ch := 0..7; else JikoFirst 0).
 void DocPathsBeforeOpen(const std::string& path);
-// After a successful read: pathGiven := 1, opened path := P.
-void DocPathsAfterOpen(const std::string& path);
+// After a successful read: pathGiven := 1, opened path := P, and P is the record's file unless
+// it was a CSV text record (which has no waveform data file until it is saved).
+void DocPathsAfterOpen(const std::string& path, bool csvRecord = false);
 
 // The framework's SetPathName(P): returns the path the framework keeps for the document.
 std::string DocPathsSetPathName(const std::string& path);
 
 // Before a save to P: hasFileName := 1, paths from P, pathGiven := 1.
 void DocPathsBeforeSave(const std::string& path);
+// After a successful save to P: P is the record's file.
+void DocPathsAfterSave(const std::string& path);
 
 // The window title for the framework's title T: the trigger time, the group name and, once the
 // document has a name, the document path in brackets. T itself while no record is loaded. The

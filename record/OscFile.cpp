@@ -1,8 +1,10 @@
 #include "record/OscFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -171,19 +173,34 @@ bool OscFileReader::LoadFile(const std::string& nativePath) {
     std::unique_ptr<uint8_t[]> bytes;
     size_t size = 0;
     bool ok = false;
+    std::string cause;  // why the file could not be read, taken before errno changes
     if (std::FILE* f = std::fopen(nativePath.c_str(), "rb")) {
-        if (std::fseek(f, 0, SEEK_END) == 0) {
+        // A folder opens too, and its end is no size to read.
+        struct stat st;
+        if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+            cause = platform::FailureCause(EISDIR);
+        } else if (std::fseek(f, 0, SEEK_END) == 0) {
             const long end = std::ftell(f);
             if (end >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
                 size = static_cast<size_t>(end);
                 bytes.reset(new (std::nothrow) uint8_t[size ? size : 1]);
-                ok = bytes && std::fread(bytes.get(), 1, size, f) == size;
+                if (!bytes)
+                    cause = platform::FailureCause(ENOMEM);
+                else if (std::fread(bytes.get(), 1, size, f) == size)
+                    ok = true;
+                else
+                    cause = std::ferror(f) ? platform::FailureCause(errno)
+                                           : platform::kCauseTooShort;  // shortened meanwhile
             }
         }
+        if (!ok && cause.empty()) cause = platform::FailureCause(errno);
         std::fclose(f);
+    } else {
+        cause = platform::FailureCause(errno);
     }
     if (!ok) {
-        m_sink.Show("Cannot open the file");
+        m_sink.Show("Cannot open the file\n" +
+                    platform::Utf8ToCp932(platform::FileFailure(nativePath, cause)));
         return false;
     }
     return Load(bytes.get(), size);

@@ -70,6 +70,10 @@ struct RecordStore {
     std::string SavePath;      // where a save goes
     std::string OpenedFolder;  // drive + folder of the opened file
     std::string OpenedPath;    // the path last opened
+    // The waveform data file the record was last read from or written to (the opened file until
+    // the record is saved, then the saved one); empty for a new record and for a CSV text record
+    // never saved as a waveform data file.
+    std::string RecordFile;
     std::string ExePath;       // program path
     std::string ExeDir;        // program folder, with a trailing '/'
 };

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QKeySequence>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -22,6 +21,7 @@
 #include "platform/FixedStr.h"
 #include "platform/Registry.h"
 #include "platform/qt/Clipboard.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/Text.h"
 #include "viewer/COndraApp.h"
 #include "viewer/CommandTables.h"
@@ -355,10 +355,11 @@ bool CMainFrame::RunCommand(int id) {
             if (handler != Handlers().end()) {
                 handler->second(*this);
             } else if (auto* t = GetTemplate()) {
-                QString path = QFileDialog::getSaveFileName(
-                    this, QString(), QString::fromStdString(GetDocument()->GetPathName()),
-                    QStringLiteral("Waveform data(*.osc)"));
-                if (!path.isEmpty()) t->SaveAs(path.toStdString());
+                platform::FileDialogRequest ask;
+                ask.start = GetDocument()->GetPathName();
+                ask.filter = "Waveform data(*.osc)";
+                const std::string path = platform::AskFileName(this, ask);
+                if (!path.empty()) t->SaveAs(path);
             }
             return true;
         case cmd::PrintPreview: {

@@ -36,7 +36,7 @@ bool COndraDoc::OnOpenDocument(const std::string& path) {
     OscFileReader reader(sink, [](const std::string& line) { trace.WriteLine(line); });
     if (!reader.LoadFile(path)) return false;
     Store().SamplesCorrected = 0;
-    DocPathsAfterOpen(path);
+    DocPathsAfterOpen(path, reader.WasCsv());
     return true;
 }
 
@@ -45,6 +45,7 @@ bool COndraDoc::OnSaveDocument(const std::string& path) {
     BoxSink sink;
     OscFileWriter writer(sink);
     if (!writer.SaveFile(path)) return false;
+    DocPathsAfterSave(path);
     Store().SamplesCorrected = 0;
     SetModified(false);
     return true;

@@ -10,6 +10,7 @@
 #include "platform/qt/Text.h"
 #include "plugin/DlgHostData.h"
 #include "plugin/HostDataFill.h"
+#include "viewer/core/DialogRules.h"
 
 namespace PluginHost {
 
@@ -264,7 +265,8 @@ bool SetPhaseSequence(const PhaseSequenceDialog& dialog, const std::function<voi
 void SetRelaySheetRunner(RelaySheetRunner runner) { S().relaySheet = std::move(runner); }
 
 intptr_t OnEditRelayElements(uintptr_t wParam) {
-    if (!S().relaySheet) return 0;
+    // The whole value is checked before it becomes an index.
+    if (!S().relaySheet || !viewer::dlg::IsRegistration(wParam)) return 0;
     return S().relaySheet(static_cast<int>(wParam));
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/Dialog.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/Panes.h"
 #include "viewer/ViewerMessages.h"
@@ -354,7 +355,7 @@ void CWaveView::ShowContextMenu(const QPoint& globalPos) {
     add(cmd::ShortenAmp, "Shorten Amplitude");
     menu.addSeparator();
     add(cmd::Standard, "Standard");
-    if (QAction* chosen = menu.exec(globalPos)) frame_->RunCommand(chosen->data().toInt());
+    if (QAction* chosen = platform::ExecMenu(menu, globalPos)) frame_->RunCommand(chosen->data().toInt());
 }
 
 void CWaveView::contextMenuEvent(QContextMenuEvent* e) { ShowContextMenu(e->globalPos()); }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/NumberField.h"
 #include "platform/FixedStr.h"
 
 namespace elemconf {
@@ -159,13 +160,14 @@ std::optional<ParamEditor> OpenParamEditor(const RyPageData& d) {
 }
 
 ParamCheckResult CheckParamEntry(const ParamEditor& e, std::string_view text) {
-    const auto v = LeadingNumber(text);
-    if (!v) return {ParamCheck::NotNumber, 0};
+    // OK takes the whole text as one number; "70abc" is not 70.
+    double v = 0;
+    if (!ParseFieldDouble(std::string(text), v)) return {ParamCheck::NotNumber, 0};
     RelayParameter p{};
     p.minimum = e.minimum;
     p.maximum = e.maximum;
     p.step = e.step;
-    const double snapped = SnapForCheck(*v, e.step);
+    const double snapped = SnapForCheck(v, e.step);
     switch (CheckParameterRange(p, snapped)) {
         case RangeResult::Below: return {ParamCheck::Below, snapped};
         case RangeResult::Above: return {ParamCheck::Above, snapped};

@@ -71,6 +71,7 @@ struct ParamCheckResult {
     ParamCheck result = ParamCheck::Ok;
     double value = 0;  // the value snapped for the check
 };
+// OK of the parameter dialog: the whole text must be one number (blanks around it allowed).
 ParamCheckResult CheckParamEntry(const ParamEditor& e, std::string_view text);
 // After OK: the slot's position gets trunc(value / step + 0.5) x step.
 void StoreParameter(RyPageData& d, double checkedValue);

@@ -1,4 +1,4 @@
-// Modal dialogs. Programs run their dialogs through ExecDialog; while a test sets a hook, the
+// Modal dialogs and pop-up menus. Programs run their dialogs through ExecDialog; while a test sets a hook, the
 // dialog is not shown modally: the hook gets it (built and ready, so it can fill fields, press
 // buttons and read what the dialog shows) and returns the result the caller sees
 // (QDialog::Accepted / Rejected).
@@ -6,7 +6,10 @@
 
 #include <functional>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 
 namespace platform {
 
@@ -28,6 +31,28 @@ public:
 
 private:
     DialogHook previous_;
+};
+
+// Pop-up menus run through ExecMenu; while a test sets a menu hook, the menu is not shown: the
+// hook gets it, built, and returns the action chosen (nullptr: the menu was dismissed). A chosen
+// action is triggered, as the menu would, unless it is disabled: then nothing was chosen.
+using MenuHook = std::function<QAction*(QMenu& menu)>;
+
+QAction* ExecMenu(QMenu& menu, const QPoint& globalPos);
+void SetMenuHook(MenuHook hook);
+MenuHook GetMenuHook();
+
+class MenuHookScope {
+public:
+    explicit MenuHookScope(MenuHook hook) : previous_(GetMenuHook()) {
+        SetMenuHook(std::move(hook));
+    }
+    ~MenuHookScope() { SetMenuHook(previous_); }
+    MenuHookScope(const MenuHookScope&) = delete;
+    MenuHookScope& operator=(const MenuHookScope&) = delete;
+
+private:
+    MenuHook previous_;
 };
 
 }  // namespace platform

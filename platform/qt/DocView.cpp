@@ -2,11 +2,11 @@
 
 #include "platform/Encoding.h"
 #include "platform/Paths.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/Text.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QScrollBar>
 
@@ -256,9 +256,9 @@ bool DocTemplate::Save() {
         if (prompt_) {
             path = prompt_(*doc_);
         } else {
-            QString p = QFileDialog::getSaveFileName(frame_, QString(),
-                                                     QString::fromStdString(doc_->GetTitle()));
-            path = p.toStdString();
+            FileDialogRequest ask;
+            ask.start = doc_->GetTitle();
+            path = AskFileName(frame_, ask);
         }
         if (path.empty()) return false;
     }

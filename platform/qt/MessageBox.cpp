@@ -1,6 +1,7 @@
 #include "platform/qt/MessageBox.h"
 
 #include "platform/Encoding.h"
+#include "platform/qt/Dialog.h"
 #include "platform/qt/Text.h"
 
 #include <QApplication>
@@ -123,7 +124,7 @@ int RunMessageBox(QWidget* parent, const std::string& textCp932, const std::stri
     else if (list.size() == 1)
         box.setEscapeButton(list[0].qt);
 
-    box.exec();
+    ExecDialog(box);
     QAbstractButton* clicked = box.clickedButton();
     for (const B& b : list)
         if (clicked != nullptr && clicked == box.button(b.qt)) return b.id;

@@ -441,7 +441,11 @@ TEST(RelayPage, ParameterEditorSnapsTwice) {
         {55, 2, "10", ParamCheck::Ok, 10},
         {56, 0, "20", ParamCheck::Ok, 20},
         {0, 0, "abc", ParamCheck::NotNumber, 0},
-        {0, 0, "12x", ParamCheck::Ok, 12},
+        {0, 0, "12x", ParamCheck::NotNumber, 0},  // the whole text is the number
+        {1, 2, "70abc", ParamCheck::NotNumber, 0},
+        {1, 2, "70 5", ParamCheck::NotNumber, 0},
+        {1, 2, "", ParamCheck::NotNumber, 0},
+        {1, 2, " 70\t", ParamCheck::Ok, 60},  // blanks around it are no part of it
     };
     for (const Case& c : cases) {
         RyPageData d = RelayData();

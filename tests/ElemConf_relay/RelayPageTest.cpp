@@ -376,6 +376,7 @@ private slots:
             {1, 2, "59", "Parameter is taken under the range", 0},
             {1, 2, "90", "Parameter is taken over the range", 0},
             {23, 0, "abc", "Please enter a number.", 0},
+            {1, 2, "70abc", "Please enter a number.", 0},
         };
         for (const Case& c : cases) {
             Sheet s([&](RyPageData& d) {

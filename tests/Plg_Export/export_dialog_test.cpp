@@ -3,8 +3,8 @@
 // the file written.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +22,7 @@
 #include "Plg_Export/core/ExportCsv.h"
 #include "platform/FileIo.h"
 #include "platform/qt/Dialog.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/WindowMessage.h"
 #include "plugin/HostDataFill.h"
@@ -93,18 +94,15 @@ class ExportDialogTest : public QObject {
         QVERIFY(b->isEnabled());
         b->click();
     }
-    // Answers the file dialog with path (empty: cancelled); other dialogs are rejected.
-    static platform::DialogHook FileAnswer(std::string path, int* asked = nullptr) {
-        return [path, asked](QDialog& d) {
-            auto* fd = qobject_cast<QFileDialog*>(&d);
-            if (fd == nullptr) return static_cast<int>(QDialog::Rejected);
+    // Answers the file dialog with path (empty: cancelled); a request that is not the CSV save
+    // is cancelled.
+    static platform::FileDialogHook FileAnswer(std::string path, int* asked = nullptr) {
+        return [path, asked](const platform::FileDialogRequest& r) {
             if (asked != nullptr) ++*asked;
-            if (fd->acceptMode() != QFileDialog::AcceptSave || fd->defaultSuffix() != "csv" ||
-                !fd->nameFilters().contains(QStringLiteral("CSV Files (*.csv)")))
-                return static_cast<int>(QDialog::Rejected);
-            if (path.empty()) return static_cast<int>(QDialog::Rejected);
-            fd->selectFile(QString::fromStdString(path));
-            return static_cast<int>(QDialog::Accepted);
+            if (r.mode != platform::FileDialogRequest::Mode::Save || r.defaultSuffix != "csv" ||
+                r.filter != "CSV Files (*.csv)")
+                return std::string();
+            return path;
         };
     }
 
@@ -177,7 +175,7 @@ private slots:
         std::unique_ptr<CTextSaveDlg> d;
         Fresh(d);
         int asked = 0;
-        platform::DialogHookScope files(FileAnswer({}, &asked));
+        platform::FileDialogHookScope files(FileAnswer({}, &asked));
         platform::MessageBoxRecorder boxes;
         // Each step mends the previous fault and meets the next.
         Type(*d, 1017, "-1");
@@ -224,7 +222,7 @@ private slots:
         std::unique_ptr<CTextSaveDlg> d;
         Fresh(d);
         const std::string path = (dir_ / "good.csv").string();
-        platform::DialogHookScope files(FileAnswer(path));
+        platform::FileDialogHookScope files(FileAnswer(path));
         platform::MessageBoxRecorder boxes;
         Click(*d, 1002);
         Find<QComboBox>(*d, 1034)->setCurrentIndex(4);
@@ -266,9 +264,12 @@ private slots:
         Find<QCheckBox>(*d, 1004)->setChecked(true);
         {
             // A folder that does not exist.
-            platform::DialogHookScope files(FileAnswer((dir_ / "missing" / "a.csv").string()));
+            const std::string missing = (dir_ / "missing" / "a.csv").string();
+            platform::FileDialogHookScope files(FileAnswer(missing));
             Click(*d, 1020);
-            QCOMPARE(boxes.Texts(), std::vector<std::string>{"Cannot open the file"});
+            QCOMPARE(boxes.Texts(),
+                     std::vector<std::string>{"Cannot open the file\n" + missing +
+                                              ": the file or its folder is missing"});
             QTest::qWait(10);
             QVERIFY(d->isVisible());
         }
@@ -279,11 +280,13 @@ private slots:
             platform::SetAtomicWriteFault([](platform::AtomicWriteStep step, const std::string&) {
                 return step == platform::AtomicWriteStep::Write ? ENOSPC : 0;
             });
-            platform::DialogHookScope files(FileAnswer(old.string()));
+            platform::FileDialogHookScope files(FileAnswer(old.string()));
             boxes.Clear();
             Click(*d, 1020);
             platform::SetAtomicWriteFault({});
-            QCOMPARE(boxes.Texts(), std::vector<std::string>{"Cannot open the file"});
+            QCOMPARE(boxes.Texts(),
+                     std::vector<std::string>{"Cannot open the file\n" + old.string() +
+                                              ": no space left on the disk"});
             QTest::qWait(10);
             QVERIFY(d->isVisible());
             QCOMPARE(testsupport::ReadFile(old), std::string("old contents"));

@@ -3,7 +3,7 @@
 // through its controls, and saves a file.
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +17,7 @@
 #include "platform/DynLib.h"
 #include "plugin/DlgHostData.h"
 #include "platform/qt/Dialog.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/MessageBox.h"
 #include "record/RecordStore.h"
 #include "tests/support/ScratchDir.h"
@@ -85,12 +86,13 @@ private slots:
         std::vector<QString> seen;
         bool startedInElementMode = false;
         QString endField;
+        int fileDialogs = 0;
+        platform::FileDialogHookScope file([&](const platform::FileDialogRequest&) {
+            ++fileDialogs;
+            return path;
+        });
         platform::DialogHookScope hook([&](QDialog& d) -> int {
             seen.push_back(d.windowTitle());
-            if (auto* fd = qobject_cast<QFileDialog*>(&d)) {
-                fd->selectFile(QString::fromStdString(path));
-                return static_cast<int>(QDialog::Accepted);
-            }
             d.show();
             startedInElementMode = d.findChild<QRadioButton*>("1000")->isChecked();
             endField = d.findChild<QLineEdit*>("1018")->text();
@@ -101,14 +103,15 @@ private slots:
             QTest::keyClicks(end, "40");
             QTest::mouseClick(d.findChild<QPushButton*>("1020"), Qt::LeftButton);
             // A good save closes the dialog once control is back in the event loop.
-            for (int i = 0; i < 200 && d.isVisible(); ++i) QTest::qWait(10);
+            (void)QTest::qWaitFor([&] { return !d.isVisible(); });
             return d.result();
         });
         platform::MessageBoxRecorder boxes;
         QCOMPARE(cmd_(1), 0);
         QCOMPARE(boxes.Count(), size_t(0));
-        QCOMPARE(seen.size(), size_t(2));
+        QCOMPARE(seen.size(), size_t(1));
         QCOMPARE(seen[0], QStringLiteral("Store Text"));
+        QCOMPARE(fileDialogs, 1);
         QVERIFY(startedInElementMode);
         QCOMPARE(endField, QStringLiteral("999.7"));
         const std::string text = testsupport::ReadFile(path);

@@ -2,7 +2,7 @@
 // "&Analyze" menu, its dialog run from it; "Set Phase Seq." goes through the viewer's own
 // command, and the file written holds the element the viewer set.
 #include <QCheckBox>
-#include <QFileDialog>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -15,6 +15,7 @@
 
 #include "platform/FileIo.h"
 #include "platform/qt/Dialog.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/MessageBox.h"
 #include "record/OscFile.h"
 #include "tests/support/ScratchDir.h"
@@ -76,12 +77,13 @@ private slots:
         const std::string csv = dir_ + "values.csv";
         QString before, after;
         int dialogs = 0;
+        int fileDialogs = 0;
+        platform::FileDialogHookScope file([&](const platform::FileDialogRequest&) {
+            ++fileDialogs;
+            return csv;
+        });
         platform::DialogHookScope hook([&](QDialog& d) -> int {
             ++dialogs;
-            if (auto* fd = qobject_cast<QFileDialog*>(&d)) {
-                fd->selectFile(QString::fromStdString(csv));
-                return QDialog::Accepted;
-            }
             d.show();
             before = d.findChild<QLabel*>("1022")->text();
             d.findChild<QPushButton*>("3")->click();
@@ -90,13 +92,14 @@ private slots:
             QLineEdit* end = d.findChild<QLineEdit*>("1018");
             end->setText(QStringLiteral("10"));
             d.findChild<QPushButton*>("1020")->click();
-            for (int i = 0; i < 200 && d.isVisible(); ++i) QTest::qWait(10);
+            (void)QTest::qWaitFor([&] { return !d.isVisible(); });
             return d.result();
         });
         platform::MessageBoxRecorder boxes;
         item->trigger();
         QCoreApplication::processEvents();
-        QCOMPARE(dialogs, 2);
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(fileDialogs, 1);
         QCOMPARE(sequenceDialogs, 1);
         QCOMPARE(boxes.Count(), size_t(0));
         QCOMPARE(before, QStringLiteral("Va  :  1ch."));

@@ -3,7 +3,7 @@
 // recorder), the repaint with the entered values and the fault-locator layout.
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
+#include <QPointer>
 #include <QtTest/QtTest>
 
 #include <clocale>
@@ -12,6 +12,7 @@
 
 #include "platform/qt/Fonts.h"
 #include "Plg_Ohm/OhmLines.h"
+#include "platform/qt/Dialog.h"
 #include "platform/qt/MessageBox.h"
 #include "tests/support/PluginProbe.h"
 #include "tests/Plg_SeqComp/PictureRows.h"
@@ -50,15 +51,17 @@ class OhmModuleTest : public QObject {
         QCOMPARE(m_.cmd(2), 1);
         QCOMPARE(m_.cmd(4), 0);
     }
-    // Clicks button 1000 and runs `fill` on the modal dialog once it is up.
+    // Clicks button 1000 and runs `fill` on the dialog it opens, answered through the dialog hook.
     void RunDialog(const std::function<void(QDialog&)>& fill) {
         bool ran = false;
-        QTimer::singleShot(0, this, [&] {
-            QPointer<QDialog> dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dlg);
+        platform::DialogHookScope hook([&](QDialog& d) {
+            QPointer<QDialog> dlg(&d);
             ran = true;
+            dlg->show();
             fill(*dlg);
-            if (dlg && dlg->isVisible()) dlg->reject();  // never leave the test blocked
+            if (dlg.isNull()) return int(QDialog::Rejected);
+            if (dlg->isVisible()) dlg->reject();
+            return dlg->result();
         });
         QTest::mouseClick(Button(), Qt::LeftButton);
         QVERIFY(ran);

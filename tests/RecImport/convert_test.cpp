@@ -2,9 +2,12 @@
 // as tables, naming, damaged and hostile input, and the samples read back.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -651,7 +654,9 @@ TEST_F(ConvertTest, DamagedSourcesAreRefused) {
             src.string(), std::vector<uint8_t>(full.begin(), full.begin() + size)));
         const int r = ConvertRecorderFile(src.string(), root.string(), outPath, msg, 1, {}, {});
         EXPECT_EQ(r, 0) << size;
-        EXPECT_EQ(msg, "Could not read the source file.\n(" + src.string() + ")") << size;
+        EXPECT_EQ(msg, "Could not read the source file.\n(" + src.string() +
+                           ": the file is too short)")
+            << size;
         EXPECT_FALSE(fs::exists(root)) << size;
         EXPECT_TRUE(fs::exists(src)) << size;  // never deleted on failure
     }
@@ -679,7 +684,7 @@ TEST_F(ConvertTest, SampleCountLimits) {
     fs::remove_all(root);
     out = Convert(layout);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(msg, "Could not read the source file.\n(" + src.string() + ")");
+    EXPECT_EQ(msg, "Could not read the source file.\n(" + src.string() + ": the file is too large)");
     EXPECT_FALSE(fs::exists(root));
 
     // A huge count in a small file.
@@ -688,6 +693,7 @@ TEST_F(ConvertTest, SampleCountLimits) {
     bytes[25] = 0xFF;
     ASSERT_TRUE(recgen::WriteFileBytes(src.string(), bytes));
     EXPECT_EQ(ConvertRecorderFile(src.string(), root.string(), outPath, msg, 0, {}, {}), 0);
+    EXPECT_EQ(msg, "Could not read the source file.\n(" + src.string() + ": the file is too large)");
     RecorderFile f;
     EXPECT_EQ(DecodeRecorderFile(bytes, f), DecodeResult::TooManySamples);
 }
@@ -697,10 +703,20 @@ TEST_F(ConvertTest, MissingSourceAndCustomText) {
     opt.text2 = "Source?";
     const std::string missing = (dir / "nope.bin").string();
     EXPECT_EQ(ConvertRecorderFile(missing, root.string(), outPath, msg, 0, opt, {}), 0);
-    EXPECT_EQ(msg, "Source?\n(" + missing + ")");
+    EXPECT_EQ(msg, "Source?\n(" + missing + ": the file or its folder is missing)");
     EXPECT_EQ(ConvertRecorderFile(dir.string(), root.string(), outPath, msg, 0, {}, {}),
               0);  // a folder
-    EXPECT_EQ(msg, "Could not read the source file.\n(" + dir.string() + ")");
+    EXPECT_EQ(msg, "Could not read the source file.\n(" + dir.string() +
+                       ": it is a folder, not a file)");
+    // A source without read permission (where the permission bits hold: not for the superuser).
+    recgen::RecorderSpec layout = SmallSpec(16);
+    ASSERT_TRUE(recgen::WriteFileBytes(src.string(), recgen::BuildRecorderFile(layout)));
+    ASSERT_EQ(::chmod(src.c_str(), 0), 0);
+    if (::access(src.c_str(), R_OK) != 0) {
+        EXPECT_EQ(ConvertRecorderFile(src.string(), root.string(), outPath, msg, 0, {}, {}), 0);
+        EXPECT_EQ(msg, "Could not read the source file.\n(" + src.string() + ": no permission)");
+    }
+    ::chmod(src.c_str(), 0644);
 }
 
 TEST_F(ConvertTest, OutputThatCannotBeCreated) {
@@ -711,7 +727,8 @@ TEST_F(ConvertTest, OutputThatCannotBeCreated) {
     EXPECT_EQ(result, 0);
     const std::string expected = (root / "DEV01" / "osc" / "20160824100946FF_G1.osc").string();
     EXPECT_EQ(outPath, expected);
-    EXPECT_EQ(msg, "Could not write the output file.(output file: " + expected + ")");
+    EXPECT_EQ(msg, "Could not write the output file.\n(output file: " + expected +
+                       ": a part of the path is not a folder)");
     EXPECT_EQ(testdir::ReadText(root), "not a folder");
 }
 
@@ -729,7 +746,8 @@ TEST_F(ConvertTest, FailedWriteLeavesNoPartialFile) {
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(r, 0);
-    EXPECT_EQ(msg, "Could not write the output file.(output file: " + outPath + ")");
+    EXPECT_EQ(msg, "Could not write the output file.\n(output file: " + outPath +
+                       ": the file is too large)");
     EXPECT_FALSE(fs::exists(outPath));
     EXPECT_TRUE(fs::exists(src));
 }
@@ -743,20 +761,22 @@ TEST_F(ConvertTest, FailedWriteLeavesAnEarlierOutputWhole) {
     ASSERT_EQ(result, 1);
     const std::string earlier = outPath;
     ASSERT_TRUE(recgen::WriteFileBytes(src.string(), recgen::BuildRecorderFile(SmallSpec(4800))));
-    const std::string text4 = "Could not write the output file.(output file: " + earlier + ")";
+    const std::string text4 = "Could not write the output file.\n(output file: " + earlier + ": ";
 
     struct Case {
         const char* what;
         bool sizeLimit;
         platform::AtomicWriteStep step;
         mode_t mode;
+        std::string cause;
     };
+    const std::string io = std::strerror(EIO);
     const Case cases[] = {
-        {"disk full", true, platform::AtomicWriteStep::Write, 0644},
-        {"no temporary file", false, platform::AtomicWriteStep::CreateTemporary, 0644},
-        {"sync fails", false, platform::AtomicWriteStep::Sync, 0644},
-        {"rename fails", false, platform::AtomicWriteStep::Rename, 0644},
-        {"read-only output", false, platform::AtomicWriteStep::Write, 0444},
+        {"disk full", true, platform::AtomicWriteStep::Write, 0644, "the file is too large"},
+        {"no temporary file", false, platform::AtomicWriteStep::CreateTemporary, 0644, io},
+        {"sync fails", false, platform::AtomicWriteStep::Sync, 0644, io},
+        {"rename fails", false, platform::AtomicWriteStep::Rename, 0644, io},
+        {"read-only output", false, platform::AtomicWriteStep::Write, 0444, "no permission"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(::chmod(earlier.c_str(), c.mode), 0);
@@ -780,7 +800,7 @@ TEST_F(ConvertTest, FailedWriteLeavesAnEarlierOutputWhole) {
 
         EXPECT_EQ(r, 0) << c.what;
         EXPECT_EQ(outPath, earlier) << c.what;
-        EXPECT_EQ(msg, text4) << c.what;
+        EXPECT_EQ(msg, text4 + c.cause + ")") << c.what;
         EXPECT_TRUE(testdir::ReadBytes(earlier) == small) << c.what;
         struct stat st {};
         ASSERT_EQ(::stat(earlier.c_str(), &st), 0);

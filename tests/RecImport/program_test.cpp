@@ -131,7 +131,8 @@ TEST_F(ProgramTest, ConversionFailureShowsItsMessage) {
     testdir::WriteText(src, "short");
     EXPECT_EQ(RunRecImport({"RecImport", src, "/Del"}, Env()), 1);
     EXPECT_EQ(events,
-              (std::vector<std::string>{"sleep 250 before", "message Bad source\n(" + src + ")"}));
+              (std::vector<std::string>{"sleep 250 before",
+                                        "message Bad source\n(" + src + ": the file is too short)"}));
     EXPECT_TRUE(fs::exists(src));  // "/Del" removes only a converted source
     EXPECT_EQ(HdListNew(), "<none>");
 }
@@ -218,7 +219,7 @@ TEST_F(ProgramTest, OptionsFromTheIni) {
     testdir::WriteText(root, "blocks the output folder");
     events.clear();
     EXPECT_EQ(RunRecImport({"RecImport", src}, Env()), 1);
-    EXPECT_EQ(events.back().rfind("message No output(output file: ", 0), 0u) << events.back();
+    EXPECT_EQ(events.back().rfind("message No output\n(output file: ", 0), 0u) << events.back();
 }
 
 // The real process start: a recording stand-in for the viewer gets exactly [program, output].

@@ -2,6 +2,7 @@
 // shared vertical scroll position of the three panes.
 #include "platform/Encoding.h"
 #include "platform/qt/DocView.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/MessageBox.h"
 
 #include <QLabel>
@@ -208,6 +209,26 @@ private slots:
         gLog.clear();
         QVERIFY(t->Save());
         QCOMPARE(gLog.front(), std::string("save /d/new.osc"));
+        // Without a prompt of its own the template asks through the file dialog, starting from
+        // the document's title; Cancel saves nothing.
+        t->SetSavePathPrompt(nullptr);
+        t->SetDefaultExtension(".osc");
+        t->GetDocument()->SetPathName(std::string());
+        std::vector<FileDialogRequest> asked;
+        std::string answer;
+        FileDialogHookScope files([&](const FileDialogRequest& r) {
+            asked.push_back(r);
+            return answer;
+        });
+        gLog.clear();
+        QVERIFY(!t->Save());
+        QVERIFY(gLog.empty());
+        answer = "/d/typed";
+        QVERIFY(t->Save());
+        QCOMPARE(gLog.front(), std::string("save /d/typed.osc"));
+        QCOMPARE(asked.size(), size_t(2));
+        QVERIFY(asked[0].mode == FileDialogRequest::Mode::Save);
+        QCOMPARE(asked[0].start, std::string("new.osc"));
     }
 
     void aTypedNameWithoutExtensionGetsTheDefault() {

@@ -1,12 +1,14 @@
 // Window messages, message boxes and CP932 text at the Qt boundary.
 #include "platform/Encoding.h"
 #include "platform/qt/Dialog.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/Text.h"
 #include "platform/qt/WindowMessage.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -143,17 +145,39 @@ private slots:
     }
 
     void realBoxReturnsTheButtonPressed() {
-        // The box itself (which ShowMessageBox uses where a screen is); press its button from a
-        // timer.
-        QTimer::singleShot(0, [] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                    QCOMPARE(box->text(), QString::fromUtf8("日本語"));
-                    box->button(QMessageBox::No)->click();
-                }
-            }
-        });
-        QCOMPARE(RunMessageBox(nullptr, Utf8ToCp932("日本語"), "cap", MB_YESNOCANCEL), IDNO);
+        // The box itself (which ShowMessageBox uses where a screen is), answered through the
+        // dialog hook: its text, its buttons and the one pressed, or none (closed).
+        struct Case {
+            int buttons;
+            QMessageBox::StandardButton press;  // NoButton: closed without a button
+            QMessageBox::StandardButton defaultButton;
+            int answer;
+        } cases[] = {
+            {MB_YESNOCANCEL, QMessageBox::No, QMessageBox::Yes, IDNO},
+            {MB_YESNOCANCEL | MB_DEFBUTTON3, QMessageBox::NoButton, QMessageBox::Cancel, IDCANCEL},
+            {MB_YESNO | MB_DEFBUTTON2, QMessageBox::NoButton, QMessageBox::No, IDNO},
+            {MB_OKCANCEL, QMessageBox::Ok, QMessageBox::Ok, IDOK},
+            {MB_RETRYCANCEL, QMessageBox::Retry, QMessageBox::Retry, IDRETRY},
+            {MB_OK, QMessageBox::NoButton, QMessageBox::Ok, IDOK},
+        };
+        for (const Case& c : cases) {
+            QString text;
+            QMessageBox::StandardButton shownDefault = QMessageBox::NoButton;
+            DialogHookScope scope([&](QDialog& d) {
+                auto* box = qobject_cast<QMessageBox*>(&d);
+                if (box == nullptr) return int(QDialog::Rejected);
+                text = box->text();
+                shownDefault = box->standardButton(box->defaultButton());
+                if (c.press != QMessageBox::NoButton)
+                    box->button(c.press)->click();
+                else
+                    box->reject();
+                return box->result();
+            });
+            QCOMPARE(RunMessageBox(nullptr, Utf8ToCp932("日本語"), "cap", c.buttons), c.answer);
+            QCOMPARE(text, QString::fromUtf8("日本語"));
+            QCOMPARE(shownDefault, c.defaultButton);
+        }
     }
 
     void offscreenBoxesWriteToStderrAndTakeTheDefault() {
@@ -207,6 +231,61 @@ private slots:
         // Without a hook the dialog runs modally.
         QTimer::singleShot(0, &dlg, &QDialog::reject);
         QCOMPARE(ExecDialog(dlg), int(QDialog::Rejected));
+    }
+
+    void fileDialogsRunThroughTheirHook() {
+        FileDialogRequest r;
+        r.mode = FileDialogRequest::Mode::Save;
+        r.filter = "CSV Files (*.csv)";
+        r.defaultSuffix = "csv";
+        struct Case {
+            const char* answer;
+            const char* path;
+        } cases[] = {
+            {"", ""},  // Cancel
+            {"/d/out", "/d/out.csv"},
+            {"/d/out.txt", "/d/out.txt"},
+            {"/d/v1.2/out", "/d/v1.2/out.csv"},
+        };
+        for (const Case& c : cases) {
+            std::vector<FileDialogRequest> asked;
+            FileDialogHookScope scope([&](const FileDialogRequest& got) {
+                asked.push_back(got);
+                return std::string(c.answer);
+            });
+            QCOMPARE(AskFileName(nullptr, r), std::string(c.path));
+            QCOMPARE(asked.size(), size_t(1));
+            QCOMPARE(asked[0].filter, r.filter);
+        }
+        QVERIFY(!GetFileDialogHook());
+        // Nobody can answer a file dialog on the offscreen platform: without a hook it is
+        // cancelled at once and said on stderr.
+        QVERIFY(!BoxesCanBeAnswered());
+        QTemporaryFile capture;
+        QVERIFY(capture.open());
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        ::dup2(capture.handle(), STDERR_FILENO);
+        r.start = "/d/start.csv";
+        const std::string got = AskFileName(nullptr, r);
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        QCOMPARE(got, std::string());
+        capture.seek(0);
+        QVERIFY(QString::fromUtf8(capture.readAll()).contains(QStringLiteral("/d/start.csv")));
+        // A dialog hook alone gets the file dialog as a dialog.
+        const QString picked = QDir::tempPath() + QStringLiteral("/picked");
+        int dialogs = 0;
+        DialogHookScope dialogHook([&](QDialog& d) {
+            ++dialogs;
+            auto* fd = qobject_cast<QFileDialog*>(&d);
+            if (fd == nullptr || fd->defaultSuffix() != "csv") return int(QDialog::Rejected);
+            fd->selectFile(picked);
+            return int(QDialog::Accepted);
+        });
+        QCOMPARE(QString::fromStdString(AskFileName(nullptr, r)), picked + QStringLiteral(".csv"));
+        QCOMPARE(dialogs, 1);
     }
 
     void cp932AtTheQtBoundary() {

@@ -316,6 +316,24 @@ private slots:
         });
         QCOMPARE(PluginHost::OnEditRelayElements(2), intptr_t(0x10003));
         QCOMPARE(seen, 2);
+        // Only a whole value of 0 to 3 reaches the sheet; no part of a larger one does.
+        const struct {
+            uintptr_t wParam;
+            int reaches;  // -1: refused with 0
+        } cases[] = {
+            {0, 0},
+            {3, 3},
+            {4, -1},
+            {uintptr_t(0x100000002ULL), -1},
+            {uintptr_t(0x80000001ULL), -1},
+            {uintptr_t(-1), -1},
+        };
+        for (const auto& c : cases) {
+            seen = -1;
+            const intptr_t r = PluginHost::OnEditRelayElements(c.wParam);
+            QCOMPARE(seen, c.reaches);
+            QCOMPARE(r, c.reaches < 0 ? intptr_t(0) : intptr_t(0x10003));
+        }
         PluginHost::SetRelaySheetRunner(nullptr);
     }
 

@@ -203,3 +203,43 @@ TEST(DocPaths, ACsvRecordOpenedAndSavedLeavesItsTextAlone) {
     EXPECT_EQ(SyntheticAnalog(o, 4, 120), s.Analog[4][120]);
     EXPECT_TRUE(sink.texts.empty());
 }
+
+// The record's file follows what was last read or written: an opened waveform data file until a
+// save, then the saved file; a CSV text record has none until it is saved, a new record none.
+TEST(DocPaths, RecordFileIsTheFileLastReadOrWritten) {
+    FreshDocument();
+    RecordStore& s = Store();
+    struct Step {
+        const char* what;  // "open", "open csv", "save", "new"
+        const char* path;
+        const char* recordFile;
+    } steps[] = {
+        {"open", "/mnt/records/rec.osc", "/mnt/records/rec.osc"},
+        {"save", "/home/u/OscData/Merged_data/rec.osc", "/home/u/OscData/Merged_data/rec.osc"},
+        {"open csv", "/mnt/records/text.csv", ""},
+        {"save", "/home/u/OscData/Merged_data/text.osc", "/home/u/OscData/Merged_data/text.osc"},
+        {"open", "/mnt/records/other.osc", "/mnt/records/other.osc"},
+        {"new", "", ""},
+    };
+    for (const Step& st : steps) {
+        const std::string what = st.what;
+        if (what == "new") {
+            DocPathsOnNewDocument();
+        } else if (what == "save") {
+            DocPathsBeforeSave(st.path);
+            DocPathsAfterSave(st.path);
+            DocPathsSetPathName(st.path);
+        } else {
+            DocPathsBeforeOpen(st.path);
+            DocPathsAfterOpen(st.path, what == "open csv");
+            DocPathsSetPathName(st.path);
+        }
+        EXPECT_EQ(st.recordFile, s.RecordFile) << what << " " << st.path;
+    }
+    // After an open the document path is the "Merged_data" candidate, not the file read.
+    DocPathsBeforeOpen("/mnt/records/rec.osc");
+    DocPathsAfterOpen("/mnt/records/rec.osc");
+    DocPathsSetPathName("/mnt/records/rec.osc");
+    EXPECT_EQ("/home/u/OscData/Merged_data/rec.osc", s.DocPath);
+    EXPECT_EQ("/mnt/records/rec.osc", s.RecordFile);
+}

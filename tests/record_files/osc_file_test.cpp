@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -399,6 +400,23 @@ TEST(OscFile, RefusedFilesLeaveTheRecordAsItWas) {
         EXPECT_EQ("Irregular file", messages.texts[0]) << c.what;
         EXPECT_EQ(held, s.Analog[0][20]) << c.what;
         EXPECT_EQ(300, s.Header.Length) << c.what;
+    }
+    // A file that cannot be read says which and why on the line after the text.
+    const std::string dir = TestTempDir() + "/unreadable/";
+    ::mkdir(dir.c_str(), 0755);
+    const struct {
+        std::string path;
+        const char* cause;
+    } unreadable[] = {
+        {dir + "missing.osc", "the file or its folder is missing"},
+        {dir, "it is a folder, not a file"},
+    };
+    for (const auto& c : unreadable) {
+        CollectingSink messages;
+        EXPECT_FALSE(OscFileReader(messages).LoadFile(c.path)) << c.path;
+        EXPECT_EQ(messages.texts,
+                  std::vector<std::string>{"Cannot open the file\n" + c.path + ": " + c.cause});
+        EXPECT_EQ(held, s.Analog[0][20]) << c.path;
     }
 }
 

@@ -186,6 +186,15 @@ TEST(CommandRules, EnableAndCheck) {
     EXPECT_EQ(CommandEnabled(cmd::FaultEstimation, c), 0);
     st.Channels[0].Sample = 3840;
     EXPECT_EQ(CommandEnabled(cmd::FaultEstimation, c), 1);
+    // The COMTRADE export needs its flag, whatever route the command takes (the menu item only
+    // shows for 1).
+    for (int flag : {0, 1, 2}) {
+        st.Setting.Flag_Ondra_Comtrade = flag;
+        EXPECT_EQ(CommandEnabled(cmd::Comtrade, c), flag != 0 ? 1 : 0) << flag;
+    }
+    st.Disp.FileExist = 2;
+    EXPECT_EQ(CommandEnabled(cmd::Comtrade, c), 0);
+    st.Disp.FileExist = 1;
     EXPECT_EQ(CommandEnabled(cmd::Paste, c), 0);
     c.clipboardHasChannels = true;
     EXPECT_EQ(CommandEnabled(cmd::Paste, c), 1);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,46 @@ TEST(OutsidePrograms, EstimationRun) {
     r = EstimateFault(st, dir);
     EXPECT_EQ(r.kind, EstimationOutcome::NoIo);
     EXPECT_EQ(r.text, "No channels to be set as Io");
+}
+
+// The time text rounds p x 10000 / F (or p x 10 / N) as computed, so a position at an exact
+// half tenth goes up even where 10000 / F has no exact binary value.
+TEST(OutsidePrograms, EstimationTimeTextRoundsHalfTenthsUp) {
+    RecordStore& st = Store();
+    st.SamplingFrequency = 3840.0;
+    st.SamplesPerCycle = 64;
+    struct Case {
+        int secondCycle, timeMode, cursor0, p;
+        const char* text;
+    } cases[] = {
+        {0, 0, 0, 1560, "    406.3msec"},  // 4062.5 tenths
+        {0, 0, 0, 1561, "    406.5msec"},  // 4065.1
+        {0, 0, 0, 12, "      3.1msec"},    // 31.25
+        {0, 0, 0, 0, "      0.0msec"},
+        {0, 1, 1560, 3120, "    406.2msec"},  // 8125 - 4063
+        {0, 1, 12, 0, "     -3.1msec"},
+        {1, 0, 0, 32, "   0.5cycle"},     // 5 tenths
+        {1, 0, 0, 1560, "  24.4cycle"},   // 243.75
+        {1, 1, 32, 384, "   5.5cycle"},   // 60 - 5
+    };
+    for (const Case& c : cases) {
+        st.Setting.SecondCycle = c.secondCycle;
+        st.Disp.TimeMode = c.timeMode;
+        st.Disp.NewLine[0] = c.cursor0;
+        EXPECT_EQ(EstimationTimeText(st, c.p), c.text) << c.p;
+    }
+    // Every position of a second at 3840 Hz against the formula in exact integers.
+    st.Setting.SecondCycle = 0;
+    st.Disp.TimeMode = 0;
+    int halves = 0;
+    for (int p = 0; p < 3840; ++p) {
+        const long long tenths = (2LL * p * 10000 + 3840) / (2 * 3840);  // floor(x + 0.5)
+        if ((p * 10000LL * 2) % 3840 == 0 && (p * 10000LL) % 3840 != 0) ++halves;
+        char want[32];
+        std::snprintf(want, sizeof want, "  %7.1fmsec", static_cast<double>(tenths) / 10.0);
+        ASSERT_EQ(EstimationTimeText(st, p), want) << p;
+    }
+    EXPECT_GT(halves, 0);
 }
 
 TEST(OutsidePrograms, LoadCharacteristicsAndNewProcess) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -310,7 +313,16 @@ TEST(Precheck, ExtensionAndIdentification) {
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(r.message, c.message);
     }
-    EXPECT_EQ(PrecheckRecordFile(dir + "missing.osc").message, kMsgCannotOpen);
+    // A file that cannot be opened: the text, then the file and the cause.
+    EXPECT_EQ(PrecheckRecordFile(dir + "missing.osc").message,
+              std::string(kMsgCannotOpen) + "\n" + dir +
+                  "missing.osc: the file or its folder is missing");
+    const std::string locked = WriteFile(dir + "locked.osc", std::string("\x41\x73\x00\x04", 4));
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    if (::access(locked.c_str(), R_OK) != 0)  // the superuser reads it anyway
+        EXPECT_EQ(PrecheckRecordFile(locked).message,
+                  std::string(kMsgCannotOpen) + "\n" + locked + ": no permission");
+    ::chmod(locked.c_str(), 0644);
     EXPECT_EQ(PrecheckRecordFile("").message, kMsgBadExtension);
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 
 #include "platform/Registry.h"
+#include "platform/qt/Dialog.h"
 #include "platform/qt/Draw.h"
 #include "platform/qt/MessageBox.h"
 #include "tools/recordgen/RecordGen.h"
@@ -215,7 +216,9 @@ void ViewerWindowTest::precheckMessagesEndTheStart() {
         {{g_dir + "x.txt"}, "Irregular file (Error: extension)"},
         {{"/p"}, "Irregular file (Error: extension)"},
         {{"\"" + good + "\""}, "Irregular file (Error: extension)"},
-        {{g_dir + "missing.osc"}, "Cannot open the file"},
+        {{g_dir + "missing.osc"},
+         QString::fromStdString("Cannot open the file\n" + g_dir +
+                                "missing.osc: the file or its folder is missing")},
         {{bad}, "Irregular file (Error: ID Information)\n\nword1: 3412h, word2: 7856h"},
     };
     for (const Case& c : cases) {
@@ -1027,24 +1030,15 @@ void ViewerWindowTest::contextMenuTakesTheFrameRoute() {
     while (f->RunCommand(cmd::ExpandTime)) QCoreApplication::processEvents();
     QCOMPARE(Store().Disp.X_Width, 10.0);
     QStringList greyed;
-    bool clicked = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, f, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible()) return;
-        poll.stop();
-        for (QAction* a : menu->actions())
+    int menus = 0;
+    platform::MenuHookScope pick([&](QMenu& menu) -> QAction* {
+        ++menus;
+        for (QAction* a : menu.actions())
             if (!a->isSeparator() && !a->isEnabled()) greyed << a->objectName();
-        QAction* shorten = menu->findChild<QAction*>("32813");
-        if (!shorten) return;
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
-                          menu->actionGeometry(shorten).center());
-        clicked = true;
+        return menu.findChild<QAction*>("32813");
     });
-    poll.start(10);
     QTest::keyClick(v.wave(), Qt::Key_F10, Qt::ShiftModifier);
-    poll.stop();
-    QVERIFY(clicked);
+    QCOMPARE(menus, 1);
     QCOMPARE(greyed, QStringList{"32814"});
     QTRY_COMPARE(Store().Disp.X_Width, 5.0);
 }

@@ -2,11 +2,7 @@
 // record, its title, the notice of a cut-off file, and the real program on the offscreen
 // platform, where a message box must not wait for an answer that never comes.
 #include <QApplication>
-#include <QPushButton>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QProcess>
-#include <QTimer>
 #include <QtTest/QtTest>
 
 #include <cstring>
@@ -18,6 +14,7 @@
 #include "platform/Encoding.h"
 #include "platform/FixedStr.h"
 #include "platform/Registry.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/MessageBox.h"
 #include "record/ComputedChannels.h"
 #include "record/OscFile.h"
@@ -150,29 +147,18 @@ void ViewerRunTest::saveAsAddsTheExtensionToATypedName() {
     Viewer v({path});
     QVERIFY(v.ok);
     const std::string typed = g_dir + "typed";
-    // Type the name into the file dialog the command opens. The dialog may not take the name
-    // on the first tick (its folder still loading), so every tick tries again while it is open;
-    // a question box on the way takes its default answer.
-    bool typedIn = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            if (QPushButton* b = box->defaultButton()) b->click();
-            return;
-        }
-        auto* dlg = qobject_cast<QFileDialog*>(modal);
-        if (dlg == nullptr) return;
-        typedIn = true;
-        dlg->selectFile(QString::fromStdString(typed));
-        static_cast<QDialog*>(dlg)
-            ->accept();  // the file dialog's own accept: as if Save was pressed
+    // The file dialog is answered with a name typed without its extension.
+    std::vector<platform::FileDialogRequest> asked;
+    platform::FileDialogHookScope answer([&](const platform::FileDialogRequest& r) {
+        asked.push_back(r);
+        return typed;
     });
-    poll.start(20);
+    const std::string held = v.frame()->GetDocument()->GetPathName();
     QVERIFY(v.frame()->RunCommand(cmd::SaveAs));
-    QCoreApplication::processEvents();
-    poll.stop();
-    QVERIFY(typedIn);
+    QCOMPARE(asked.size(), size_t(1));
+    QVERIFY(asked[0].mode == platform::FileDialogRequest::Mode::Save);
+    QCOMPARE(asked[0].start, held);  // the dialog starts from the document's path
+    QCOMPARE(asked[0].filter, std::string("Waveform data(*.osc)"));
     QVERIFY(!std::filesystem::exists(typed));
     QVERIFY(std::filesystem::exists(typed + ".osc"));
     // The viewer's own open check takes the file it wrote.

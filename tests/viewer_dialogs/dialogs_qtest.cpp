@@ -666,6 +666,9 @@ private slots:
             QCOMPARE(platform::SendMessage(v.frame(), WM_EDIT_RELAY_ELEMENTS, 4, 0), intptr_t{0});
             QCOMPARE(platform::SendMessage(v.frame(), WM_EDIT_RELAY_ELEMENTS, uintptr_t(-1), 0),
                      intptr_t{0});
+            QCOMPARE(platform::SendMessage(v.frame(), WM_EDIT_RELAY_ELEMENTS,
+                                           uintptr_t(0x100000002ULL), 0),
+                     intptr_t{0});
         }
         QCOMPARE(opened, 2);
         QVERIFY(std::memcmp(&kept, &st.Relay[0], sizeof kept) == 0);

@@ -24,6 +24,7 @@
 #include "platform/FileIo.h"
 #include "platform/Registry.h"
 #include "platform/qt/MessageBox.h"
+#include "platform/qt/WindowMessage.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
@@ -63,12 +64,14 @@ struct Viewer {
     CMainFrame* frame() const { return app->Frame(); }
 };
 
-std::string WriteRecord(const std::string& name) {
+std::string WriteRecord(const std::string& name, int32_t length = 4800,
+                        const std::string& group = "G1") {
     SyntheticRecordOptions o;
     o.frequency = 4800;
-    o.length = 4800;
+    o.length = length;
     o.trigger = 1200;
     o.cursorsAtTrigger = true;  // three different cursors for the request
+    o.groupName = group;
     const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
     const std::string path = g_dir + name;
     return platform::WriteFileAtomically(path, bytes.data(), bytes.size()) ? path : std::string();
@@ -134,6 +137,9 @@ private slots:
     void noLocatorServerStartsNothing();
     void locatorProgramByItsExitCode();
     void comtradeFolderThereMissingOrTakenByAFile();
+    void comtradeConvertsTheFileTheRecordCameFrom();
+    void comtradeOfACsvRecordSaysThereIsNoFile();
+    void comtradeNeedsItsFlagOnEveryRoute();
 };
 
 void OutsideQtTest::initTestCase() {
@@ -224,8 +230,7 @@ void OutsideQtTest::locatorProgramByItsExitCode() {
 }
 
 void OutsideQtTest::comtradeFolderThereMissingOrTakenByAFile() {
-    // The export takes the file at the record's document path without saving first: a record
-    // opened from the data folder's "Merged_data" folder is there already.
+    // The export takes the file the record was read from, without saving first.
     fs::create_directories(g_dir + "OscData/Merged_data");
     const std::string path = WriteRecord("OscData/Merged_data/export.osc");
     const std::string folder = g_dir + "Comtrade";
@@ -251,6 +256,89 @@ void OutsideQtTest::comtradeFolderThereMissingOrTakenByAFile() {
         QVERIFY(fs::is_regular_file(folder + "/export.dat"));
         if (state == Folder) QCOMPARE(ReadText(folder + "/other.cfg"), std::string("kept"));
     }
+}
+
+// The export converts the file the record was last read from or written to, never the
+// "Merged_data" file of the same name that the document path names after an open.
+void OutsideQtTest::comtradeConvertsTheFileTheRecordCameFrom() {
+    const std::string folder = g_dir + "Comtrade/";
+    fs::remove_all(g_dir + "Comtrade");
+    fs::create_directories(g_dir + "OscData/Merged_data");
+    fs::create_directories(g_dir + "records");
+    const std::string merged = g_dir + "OscData/Merged_data/feeder.osc";
+    const std::string opened = WriteRecord("records/feeder.osc", 4800, "Opened");
+    struct Case {
+        bool staleThere;  // an older, different record of the same name in "Merged_data"
+    } cases[] = {{false}, {true}};
+    for (const Case& c : cases) {
+        fs::remove(merged);
+        if (c.staleThere) QCOMPARE(WriteRecord("OscData/Merged_data/feeder.osc", 2400, "Stale"), merged);
+        fs::remove_all(g_dir + "Comtrade");
+        Viewer v(opened);
+        QVERIFY(v.ok);
+        QCOMPARE(Store().DocPath, merged);
+        // A change not saved yet: the file on disk goes.
+        std::strcpy(Store().Header.GroupName, "Changed");
+        QVERIFY(v.frame()->RunCommand(cmd::Comtrade));
+        QCOMPARE(v.boxes.Texts(), std::vector<std::string>{outside::kComtradeDone});
+        std::string cfg = ReadText(folder + "feeder.cfg");
+        QVERIFY2(cfg.rfind("SS1,Opened,1999\r\n", 0) == 0, cfg.c_str());
+        QVERIFY(cfg.find("\r\n4800,4800\r\n") != std::string::npos);
+        // Once saved, the saved file goes.
+        Store().Setting.bModified = 1;
+        QVERIFY(v.frame()->RunCommand(cmd::Save));
+        QVERIFY(fs::is_regular_file(merged));
+        v.boxes.Clear();
+        QVERIFY(v.frame()->RunCommand(cmd::Comtrade));
+        QCOMPARE(v.boxes.Texts(), std::vector<std::string>{outside::kComtradeDone});
+        cfg = ReadText(folder + "feeder.cfg");
+        QVERIFY2(cfg.rfind("SS1,Changed,1999\r\n", 0) == 0, cfg.c_str());
+    }
+}
+
+void OutsideQtTest::comtradeOfACsvRecordSaysThereIsNoFile() {
+    const std::string folder = g_dir + "Comtrade/";
+    fs::remove_all(g_dir + "Comtrade");
+    fs::create_directories(g_dir + "OscData/Merged_data");
+    // A waveform data file of the same name in "Merged_data" is not the CSV record's file.
+    QVERIFY(!WriteRecord("OscData/Merged_data/text.osc", 2400, "Stale").empty());
+    SyntheticRecordOptions o;
+    o.length = 200;
+    o.trigger = 50;
+    const std::string csv = MakeSyntheticCsv(o);
+    const std::string path = g_dir + "text.csv";
+    QVERIFY(platform::WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(csv.data()),
+                                          csv.size()));
+    Viewer v(path);
+    QVERIFY(v.ok);
+    QVERIFY(v.frame()->RunCommand(cmd::Comtrade));
+    QCOMPARE(v.boxes.Texts(),
+             std::vector<std::string>{std::string(outside::kComtradeFailed) + "\n" +
+                                      outside::kComtradeNoFile});
+    QVERIFY(!fs::exists(folder + "text.cfg"));
+    // Saved as a waveform data file, it has one.
+    Store().Setting.bModified = 1;
+    QVERIFY(v.frame()->RunCommand(cmd::Save));
+    v.boxes.Clear();
+    QVERIFY(v.frame()->RunCommand(cmd::Comtrade));
+    QCOMPARE(v.boxes.Texts(), std::vector<std::string>{outside::kComtradeDone});
+    QVERIFY(ReadText(folder + "text.cfg").find("\r\n3200,200\r\n") != std::string::npos);
+}
+
+// Without "Flag_Ondra_Comtrade" the command does nothing, also when it comes as a message (as a
+// plug-in sends it) rather than from the menu, which then has no such item.
+void OutsideQtTest::comtradeNeedsItsFlagOnEveryRoute() {
+    const std::string folder = g_dir + "Comtrade";
+    fs::remove_all(folder);
+    platform::RegSetString(kFlagKey, "Flag_Ondra_Comtrade", "0");
+    Viewer v(WriteRecord("unflagged.osc"));
+    QVERIFY(v.ok);
+    QVERIFY(!v.frame()->IsEnabled(cmd::Comtrade));
+    QVERIFY(v.frame()->Action(cmd::Comtrade) == nullptr);
+    platform::SendMessage(v.frame(), platform::WM_COMMAND, cmd::Comtrade, 0);
+    QCoreApplication::processEvents();
+    QVERIFY(v.boxes.Texts().empty());
+    QVERIFY(!fs::exists(folder));
 }
 
 QTEST_MAIN(OutsideQtTest)

@@ -257,7 +257,7 @@ int CommandEnabled(int id, const CommandContext& c) {
         case cmd::Open: return 0;
         case cmd::SaveMenu:
         case cmd::Save: return rec && s.bModified == 1;
-        case cmd::Comtrade:
+        case cmd::Comtrade: return rec1 && s.Flag_Ondra_Comtrade != 0;
         case cmd::PrintNumeric: return rec1;
         case cmd::SaveAsMenu:
         case cmd::SaveAs:

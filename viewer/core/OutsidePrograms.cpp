@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/TimeText.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -22,12 +23,6 @@ void PutI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
 void PutU16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-// Time of p in tenths of a unit, as the status bar counts it; 0 when the rate is unknown.
-int64_t Tenths(int32_t p, double scale) {
-    if (!(scale > 0.0)) return 0;
-    return static_cast<int64_t>(std::trunc(p * scale + 0.5));
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -111,19 +106,12 @@ std::string EstimationReply(const std::vector<uint8_t>& file) {
 }
 
 std::string EstimationTimeText(const RecordStore& st, int32_t p) {
-    const int32_t c0 = st.Disp.NewLine[0];
+    const double t =
+        CursorTimeTenths(p, st.Disp.NewLine[0], st.Disp.TimeMode, st.Setting.SecondCycle,
+                         st.SamplingFrequency, st.SamplesPerCycle);
     char text[64];
-    if (st.Setting.SecondCycle == 0) {
-        const double scale = st.SamplingFrequency > 0 ? 10000.0 / st.SamplingFrequency : 0.0;
-        int64_t t = Tenths(p, scale);
-        if (st.Disp.TimeMode == 1) t -= Tenths(c0, scale);
-        std::snprintf(text, sizeof text, "  %7.1fmsec", static_cast<double>(t) / 10.0);
-    } else {
-        const double scale = st.SamplesPerCycle > 0 ? 10.0 / st.SamplesPerCycle : 0.0;
-        int64_t t = Tenths(p, scale);
-        if (st.Disp.TimeMode == 1) t -= Tenths(c0, scale);
-        std::snprintf(text, sizeof text, " %5.1fcycle", static_cast<double>(t) / 10.0);
-    }
+    std::snprintf(text, sizeof text, st.Setting.SecondCycle == 0 ? "  %7.1fmsec" : " %5.1fcycle",
+                  t / 10.0);
     return text;
 }
 

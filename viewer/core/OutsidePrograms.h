@@ -127,4 +127,10 @@ struct ComtradeFolder {
 // such as a file, is left alone and the folder is not ok, and so is a folder that cannot be made.
 ComtradeFolder PrepareComtradeFolder();
 
+inline constexpr const char* kComtradeDone = "Conversion is successful.";
+inline constexpr const char* kComtradeFailed = "Conversion is failure.";
+// The second line of the failure where the record has no waveform data file to convert.
+inline constexpr const char* kComtradeNoFile =
+    "The record has not been saved as a waveform data file.";
+
 }  // namespace outside

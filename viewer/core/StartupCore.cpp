@@ -1,11 +1,13 @@
 #include "viewer/core/StartupCore.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
 #include "platform/DynLib.h"
 #include "platform/Encoding.h"
+#include "platform/FileIo.h"
 
 namespace viewer {
 
@@ -63,9 +65,12 @@ PrecheckResult PrecheckRecordFile(const std::string& path) {
         r.message = kMsgBadExtension;
         return r;
     }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        r.message = kMsgCannotOpen;
+        r.message = std::string(kMsgCannotOpen) + "\n" +
+                    platform::Utf8ToCp932(
+                        platform::FileFailure(path, platform::FailureCause(errno)));
         return r;
     }
     unsigned char b[4] = {0, 0, 0, 0};

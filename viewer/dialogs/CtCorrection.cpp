@@ -70,18 +70,6 @@ std::string CtWaitText(double progress) {
 
 std::string FormatFieldDouble(double value) { return Format("%.15g", value); }
 
-bool ParseFieldDouble(const std::string& text, double& value) {
-    const char* p = text.c_str();
-    while (*p == ' ' || *p == '\t') ++p;
-    char* endp = nullptr;
-    const double v = std::strtod(p, &endp);
-    if (endp == p) return false;
-    while (*endp == ' ' || *endp == '\t') ++endp;
-    if (*endp != '\0' || !std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
-
 double RoundHalfAwayFromZero(double value, int digits) {
     const double scale = std::pow(10.0, digits);
     const double half = 5.0 * std::pow(10.0, -(digits + 1));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calc/CtFit.h"
+#include "common/NumberField.h"
 #include "common/Picture.h"
 #include "record/RecordStore.h"
 
@@ -28,11 +29,10 @@ std::string CtFitResultMessage(int code);
 // "Wait... N%" with the progress truncated to a whole number.
 std::string CtWaitText(double progressPercent);
 
-// Number fields of dialogs: shown as "%.15g"; read as one number with optional blanks around it
-// (text that is not a finite number is refused, and the dialog reports kCtEnterNumber).
+// Number fields of dialogs: shown as "%.15g"; read with ParseFieldDouble (text that is not a
+// finite number is refused, and the dialog reports kCtEnterNumber).
 inline constexpr const char* kCtEnterNumber = "Please enter a number.";
 std::string FormatFieldDouble(double value);
-bool ParseFieldDouble(const std::string& text, double& value);
 
 // Rounds to d decimals: adds 5 * 10^-(d+1) with the sign of the value, scales by 10^d, truncates
 // toward zero and scales back (2.675 -> 2.68 at 2 decimals, where printf shows 2.67).
