@@ -339,7 +339,10 @@ TEST_F(ProgramTest, FileSizeLimitFailsTheConversion) {
     const LimitedRun r = RunWithFileSizeLimit(program, {src}, 4096);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("RecImport: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("(output file: " + expectedOut + ")"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Could not write the output file.\n(output file: " + expectedOut +
+                         ": the file is too large)"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(testdir::ReadText(expectedOut), earlier);
     EXPECT_EQ(testdir::FilesBelow(root), std::vector<std::string>{"DEV01/osc/20160824100946FF_G1.osc"});
     EXPECT_FALSE(fs::exists(log));
