@@ -64,20 +64,22 @@ std::string Bounded(const char* text, size_t size) {
 }
 
 // One input of a three-phase or impedance request: channel c's window at p with its correction
-// and scale; false when the channel is missing, has Conv <= 0 or has no whole window.
+// and scale; false when the channel is missing, has Conv <= 0 or has no whole window. Power and
+// impedance take their currents in amperes, as their windows do (a unit-65 current is in mA).
 struct Input {
     const int16_t* window = nullptr;
     double hosei = 0.0;
     double scale = 0.0;
 };
 
-bool GetInput(const plugin::HostView& host, int c, int32_t p, Input& in) {
+bool GetInput(const plugin::HostView& host, int c, int32_t p, Input& in, bool amperes = false) {
     const OscChannelRecord* ch = host.Channel(c);
     const int16_t* win = host.Window(c, p);
     if (ch == nullptr || win == nullptr || !plugin::ChannelUsable(*ch)) return false;
     in.window = win;
     in.hosei = plugin::ChannelHosei(*ch);
-    in.scale = plugin::ChannelScale(*ch, host.HenseiType());
+    in.scale = amperes ? plugin::ChannelScaleMilli65(*ch, host.HenseiType())
+                       : plugin::ChannelScale(*ch, host.HenseiType());
     return true;
 }
 
@@ -210,7 +212,7 @@ void AppendPower(std::string& out, const plugin::HostView& host, int32_t p) {
     for (int k = 0; k < 6; ++k) {
         const int c = k < 3 ? host.SetChannel(0, kSouVa + k) : host.SetChannel(1, kSouIa + k - 3);
         Input in;
-        if (!GetInput(host, c, p, in)) return none();
+        if (!GetInput(host, c, p, in, k >= 3)) return none();
         req.inputs[k] = in.window;
         req.corrections[k] = in.hosei;
         req.scales[k] = in.scale;
@@ -244,7 +246,7 @@ void AppendImpedances(std::string& out, const plugin::HostView& host, int32_t p)
             const int slot = slots[k];
             const int c = slot < 4 ? host.SetChannel(0, slot) : host.SetChannel(1, slot);
             Input in;
-            if (!GetInput(host, c, p, in)) return none();
+            if (!GetInput(host, c, p, in, slot >= kSouIa)) return none();
             req.inputs[k] = in.window;
             req.corrections[k] = in.hosei;
             req.scales[k] = in.scale;

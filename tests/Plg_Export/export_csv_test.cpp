@@ -522,6 +522,31 @@ TEST_F(ExportCsv, ThreePhaseItemsOnABalancedSet) {
     EXPECT_EQ(lead[13], cells[13]);
 }
 
+// The same currents recorded in mA (unit codes 65 and 113, a thousand times the counts' value)
+// give the same power and impedance cells as in A: both take their currents in amperes.
+TEST_F(ExportCsv, MilliAmpereCurrentsGiveThePowerAndImpedanceOfAmperes) {
+    using namespace textexport;
+    const int32_t p = 640;
+    const ExportOptions o = Items(0, {kItemPower, kItemImpedance});
+    const std::vector<std::string> amps = Cells(Row(o, p));
+    ASSERT_EQ(amps.size(), 1u + 2 + 14);
+    ASSERT_GT(std::stod(amps[1]), 1.0);
+    for (uint16_t unit : {65, 113}) {
+        for (int c = 4; c < 8; ++c) {
+            OscChannelRecord& r = St().Channels[c];
+            const char* raw = reinterpret_cast<const char*>(&r);
+            const double calib = LoadF64(raw + offsetof(OscChannelRecord, Calib));
+            r.Unit = unit;
+            StoreF64(reinterpret_cast<char*>(&r) + offsetof(OscChannelRecord, Calib), calib * 1000.0);
+        }
+        const std::vector<std::string> milli = Cells(Row(o, p));
+        ASSERT_EQ(milli.size(), amps.size()) << unit;
+        for (size_t k = 1; k < amps.size(); ++k)
+            EXPECT_NEAR(std::stod(milli[k]), std::stod(amps[k]), 0.011) << unit << " cell " << k;
+        Generate(SyntheticRecordOptions{});
+    }
+}
+
 TEST_F(ExportCsv, ThreePhaseItemsWithMissingChannelsOrReference) {
     using namespace textexport;
     const ExportOptions o = Items(0, {kItemSymmetrical, kItemPower, kItemImpedance});
