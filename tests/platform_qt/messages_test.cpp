@@ -19,11 +19,27 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 using namespace platform;
 
 namespace {
+
+// What `run` writes on standard error.
+QString StderrOf(const std::function<void()>& run) {
+    QTemporaryFile capture;
+    if (!capture.open()) return QStringLiteral("(no capture file)");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(capture.handle(), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    capture.seek(0);
+    return QString::fromUtf8(capture.readAll());
+}
 
 class Receiver : public QObject {
 public:
@@ -184,11 +200,6 @@ private slots:
         // Nobody can press a button on the offscreen platform: without a hook the box must not
         // wait for one.
         QVERIFY(!BoxesCanBeAnswered());
-        QTemporaryFile capture;
-        QVERIFY(capture.open());
-        std::fflush(stderr);
-        const int saved = ::dup(STDERR_FILENO);
-        ::dup2(capture.handle(), STDERR_FILENO);
         struct Case {
             int buttons;
             int answer;
@@ -198,15 +209,12 @@ private slots:
             {MB_OKCANCEL | MB_DEFBUTTON3, IDOK},  // no third button: the first
         };
         std::vector<int> answers;
-        for (const Case& c : cases)
-            answers.push_back(
-                ShowMessageBox(nullptr, Utf8ToCp932("日本語"), "Waveform Analysis", c.buttons));
-        std::fflush(stderr);
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
+        const QString text = StderrOf([&] {
+            for (const Case& c : cases)
+                answers.push_back(
+                    ShowMessageBox(nullptr, Utf8ToCp932("日本語"), "Waveform Analysis", c.buttons));
+        });
         for (size_t i = 0; i < std::size(cases); ++i) QCOMPARE(answers[i], cases[i].answer);
-        capture.seek(0);
-        const QString text = QString::fromUtf8(capture.readAll());
         QCOMPARE(text.count(QStringLiteral("Waveform Analysis: 日本語\n")), int(std::size(cases)));
     }
 
@@ -261,19 +269,11 @@ private slots:
         // Nobody can answer a file dialog on the offscreen platform: without a hook it is
         // cancelled at once and said on stderr.
         QVERIFY(!BoxesCanBeAnswered());
-        QTemporaryFile capture;
-        QVERIFY(capture.open());
-        std::fflush(stderr);
-        const int saved = ::dup(STDERR_FILENO);
-        ::dup2(capture.handle(), STDERR_FILENO);
         r.start = "/d/start.csv";
-        const std::string got = AskFileName(nullptr, r);
-        std::fflush(stderr);
-        ::dup2(saved, STDERR_FILENO);
-        ::close(saved);
+        std::string got;
+        const QString said = StderrOf([&] { got = AskFileName(nullptr, r); });
         QCOMPARE(got, std::string());
-        capture.seek(0);
-        QVERIFY(QString::fromUtf8(capture.readAll()).contains(QStringLiteral("/d/start.csv")));
+        QVERIFY(said.contains(QStringLiteral("/d/start.csv")));
         // A dialog hook alone gets the file dialog as a dialog.
         const QString picked = QDir::tempPath() + QStringLiteral("/picked");
         int dialogs = 0;
