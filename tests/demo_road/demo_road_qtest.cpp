@@ -2,7 +2,9 @@
 // RecImport converts it and starts the viewer, the viewer's automatic search finds the fault and
 // opens "Fault Time and RMS Value"; the measuring windows opened on the record show the faulted
 // line's voltages and currents, and the spectrum spans the cursors the search set. What the windows show is read from the pictures they painted
-// (the viewer's "texts" step).
+// (the viewer's "texts" step). The record the viewer saved then gets the line's constants, as the
+// line-constant sheet stores them, and the viewer opened on it with the fault locator on shows the
+// earth loop's fault distance at the generator's distance.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +13,11 @@
 #include <QtTest/QtTest>
 
 #include <cmath>
+#include <cstring>
+
+#include "common/MessageSink.h"
+#include "record/OscFile.h"
+#include "record/RecordStore.h"
 
 namespace {
 
@@ -50,15 +57,19 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
     QVERIFY(tmp.isValid());
     const QString dir = tmp.path();
     const QString src = dir + "/fault.rec";
-    const double faultMs = 350.0;
+    // The fault starts near the voltage peak, as a flashover does, so the fault current starts
+    // near its natural zero with little decaying offset. (Started at the voltage zero, the
+    // offset left 2.7 cycles later still moves the one-cycle reading at the minimum-voltage
+    // cursor by about 3 %.)
+    const double faultMs = 354.0;
 
     QProcess gen;
-    gen.start(RECGEN_PATH, {src, "--n", "19200", "--second-feeder", "--fault-ms", "350",
+    gen.start(RECGEN_PATH, {src, "--n", "19200", "--second-feeder", "--fault-ms", "354",
                             "--distance-km", "18"});
     QVERIFY(gen.waitForFinished(60000));
     QCOMPARE(gen.exitCode(), 0);
     const QString printed = QString::fromUtf8(gen.readAllStandardOutput());
-    QVERIFY2(printed.contains("fault at 350.0 ms") && printed.contains("18.00 km"),
+    QVERIFY2(printed.contains("fault at 354.0 ms") && printed.contains("18.00 km"),
              qPrintable(printed));
 
     // The converter's own copy with its INI file beside it, as the demo sets it up.
@@ -73,12 +84,13 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
                   .toUtf8());
     ini.close();
 
-    const QString texts = dir + "/texts.txt", done = dir + "/done";
+    // The viewer saves the record as the search left it (cursors on the fault).
+    const QString texts = dir + "/texts.txt", done = dir + "/done", saved = dir + "/fault.osc";
     const QString steps =
         "shown Fault Time and RMS Value; plugin 11; shown RMS Value; plugin 12; "
         "shown Symmetrical component; plugin 13; shown Power; plugin 14; shown Impedance; "
         "plugin 22; shown Display Frequency Spectrum; "
-        "texts " + texts + "; touch " + done + "; quit";
+        "texts " + texts + "; save " + saved + "; touch " + done + "; quit";
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("ONDRA_REGISTRY", dir + "/registry.reg");
@@ -97,6 +109,7 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
         return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
     };
     QVERIFY2(QDir(dir + "/vyldata").exists(), qPrintable(said()));
+
     // The converter ends at once; the viewer it started runs the steps and ends with them.
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(done), qPrintable(said()), 120000);
 
@@ -146,6 +159,47 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
         for (const QString& l : lines)
             QVERIFY2(!l.contains("-----"), qPrintable(QString(caption) + ": " + l));
     }
+
+    // The line's constants put into the saved record as the line-constant sheet stores them
+    // (per km, primary values: the converted channels are scaled to primary units), for the
+    // phase sets the record selects; then the viewer opened on it with the fault locator on.
+    {
+        SilentSink sink;
+        QVERIFY(OscFileReader(sink).LoadFile(saved.toStdString()));
+        RecordStore& st = Store();
+        uint8_t rec[kLineConstRecordSize] = {};
+        const uint16_t sets[4] = {static_cast<uint16_t>(st.Disp.SouIndex[1] + 1), 0,
+                                  static_cast<uint16_t>(st.Disp.SouIndex[0] + 1), 0};
+        const float z[6] = {0.20f, 1.20f, 0.06f, 0.40f, 0.0f, 0.0f};
+        std::memcpy(rec, sets, sizeof sets);
+        std::memcpy(rec + sizeof sets, z, sizeof z);
+        st.LineConst.assign(rec, rec + sizeof rec);
+        std::memset(&st.LineConstHead, 0, sizeof st.LineConstHead);
+        st.LineConstHead.total = sizeof(LineConstHeader) + sizeof rec;
+        st.LineConstHead.recordSize = kLineConstRecordSize;
+        st.Setting.LineConstCount = 1;
+        QVERIFY(OscFileWriter(sink).SaveFile(saved.toStdString()));
+    }
+    QFile reg(dir + "/registry.reg");
+    QVERIFY(reg.open(QIODevice::Append));
+    reg.write("\n[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra]\n"
+              "\"Flag_FL2\"=\"1\"\n");
+    reg.close();
+    const QString located = dir + "/located.txt", done2 = dir + "/done2";
+    env.insert("ONDRA_STEPS", "plugin 14; shown Impedance,FL; texts " +
+                                  located + "; touch " + done2 + "; quit");
+    QProcess viewer;
+    viewer.setProcessEnvironment(env);
+    viewer.setProcessChannelMode(QProcess::MergedChannels);
+    viewer.start(ONDRA_VIEWER_PATH, {saved});
+    QVERIFY(viewer.waitForFinished(120000));
+    const QString viewerSaid = QString::fromLocal8Bit(viewer.readAll());
+    QVERIFY2(QFile::exists(done2), qPrintable(viewerSaid));
+    const QStringList imp = ReadSections(located).value("Impedance,FL");
+    // The line constants were found for the selected sets; the earth loop a within 1 %.
+    QVERIFY2(imp.join('\n').contains("Setting CT:"), qPrintable(imp.join('\n')));
+    const double km = Number(imp.join('\n'), R"((?:^|\s)a phase :\s*(-?[0-9.]+)km)");
+    QVERIFY2(std::abs(km - 18.0) <= 0.18, qPrintable(imp.join('\n')));
 }
 
 QTEST_MAIN(DemoRoadTest)
