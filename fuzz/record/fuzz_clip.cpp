@@ -161,9 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int t = target.first, k = target.count, n = view.count, f = view.first;
     if (!parsed || (f < kAnalogChannels) != (t < kAnalogChannels)) __builtin_trap();
     if (n != k && k != 1) __builtin_trap();
+    // A block pasted from one selected channel on stays within the shown channels; a block pasted
+    // over a selection of its own size lands on the selected (stored) channels.
     const int end = (t >= 1 && t < kAnalogChannels) ? kAnalogChannels
                                                     : kAnalogChannels + s.Disp.DcChannelsShown;
-    if (t + n > end) __builtin_trap();
+    if (k == 1 && t + n > end) __builtin_trap();
+    if (t + n > kStoredChannels) __builtin_trap();
 
     for (int c = 0; c < kStoredChannels; ++c) {
         const bool pasted = c >= t && c < t + n;
