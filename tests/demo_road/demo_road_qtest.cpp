@@ -4,7 +4,9 @@
 // line's voltages and currents, and the spectrum spans the cursors the search set. What the windows show is read from the pictures they painted
 // (the viewer's "texts" step). The record the viewer saved then gets the line's constants, as the
 // line-constant sheet stores them, and the viewer opened on it with the fault locator on shows the
-// earth loop's fault distance at the generator's distance.
+// earth loop's fault distance at the generator's distance. A mho element registered in the record
+// catches the earth loop's locus during the fault and not the load before it, and the locus window
+// opens on the record's plane with every input it needs.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,7 +17,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "ElemConf/core/RelayCatalog.h"
+#include "ElemConf/core/RelayGeometry.h"
+#include "Plg_Locus/core/LocusCore.h"
+#include "Plg_Locus/core/LocusFigures.h"
 #include "common/MessageSink.h"
+#include "plugin/HostDataFill.h"
 #include "record/OscFile.h"
 #include "record/RecordStore.h"
 
@@ -178,7 +185,96 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
         st.LineConstHead.total = sizeof(LineConstHeader) + sizeof rec;
         st.LineConstHead.recordSize = kLineConstRecordSize;
         st.Setting.LineConstCount = 1;
+        // Registration 0 holds one mho element as the relay sheet stores it, reaching 20 ohm at
+        // 75 degrees: beyond the earth loop's 18 km of line (with the fault resistance about
+        // 12 ohm at 76 degrees on the phase-a voltage over the phase-a current) and well short
+        // of the load.
+        constexpr int kMho = 3;
+        const elemconf::RelayType* mho = elemconf::FindRelayType(kMho);
+        QVERIFY(mho && elemconf::MakeNewRelay(elemconf::BuiltInCatalogue(), kMho, st.Relay[0]));
+        for (int slot = 1; slot < kRelaysPerRegistration; ++slot)
+            elemconf::ClearRelaySlot(st.Relay[slot]);
+        for (const auto& [name, v] : {std::pair{"SM", 20.0}, std::pair{"Theta1", 75.0}}) {
+            const int i = elemconf::ParameterIndex(*mho, name);
+            QVERIFY2(i >= 0, name);
+            QCOMPARE(elemconf::CheckParameterRange(mho->params[i], v),
+                     elemconf::RangeResult::Inside);
+            double vals[elemconf::kRelayParamCount];
+            std::memcpy(vals, st.Relay[0].value, sizeof vals);
+            vals[i] = v;
+            std::memcpy(st.Relay[0].value, vals, sizeof vals);
+        }
+        std::memset(st.RelayName[0], 0, sizeof st.RelayName[0]);
+        std::memcpy(st.RelayName[0], "Line 1 Z1", 9);
+        // The locus of the earth loop a on the R-X plane, from before the fault to after the
+        // trip, every sample.
+        LocusSettings& k = st.k_para;
+        k.StartTime = faultMs - 100.0;
+        k.EndTime = faultMs + 300.0;
+        k.ScaleO = 10.0;
+        k.Step = 0;
+        k.Keisan = 1;
+        k.TStep = 20.0;
+        k.Kiseki_YouSou = 0;
+        k.Kdisp = locus::kPlaneRX;
+        k.KdispValid = 1;
         QVERIFY(OscFileWriter(sink).SaveFile(saved.toStdString()));
+    }
+    {
+        // On the record as saved: the locus enters the mho's circle during the fault, and the
+        // load before it lies outside.
+        SilentSink sink;
+        QVERIFY(OscFileReader(sink).LoadFile(saved.toStdString()));
+        RecordStore& st = Store();
+        LocusSettings& k = st.k_para;
+        QCOMPARE(k.Kdisp, int(locus::kPlaneRX));
+        DlgHostData data;
+        uint8_t* lineConst = st.LineConst.data();
+        plugin::FillHostDataFrom(st, data, &lineConst);
+        const plugin::HostView host(&data);
+        QCOMPARE(locus::FirstRelayType(host, 0), 3);
+        const locus::LocusRange range =
+            locus::MakeLocusRange(k, st.SamplingFrequency, st.SamplesPerCycle, st.CommonLength);
+        QVERIFY(!range.empty());
+        const locus::LocusInputs in = locus::GatherLocusInputs(host);
+        const locus::LocusEnv lenv = locus::MakeLocusEnv(host, 0, k);
+        std::string failure;
+        QVERIFY2(locus::CheckLocusInputs(in, k, lenv.relayType, 0, failure), failure.c_str());
+        locus::LocusPoints pts;
+        locus::ComputeLocusPoints(range, in, k, lenv, pts);
+        const locus::Placement at = locus::PlaneScales(k, 0, 0);
+        const locus::RelayFigures figs =
+            locus::BuildRelayFigures(host, in, k, 0, lenv, range, at);
+        const elemconf::PlanePrim* circle = nullptr;
+        for (const locus::PlacedFigure& f : figs.figures)
+            for (const elemconf::PlanePrim& p : f.figure.prims)
+                if (p.kind == elemconf::PrimKind::Circle && !circle) circle = &p;
+        QVERIFY2(circle, "no mho circle on the plane");
+        // A point's plane value from its pixels, as the window places it.
+        auto inside = [&](int32_t m, double& r, double& x) {
+            r = pts.x[m] / at.kh;
+            x = -pts.y[m] / at.kv;
+            return std::hypot(r - circle->centre.r, x - circle->centre.x) < circle->radius;
+        };
+        const int32_t faultSample =
+            static_cast<int32_t>(faultMs * st.SamplingFrequency / 1000.0);
+        int entered = 0, loadInside = 0;
+        QString trace;
+        for (int32_t i = 0; i < range.Count(); ++i) {
+            const int32_t m = range.Index(i);
+            double r = 0, x = 0;
+            const bool hit = inside(m, r, x);
+            if (m + st.SamplesPerCycle < faultSample) loadInside += hit;
+            else entered += hit;
+            if (i % 40 == 0)
+                trace += QString("%1: %2 %3%4\n").arg(m).arg(r).arg(x).arg(hit ? " in" : "");
+        }
+        const QString circleText = QString("circle (%1, %2) r %3\n")
+                                       .arg(circle->centre.r)
+                                       .arg(circle->centre.x)
+                                       .arg(circle->radius);
+        QVERIFY2(entered > 0, qPrintable(circleText + trace));
+        QVERIFY2(loadInside == 0, qPrintable(circleText + trace));
     }
     QFile reg(dir + "/registry.reg");
     QVERIFY(reg.open(QIODevice::Append));
@@ -186,7 +282,8 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
               "\"Flag_FL2\"=\"1\"\n");
     reg.close();
     const QString located = dir + "/located.txt", done2 = dir + "/done2";
-    env.insert("ONDRA_STEPS", "plugin 14; shown Impedance,FL; texts " +
+    env.insert("ONDRA_STEPS", "plugin 14; shown Impedance,FL; plugin 25; "
+                              "texts " +
                                   located + "; touch " + done2 + "; quit");
     QProcess viewer;
     viewer.setProcessEnvironment(env);
@@ -195,7 +292,12 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
     QVERIFY(viewer.waitForFinished(120000));
     const QString viewerSaid = QString::fromLocal8Bit(viewer.readAll());
     QVERIFY2(QFile::exists(done2), qPrintable(viewerSaid));
-    const QStringList imp = ReadSections(located).value("Impedance,FL");
+    // The locus window opened on the plane and registration the record holds, with every input
+    // it needs.
+    const QMap<QString, QStringList> second = ReadSections(located);
+    QVERIFY2(second.contains("Locus (R-X plane)"), qPrintable(second.keys().join('\n')));
+    QVERIFY2(!viewerSaid.contains("Cannot display"), qPrintable(viewerSaid));
+    const QStringList imp = second.value("Impedance,FL");
     // The line constants were found for the selected sets; the earth loop a within 1 %.
     QVERIFY2(imp.join('\n').contains("Setting CT:"), qPrintable(imp.join('\n')));
     const double km = Number(imp.join('\n'), R"((?:^|\s)a phase :\s*(-?[0-9.]+)km)");
