@@ -29,6 +29,9 @@ public:
     static constexpr int kFanShift = 2;    // each level: blocks of 4 of the level below
 
 private:
+    // MinMax by the levels for any run (kept out of the common case's way).
+    [[gnu::noinline]] void MinMaxAnyRun(const int16_t* buf, int a, int b, int& lo, int& hi) const;
+
     struct Extremes {
         int16_t lo, hi;
     };

@@ -88,7 +88,7 @@ void BM_CursorOnlyRepaint(benchmark::State& state) {
 
 // The traces alone, for the same two scales (the samples stay in the cache from one iteration to
 // the next here, unlike in a repaint, whose image pushes them out).
-void TracesOnly(benchmark::State& state, double x) {
+void TracesOnly(benchmark::State& state, double x, bool fromLevels = false) {
     LoadFullRecord();
     RecordStore& st = Store();
     const viewer::SampleSpan span = viewer::VisibleSamples(0, kW, x, st.CommonLength);
@@ -97,7 +97,7 @@ void TracesOnly(benchmark::State& state, double x) {
     for (auto _ : state) {
         for (int k = 0; k < kAnalogChannels; ++k) {
             viewer::BuildTrace(st.Analog[k], st.StartIndex[k], span, x, 0, 500, 0.2 / 256, line,
-                               cols);
+                               cols, fromLevels ? AnalogEnvelope(k) : nullptr);
             benchmark::DoNotOptimize(line.data());
             benchmark::DoNotOptimize(cols.data());
         }
@@ -108,12 +108,18 @@ void BM_TracesTotalView(benchmark::State& state) {
     TracesOnly(state, static_cast<double>(kW) / kMaxSamples);
 }
 
+// What the pane does at Total View: the columns of many samples from the channels' levels.
+void BM_TracesTotalViewFromLevels(benchmark::State& state) {
+    TracesOnly(state, static_cast<double>(kW) / kMaxSamples, true);
+}
+
 BENCHMARK(BM_FullRepaintStandardScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewAfterSamplesChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorOnlyRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracesStandardScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracesTotalView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracesTotalViewFromLevels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

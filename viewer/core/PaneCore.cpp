@@ -106,19 +106,24 @@ void TraceColumns(SampleSpan span, double x, std::vector<ColumnRun>& runs) {
 void BuildTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs, int scrollX,
                 int centre, double scale, std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans,
                 const SampleEnvelope* env) {
-    polyline.clear();
-    spans.clear();
     auto yOf = [centre, scale](int v) { return centre - static_cast<int>(v * scale); };
     const int16_t* b = buf + bufStart;
     // Only samples inside the buffer are read: the columns are cut to them.
     const int inFirst = -bufStart, inLast = kMaxSamples - bufStart;
     auto run = std::lower_bound(runs.begin(), runs.end(), inFirst,
                                 [](const ColumnRun& r, int s) { return r.end <= s; });
+    // A column adds at most two points and one span: the outputs are sized for that and cut to
+    // what was written.
+    const size_t most = static_cast<size_t>(runs.end() - run);
+    polyline.resize(2 * most);
+    spans.resize(most);
+    Pt* pt = polyline.data();
+    ColumnSpan* sp = spans.data();
     for (; run != runs.end() && run->first < inLast; ++run) {
         const int s = std::max(run->first, inFirst), e = std::min(run->end, inLast);
         const int c = run->col - scrollX;
         if (e - s <= 2) {
-            for (int k = s; k < e; ++k) polyline.push_back({c, yOf(b[k])});
+            for (int k = s; k < e; ++k) *pt++ = {c, yOf(b[k])};
         } else {
             int lo, hi;
             if (env != nullptr && e - s >= kEnvelopeColumn && bufStart + e <= env->Size())
@@ -126,11 +131,13 @@ void BuildTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& 
             else
                 MinMaxOfSamples(b + s, e - s, lo, hi);
             const int y1 = yOf(hi), y2 = yOf(lo);
-            spans.push_back({c, std::min(y1, y2), std::max(y1, y2)});
-            polyline.push_back({c, yOf(b[s])});
-            polyline.push_back({c, yOf(b[e - 1])});
+            *sp++ = {c, std::min(y1, y2), std::max(y1, y2)};
+            *pt++ = {c, yOf(b[s])};
+            *pt++ = {c, yOf(b[e - 1])};
         }
     }
+    polyline.resize(static_cast<size_t>(pt - polyline.data()));
+    spans.resize(static_cast<size_t>(sp - spans.data()));
 }
 
 void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,
