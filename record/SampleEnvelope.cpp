@@ -194,6 +194,7 @@ namespace {
 struct StoreEnvelopes {
     SampleEnvelope levels[kAnalogChannels];
     bool stale[kAnalogChannels];
+    unsigned version[kAnalogChannels] = {};
     StoreEnvelopes() { std::fill(std::begin(stale), std::end(stale), true); }
 };
 
@@ -216,8 +217,15 @@ const SampleEnvelope* AnalogEnvelope(int c) {
 
 void NoteAnalogSamplesChanged(int c) {
     StoreEnvelopes& e = Envelopes();
-    if (c >= 0 && c < kAnalogChannels)
+    if (c >= 0 && c < kAnalogChannels) {
         e.stale[c] = true;
-    else
+        ++e.version[c];
+    } else {
         std::fill(std::begin(e.stale), std::end(e.stale), true);
+        for (unsigned& v : e.version) ++v;
+    }
+}
+
+unsigned AnalogSamplesVersion(int c) {
+    return c >= 0 && c < kAnalogChannels ? Envelopes().version[c] : 0;
 }

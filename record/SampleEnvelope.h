@@ -43,3 +43,6 @@ private:
 const SampleEnvelope* AnalogEnvelope(int c);
 // Analog channel c's samples in the store changed (c outside 0-15: every channel's).
 void NoteAnalogSamplesChanged(int c = -1);
+// A number that changes with every NoteAnalogSamplesChanged that names channel c (0-15): what is
+// worked out from the channel's samples and kept holds while it stays the same.
+unsigned AnalogSamplesVersion(int c);

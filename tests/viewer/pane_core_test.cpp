@@ -303,6 +303,15 @@ TEST(Trace, StoreLevelsFollowEveryChangeOfSamples) {
             ExpectSameTrace(line, spans, refLine, refSpans, what + " channel " + std::to_string(c));
             // Something is drawn from the levels at all.
             ASSERT_FALSE(spans.empty()) << what;
+            // The pane's trace, whose columns are kept from one repaint to the next (drawn
+            // twice: once working them out, once from what was kept).
+            std::vector<ColumnRun> runs;
+            TraceColumns(span, x, runs);
+            for (int pass = 0; pass < 2; ++pass) {
+                StoreTrace(c, span, x, runs, 0, 400, 0.01, line, spans);
+                ExpectSameTrace(line, spans, refLine, refSpans,
+                                what + " kept columns, channel " + std::to_string(c));
+            }
         }
     };
     expectCurrent("loaded");
@@ -327,6 +336,49 @@ TEST(Trace, StoreLevelsFollowEveryChangeOfSamples) {
     ASSERT_EQ(pasted.outcome, clip::PasteOutcome::Pasted);
     ASSERT_EQ(st.Analog[0][5], b[5]);
     expectCurrent("paste");
+    ResetRecordForNewDocument();
+}
+
+// The kept columns of a channel serve only the samples, start index, span and scale they were
+// worked out for; the scroll position, centre and amplitude are applied to them afresh.
+TEST(Trace, StoreTraceKeepsColumnsForTheSameSamplesSpanAndScaleOnly) {
+    RecordStore& st = Store();
+    ResetRecordForNewDocument();
+    const std::vector<int16_t> a = SpikySamples(11);
+    std::copy(a.begin(), a.end(), st.Analog[2]);
+    st.StartIndex[2] = 0;
+    NoteAnalogSamplesChanged(2);
+    struct Step {
+        const char* what;
+        int first, last, bufStart, scrollX, centre;
+        double x, scale;
+        int16_t sample;  // written to the buffer at 6009 (and noted) before drawing
+    };
+    const Step steps[] = {
+        {"first", 0, kMaxSamples, 0, 0, 400, 1920.0 / kMaxSamples, 0.01, 32767},
+        {"again", 0, kMaxSamples, 0, 0, 400, 1920.0 / kMaxSamples, 0.01, 32767},
+        {"scrolled, moved, taller", 0, kMaxSamples, 0, 37, 811, 1920.0 / kMaxSamples, 0.05, 32767},
+        {"other scale", 0, kMaxSamples, 0, 0, 400, 1366.0 / kMaxSamples, 0.01, 32767},
+        {"other span", 5000, kMaxSamples, 0, 0, 400, 1366.0 / kMaxSamples, 0.01, 32767},
+        {"other start", 5000, kMaxSamples, 9, 0, 400, 1366.0 / kMaxSamples, 0.01, 32767},
+        {"samples changed", 5000, kMaxSamples, 9, 0, 400, 1366.0 / kMaxSamples, 0.01, -32768},
+    };
+    std::vector<Pt> line, refLine;
+    std::vector<ColumnSpan> spans, refSpans;
+    std::vector<ColumnRun> runs;
+    for (const Step& c : steps) {
+        st.StartIndex[2] = c.bufStart;
+        if (st.Analog[2][6009] != c.sample) {
+            st.Analog[2][6009] = c.sample;
+            NoteAnalogSamplesChanged(2);
+        }
+        const SampleSpan span{c.first, c.last};
+        TraceColumns(span, c.x, runs);
+        StoreTrace(2, span, c.x, runs, c.scrollX, c.centre, c.scale, line, spans);
+        ReferenceTrace(st.Analog[2], c.bufStart, span, c.x, c.scrollX, c.centre, c.scale, refLine,
+                       refSpans);
+        ExpectSameTrace(line, spans, refLine, refSpans, c.what);
+    }
     ResetRecordForNewDocument();
 }
 
