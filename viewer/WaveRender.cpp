@@ -209,9 +209,7 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
         const int64_t f = static_cast<int64_t>(fs);
         p.setPen(gridPen);
         int lastX = INT32_MIN;
-        for (int sm = std::max(span.first, 1); sm < span.last; ++sm) {
-            if ((static_cast<int64_t>(sm) * 10) / f == (static_cast<int64_t>(sm - 1) * 10) / f)
-                continue;
+        for (const int sm : TimeGridSamples(span.first, span.last, f)) {
             const int x = xOf(sm);
             if (x == lastX) continue;
             lastX = x;

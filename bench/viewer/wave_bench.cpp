@@ -50,6 +50,16 @@ void BM_FullRepaintTotalView(benchmark::State& state) {
     FullRepaint(state, static_cast<double>(kW) / kMaxSamples);
 }
 
+// Total View with the time grid on: a line at every tenth of a second of the whole record.
+void BM_FullRepaintTotalViewTimeGrid(benchmark::State& state) {
+    LoadFullRecord();
+    RecordStore& st = Store();
+    const int32_t grid = st.Setting.Flag_Grid_X_Enable;
+    st.Setting.Flag_Grid_X_Enable = 1;
+    FullRepaint(state, static_cast<double>(kW) / kMaxSamples);
+    st.Setting.Flag_Grid_X_Enable = grid;
+}
+
 // The first Total View after the samples changed (a load, paste, polarity or CT correction):
 // every channel's min/max levels are built again first.
 void BM_FullRepaintTotalViewAfterSamplesChanged(benchmark::State& state) {
@@ -115,6 +125,7 @@ void BM_TracesTotalViewFromLevels(benchmark::State& state) {
 
 BENCHMARK(BM_FullRepaintStandardScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintTotalViewTimeGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewAfterSamplesChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorOnlyRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracesStandardScale)->Unit(benchmark::kMillisecond);

@@ -382,6 +382,24 @@ TEST(Trace, StoreTraceKeepsColumnsForTheSameSamplesSpanAndScaleOnly) {
     ResetRecordForNewDocument();
 }
 
+// The lines of the time grid are the samples where the tenth of a second changes, sample by
+// sample; frequencies below ten give several tenths on one sample.
+TEST(TimeGrid, LinesAtEverySampleThatStartsATenthOfASecond) {
+    const int64_t frequencies[] = {1, 3, 7, 10, 11, 999, 4800, 4801, 1000000, 2147483646};
+    const SampleSpan spans[] = {{0, kMaxSamples}, {1, 2},     {0, 1},
+                                {479, 481},       {480, 960}, {481, 9601},
+                                {5, 5},           {7, 3},     {kMaxSamples - 1, kMaxSamples}};
+    for (int64_t f : frequencies)
+        for (const SampleSpan& span : spans) {
+            std::vector<int> ref;
+            for (int sm = std::max(span.first, 1); sm < span.last; ++sm)
+                if ((static_cast<int64_t>(sm) * 10) / f != (static_cast<int64_t>(sm - 1) * 10) / f)
+                    ref.push_back(sm);
+            EXPECT_EQ(TimeGridSamples(span.first, span.last, f), ref)
+                << "f " << f << " samples " << span.first << ".." << span.last;
+        }
+}
+
 TEST(AnalogScale, CalibratedAmplitudeWithZeroConvDrawsFlat) {
     OscChannelRecord r{};
     StoreF64(&r.Conv, 0.0);

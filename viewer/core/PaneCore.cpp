@@ -228,6 +228,20 @@ void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int
     BuildTrace(buf, bufStart, runs, scrollX, centre, scale, polyline, spans, env);
 }
 
+std::vector<int> TimeGridSamples(int first, int last, int64_t f) {
+    std::vector<int> out;
+    const int64_t from = std::max(first, 1);
+    if (f < 1 || from >= last) return out;
+    // Sample s starts tenth k when 10 (s - 1) < k f <= 10 s, that is s = ceil(k f / 10); the
+    // first tenth after sample from - 1 is (10 (from - 1)) / f + 1.
+    for (int64_t k = (from - 1) * 10 / f + 1;; ++k) {
+        const int64_t sm = (k * f + 9) / 10;
+        if (sm >= last) break;
+        if (out.empty() || out.back() != sm) out.push_back(static_cast<int>(sm));
+    }
+    return out;
+}
+
 double AnalogScale(const OscChannelRecord& rec, double y, int ondraAdjust) {
     if (ondraAdjust != 1) return y / 256.0;
     const double conv = rec.Conv;

@@ -78,6 +78,11 @@ void StoreTrace(int k, SampleSpan span, double x, const std::vector<ColumnRun>& 
                 int centre, double scale, std::vector<Pt>& polyline,
                 std::vector<ColumnSpan>& spans);
 
+// The samples of [first, last) (from sample 1 on) that start a new tenth of a second at f
+// samples a second (f >= 1): those where (s x 10) / f differs from ((s - 1) x 10) / f, in
+// ascending order, worked out a line at a time instead of a sample at a time.
+std::vector<int> TimeGridSamples(int first, int last, int64_t f);
+
 // The vertical scale of an analog channel (pixels per sample value): Y / 256, or with the
 // calibrated amplitude option the record's factor (0 when Conv is not above 0).
 double AnalogScale(const OscChannelRecord& rec, double y, int ondraAdjust);
