@@ -8,31 +8,62 @@
 
 #include "record/RecordStore.h"
 
+#if defined(__SSE2__)
+namespace {
+
+// The smallest of the eight lanes of l and the largest of those of h.
+inline void ReduceLanes(__m128i l, __m128i h, int& lo, int& hi) {
+    l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0x4E));
+    h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0x4E));
+    l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0xB1));
+    h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0xB1));
+    l = _mm_min_epi16(l, _mm_shufflelo_epi16(l, 0xB1));
+    h = _mm_max_epi16(h, _mm_shufflelo_epi16(h, 0xB1));
+    lo = static_cast<int16_t>(_mm_cvtsi128_si32(l));
+    hi = static_cast<int16_t>(_mm_cvtsi128_si32(h));
+}
+
+// Widens the lanes l and h by the n >= 8 values v[0, n), eight at a time; the last eight are read
+// again where n is no multiple of eight (the smallest and largest do not change by seeing a value
+// twice).
+inline void WidenLanes(const int16_t* v, int n, __m128i& l, __m128i& h) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+        l = _mm_min_epi16(l, x);
+        h = _mm_max_epi16(h, x);
+    }
+    if (i < n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + n - 8));
+        l = _mm_min_epi16(l, x);
+        h = _mm_max_epi16(h, x);
+    }
+}
+
+// Widens the lanes l and h by those of the eight values at v (all inside their buffer) whose
+// positions p satisfy from <= p < to; the others are replaced by fill, a value of the run, so
+// they change nothing.
+inline void WidenLanesPart(const int16_t* v, int from, int to, __m128i fill, __m128i& l,
+                           __m128i& h) {
+    const __m128i p = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i keep =
+        _mm_andnot_si128(_mm_cmplt_epi16(p, _mm_set1_epi16(static_cast<int16_t>(from))),
+                         _mm_cmplt_epi16(p, _mm_set1_epi16(static_cast<int16_t>(to))));
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+    x = _mm_xor_si128(fill, _mm_and_si128(_mm_xor_si128(x, fill), keep));
+    l = _mm_min_epi16(l, x);
+    h = _mm_max_epi16(h, x);
+}
+
+}  // namespace
+#endif
+
 void MinMaxOfSamples(const int16_t* v, int n, int& lo, int& hi) {
 #if defined(__SSE2__)
     if (n >= 8) {
-        // Eight samples at a time; the last eight are read again where n is no multiple of eight
-        // (the smallest and largest do not change by seeing a sample twice).
         __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), h = l;
-        int i = 8;
-        for (; i + 8 <= n; i += 8) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-            l = _mm_min_epi16(l, x);
-            h = _mm_max_epi16(h, x);
-        }
-        if (i < n) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + n - 8));
-            l = _mm_min_epi16(l, x);
-            h = _mm_max_epi16(h, x);
-        }
-        l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0x4E));
-        h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0x4E));
-        l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0xB1));
-        h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0xB1));
-        l = _mm_min_epi16(l, _mm_shufflelo_epi16(l, 0xB1));
-        h = _mm_max_epi16(h, _mm_shufflelo_epi16(h, 0xB1));
-        lo = static_cast<int16_t>(_mm_cvtsi128_si32(l));
-        hi = static_cast<int16_t>(_mm_cvtsi128_si32(h));
+        WidenLanes(v, n, l, h);
+        ReduceLanes(l, h, lo, hi);
         return;
     }
 #endif
@@ -66,13 +97,9 @@ void SampleEnvelope::Build(const int16_t* buf, int n) {
     if (count == 0) return;
     std::vector<Extremes> first(count);
     for (size_t j = 0; j < count; ++j) {
-        const int16_t* v = buf + (j << kBlockShift);
-        int16_t l = v[0], h = v[0];
-        for (int i = 1; i < (1 << kBlockShift); ++i) {
-            l = v[i] < l ? v[i] : l;
-            h = v[i] > h ? v[i] : h;
-        }
-        first[j] = {l, h};
+        int l, h;
+        MinMaxOfSamples(buf + (j << kBlockShift), 1 << kBlockShift, l, h);
+        first[j] = {static_cast<int16_t>(l), static_cast<int16_t>(h)};
     }
     levels_.push_back(std::move(first));
     constexpr size_t kFan = size_t{1} << kFanShift;
@@ -93,12 +120,49 @@ void SampleEnvelope::Build(const int16_t* buf, int n) {
 }
 
 void SampleEnvelope::MinMax(const int16_t* buf, int a, int b, int& lo, int& hi) const {
-    lo = buf[a];
-    hi = buf[a];
+#if defined(__SSE2__)
     constexpr int kBlock = 1 << kBlockShift;
-    // Whole first-level blocks [A, B) of the run; the samples outside them are read one by one.
+    constexpr int kInBlock = kBlock - 1;
+    // Whole first-level blocks [A, B) of the run.
+    const int A = (a + kInBlock) >> kBlockShift;
+    const int B = b >> kBlockShift;
+    const int blocks = levels_.empty() ? 0 : static_cast<int>(levels_[0].size());
+    // A run of a few whole blocks (a column of the Total View) away from the end of the levels,
+    // without a branch that depends on where the run lies: the blocks at its two ends are read
+    // whole, the samples outside the run masked off (a run starting on a block takes all of
+    // that block, one ending on a block nothing of the block after it), and the whole blocks
+    // come from the first level, eight values (four blocks' lowest and highest) at a time: the
+    // smallest of them all is the lowest sample, the largest the highest.
+    constexpr int kFewBlocks = 32;
+    static_assert(sizeof(Extremes) == 2 * sizeof(int16_t));
+    if (A < B && B - A <= kFewBlocks && B + 4 <= blocks) {
+        const __m128i fill = _mm_set1_epi16(buf[a]);
+        __m128i l = fill, h = fill;
+        const int16_t* left = buf + (a & ~kInBlock);
+        WidenLanesPart(left, a & kInBlock, kBlock, fill, l, h);
+        WidenLanesPart(left + 8, (a & kInBlock) - 8, kBlock, fill, l, h);
+        const int16_t* right = buf + (B << kBlockShift);
+        WidenLanesPart(right, 0, b & kInBlock, fill, l, h);
+        WidenLanesPart(right + 8, 0, (b & kInBlock) - 8, fill, l, h);
+        const int16_t* whole = reinterpret_cast<const int16_t*>(levels_[0].data() + A);
+        const int n = 2 * (B - A);
+        int i = 0;
+        for (; i + 8 < n; i += 8) WidenLanesPart(whole + i, 0, 8, fill, l, h);
+        WidenLanesPart(whole + i, 0, n - i, fill, l, h);
+        ReduceLanes(l, h, lo, hi);
+        return;
+    }
+#endif
+    MinMaxAnyRun(buf, a, b, lo, hi);
+}
+
+void SampleEnvelope::MinMaxAnyRun(const int16_t* buf, int a, int b, int& lo, int& hi) const {
+    constexpr int kBlock = 1 << kBlockShift;
+    // Whole first-level blocks [A, B) of the run; the samples outside them are read.
     int A = (a + kBlock - 1) >> kBlockShift;
     int B = b >> kBlockShift;
+    lo = buf[a];
+    hi = buf[a];
     if (A >= B || levels_.empty()) {
         ScanSamples(buf, a, b, lo, hi);
         return;
@@ -130,6 +194,7 @@ namespace {
 struct StoreEnvelopes {
     SampleEnvelope levels[kAnalogChannels];
     bool stale[kAnalogChannels];
+    unsigned version[kAnalogChannels] = {};
     StoreEnvelopes() { std::fill(std::begin(stale), std::end(stale), true); }
 };
 
@@ -152,8 +217,15 @@ const SampleEnvelope* AnalogEnvelope(int c) {
 
 void NoteAnalogSamplesChanged(int c) {
     StoreEnvelopes& e = Envelopes();
-    if (c >= 0 && c < kAnalogChannels)
+    if (c >= 0 && c < kAnalogChannels) {
         e.stale[c] = true;
-    else
+        ++e.version[c];
+    } else {
         std::fill(std::begin(e.stale), std::end(e.stale), true);
+        for (unsigned& v : e.version) ++v;
+    }
+}
+
+unsigned AnalogSamplesVersion(int c) {
+    return c >= 0 && c < kAnalogChannels ? Envelopes().version[c] : 0;
 }

@@ -29,6 +29,9 @@ public:
     static constexpr int kFanShift = 2;    // each level: blocks of 4 of the level below
 
 private:
+    // MinMax by the levels for any run (kept out of the common case's way).
+    [[gnu::noinline]] void MinMaxAnyRun(const int16_t* buf, int a, int b, int& lo, int& hi) const;
+
     struct Extremes {
         int16_t lo, hi;
     };
@@ -40,3 +43,6 @@ private:
 const SampleEnvelope* AnalogEnvelope(int c);
 // Analog channel c's samples in the store changed (c outside 0-15: every channel's).
 void NoteAnalogSamplesChanged(int c = -1);
+// A number that changes with every NoteAnalogSamplesChanged that names channel c (0-15): what is
+// worked out from the channel's samples and kept holds while it stays the same.
+unsigned AnalogSamplesVersion(int c);

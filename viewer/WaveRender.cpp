@@ -8,6 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/qt/Draw.h"
 #include "platform/qt/Fonts.h"
 #include "viewer/core/FrameCore.h"
@@ -78,11 +82,39 @@ void RasterLine(uint32_t* base, qsizetype stride, int w, int h, int x0, int y0, 
 }
 }  // namespace
 
+namespace {
+// The first of words[wi, wEnd) that is not 0, wEnd when none is; eight words at a time.
+int NextWordOn(const uint16_t* words, int wi, int wEnd) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; wi + 8 <= wEnd; wi += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + wi));
+        const int zeros = _mm_movemask_epi8(_mm_cmpeq_epi16(x, zero));
+        if (zeros != 0xFFFF) return wi + (__builtin_ctz(~zeros & 0xFFFF) >> 1);
+    }
+#endif
+    while (wi < wEnd && words[wi] == 0) ++wi;
+    return wi;
+}
+
+uint32_t OpaqueArgb(uint32_t bgr) {
+    return 0xFF000000u | ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+}  // namespace
+
+void DrawLines(QImage& img, const std::vector<QLine>& lines, uint32_t bgr) {
+    if (img.isNull() || img.depth() != 32 || lines.empty()) return;
+    const uint32_t argb = OpaqueArgb(bgr);
+    const qsizetype stride = img.bytesPerLine() / 4;
+    uint32_t* base = reinterpret_cast<uint32_t*>(img.bits());
+    for (const QLine& l : lines)
+        RasterLine(base, stride, img.width(), img.height(), l.x1(), l.y1(), l.x2(), l.y2(), argb);
+}
+
 void DrawTrace(QImage& img, const std::vector<Pt>& polyline, const std::vector<ColumnSpan>& spans,
                uint32_t bgr) {
     if (img.isNull() || img.depth() != 32) return;
-    const uint32_t argb =
-        0xFF000000u | ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+    const uint32_t argb = OpaqueArgb(bgr);
     const qsizetype stride = img.bytesPerLine() / 4;
     uint32_t* base = reinterpret_cast<uint32_t*>(img.bits());
     const int w = img.width(), h = img.height();
@@ -177,9 +209,7 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
         const int64_t f = static_cast<int64_t>(fs);
         p.setPen(gridPen);
         int lastX = INT32_MIN;
-        for (int sm = std::max(span.first, 1); sm < span.last; ++sm) {
-            if ((static_cast<int64_t>(sm) * 10) / f == (static_cast<int64_t>(sm - 1) * 10) / f)
-                continue;
+        for (const int sm : TimeGridSamples(span.first, span.last, f)) {
             const int x = xOf(sm);
             if (x == lastX) continue;
             lastX = x;
@@ -197,9 +227,12 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
         if (!analogVisible(c) || span.last <= span.first) continue;
         const OscChannelRecord& rec = st.Channels[k];
         if (runs.empty()) TraceColumns(span, X, runs);
-        BuildTrace(st.Analog[k], st.StartIndex[k], runs, vp.scrollX, c - vp.scrollY,
-                   AnalogScale(rec, Y, s.Flag_Ondra_Adjust), segs, cols,
-                   fromLevels ? AnalogEnvelope(k) : nullptr);
+        const double scale = AnalogScale(rec, Y, s.Flag_Ondra_Adjust);
+        if (fromLevels)
+            StoreTrace(k, span, X, runs, vp.scrollX, c - vp.scrollY, scale, segs, cols);
+        else
+            BuildTrace(st.Analog[k], st.StartIndex[k], runs, vp.scrollX, c - vp.scrollY, scale,
+                       segs, cols);
         DrawTrace(img, segs, cols, AnalogColour(rec.color));
     }
 
@@ -226,10 +259,7 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
                 const int i = start + sm;
                 const uint16_t word = words[i / 16];
                 if (word == 0) {  // skip to the next word with a sample on
-                    int wi = i / 16 + 1;
-                    const int wEnd = (start + smEnd - 1) / 16 + 1;
-                    while (wi < wEnd && words[wi] == 0) ++wi;
-                    sm = wi * 16 - start;
+                    sm = NextWordOn(words, i / 16 + 1, (start + smEnd - 1) / 16 + 1) * 16 - start;
                     continue;
                 }
                 if (((word >> (15 - i % 16)) & 1) == 0) {
@@ -255,7 +285,7 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
                 while (static_cast<int>(next * X) == col) ++next;
                 sm = std::max(next, sm + 1);
             }
-            if (!lines.empty()) p.drawLines(lines.data(), static_cast<int>(lines.size()));
+            DrawLines(img, lines, DigitalColour(rec.color));
         }
     }
 

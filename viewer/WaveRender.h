@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QImage>
+#include <QLine>
 #include <QRect>
+
+#include <vector>
 
 #include "viewer/core/PaneCore.h"
 #include "record/RecordStore.h"
@@ -21,6 +24,11 @@ struct WaveViewport {
 // are skipped.
 void DrawTrace(QImage& img, const std::vector<Pt>& polyline, const std::vector<ColumnSpan>& spans,
                uint32_t bgr);
+
+// Draws lines straight into img's pixels (a 32-bit image), in colour bgr: the pixels that a solid
+// one-pixel cosmetic pen with square caps lights for a horizontal or vertical line, both ends
+// included, those outside the image skipped.
+void DrawLines(QImage& img, const std::vector<QLine>& lines, uint32_t bgr);
 
 // Fills img (its size is the client size) with the waveform layer. zoomRect, when not null, is
 // the rubber band in image coordinates.

@@ -50,6 +50,16 @@ void BM_FullRepaintTotalView(benchmark::State& state) {
     FullRepaint(state, static_cast<double>(kW) / kMaxSamples);
 }
 
+// Total View with the time grid on: a line at every tenth of a second of the whole record.
+void BM_FullRepaintTotalViewTimeGrid(benchmark::State& state) {
+    LoadFullRecord();
+    RecordStore& st = Store();
+    const int32_t grid = st.Setting.Flag_Grid_X_Enable;
+    st.Setting.Flag_Grid_X_Enable = 1;
+    FullRepaint(state, static_cast<double>(kW) / kMaxSamples);
+    st.Setting.Flag_Grid_X_Enable = grid;
+}
+
 // The first Total View after the samples changed (a load, paste, polarity or CT correction):
 // every channel's min/max levels are built again first.
 void BM_FullRepaintTotalViewAfterSamplesChanged(benchmark::State& state) {
@@ -88,7 +98,7 @@ void BM_CursorOnlyRepaint(benchmark::State& state) {
 
 // The traces alone, for the same two scales (the samples stay in the cache from one iteration to
 // the next here, unlike in a repaint, whose image pushes them out).
-void TracesOnly(benchmark::State& state, double x) {
+void TracesOnly(benchmark::State& state, double x, bool fromLevels = false) {
     LoadFullRecord();
     RecordStore& st = Store();
     const viewer::SampleSpan span = viewer::VisibleSamples(0, kW, x, st.CommonLength);
@@ -97,7 +107,7 @@ void TracesOnly(benchmark::State& state, double x) {
     for (auto _ : state) {
         for (int k = 0; k < kAnalogChannels; ++k) {
             viewer::BuildTrace(st.Analog[k], st.StartIndex[k], span, x, 0, 500, 0.2 / 256, line,
-                               cols);
+                               cols, fromLevels ? AnalogEnvelope(k) : nullptr);
             benchmark::DoNotOptimize(line.data());
             benchmark::DoNotOptimize(cols.data());
         }
@@ -108,12 +118,19 @@ void BM_TracesTotalView(benchmark::State& state) {
     TracesOnly(state, static_cast<double>(kW) / kMaxSamples);
 }
 
+// What the pane does at Total View: the columns of many samples from the channels' levels.
+void BM_TracesTotalViewFromLevels(benchmark::State& state) {
+    TracesOnly(state, static_cast<double>(kW) / kMaxSamples, true);
+}
+
 BENCHMARK(BM_FullRepaintStandardScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintTotalViewTimeGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewAfterSamplesChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorOnlyRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracesStandardScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracesTotalView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracesTotalViewFromLevels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

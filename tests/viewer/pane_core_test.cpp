@@ -303,6 +303,15 @@ TEST(Trace, StoreLevelsFollowEveryChangeOfSamples) {
             ExpectSameTrace(line, spans, refLine, refSpans, what + " channel " + std::to_string(c));
             // Something is drawn from the levels at all.
             ASSERT_FALSE(spans.empty()) << what;
+            // The pane's trace, whose columns are kept from one repaint to the next (drawn
+            // twice: once working them out, once from what was kept).
+            std::vector<ColumnRun> runs;
+            TraceColumns(span, x, runs);
+            for (int pass = 0; pass < 2; ++pass) {
+                StoreTrace(c, span, x, runs, 0, 400, 0.01, line, spans);
+                ExpectSameTrace(line, spans, refLine, refSpans,
+                                what + " kept columns, channel " + std::to_string(c));
+            }
         }
     };
     expectCurrent("loaded");
@@ -328,6 +337,67 @@ TEST(Trace, StoreLevelsFollowEveryChangeOfSamples) {
     ASSERT_EQ(st.Analog[0][5], b[5]);
     expectCurrent("paste");
     ResetRecordForNewDocument();
+}
+
+// The kept columns of a channel serve only the samples, start index, span and scale they were
+// worked out for; the scroll position, centre and amplitude are applied to them afresh.
+TEST(Trace, StoreTraceKeepsColumnsForTheSameSamplesSpanAndScaleOnly) {
+    RecordStore& st = Store();
+    ResetRecordForNewDocument();
+    const std::vector<int16_t> a = SpikySamples(11);
+    std::copy(a.begin(), a.end(), st.Analog[2]);
+    st.StartIndex[2] = 0;
+    NoteAnalogSamplesChanged(2);
+    struct Step {
+        const char* what;
+        int first, last, bufStart, scrollX, centre;
+        double x, scale;
+        int16_t sample;  // written to the buffer at 6009 (and noted) before drawing
+    };
+    const Step steps[] = {
+        {"first", 0, kMaxSamples, 0, 0, 400, 1920.0 / kMaxSamples, 0.01, 32767},
+        {"again", 0, kMaxSamples, 0, 0, 400, 1920.0 / kMaxSamples, 0.01, 32767},
+        {"scrolled, moved, taller", 0, kMaxSamples, 0, 37, 811, 1920.0 / kMaxSamples, 0.05, 32767},
+        {"other scale", 0, kMaxSamples, 0, 0, 400, 1366.0 / kMaxSamples, 0.01, 32767},
+        {"other span", 5000, kMaxSamples, 0, 0, 400, 1366.0 / kMaxSamples, 0.01, 32767},
+        {"other start", 5000, kMaxSamples, 9, 0, 400, 1366.0 / kMaxSamples, 0.01, 32767},
+        {"samples changed", 5000, kMaxSamples, 9, 0, 400, 1366.0 / kMaxSamples, 0.01, -32768},
+    };
+    std::vector<Pt> line, refLine;
+    std::vector<ColumnSpan> spans, refSpans;
+    std::vector<ColumnRun> runs;
+    for (const Step& c : steps) {
+        st.StartIndex[2] = c.bufStart;
+        if (st.Analog[2][6009] != c.sample) {
+            st.Analog[2][6009] = c.sample;
+            NoteAnalogSamplesChanged(2);
+        }
+        const SampleSpan span{c.first, c.last};
+        TraceColumns(span, c.x, runs);
+        StoreTrace(2, span, c.x, runs, c.scrollX, c.centre, c.scale, line, spans);
+        ReferenceTrace(st.Analog[2], c.bufStart, span, c.x, c.scrollX, c.centre, c.scale, refLine,
+                       refSpans);
+        ExpectSameTrace(line, spans, refLine, refSpans, c.what);
+    }
+    ResetRecordForNewDocument();
+}
+
+// The lines of the time grid are the samples where the tenth of a second changes, sample by
+// sample; frequencies below ten give several tenths on one sample.
+TEST(TimeGrid, LinesAtEverySampleThatStartsATenthOfASecond) {
+    const int64_t frequencies[] = {1, 3, 7, 10, 11, 999, 4800, 4801, 1000000, 2147483646};
+    const SampleSpan spans[] = {{0, kMaxSamples}, {1, 2},     {0, 1},
+                                {479, 481},       {480, 960}, {481, 9601},
+                                {5, 5},           {7, 3},     {kMaxSamples - 1, kMaxSamples}};
+    for (int64_t f : frequencies)
+        for (const SampleSpan& span : spans) {
+            std::vector<int> ref;
+            for (int sm = std::max(span.first, 1); sm < span.last; ++sm)
+                if ((static_cast<int64_t>(sm) * 10) / f != (static_cast<int64_t>(sm - 1) * 10) / f)
+                    ref.push_back(sm);
+            EXPECT_EQ(TimeGridSamples(span.first, span.last, f), ref)
+                << "f " << f << " samples " << span.first << ".." << span.last;
+        }
 }
 
 TEST(AnalogScale, CalibratedAmplitudeWithZeroConvDrawsFlat) {

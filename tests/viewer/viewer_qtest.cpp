@@ -179,6 +179,7 @@ private slots:
     void pluginClosedDispatch();
     void panesDrawTracesGridCursorsAndBoxes();
     void minMaxColumnsDrawTheSamePicture();
+    void digitalLinesLightThePixelsOfThePainter();
     void optionsAndPropertyAfterOk();
     void emptyDocumentDrawsOnlyCursors();
     void aboutBoxShowsTheVersion();
@@ -639,6 +640,55 @@ void ViewerWindowTest::minMaxColumnsDrawTheSamePicture() {
     QCOMPARE(up, down);
     QCOMPARE(up.pixel(3, 40), 0xFF000000u);
     QCOMPARE(up.pixel(20, 2), 0xFF000000u);
+}
+
+void ViewerWindowTest::digitalLinesLightThePixelsOfThePainter() {
+    // The strokes and bars of the digital channels, drawn straight into the image, against the
+    // pen the pane draws its lines with: one-pixel strokes, strokes and bars running over every
+    // edge of the image or lying wholly outside it, both directions, lines on top of each other
+    // in two colours, every colour a digital channel takes, and the XOR cursors over them.
+    const std::vector<QLine> lines = {
+        {10, 10, 10, 10}, {12, 3, 12, 5},   {14, 5, 14, 3},   {16, -2, 16, 1},  {18, 38, 18, 41},
+        {20, -9, 20, -7}, {22, 40, 22, 42}, {-1, 7, -1, 9},   {60, 7, 60, 9},   {59, 7, 59, 9},
+        {0, 20, 0, 22},   {3, 30, 9, 30},   {9, 31, 3, 31},   {-4, 33, 2, 33},  {55, 34, 70, 34},
+        {-5, 39, 65, 39}, {-5, 0, 65, 0},   {30, 12, 30, 16}, {30, 14, 30, 18}, {28, 15, 34, 15}};
+    for (int code : {0, 10, 13, 14}) {
+        const uint32_t bgr = DigitalColour(code);
+        QImage direct(60, 40, QImage::Format_RGB32), painted(60, 40, QImage::Format_RGB32);
+        direct.fill(Qt::white);
+        painted.fill(Qt::white);
+        {
+            QPainter p(&painted);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            QPen pen(Bgr(bgr));
+            pen.setWidth(1);
+            pen.setCosmetic(true);
+            pen.setStyle(Qt::SolidLine);
+            pen.setCapStyle(Qt::SquareCap);
+            p.setPen(pen);
+            p.drawLines(lines.data(), static_cast<int>(lines.size()));
+            p.setPen(Bgr(0xBFBF00));
+            p.drawLine(30, 15, 30, 15);
+            p.drawLine(29, 15, 31, 15);
+        }
+        {
+            QPainter p(&direct);  // drawn into while a painter is open, as the pane does
+            DrawLines(direct, lines, bgr);
+            DrawLines(direct, {{30, 15, 30, 15}, {29, 15, 31, 15}}, 0xBFBF00);
+        }
+        RecordStore st{};
+        st.Disp.X_Width = 1.0;
+        st.Disp.Y_Width = 0.2;
+        for (int k = 0; k < kCursors; ++k) {
+            st.Disp.CursorOnOff[k] = 0;
+            st.Disp.NewLine[k] = 10 + 2 * k;
+        }
+        int lastA[kCursors], lastB[kCursors];
+        DrawCursorsXor(direct, st, {0, 0}, lastA);
+        DrawCursorsXor(painted, st, {0, 0}, lastB);
+        QCOMPARE(direct, painted);
+        QVERIFY(direct != QImage(60, 40, QImage::Format_RGB32));
+    }
 }
 
 void ViewerWindowTest::optionsAndPropertyAfterOk() {

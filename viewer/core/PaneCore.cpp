@@ -103,34 +103,119 @@ void TraceColumns(SampleSpan span, double x, std::vector<ColumnRun>& runs) {
     }
 }
 
-void BuildTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs, int scrollX,
-                int centre, double scale, std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans,
-                const SampleEnvelope* env) {
-    polyline.clear();
-    spans.clear();
-    auto yOf = [centre, scale](int v) { return centre - static_cast<int>(v * scale); };
-    const int16_t* b = buf + bufStart;
-    // Only samples inside the buffer are read: the columns are cut to them.
+namespace {
+
+// The points and span of one column at document column col - scrollX (see BuildTrace).
+struct TraceWriter {
+    int centre;
+    double scale;
+    Pt* pt;
+    ColumnSpan* sp;
+    int yOf(int v) const { return centre - static_cast<int>(v * scale); }
+    void Column(int c, int count, int first, int last, int lo, int hi) {
+        if (count <= 2) {
+            *pt++ = {c, yOf(first)};
+            if (count == 2) *pt++ = {c, yOf(last)};
+            return;
+        }
+        const int y1 = yOf(hi), y2 = yOf(lo);
+        *sp++ = {c, std::min(y1, y2), std::max(y1, y2)};
+        *pt++ = {c, yOf(first)};
+        *pt++ = {c, yOf(last)};
+    }
+};
+
+// The runs that lie inside a channel buffer starting at bufStart, each cut to the samples it
+// holds there, handed to f(col, s, e) as positions from the channel's sample 0.
+template <typename F>
+void ForRunsInBuffer(int bufStart, const std::vector<ColumnRun>& runs, F f) {
     const int inFirst = -bufStart, inLast = kMaxSamples - bufStart;
     auto run = std::lower_bound(runs.begin(), runs.end(), inFirst,
                                 [](const ColumnRun& r, int s) { return r.end <= s; });
-    for (; run != runs.end() && run->first < inLast; ++run) {
-        const int s = std::max(run->first, inFirst), e = std::min(run->end, inLast);
-        const int c = run->col - scrollX;
-        if (e - s <= 2) {
-            for (int k = s; k < e; ++k) polyline.push_back({c, yOf(b[k])});
-        } else {
-            int lo, hi;
-            if (env != nullptr && e - s >= kEnvelopeColumn && bufStart + e <= env->Size())
-                env->MinMax(buf, bufStart + s, bufStart + e, lo, hi);
-            else
-                MinMaxOfSamples(b + s, e - s, lo, hi);
-            const int y1 = yOf(hi), y2 = yOf(lo);
-            spans.push_back({c, std::min(y1, y2), std::max(y1, y2)});
-            polyline.push_back({c, yOf(b[s])});
-            polyline.push_back({c, yOf(b[e - 1])});
-        }
+    for (; run != runs.end() && run->first < inLast; ++run)
+        f(run->col, std::max(run->first, inFirst), std::min(run->end, inLast));
+}
+
+// The lowest and highest of b[s, e) (b = buf + bufStart, more than two samples).
+inline void ColumnExtremes(const int16_t* buf, int bufStart, int s, int e,
+                           const SampleEnvelope* env, int& lo, int& hi) {
+    if (env != nullptr && e - s >= kEnvelopeColumn && bufStart + e <= env->Size())
+        env->MinMax(buf, bufStart + s, bufStart + e, lo, hi);
+    else
+        MinMaxOfSamples(buf + bufStart + s, e - s, lo, hi);
+}
+
+}  // namespace
+
+void BuildTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs, int scrollX,
+                int centre, double scale, std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans,
+                const SampleEnvelope* env) {
+    // A column adds at most two points and one span: the outputs are sized for that and cut to
+    // what was written.
+    polyline.resize(2 * runs.size());
+    spans.resize(runs.size());
+    TraceWriter w{centre, scale, polyline.data(), spans.data()};
+    const int16_t* b = buf + bufStart;
+    ForRunsInBuffer(bufStart, runs, [&](int col, int s, int e) {
+        int lo = 0, hi = 0;
+        if (e - s > 2) ColumnExtremes(buf, bufStart, s, e, env, lo, hi);
+        w.Column(col - scrollX, e - s, b[s], b[e - 1], lo, hi);
+    });
+    polyline.resize(static_cast<size_t>(w.pt - polyline.data()));
+    spans.resize(static_cast<size_t>(w.sp - spans.data()));
+}
+
+void SummariseColumns(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs,
+                      std::vector<ColumnSamples>& columns, const SampleEnvelope* env) {
+    columns.clear();
+    const int16_t* b = buf + bufStart;
+    ForRunsInBuffer(bufStart, runs, [&](int col, int s, int e) {
+        int lo = 0, hi = 0;
+        if (e - s > 2) ColumnExtremes(buf, bufStart, s, e, env, lo, hi);
+        columns.push_back(
+            {col, e - s, b[s], b[e - 1], static_cast<int16_t>(lo), static_cast<int16_t>(hi)});
+    });
+}
+
+void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, int centre,
+                      double scale, std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans) {
+    polyline.resize(2 * columns.size());
+    spans.resize(columns.size());
+    TraceWriter w{centre, scale, polyline.data(), spans.data()};
+    for (const ColumnSamples& c : columns)
+        w.Column(c.col - scrollX, c.count, c.first, c.last, c.lo, c.hi);
+    polyline.resize(static_cast<size_t>(w.pt - polyline.data()));
+    spans.resize(static_cast<size_t>(w.sp - spans.data()));
+}
+
+void StoreTrace(int k, SampleSpan span, double x, const std::vector<ColumnRun>& runs, int scrollX,
+                int centre, double scale, std::vector<Pt>& polyline,
+                std::vector<ColumnSpan>& spans) {
+    struct Kept {
+        bool valid = false;
+        unsigned version = 0;
+        int bufStart = 0;
+        SampleSpan span;
+        double x = 0;
+        std::vector<ColumnSamples> columns;
+    };
+    static Kept kept[kAnalogChannels];
+    polyline.clear();
+    spans.clear();
+    if (k < 0 || k >= kAnalogChannels) return;
+    const RecordStore& st = Store();
+    Kept& c = kept[k];
+    const unsigned version = AnalogSamplesVersion(k);
+    if (!c.valid || c.version != version || c.bufStart != st.StartIndex[k] ||
+        c.span.first != span.first || c.span.last != span.last || c.x != x) {
+        SummariseColumns(st.Analog[k], st.StartIndex[k], runs, c.columns, AnalogEnvelope(k));
+        c.valid = true;
+        c.version = version;
+        c.bufStart = st.StartIndex[k];
+        c.span = span;
+        c.x = x;
     }
+    TraceFromColumns(c.columns, scrollX, centre, scale, polyline, spans);
 }
 
 void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,
@@ -141,6 +226,20 @@ void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int
     TraceColumns({std::max(span.first, -bufStart), std::min(span.last, kMaxSamples - bufStart)}, x,
                  runs);
     BuildTrace(buf, bufStart, runs, scrollX, centre, scale, polyline, spans, env);
+}
+
+std::vector<int> TimeGridSamples(int first, int last, int64_t f) {
+    std::vector<int> out;
+    const int64_t from = std::max(first, 1);
+    if (f < 1 || from >= last) return out;
+    // Sample s starts tenth k when 10 (s - 1) < k f <= 10 s, that is s = ceil(k f / 10); the
+    // first tenth after sample from - 1 is (10 (from - 1)) / f + 1.
+    for (int64_t k = (from - 1) * 10 / f + 1;; ++k) {
+        const int64_t sm = (k * f + 9) / 10;
+        if (sm >= last) break;
+        if (out.empty() || out.back() != sm) out.push_back(static_cast<int>(sm));
+    }
+    return out;
 }
 
 double AnalogScale(const OscChannelRecord& rec, double y, int ondraAdjust) {

@@ -59,6 +59,29 @@ void BuildTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& 
                 const SampleEnvelope* env = nullptr);
 // The shortest column that is worth reading from the levels instead of its samples.
 inline constexpr int kEnvelopeColumn = 32;
+// What a trace takes from the samples of one column: its document column, how many samples it
+// holds, its first and last sample and (for more than two) its lowest and highest. The trace
+// drawn from the columns of runs is the BuildTrace of runs.
+struct ColumnSamples {
+    int col, count;
+    int16_t first, last, lo, hi;
+};
+void SummariseColumns(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs,
+                      std::vector<ColumnSamples>& columns, const SampleEnvelope* env = nullptr);
+void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, int centre,
+                      double scale, std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans);
+// The trace of the store's analog channel k (0-15) over runs, the columns of span at scale x,
+// read through the channel's levels. The columns are kept per channel and used again while the
+// channel's samples, its start index, the span and the scale stay the same: a repaint that
+// scrolls vertically or changes the amplitude, a colour or the selection reads no samples.
+void StoreTrace(int k, SampleSpan span, double x, const std::vector<ColumnRun>& runs, int scrollX,
+                int centre, double scale, std::vector<Pt>& polyline,
+                std::vector<ColumnSpan>& spans);
+
+// The samples of [first, last) (from sample 1 on) that start a new tenth of a second at f
+// samples a second (f >= 1): those where (s x 10) / f differs from ((s - 1) x 10) / f, in
+// ascending order, worked out a line at a time instead of a sample at a time.
+std::vector<int> TimeGridSamples(int first, int last, int64_t f);
 
 // The vertical scale of an analog channel (pixels per sample value): Y / 256, or with the
 // calibrated amplitude option the record's factor (0 when Conv is not above 0).
