@@ -105,34 +105,6 @@ void AppendNumber(std::string& out, bool small, double v) {
     AppendCell(out, v, small ? 12 : 9, small ? 5 : 2);
 }
 
-void AppendInstant(std::string& out, const plugin::HostView& host, int c, int32_t p) {
-    const OscChannelRecord* ch = host.Channel(c);
-    const bool small = SmallCurrent(host, ch);
-    const int16_t* s = host.Sample(c, p);
-    if (ch == nullptr || s == nullptr || !(Conv(*ch) > 0.0)) return AppendEmpty(out, small);
-    double v = *s * plugin::ChannelScale(*ch, host.HenseiType());
-    if (RecorderUnit(ch->Unit)) v += ch->Offset;
-    AppendNumber(out, small, RoundToDigits(v, small ? 5 : 2));
-}
-
-void AppendRms(std::string& out, const plugin::HostView& host, int c, int32_t p) {
-    const OscChannelRecord* ch = host.Channel(c);
-    const bool small = SmallCurrent(host, ch);
-    const int16_t* win = host.Window(c, p);
-    // The scale divides by Conv: a channel without a conversion factor has no value.
-    if (ch == nullptr || win == nullptr || !Usable(*ch) || !(Conv(*ch) > 0.0))
-        return AppendEmpty(out, small);
-    AppendNumber(out, small, CalcRms(win, host.N(), plugin::ChannelScale(*ch, host.HenseiType())));
-}
-
-void AppendFrequency(std::string& out, const plugin::HostView& host, int c, int32_t p) {
-    const OscChannelRecord* ch = host.Channel(c);
-    if (ch == nullptr || !Usable(*ch)) return AppendEmpty(out, false);
-    const double f = plugin::CalcFrequencyZeroCross(host, c, p);
-    if (!(f > 0.0)) return AppendEmpty(out, false);
-    AppendNumber(out, false, f);
-}
-
 void AppendHarmonics(std::string& out, const plugin::HostView& host, int c, int32_t p) {
     const OscChannelRecord* ch = host.Channel(c);
     const bool small = SmallCurrent(host, ch);
@@ -277,6 +249,12 @@ void AppendImpedances(std::string& out, const plugin::HostView& host, int32_t p)
 
 namespace {
 
+// "00" "01" ... "99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // v rounded to precision decimals (at most 5) as a whole number of units of the last decimal,
 // when a double product decides it: the product v x 10^precision is off the exact one by at most
 // half a unit in its last place, so unless it lies within a few of those of a half, it rounds
@@ -285,10 +263,11 @@ bool ScaledInteger(double v, int precision, int64_t& units) {
     static constexpr double kPowers[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
     if (precision < 0 || precision > 5 || !(std::fabs(v) < 1e9)) return false;
     const double x = std::fabs(v) * kPowers[precision];
-    const double whole = std::floor(x);
-    const double frac = x - whole;  // exact
+    // x is below 2^63: the conversion truncates, which is the floor of a value not below 0.
+    const int64_t whole = static_cast<int64_t>(x);
+    const double frac = x - static_cast<double>(whole);  // exact
     if (std::fabs(frac - 0.5) <= 1e-9 * (x + 1.0)) return false;
-    units = static_cast<int64_t>(whole) + (frac > 0.5 ? 1 : 0);
+    units = whole + (frac > 0.5 ? 1 : 0);
     return true;
 }
 
@@ -298,33 +277,53 @@ namespace {
 
 // Writes v as "%<width>.<precision>f" into dst (room for 400 bytes); its length.
 size_t FormatFixed(char* dst, double v, int width, int precision) {
+    int64_t units = 0;
+    if (ScaledInteger(v, precision, units)) {
+        // The digits of the whole number from the last, two at a time, at least precision + 1 of
+        // them, the point before the last precision; a minus sign whenever v has one (printf
+        // writes "-0.00" too). They end a field of blanks, so that the padded text is its last
+        // max(width, length) bytes.
+        static constexpr char kBlanks[] = "                                                ";
+        char field[48];
+        std::memcpy(field, kBlanks, sizeof field);
+        char* const end = field + 32;
+        char* d = end;
+        uint64_t u = static_cast<uint64_t>(units);
+        auto pair = [&] {
+            d -= 2;
+            std::memcpy(d, kDigitPairs + 2 * (u % 100), 2);
+            u /= 100;
+        };
+        for (int k = precision; k >= 2; k -= 2) pair();
+        if (precision % 2 != 0) {
+            *--d = static_cast<char>('0' + u % 10);
+            u /= 10;
+        }
+        if (precision > 0) *--d = '.';
+        while (u >= 100) pair();
+        if (u >= 10) {
+            pair();
+        } else {
+            *--d = static_cast<char>('0' + u);
+        }
+        if (std::signbit(v)) *--d = '-';
+        const size_t n = static_cast<size_t>(end - d);
+        const size_t length = width > 0 && n < static_cast<size_t>(width) ? width : n;
+        if (length <= 16) {
+            // One fixed-size copy; the bytes past the length are scratch (dst has the room).
+            std::memcpy(dst, end - length, 16);
+        } else if (length <= 32) {
+            std::memcpy(dst, end - length, length);
+        } else {
+            std::memset(dst, ' ', length - n);
+            std::memcpy(dst + length - n, d, n);
+        }
+        return length;
+    }
     // Room for the longest fixed form of a finite double with the precisions the cells use.
     char digits[352];
     size_t n = 0;
-    int64_t units = 0;
-    if (ScaledInteger(v, precision, units)) {
-        // Digits of the whole number, at least precision + 1 of them, the point before the last
-        // precision; a minus sign whenever v has one (printf writes "-0.00" too).
-        char number[24];
-        const std::to_chars_result r = std::to_chars(number, number + sizeof number, units);
-        const size_t count = static_cast<size_t>(r.ptr - number);
-        char* d = digits;
-        if (std::signbit(v)) *d++ = '-';
-        const size_t lead = count > static_cast<size_t>(precision) ? count - precision : 0;
-        if (lead == 0) {
-            *d++ = '0';
-        } else {
-            std::memcpy(d, number, lead);
-            d += lead;
-        }
-        if (precision > 0) {
-            *d++ = '.';
-            for (size_t z = count; z < static_cast<size_t>(precision); ++z) *d++ = '0';
-            std::memcpy(d, number + lead, count - lead);
-            d += count - lead;
-        }
-        n = static_cast<size_t>(d - digits);
-    } else if (std::isfinite(v) && precision >= 0 && precision <= 17) {
+    if (std::isfinite(v) && precision >= 0 && precision <= 17) {
         const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v,
                                                      std::chars_format::fixed, precision);
         if (r.ec != std::errc()) return 0;
@@ -336,6 +335,17 @@ size_t FormatFixed(char* dst, double v, int width, int precision) {
     std::memset(dst, ' ', pad);
     std::memcpy(dst + pad, digits, n);
     return pad + n;
+}
+
+// Writes "," and v as "%<width>.<precision>f" into dst (room for 402 bytes; widths below 48);
+// its length.
+size_t PutCell(char* dst, double v, int width, int precision) {
+    dst[0] = ',';
+    if (const size_t n = FormatFixed(dst + 1, v, width, precision)) return n + 1;
+    // Infinities and NaN: printf's own text.
+    const std::string text = plugin::Format("%*.*f", width, precision, v);
+    std::memcpy(dst + 1, text.data(), std::min<size_t>(text.size(), 401));
+    return std::min<size_t>(text.size(), 401) + 1;
 }
 
 }  // namespace
@@ -353,14 +363,8 @@ void AppendFixed(std::string& out, double v, int width, int precision) {
 }
 
 void AppendCell(std::string& out, double v, int width, int precision) {
-    char text[400];
-    text[0] = ',';
-    if (const size_t n = FormatFixed(text + 1, v, width, precision)) {
-        out.append(text, n + 1);
-        return;
-    }
-    out += ',';
-    AppendFixed(out, v, width, precision);
+    char text[402];
+    out.append(text, PutCell(text, v, width, precision));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -495,30 +499,116 @@ std::string BuildRow(const plugin::HostView& host, const ChannelTable& table,
     return row;
 }
 
+namespace {
+
+// The rows of one export. What each table entry's cells take of its channel (scale, decimals,
+// whether it has values) is worked out once; the per-entry cells of a row are written into a
+// buffer of the line's size and join the text in one piece.
+class RowWriter {
+public:
+    RowWriter(const plugin::HostView& host, const ChannelTable& table, const ExportOptions& opts)
+        : host_(host), table_(table), opts_(opts), n_(host.N()), fs_(host.Fs()) {
+        instant_ = ItemOn(opts, kItemInstant);
+        rms_ = ItemOn(opts, kItemRms);
+        frequency_ = ItemOn(opts, kItemFrequency);
+        const int hensei = host.HenseiType();
+        for (int e = 0; e < table.count; ++e) {
+            Entry& en = entries_[e];
+            en.channel = table.channel[e];
+            const OscChannelRecord* ch = host.Channel(en.channel);
+            if (ch == nullptr) continue;
+            en.small = SmallCurrent(host, ch);
+            // The scale divides by Conv: a channel without a conversion factor has no value.
+            en.instant = Conv(*ch) > 0.0;
+            en.frequency = Usable(*ch);
+            en.rms = en.instant && en.frequency;
+            en.scale = plugin::ChannelScale(*ch, hensei);
+            en.recorder = RecorderUnit(ch->Unit);
+            en.offset = ch->Offset;
+        }
+    }
+
+    void Append(std::string& out, int32_t p) {
+        const size_t begin = out.size();
+        AppendFixed(out, fs_ > 0.0 ? p * 1000.0 / fs_ : 0.0, 7, 1);
+        const size_t used = out.size() - begin;
+        size_t at = 0;
+        // The per-entry cells stop at the first one that would take the row past the line limit.
+        auto perEntry = [&](bool on, auto cell) {
+            if (!on) return;
+            for (int e = 0; e < table_.count; ++e) {
+                const size_t before = at;
+                at += cell(cells_ + at, entries_[e], p);
+                if (used + at > kLineLimit) {
+                    at = before;
+                    break;
+                }
+            }
+        };
+        perEntry(instant_, [this](char* d, const Entry& en, int32_t q) {
+            const int16_t* s = en.instant ? host_.Sample(en.channel, q) : nullptr;
+            if (s == nullptr) return PutEmpty(d, en.small);
+            double v = *s * en.scale;
+            if (en.recorder) v += en.offset;
+            return PutNumber(d, en.small, RoundToDigits(v, en.small ? 5 : 2));
+        });
+        perEntry(rms_, [this](char* d, const Entry& en, int32_t q) {
+            const int16_t* win = en.rms ? host_.Window(en.channel, q) : nullptr;
+            if (win == nullptr) return PutEmpty(d, en.small);
+            return PutNumber(d, en.small, CalcRms(win, n_, en.scale));
+        });
+        perEntry(frequency_, [this](char* d, const Entry& en, int32_t q) {
+            const double f = en.frequency ? plugin::CalcFrequencyZeroCross(host_, en.channel, q)
+                                          : -1.0;
+            if (!(f > 0.0)) return PutEmpty(d, false);
+            return PutNumber(d, false, f);
+        });
+        out.append(cells_, at);
+        if (ItemOn(opts_, kItemHarmonics)) AppendHarmonics(out, host_, table_.channel[0], p);
+        if (ItemOn(opts_, kItemSymmetrical)) AppendSymmetrical(out, host_, p);
+        if (ItemOn(opts_, kItemPower)) AppendPower(out, host_, p);
+        if (ItemOn(opts_, kItemImpedance)) AppendImpedances(out, host_, p);
+    }
+
+private:
+    struct Entry {
+        int channel = -1;
+        bool small = false;      // five decimals
+        bool instant = false;    // values: Conv > 0
+        bool rms = false;        // and a phase channel
+        bool frequency = false;  // a phase channel
+        bool recorder = false;   // instantaneous values add the offset
+        double scale = 0.0;
+        double offset = 0.0;
+    };
+
+    static size_t PutEmpty(char* d, bool small) {
+        const size_t n = small ? sizeof kEmpty12 - 1 : sizeof kEmpty9 - 1;
+        std::memcpy(d, small ? kEmpty12 : kEmpty9, n);
+        return n;
+    }
+    // ",%9.2f", or ",%12.5f" for a small current.
+    static size_t PutNumber(char* d, bool small, double v) {
+        return PutCell(d, v, small ? 12 : 9, small ? 5 : 2);
+    }
+
+    const plugin::HostView& host_;
+    const ChannelTable& table_;
+    const ExportOptions& opts_;
+    const int32_t n_;
+    const double fs_;
+    bool instant_ = false, rms_ = false, frequency_ = false;
+    Entry entries_[kTableSize];
+    // A row's per-entry cells: up to the line limit, and room for one more cell past it (a cell
+    // is at most a comma and 400 bytes).
+    char cells_[kLineLimit + 402];
+};
+
+}  // namespace
+
 void AppendRow(std::string& out, const plugin::HostView& host, const ChannelTable& table,
                const ExportOptions& opts, int32_t p) {
-    const double fs = host.Fs();
-    const size_t begin = out.size();
-    AppendFixed(out, fs > 0.0 ? p * 1000.0 / fs : 0.0, 7, 1);
-    // The per-entry cells stop at the first one that would take the row past the line limit.
-    auto perEntry = [&](int item, void (*cell)(std::string&, const plugin::HostView&, int, int32_t)) {
-        if (!ItemOn(opts, item)) return;
-        for (int e = 0; e < table.count; ++e) {
-            const size_t before = out.size();
-            cell(out, host, table.channel[e], p);
-            if (out.size() - begin > kLineLimit) {
-                out.resize(before);
-                break;
-            }
-        }
-    };
-    perEntry(kItemInstant, &AppendInstant);
-    perEntry(kItemRms, &AppendRms);
-    perEntry(kItemFrequency, &AppendFrequency);
-    if (ItemOn(opts, kItemHarmonics)) AppendHarmonics(out, host, table.channel[0], p);
-    if (ItemOn(opts, kItemSymmetrical)) AppendSymmetrical(out, host, p);
-    if (ItemOn(opts, kItemPower)) AppendPower(out, host, p);
-    if (ItemOn(opts, kItemImpedance)) AppendImpedances(out, host, p);
+    RowWriter(host, table, opts).Append(out, p);
 }
 
 void ForEachRowPosition(const plugin::HostView& host, const ExportOptions& opts,
@@ -580,8 +670,9 @@ bool WriteCsv(const plugin::HostView& host, const ExportOptions& opts,
     out += h.columns;
     out += "\r\n";
     bool ok = true;
+    RowWriter rows(host, table, opts);
     ForEachRowPosition(host, opts, [&](int32_t p) {
-        AppendRow(out, host, table, opts, p);
+        rows.Append(out, p);
         out += "\r\n";
         if (out.size() >= 65536) {
             ok = put(out);

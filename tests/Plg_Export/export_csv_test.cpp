@@ -673,7 +673,8 @@ TEST_F(ExportCsv, OptionChecksInOrder) {
 // Number cells
 
 // The cells' number formatter against printf itself: every value, each width and precision the
-// cells use, appended to a row that already holds text.
+// cells use and others it takes (every precision 0-5, widths past 16 and 32 bytes, where its
+// padding is copied differently), appended to a row that already holds text.
 TEST(ExportCsvNumbers, FixedFormAgreesWithPrintfByteForByte) {
     std::setlocale(LC_NUMERIC, "C");
     const double inf = std::numeric_limits<double>::infinity();
@@ -689,7 +690,8 @@ TEST(ExportCsvNumbers, FixedFormAgreesWithPrintfByteForByte) {
         123.456, -98765.4321, 1234567.125, 12345678.9, 1e15, 9007199254740993.0, 1e22, 1e300,
         -1e300, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
         inf, -inf, nan, -nan};
-    const int formats[][2] = {{7, 1}, {9, 2}, {12, 5}, {3, 1}, {0, 2}};
+    const int formats[][2] = {{7, 1}, {9, 2}, {12, 5}, {3, 1}, {0, 2},
+                              {1, 0}, {16, 3}, {17, 4}, {32, 0}, {33, 5}, {47, 2}};
     auto check = [&](double v) {
         for (const auto& f : formats) {
             std::string ours = "ab";
