@@ -529,6 +529,7 @@ public:
     }
 
     void Append(std::string& out, int32_t p) {
+        ++row_;
         const size_t begin = out.size();
         AppendFixed(out, fs_ > 0.0 ? p * 1000.0 / fs_ : 0.0, 7, 1);
         const size_t used = out.size() - begin;
@@ -538,28 +539,35 @@ public:
             if (!on) return;
             for (int e = 0; e < table_.count; ++e) {
                 const size_t before = at;
-                at += cell(cells_ + at, entries_[e], p);
+                at += cell(cells_ + at, e, entries_[e], p);
                 if (used + at > kLineLimit) {
                     at = before;
                     break;
                 }
             }
         };
-        perEntry(instant_, [this](char* d, const Entry& en, int32_t q) {
+        perEntry(instant_, [this](char* d, int, const Entry& en, int32_t q) {
             const int16_t* s = en.instant ? host_.Sample(en.channel, q) : nullptr;
             if (s == nullptr) return PutEmpty(d, en.small);
             double v = *s * en.scale;
             if (en.recorder) v += en.offset;
             return PutNumber(d, en.small, RoundToDigits(v, en.small ? 5 : 2));
         });
-        perEntry(rms_, [this](char* d, const Entry& en, int32_t q) {
+        // The RMS of a window is its raw RMS times the scale; the raw RMS is kept for the
+        // frequency cell, whose check of the wave's size takes the same one.
+        perEntry(rms_, [this](char* d, int e, const Entry& en, int32_t q) {
             const int16_t* win = en.rms ? host_.Window(en.channel, q) : nullptr;
             if (win == nullptr) return PutEmpty(d, en.small);
-            return PutNumber(d, en.small, CalcRms(win, n_, en.scale));
+            rawRms_[e] = CalcRms(win, n_, 1.0);
+            rawRmsRow_[e] = row_;
+            return PutNumber(d, en.small, rawRms_[e] * en.scale);
         });
-        perEntry(frequency_, [this](char* d, const Entry& en, int32_t q) {
-            const double f = en.frequency ? plugin::CalcFrequencyZeroCross(host_, en.channel, q)
-                                          : -1.0;
+        perEntry(frequency_, [this](char* d, int e, const Entry& en, int32_t q) {
+            double f = -1.0;
+            if (en.frequency)
+                f = rawRmsRow_[e] == row_
+                        ? plugin::CalcFrequencyZeroCrossAtRms(host_, en.channel, q, rawRms_[e])
+                        : plugin::CalcFrequencyZeroCross(host_, en.channel, q);
             if (!(f > 0.0)) return PutEmpty(d, false);
             return PutNumber(d, false, f);
         });
@@ -599,6 +607,10 @@ private:
     const double fs_;
     bool instant_ = false, rms_ = false, frequency_ = false;
     Entry entries_[kTableSize];
+    // The raw RMS of each entry's window and the row it was taken in (rows counted from 1).
+    uint64_t row_ = 0;
+    double rawRms_[kTableSize] = {};
+    uint64_t rawRmsRow_[kTableSize] = {};
     // A row's per-entry cells: up to the line limit, and room for one more cell past it (a cell
     // is at most a comma and 400 bytes).
     char cells_[kLineLimit + 402];

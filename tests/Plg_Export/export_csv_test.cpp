@@ -402,11 +402,18 @@ TEST_F(ExportCsv, FrequencyCells) {
     EXPECT_EQ(cells[5], "    50.00");
     // Vo is zero on a healthy record: RMS not above 12 counts.
     EXPECT_EQ(cells[4], "         ");
-    // Raw RMS of 12 counts or less gives no value; just above, a value.
-    for (int n = 0; n < 3200; ++n) St().Analog[0][n] = (n / 48) % 2 == 0 ? 12 : -12;
-    EXPECT_EQ(Cells(Row(o, 1000))[1], "         ");
-    for (int n = 0; n < 3200; ++n) St().Analog[0][n] = (n / 48) % 2 == 0 ? 13 : -13;
-    EXPECT_EQ(Cells(Row(o, 1000))[1], "    50.00");
+    // Raw RMS of 12 counts or less gives no value; just above, a value. With the RMS cells in the
+    // row the frequency takes the RMS they show, still in counts.
+    for (const bool withRms : {false, true}) {
+        SCOPED_TRACE(withRms ? "with RMS cells" : "frequency alone");
+        ExportOptions f = Items(1, {kItemFrequency});
+        f.items[kItemRms] = withRms;
+        const size_t at = withRms ? 17 : 1;
+        for (int n = 0; n < 3200; ++n) St().Analog[0][n] = (n / 48) % 2 == 0 ? 12 : -12;
+        EXPECT_EQ(Cells(Row(f, 1000))[at], "         ");
+        for (int n = 0; n < 3200; ++n) St().Analog[0][n] = (n / 48) % 2 == 0 ? 13 : -13;
+        EXPECT_EQ(Cells(Row(f, 1000))[at], "    50.00");
+    }
     // Fewer than three sign changes within eight cycles.
     for (int n = 0; n < 3200; ++n) St().Analog[0][n] = n < 900 ? -500 : 500;
     EXPECT_EQ(Cells(Row(o, 1000))[1], "         ");
