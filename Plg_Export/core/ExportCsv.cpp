@@ -63,35 +63,81 @@ std::string Bounded(const char* text, size_t size) {
     return std::string(text, strnlen(text, size));
 }
 
-// One input of a three-phase or impedance request: channel c's window at p with its correction
-// and scale; false when the channel is missing, has Conv <= 0 or has no whole window. Power and
-// impedance take their currents in amperes, as their windows do (a unit-65 current is in mA).
+// What the three-phase items take of their channels, looked up once per export: the element's
+// voltage and current slots (Va Vb Vc Vo at kSouVa + i, Ia Ib Ic Io at kSouIa + i) and the
+// reference channel, Disp.Kijun_ch.
+struct PhaseChannels {
+    struct Slot {
+        int channel = -1;
+        bool usable = false;  // a channel with Conv > 0
+        double hosei = 0.0;
+        double scale = 0.0;
+        // Power and impedance take their currents in amperes, as their windows do (a unit-65
+        // current is in mA).
+        double scaleAmperes = 0.0;
+        bool small = false;  // a current with five decimals in the sequence components
+    };
+    Slot slot[8];
+    int reference = -1;
+    bool haveReference = false;
+    double referenceHosei = 0.0;
+    int32_t n = 0;
+    int isou = 0;
+};
+
+PhaseChannels SetupPhaseChannels(const plugin::HostView& host) {
+    PhaseChannels pc;
+    const int hensei = host.HenseiType();
+    const bool milli = BothMilliSwitches(host);
+    for (int slot = 0; slot < 8; ++slot) {
+        PhaseChannels::Slot& s = pc.slot[slot];
+        s.channel = slot < kSouIa ? host.SetChannel(0, slot) : host.SetChannel(1, slot);
+        const OscChannelRecord* ch = host.Channel(s.channel);
+        if (ch == nullptr) continue;
+        s.usable = plugin::ChannelUsable(*ch);
+        s.hosei = plugin::ChannelHosei(*ch);
+        s.scale = plugin::ChannelScale(*ch, hensei);
+        s.scaleAmperes = plugin::ChannelScaleMilli65(*ch, hensei);
+        s.small = slot >= kSouIa && (milli || ch->Unit == 113);
+    }
+    pc.reference = host.ReferenceChannel();
+    if (const OscChannelRecord* ch = host.Channel(pc.reference)) {
+        pc.haveReference = true;
+        pc.referenceHosei = plugin::ChannelHosei(*ch);
+    }
+    pc.n = host.N();
+    pc.isou = host.IsouMode();
+    return pc;
+}
+
+// One input of a three-phase or impedance request: a slot's window at p with its correction and
+// scale; false when the channel is missing, has Conv <= 0 or has no whole window.
 struct Input {
     const int16_t* window = nullptr;
     double hosei = 0.0;
     double scale = 0.0;
 };
 
-bool GetInput(const plugin::HostView& host, int c, int32_t p, Input& in, bool amperes = false) {
-    const OscChannelRecord* ch = host.Channel(c);
-    const int16_t* win = host.Window(c, p);
-    if (ch == nullptr || win == nullptr || !plugin::ChannelUsable(*ch)) return false;
+bool GetInput(const plugin::HostView& host, const PhaseChannels& pc, int slot, int32_t p,
+              Input& in, bool amperes = false) {
+    const PhaseChannels::Slot& s = pc.slot[slot];
+    if (!s.usable) return false;
+    const int16_t* win = host.Window(s.channel, p);
+    if (win == nullptr) return false;
     in.window = win;
-    in.hosei = plugin::ChannelHosei(*ch);
-    in.scale = amperes ? plugin::ChannelScaleMilli65(*ch, host.HenseiType())
-                       : plugin::ChannelScale(*ch, host.HenseiType());
+    in.hosei = s.hosei;
+    in.scale = amperes ? s.scaleAmperes : s.scale;
     return true;
 }
 
-// The reference wave of the three-phase items: Disp.Kijun_ch's window at p; false without one
-// (no such analog channel, or no whole cycle before p).
-bool GetReference(const plugin::HostView& host, int32_t p, Input& ref) {
-    const int c = host.ReferenceChannel();
-    const OscChannelRecord* ch = host.Channel(c);
-    const int16_t* win = host.Window(c, p);
-    if (ch == nullptr || win == nullptr) return false;
+// The reference wave of the three-phase items: the reference channel's window at p; false
+// without one (no such analog channel, or no whole cycle before p).
+bool GetReference(const plugin::HostView& host, const PhaseChannels& pc, int32_t p, Input& ref) {
+    if (!pc.haveReference) return false;
+    const int16_t* win = host.Window(pc.reference, p);
+    if (win == nullptr) return false;
     ref.window = win;
-    ref.hosei = plugin::ChannelHosei(*ch);
+    ref.hosei = pc.referenceHosei;
     return true;
 }
 
@@ -130,15 +176,15 @@ void AppendHarmonics(std::string& out, const plugin::HostView& host, int c, int3
         AppendNumber(out, false, CalcHarmonicRms(win, n, scale, order) / base * 100.0);
 }
 
-void AppendSymmetrical(std::string& out, const plugin::HostView& host, int32_t p) {
+void AppendSymmetrical(std::string& out, const plugin::HostView& host, const PhaseChannels& pc,
+                       int32_t p) {
     SeqCalcRequest req;
     Input ref;
-    const bool haveRef = p >= host.N() && GetReference(host, p, ref);
+    const bool haveRef = p >= pc.n && GetReference(host, pc, p, ref);
     bool volts = haveRef, amps = haveRef;
     for (int k = 0; k < 6; ++k) {
-        const int c = k < 3 ? host.SetChannel(0, kSouVa + k) : host.SetChannel(1, kSouIa + k - 3);
         Input in;
-        if (!GetInput(host, c, p, in)) {
+        if (!GetInput(host, pc, k < 3 ? kSouVa + k : kSouIa + k - 3, p, in)) {
             (k < 3 ? volts : amps) = false;
             continue;
         }
@@ -149,13 +195,11 @@ void AppendSymmetrical(std::string& out, const plugin::HostView& host, int32_t p
     if (volts || amps) {
         req.reference = ref.window;
         req.referenceCorrection = ref.hosei;
-        req.n = host.N();
+        req.n = pc.n;
         req.computeVoltages = volts ? 1 : 0;
         req.computeCurrents = amps ? 1 : 0;
         CalcSymmetricalComponents(req);
     }
-    const int isou = host.IsouMode();
-    const bool milli = BothMilliSwitches(host);
     for (int r = 0; r < 6; ++r) {
         const bool voltage = r < 3;
         if (!(voltage ? volts : amps)) {
@@ -163,44 +207,40 @@ void AppendSymmetrical(std::string& out, const plugin::HostView& host, int32_t p
             AppendEmpty(out, false);
             continue;
         }
-        bool small = false;
-        if (!voltage) {
-            const OscChannelRecord* ch = host.Channel(host.SetChannel(1, kSouIa + r - 3));
-            small = milli || (ch != nullptr && ch->Unit == 113);
-        }
+        const bool small = !voltage && pc.slot[kSouIa + r - 3].small;
         AppendNumber(out, small, req.magnitudes[r]);
-        AppendNumber(out, false, plugin::DisplayAngle(req.angles[r], isou));
+        AppendNumber(out, false, plugin::DisplayAngle(req.angles[r], pc.isou));
     }
 }
 
-void AppendPower(std::string& out, const plugin::HostView& host, int32_t p) {
+void AppendPower(std::string& out, const plugin::HostView& host, const PhaseChannels& pc,
+                 int32_t p) {
     auto none = [&] {
         AppendEmpty(out, false);
         AppendEmpty(out, false);
     };
     Input ref;
-    if (p < host.N() || !GetReference(host, p, ref)) return none();
+    if (p < pc.n || !GetReference(host, pc, p, ref)) return none();
     SeqCalcRequest req;
     for (int k = 0; k < 6; ++k) {
-        const int c = k < 3 ? host.SetChannel(0, kSouVa + k) : host.SetChannel(1, kSouIa + k - 3);
         Input in;
-        if (!GetInput(host, c, p, in, k >= 3)) return none();
+        if (!GetInput(host, pc, k < 3 ? kSouVa + k : kSouIa + k - 3, p, in, k >= 3)) return none();
         req.inputs[k] = in.window;
         req.corrections[k] = in.hosei;
         req.scales[k] = in.scale;
     }
     req.reference = ref.window;
     req.referenceCorrection = ref.hosei;
-    req.n = host.N();
+    req.n = pc.n;
     CalcThreePhasePower(req);
     AppendNumber(out, false, RoundToDigits(req.magnitudes[0], 2));
     AppendNumber(out, false, RoundToDigits(req.magnitudes[1], 2));
 }
 
-void AppendImpedances(std::string& out, const plugin::HostView& host, int32_t p) {
+void AppendImpedances(std::string& out, const plugin::HostView& host, const PhaseChannels& pc,
+                      int32_t p) {
     Input ref;
-    const bool haveRef = p >= host.N() && GetReference(host, p, ref);
-    const int isou = host.IsouMode();
+    const bool haveRef = p >= pc.n && GetReference(host, pc, p, ref);
     // Inputs per quantity: Za Zb Zc Zo from (V_i, I_i); Zab Zbc Zca from (V_j, I_j, V_k, I_k).
     auto one = [&](const int* slots, int count, uint8_t kind) {
         auto none = [&] {
@@ -211,14 +251,13 @@ void AppendImpedances(std::string& out, const plugin::HostView& host, int32_t p)
         CalcRequest req;
         req.reference = ref.window;
         req.referenceCorrection = ref.hosei;
-        req.n = host.N();
+        req.n = pc.n;
         req.rectangular = 0;
         req.trueRms = 0;
         for (int k = 0; k < count; ++k) {
             const int slot = slots[k];
-            const int c = slot < 4 ? host.SetChannel(0, slot) : host.SetChannel(1, slot);
             Input in;
-            if (!GetInput(host, c, p, in, slot >= kSouIa)) return none();
+            if (!GetInput(host, pc, slot, p, in, slot >= kSouIa)) return none();
             req.inputs[k] = in.window;
             req.corrections[k] = in.hosei;
             req.scales[k] = in.scale;
@@ -229,7 +268,7 @@ void AppendImpedances(std::string& out, const plugin::HostView& host, int32_t p)
         CalcByKind(req);
         if (!(req.B >= 0.0)) return none();
         AppendNumber(out, false, req.A);
-        AppendNumber(out, false, plugin::DisplayAngle(req.B, isou));
+        AppendNumber(out, false, plugin::DisplayAngle(req.B, pc.isou));
     };
     for (int i = 0; i < 4; ++i) {
         const int slots[2] = {kSouVa + i, kSouIa + i};
@@ -511,6 +550,10 @@ public:
         instant_ = ItemOn(opts, kItemInstant);
         rms_ = ItemOn(opts, kItemRms);
         frequency_ = ItemOn(opts, kItemFrequency);
+        symmetrical_ = ItemOn(opts, kItemSymmetrical);
+        power_ = ItemOn(opts, kItemPower);
+        impedance_ = ItemOn(opts, kItemImpedance);
+        if (symmetrical_ || power_ || impedance_) phase_ = SetupPhaseChannels(host);
         const int hensei = host.HenseiType();
         for (int e = 0; e < table.count; ++e) {
             Entry& en = entries_[e];
@@ -573,9 +616,9 @@ public:
         });
         out.append(cells_, at);
         if (ItemOn(opts_, kItemHarmonics)) AppendHarmonics(out, host_, table_.channel[0], p);
-        if (ItemOn(opts_, kItemSymmetrical)) AppendSymmetrical(out, host_, p);
-        if (ItemOn(opts_, kItemPower)) AppendPower(out, host_, p);
-        if (ItemOn(opts_, kItemImpedance)) AppendImpedances(out, host_, p);
+        if (symmetrical_) AppendSymmetrical(out, host_, phase_, p);
+        if (power_) AppendPower(out, host_, phase_, p);
+        if (impedance_) AppendImpedances(out, host_, phase_, p);
     }
 
 private:
@@ -606,6 +649,8 @@ private:
     const int32_t n_;
     const double fs_;
     bool instant_ = false, rms_ = false, frequency_ = false;
+    bool symmetrical_ = false, power_ = false, impedance_ = false;
+    PhaseChannels phase_;
     Entry entries_[kTableSize];
     // The raw RMS of each entry's window and the row it was taken in (rows counted from 1).
     uint64_t row_ = 0;
