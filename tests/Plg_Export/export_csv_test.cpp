@@ -390,6 +390,39 @@ TEST_F(ExportCsv, RmsCellsMatchTheLibraryAndNeedConvAndAWholeCycle) {
     EXPECT_EQ(after[1], cells[1]);
 }
 
+// Values of some 280 digits (a conversion factor near zero): the per-entry cells of an item stop
+// at the first one that would take the row past the line limit, the next item's cells still go
+// in while they fit, and every cell is whole.
+TEST_F(ExportCsv, RowsOfHugeValuesStopAtTheLineLimitWithWholeCells) {
+    using namespace textexport;
+    for (OscChannelRecord& r : St().Channels)
+        StoreF64(reinterpret_cast<char*>(&r) + offsetof(OscChannelRecord, Conv), 1e-280);
+    const int32_t p = 650;  // off the zero crossings
+    std::vector<std::string> instant, rms;
+    for (int c = 0; c < 16; ++c) {
+        instant.push_back("," + F92(RoundToDigits(*Host().Sample(c, p) * Scale(c), 2)));
+        rms.push_back("," + F92(CalcRms(Win(c, p), 64, Scale(c))));
+    }
+    std::vector<std::string> frequency = Cells(Row(Items(1, {kItemFrequency}), p));
+    frequency.erase(frequency.begin());
+    std::string expected = plugin::Format("%7.1f", p * 1000.0 / Host().Fs());
+    int taken = 0;
+    for (const auto* cells : {&instant, &rms, &frequency}) {
+        for (const std::string& cell : *cells) {
+            if (cells == &frequency && cell.size() < 2) continue;
+            const std::string text = cells == &frequency ? "," + cell : cell;
+            if (expected.size() + text.size() > kLineLimit) break;
+            expected += text;
+            ++taken;
+        }
+    }
+    ASSERT_GT(rms[0].size(), 250u);
+    ASSERT_LT(taken, 48);  // the limit cut the row
+    const std::string row = Row(Items(1, {kItemInstant, kItemRms, kItemFrequency}), p);
+    EXPECT_LE(row.size(), kLineLimit);
+    EXPECT_EQ(row, expected);
+}
+
 TEST_F(ExportCsv, FrequencyCells) {
     using namespace textexport;
     // A 50 Hz sine at 4800 Hz.
