@@ -282,10 +282,14 @@ double InterpolateZeroCross(double y0, double y1, double y2) {
 }
 
 double CalcFrequencyZeroCross(const HostView& host, int c, int32_t p) {
-    const int32_t n = host.N();
     const int16_t* cycle = host.Window(c, p);
     if (cycle == nullptr) return -1.0;
-    if (CalcRms(cycle, n, 1.0) <= 12.0) return -1.0;
+    return CalcFrequencyZeroCrossAtRms(host, c, p, CalcRms(cycle, host.N(), 1.0));
+}
+
+double CalcFrequencyZeroCrossAtRms(const HostView& host, int c, int32_t p, double rawRms) {
+    const int32_t n = host.N();
+    if (rawRms <= 12.0) return -1.0;
     // The walk stops above its lower bound; the bound is at least 1 so that the interpolation's
     // s[k - 2] never lies before the channel's first sample.
     const int64_t lowWide = static_cast<int64_t>(p) - 8LL * n + 2;

@@ -92,5 +92,9 @@ double InterpolateZeroCross(double y0, double y1, double y2);
 // before p; -1 when there is no cycle before p, the raw RMS is at most 12 counts or fewer than
 // three crossings were found. Never reads before the channel's first buffer sample.
 double CalcFrequencyZeroCross(const HostView& host, int c, int32_t p);
+// The same where the raw RMS of channel c's cycle before p (CalcRms of its window with scale 1)
+// is already known, as where the cell beside it shows that RMS: only the zero crossings are
+// walked. The channel must have that window.
+double CalcFrequencyZeroCrossAtRms(const HostView& host, int c, int32_t p, double rawRms);
 
 }  // namespace plugin

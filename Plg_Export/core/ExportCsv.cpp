@@ -63,35 +63,81 @@ std::string Bounded(const char* text, size_t size) {
     return std::string(text, strnlen(text, size));
 }
 
-// One input of a three-phase or impedance request: channel c's window at p with its correction
-// and scale; false when the channel is missing, has Conv <= 0 or has no whole window. Power and
-// impedance take their currents in amperes, as their windows do (a unit-65 current is in mA).
+// What the three-phase items take of their channels, looked up once per export: the element's
+// voltage and current slots (Va Vb Vc Vo at kSouVa + i, Ia Ib Ic Io at kSouIa + i) and the
+// reference channel, Disp.Kijun_ch.
+struct PhaseChannels {
+    struct Slot {
+        int channel = -1;
+        bool usable = false;  // a channel with Conv > 0
+        double hosei = 0.0;
+        double scale = 0.0;
+        // Power and impedance take their currents in amperes, as their windows do (a unit-65
+        // current is in mA).
+        double scaleAmperes = 0.0;
+        bool small = false;  // a current with five decimals in the sequence components
+    };
+    Slot slot[8];
+    int reference = -1;
+    bool haveReference = false;
+    double referenceHosei = 0.0;
+    int32_t n = 0;
+    int isou = 0;
+};
+
+PhaseChannels SetupPhaseChannels(const plugin::HostView& host) {
+    PhaseChannels pc;
+    const int hensei = host.HenseiType();
+    const bool milli = BothMilliSwitches(host);
+    for (int slot = 0; slot < 8; ++slot) {
+        PhaseChannels::Slot& s = pc.slot[slot];
+        s.channel = slot < kSouIa ? host.SetChannel(0, slot) : host.SetChannel(1, slot);
+        const OscChannelRecord* ch = host.Channel(s.channel);
+        if (ch == nullptr) continue;
+        s.usable = plugin::ChannelUsable(*ch);
+        s.hosei = plugin::ChannelHosei(*ch);
+        s.scale = plugin::ChannelScale(*ch, hensei);
+        s.scaleAmperes = plugin::ChannelScaleMilli65(*ch, hensei);
+        s.small = slot >= kSouIa && (milli || ch->Unit == 113);
+    }
+    pc.reference = host.ReferenceChannel();
+    if (const OscChannelRecord* ch = host.Channel(pc.reference)) {
+        pc.haveReference = true;
+        pc.referenceHosei = plugin::ChannelHosei(*ch);
+    }
+    pc.n = host.N();
+    pc.isou = host.IsouMode();
+    return pc;
+}
+
+// One input of a three-phase or impedance request: a slot's window at p with its correction and
+// scale; false when the channel is missing, has Conv <= 0 or has no whole window.
 struct Input {
     const int16_t* window = nullptr;
     double hosei = 0.0;
     double scale = 0.0;
 };
 
-bool GetInput(const plugin::HostView& host, int c, int32_t p, Input& in, bool amperes = false) {
-    const OscChannelRecord* ch = host.Channel(c);
-    const int16_t* win = host.Window(c, p);
-    if (ch == nullptr || win == nullptr || !plugin::ChannelUsable(*ch)) return false;
+bool GetInput(const plugin::HostView& host, const PhaseChannels& pc, int slot, int32_t p,
+              Input& in, bool amperes = false) {
+    const PhaseChannels::Slot& s = pc.slot[slot];
+    if (!s.usable) return false;
+    const int16_t* win = host.Window(s.channel, p);
+    if (win == nullptr) return false;
     in.window = win;
-    in.hosei = plugin::ChannelHosei(*ch);
-    in.scale = amperes ? plugin::ChannelScaleMilli65(*ch, host.HenseiType())
-                       : plugin::ChannelScale(*ch, host.HenseiType());
+    in.hosei = s.hosei;
+    in.scale = amperes ? s.scaleAmperes : s.scale;
     return true;
 }
 
-// The reference wave of the three-phase items: Disp.Kijun_ch's window at p; false without one
-// (no such analog channel, or no whole cycle before p).
-bool GetReference(const plugin::HostView& host, int32_t p, Input& ref) {
-    const int c = host.ReferenceChannel();
-    const OscChannelRecord* ch = host.Channel(c);
-    const int16_t* win = host.Window(c, p);
-    if (ch == nullptr || win == nullptr) return false;
+// The reference wave of the three-phase items: the reference channel's window at p; false
+// without one (no such analog channel, or no whole cycle before p).
+bool GetReference(const plugin::HostView& host, const PhaseChannels& pc, int32_t p, Input& ref) {
+    if (!pc.haveReference) return false;
+    const int16_t* win = host.Window(pc.reference, p);
+    if (win == nullptr) return false;
     ref.window = win;
-    ref.hosei = plugin::ChannelHosei(*ch);
+    ref.hosei = pc.referenceHosei;
     return true;
 }
 
@@ -103,34 +149,6 @@ void AppendEmpty(std::string& out, bool small) { out += small ? kEmpty12 : kEmpt
 // ",%9.2f", or ",%12.5f" for a small current.
 void AppendNumber(std::string& out, bool small, double v) {
     AppendCell(out, v, small ? 12 : 9, small ? 5 : 2);
-}
-
-void AppendInstant(std::string& out, const plugin::HostView& host, int c, int32_t p) {
-    const OscChannelRecord* ch = host.Channel(c);
-    const bool small = SmallCurrent(host, ch);
-    const int16_t* s = host.Sample(c, p);
-    if (ch == nullptr || s == nullptr || !(Conv(*ch) > 0.0)) return AppendEmpty(out, small);
-    double v = *s * plugin::ChannelScale(*ch, host.HenseiType());
-    if (RecorderUnit(ch->Unit)) v += ch->Offset;
-    AppendNumber(out, small, RoundToDigits(v, small ? 5 : 2));
-}
-
-void AppendRms(std::string& out, const plugin::HostView& host, int c, int32_t p) {
-    const OscChannelRecord* ch = host.Channel(c);
-    const bool small = SmallCurrent(host, ch);
-    const int16_t* win = host.Window(c, p);
-    // The scale divides by Conv: a channel without a conversion factor has no value.
-    if (ch == nullptr || win == nullptr || !Usable(*ch) || !(Conv(*ch) > 0.0))
-        return AppendEmpty(out, small);
-    AppendNumber(out, small, CalcRms(win, host.N(), plugin::ChannelScale(*ch, host.HenseiType())));
-}
-
-void AppendFrequency(std::string& out, const plugin::HostView& host, int c, int32_t p) {
-    const OscChannelRecord* ch = host.Channel(c);
-    if (ch == nullptr || !Usable(*ch)) return AppendEmpty(out, false);
-    const double f = plugin::CalcFrequencyZeroCross(host, c, p);
-    if (!(f > 0.0)) return AppendEmpty(out, false);
-    AppendNumber(out, false, f);
 }
 
 void AppendHarmonics(std::string& out, const plugin::HostView& host, int c, int32_t p) {
@@ -158,15 +176,15 @@ void AppendHarmonics(std::string& out, const plugin::HostView& host, int c, int3
         AppendNumber(out, false, CalcHarmonicRms(win, n, scale, order) / base * 100.0);
 }
 
-void AppendSymmetrical(std::string& out, const plugin::HostView& host, int32_t p) {
+void AppendSymmetrical(std::string& out, const plugin::HostView& host, const PhaseChannels& pc,
+                       int32_t p) {
     SeqCalcRequest req;
     Input ref;
-    const bool haveRef = p >= host.N() && GetReference(host, p, ref);
+    const bool haveRef = p >= pc.n && GetReference(host, pc, p, ref);
     bool volts = haveRef, amps = haveRef;
     for (int k = 0; k < 6; ++k) {
-        const int c = k < 3 ? host.SetChannel(0, kSouVa + k) : host.SetChannel(1, kSouIa + k - 3);
         Input in;
-        if (!GetInput(host, c, p, in)) {
+        if (!GetInput(host, pc, k < 3 ? kSouVa + k : kSouIa + k - 3, p, in)) {
             (k < 3 ? volts : amps) = false;
             continue;
         }
@@ -177,13 +195,11 @@ void AppendSymmetrical(std::string& out, const plugin::HostView& host, int32_t p
     if (volts || amps) {
         req.reference = ref.window;
         req.referenceCorrection = ref.hosei;
-        req.n = host.N();
+        req.n = pc.n;
         req.computeVoltages = volts ? 1 : 0;
         req.computeCurrents = amps ? 1 : 0;
         CalcSymmetricalComponents(req);
     }
-    const int isou = host.IsouMode();
-    const bool milli = BothMilliSwitches(host);
     for (int r = 0; r < 6; ++r) {
         const bool voltage = r < 3;
         if (!(voltage ? volts : amps)) {
@@ -191,44 +207,40 @@ void AppendSymmetrical(std::string& out, const plugin::HostView& host, int32_t p
             AppendEmpty(out, false);
             continue;
         }
-        bool small = false;
-        if (!voltage) {
-            const OscChannelRecord* ch = host.Channel(host.SetChannel(1, kSouIa + r - 3));
-            small = milli || (ch != nullptr && ch->Unit == 113);
-        }
+        const bool small = !voltage && pc.slot[kSouIa + r - 3].small;
         AppendNumber(out, small, req.magnitudes[r]);
-        AppendNumber(out, false, plugin::DisplayAngle(req.angles[r], isou));
+        AppendNumber(out, false, plugin::DisplayAngle(req.angles[r], pc.isou));
     }
 }
 
-void AppendPower(std::string& out, const plugin::HostView& host, int32_t p) {
+void AppendPower(std::string& out, const plugin::HostView& host, const PhaseChannels& pc,
+                 int32_t p) {
     auto none = [&] {
         AppendEmpty(out, false);
         AppendEmpty(out, false);
     };
     Input ref;
-    if (p < host.N() || !GetReference(host, p, ref)) return none();
+    if (p < pc.n || !GetReference(host, pc, p, ref)) return none();
     SeqCalcRequest req;
     for (int k = 0; k < 6; ++k) {
-        const int c = k < 3 ? host.SetChannel(0, kSouVa + k) : host.SetChannel(1, kSouIa + k - 3);
         Input in;
-        if (!GetInput(host, c, p, in, k >= 3)) return none();
+        if (!GetInput(host, pc, k < 3 ? kSouVa + k : kSouIa + k - 3, p, in, k >= 3)) return none();
         req.inputs[k] = in.window;
         req.corrections[k] = in.hosei;
         req.scales[k] = in.scale;
     }
     req.reference = ref.window;
     req.referenceCorrection = ref.hosei;
-    req.n = host.N();
+    req.n = pc.n;
     CalcThreePhasePower(req);
     AppendNumber(out, false, RoundToDigits(req.magnitudes[0], 2));
     AppendNumber(out, false, RoundToDigits(req.magnitudes[1], 2));
 }
 
-void AppendImpedances(std::string& out, const plugin::HostView& host, int32_t p) {
+void AppendImpedances(std::string& out, const plugin::HostView& host, const PhaseChannels& pc,
+                      int32_t p) {
     Input ref;
-    const bool haveRef = p >= host.N() && GetReference(host, p, ref);
-    const int isou = host.IsouMode();
+    const bool haveRef = p >= pc.n && GetReference(host, pc, p, ref);
     // Inputs per quantity: Za Zb Zc Zo from (V_i, I_i); Zab Zbc Zca from (V_j, I_j, V_k, I_k).
     auto one = [&](const int* slots, int count, uint8_t kind) {
         auto none = [&] {
@@ -239,14 +251,13 @@ void AppendImpedances(std::string& out, const plugin::HostView& host, int32_t p)
         CalcRequest req;
         req.reference = ref.window;
         req.referenceCorrection = ref.hosei;
-        req.n = host.N();
+        req.n = pc.n;
         req.rectangular = 0;
         req.trueRms = 0;
         for (int k = 0; k < count; ++k) {
             const int slot = slots[k];
-            const int c = slot < 4 ? host.SetChannel(0, slot) : host.SetChannel(1, slot);
             Input in;
-            if (!GetInput(host, c, p, in, slot >= kSouIa)) return none();
+            if (!GetInput(host, pc, slot, p, in, slot >= kSouIa)) return none();
             req.inputs[k] = in.window;
             req.corrections[k] = in.hosei;
             req.scales[k] = in.scale;
@@ -257,7 +268,7 @@ void AppendImpedances(std::string& out, const plugin::HostView& host, int32_t p)
         CalcByKind(req);
         if (!(req.B >= 0.0)) return none();
         AppendNumber(out, false, req.A);
-        AppendNumber(out, false, plugin::DisplayAngle(req.B, isou));
+        AppendNumber(out, false, plugin::DisplayAngle(req.B, pc.isou));
     };
     for (int i = 0; i < 4; ++i) {
         const int slots[2] = {kSouVa + i, kSouIa + i};
@@ -277,6 +288,12 @@ void AppendImpedances(std::string& out, const plugin::HostView& host, int32_t p)
 
 namespace {
 
+// "00" "01" ... "99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // v rounded to precision decimals (at most 5) as a whole number of units of the last decimal,
 // when a double product decides it: the product v x 10^precision is off the exact one by at most
 // half a unit in its last place, so unless it lies within a few of those of a half, it rounds
@@ -285,10 +302,11 @@ bool ScaledInteger(double v, int precision, int64_t& units) {
     static constexpr double kPowers[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0};
     if (precision < 0 || precision > 5 || !(std::fabs(v) < 1e9)) return false;
     const double x = std::fabs(v) * kPowers[precision];
-    const double whole = std::floor(x);
-    const double frac = x - whole;  // exact
+    // x is below 2^63: the conversion truncates, which is the floor of a value not below 0.
+    const int64_t whole = static_cast<int64_t>(x);
+    const double frac = x - static_cast<double>(whole);  // exact
     if (std::fabs(frac - 0.5) <= 1e-9 * (x + 1.0)) return false;
-    units = static_cast<int64_t>(whole) + (frac > 0.5 ? 1 : 0);
+    units = whole + (frac > 0.5 ? 1 : 0);
     return true;
 }
 
@@ -298,33 +316,53 @@ namespace {
 
 // Writes v as "%<width>.<precision>f" into dst (room for 400 bytes); its length.
 size_t FormatFixed(char* dst, double v, int width, int precision) {
+    int64_t units = 0;
+    if (ScaledInteger(v, precision, units)) {
+        // The digits of the whole number from the last, two at a time, at least precision + 1 of
+        // them, the point before the last precision; a minus sign whenever v has one (printf
+        // writes "-0.00" too). They end a field of blanks, so that the padded text is its last
+        // max(width, length) bytes.
+        static constexpr char kBlanks[] = "                                                ";
+        char field[48];
+        std::memcpy(field, kBlanks, sizeof field);
+        char* const end = field + 32;
+        char* d = end;
+        uint64_t u = static_cast<uint64_t>(units);
+        auto pair = [&] {
+            d -= 2;
+            std::memcpy(d, kDigitPairs + 2 * (u % 100), 2);
+            u /= 100;
+        };
+        for (int k = precision; k >= 2; k -= 2) pair();
+        if (precision % 2 != 0) {
+            *--d = static_cast<char>('0' + u % 10);
+            u /= 10;
+        }
+        if (precision > 0) *--d = '.';
+        while (u >= 100) pair();
+        if (u >= 10) {
+            pair();
+        } else {
+            *--d = static_cast<char>('0' + u);
+        }
+        if (std::signbit(v)) *--d = '-';
+        const size_t n = static_cast<size_t>(end - d);
+        const size_t length = width > 0 && n < static_cast<size_t>(width) ? width : n;
+        if (length <= 16) {
+            // One fixed-size copy; the bytes past the length are scratch (dst has the room).
+            std::memcpy(dst, end - length, 16);
+        } else if (length <= 32) {
+            std::memcpy(dst, end - length, length);
+        } else {
+            std::memset(dst, ' ', length - n);
+            std::memcpy(dst + length - n, d, n);
+        }
+        return length;
+    }
     // Room for the longest fixed form of a finite double with the precisions the cells use.
     char digits[352];
     size_t n = 0;
-    int64_t units = 0;
-    if (ScaledInteger(v, precision, units)) {
-        // Digits of the whole number, at least precision + 1 of them, the point before the last
-        // precision; a minus sign whenever v has one (printf writes "-0.00" too).
-        char number[24];
-        const std::to_chars_result r = std::to_chars(number, number + sizeof number, units);
-        const size_t count = static_cast<size_t>(r.ptr - number);
-        char* d = digits;
-        if (std::signbit(v)) *d++ = '-';
-        const size_t lead = count > static_cast<size_t>(precision) ? count - precision : 0;
-        if (lead == 0) {
-            *d++ = '0';
-        } else {
-            std::memcpy(d, number, lead);
-            d += lead;
-        }
-        if (precision > 0) {
-            *d++ = '.';
-            for (size_t z = count; z < static_cast<size_t>(precision); ++z) *d++ = '0';
-            std::memcpy(d, number + lead, count - lead);
-            d += count - lead;
-        }
-        n = static_cast<size_t>(d - digits);
-    } else if (std::isfinite(v) && precision >= 0 && precision <= 17) {
+    if (std::isfinite(v) && precision >= 0 && precision <= 17) {
         const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v,
                                                      std::chars_format::fixed, precision);
         if (r.ec != std::errc()) return 0;
@@ -336,6 +374,17 @@ size_t FormatFixed(char* dst, double v, int width, int precision) {
     std::memset(dst, ' ', pad);
     std::memcpy(dst + pad, digits, n);
     return pad + n;
+}
+
+// Writes "," and v as "%<width>.<precision>f" into dst (room for 402 bytes; widths below 48);
+// its length.
+size_t PutCell(char* dst, double v, int width, int precision) {
+    dst[0] = ',';
+    if (const size_t n = FormatFixed(dst + 1, v, width, precision)) return n + 1;
+    // Infinities and NaN: printf's own text.
+    const std::string text = plugin::Format("%*.*f", width, precision, v);
+    std::memcpy(dst + 1, text.data(), std::min<size_t>(text.size(), 401));
+    return std::min<size_t>(text.size(), 401) + 1;
 }
 
 }  // namespace
@@ -353,14 +402,8 @@ void AppendFixed(std::string& out, double v, int width, int precision) {
 }
 
 void AppendCell(std::string& out, double v, int width, int precision) {
-    char text[400];
-    text[0] = ',';
-    if (const size_t n = FormatFixed(text + 1, v, width, precision)) {
-        out.append(text, n + 1);
-        return;
-    }
-    out += ',';
-    AppendFixed(out, v, width, precision);
+    char text[402];
+    out.append(text, PutCell(text, v, width, precision));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -495,30 +538,134 @@ std::string BuildRow(const plugin::HostView& host, const ChannelTable& table,
     return row;
 }
 
+namespace {
+
+// The rows of one export. What each table entry's cells take of its channel (scale, decimals,
+// whether it has values) is worked out once; the per-entry cells of a row are written into a
+// buffer of the line's size and join the text in one piece.
+class RowWriter {
+public:
+    RowWriter(const plugin::HostView& host, const ChannelTable& table, const ExportOptions& opts)
+        : host_(host), table_(table), opts_(opts), n_(host.N()), fs_(host.Fs()) {
+        instant_ = ItemOn(opts, kItemInstant);
+        rms_ = ItemOn(opts, kItemRms);
+        frequency_ = ItemOn(opts, kItemFrequency);
+        symmetrical_ = ItemOn(opts, kItemSymmetrical);
+        power_ = ItemOn(opts, kItemPower);
+        impedance_ = ItemOn(opts, kItemImpedance);
+        if (symmetrical_ || power_ || impedance_) phase_ = SetupPhaseChannels(host);
+        const int hensei = host.HenseiType();
+        for (int e = 0; e < table.count; ++e) {
+            Entry& en = entries_[e];
+            en.channel = table.channel[e];
+            const OscChannelRecord* ch = host.Channel(en.channel);
+            if (ch == nullptr) continue;
+            en.small = SmallCurrent(host, ch);
+            // The scale divides by Conv: a channel without a conversion factor has no value.
+            en.instant = Conv(*ch) > 0.0;
+            en.frequency = Usable(*ch);
+            en.rms = en.instant && en.frequency;
+            en.scale = plugin::ChannelScale(*ch, hensei);
+            en.recorder = RecorderUnit(ch->Unit);
+            en.offset = ch->Offset;
+        }
+    }
+
+    void Append(std::string& out, int32_t p) {
+        ++row_;
+        const size_t begin = out.size();
+        AppendFixed(out, fs_ > 0.0 ? p * 1000.0 / fs_ : 0.0, 7, 1);
+        const size_t used = out.size() - begin;
+        size_t at = 0;
+        // The per-entry cells stop at the first one that would take the row past the line limit.
+        auto perEntry = [&](bool on, auto cell) {
+            if (!on) return;
+            for (int e = 0; e < table_.count; ++e) {
+                const size_t before = at;
+                at += cell(cells_ + at, e, entries_[e], p);
+                if (used + at > kLineLimit) {
+                    at = before;
+                    break;
+                }
+            }
+        };
+        perEntry(instant_, [this](char* d, int, const Entry& en, int32_t q) {
+            const int16_t* s = en.instant ? host_.Sample(en.channel, q) : nullptr;
+            if (s == nullptr) return PutEmpty(d, en.small);
+            double v = *s * en.scale;
+            if (en.recorder) v += en.offset;
+            return PutNumber(d, en.small, RoundToDigits(v, en.small ? 5 : 2));
+        });
+        // The RMS of a window is its raw RMS times the scale; the raw RMS is kept for the
+        // frequency cell, whose check of the wave's size takes the same one.
+        perEntry(rms_, [this](char* d, int e, const Entry& en, int32_t q) {
+            const int16_t* win = en.rms ? host_.Window(en.channel, q) : nullptr;
+            if (win == nullptr) return PutEmpty(d, en.small);
+            rawRms_[e] = CalcRms(win, n_, 1.0);
+            rawRmsRow_[e] = row_;
+            return PutNumber(d, en.small, rawRms_[e] * en.scale);
+        });
+        perEntry(frequency_, [this](char* d, int e, const Entry& en, int32_t q) {
+            double f = -1.0;
+            if (en.frequency)
+                f = rawRmsRow_[e] == row_
+                        ? plugin::CalcFrequencyZeroCrossAtRms(host_, en.channel, q, rawRms_[e])
+                        : plugin::CalcFrequencyZeroCross(host_, en.channel, q);
+            if (!(f > 0.0)) return PutEmpty(d, false);
+            return PutNumber(d, false, f);
+        });
+        out.append(cells_, at);
+        if (ItemOn(opts_, kItemHarmonics)) AppendHarmonics(out, host_, table_.channel[0], p);
+        if (symmetrical_) AppendSymmetrical(out, host_, phase_, p);
+        if (power_) AppendPower(out, host_, phase_, p);
+        if (impedance_) AppendImpedances(out, host_, phase_, p);
+    }
+
+private:
+    struct Entry {
+        int channel = -1;
+        bool small = false;      // five decimals
+        bool instant = false;    // values: Conv > 0
+        bool rms = false;        // and a phase channel
+        bool frequency = false;  // a phase channel
+        bool recorder = false;   // instantaneous values add the offset
+        double scale = 0.0;
+        double offset = 0.0;
+    };
+
+    static size_t PutEmpty(char* d, bool small) {
+        const size_t n = small ? sizeof kEmpty12 - 1 : sizeof kEmpty9 - 1;
+        std::memcpy(d, small ? kEmpty12 : kEmpty9, n);
+        return n;
+    }
+    // ",%9.2f", or ",%12.5f" for a small current.
+    static size_t PutNumber(char* d, bool small, double v) {
+        return PutCell(d, v, small ? 12 : 9, small ? 5 : 2);
+    }
+
+    const plugin::HostView& host_;
+    const ChannelTable& table_;
+    const ExportOptions& opts_;
+    const int32_t n_;
+    const double fs_;
+    bool instant_ = false, rms_ = false, frequency_ = false;
+    bool symmetrical_ = false, power_ = false, impedance_ = false;
+    PhaseChannels phase_;
+    Entry entries_[kTableSize];
+    // The raw RMS of each entry's window and the row it was taken in (rows counted from 1).
+    uint64_t row_ = 0;
+    double rawRms_[kTableSize] = {};
+    uint64_t rawRmsRow_[kTableSize] = {};
+    // A row's per-entry cells: up to the line limit, and room for one more cell past it (a cell
+    // is at most a comma and 400 bytes).
+    char cells_[kLineLimit + 402];
+};
+
+}  // namespace
+
 void AppendRow(std::string& out, const plugin::HostView& host, const ChannelTable& table,
                const ExportOptions& opts, int32_t p) {
-    const double fs = host.Fs();
-    const size_t begin = out.size();
-    AppendFixed(out, fs > 0.0 ? p * 1000.0 / fs : 0.0, 7, 1);
-    // The per-entry cells stop at the first one that would take the row past the line limit.
-    auto perEntry = [&](int item, void (*cell)(std::string&, const plugin::HostView&, int, int32_t)) {
-        if (!ItemOn(opts, item)) return;
-        for (int e = 0; e < table.count; ++e) {
-            const size_t before = out.size();
-            cell(out, host, table.channel[e], p);
-            if (out.size() - begin > kLineLimit) {
-                out.resize(before);
-                break;
-            }
-        }
-    };
-    perEntry(kItemInstant, &AppendInstant);
-    perEntry(kItemRms, &AppendRms);
-    perEntry(kItemFrequency, &AppendFrequency);
-    if (ItemOn(opts, kItemHarmonics)) AppendHarmonics(out, host, table.channel[0], p);
-    if (ItemOn(opts, kItemSymmetrical)) AppendSymmetrical(out, host, p);
-    if (ItemOn(opts, kItemPower)) AppendPower(out, host, p);
-    if (ItemOn(opts, kItemImpedance)) AppendImpedances(out, host, p);
+    RowWriter(host, table, opts).Append(out, p);
 }
 
 void ForEachRowPosition(const plugin::HostView& host, const ExportOptions& opts,
@@ -580,8 +727,9 @@ bool WriteCsv(const plugin::HostView& host, const ExportOptions& opts,
     out += h.columns;
     out += "\r\n";
     bool ok = true;
+    RowWriter rows(host, table, opts);
     ForEachRowPosition(host, opts, [&](int32_t p) {
-        AppendRow(out, host, table, opts, p);
+        rows.Append(out, p);
         out += "\r\n";
         if (out.size() >= 65536) {
             ok = put(out);

@@ -67,7 +67,8 @@ void Export(benchmark::State& state, int mode) {
     state.counters["MB"] = bytes / 1e6;
 }
 
-// The per-entry cells' routines for every table entry, and in element mode the three-phase
+// The per-entry cells' routines for every table entry (a window's RMS taken once, as the
+// export takes it for its RMS and frequency cells), and in element mode the three-phase
 // requests, once per row.
 void Calculations(benchmark::State& state, int mode) {
     const plugin::HostView host = Record().Host();
@@ -82,8 +83,14 @@ void Calculations(benchmark::State& state, int mode) {
                 if (ch == nullptr) continue;
                 const double scale = plugin::ChannelScale(*ch, 0);
                 if (const int16_t* s = host.Sample(c, p)) sink += RoundToDigits(*s * scale, 2);
-                if (const int16_t* w = host.Window(c, p)) sink += CalcRms(w, n, scale);
-                sink += plugin::CalcFrequencyZeroCross(host, c, p);
+                // One RMS per window, for its cell and for the frequency's check of the wave.
+                if (const int16_t* w = host.Window(c, p)) {
+                    const double raw = CalcRms(w, n, 1.0);
+                    sink += raw * scale;
+                    sink += plugin::CalcFrequencyZeroCrossAtRms(host, c, p, raw);
+                } else {
+                    sink += plugin::CalcFrequencyZeroCross(host, c, p);
+                }
             }
             if (mode != textexport::kModeElement || p < n) continue;
             SeqCalcRequest req;

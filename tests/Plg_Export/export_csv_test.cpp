@@ -390,6 +390,39 @@ TEST_F(ExportCsv, RmsCellsMatchTheLibraryAndNeedConvAndAWholeCycle) {
     EXPECT_EQ(after[1], cells[1]);
 }
 
+// Values of some 280 digits (a conversion factor near zero): the per-entry cells of an item stop
+// at the first one that would take the row past the line limit, the next item's cells still go
+// in while they fit, and every cell is whole.
+TEST_F(ExportCsv, RowsOfHugeValuesStopAtTheLineLimitWithWholeCells) {
+    using namespace textexport;
+    for (OscChannelRecord& r : St().Channels)
+        StoreF64(reinterpret_cast<char*>(&r) + offsetof(OscChannelRecord, Conv), 1e-280);
+    const int32_t p = 650;  // off the zero crossings
+    std::vector<std::string> instant, rms;
+    for (int c = 0; c < 16; ++c) {
+        instant.push_back("," + F92(RoundToDigits(*Host().Sample(c, p) * Scale(c), 2)));
+        rms.push_back("," + F92(CalcRms(Win(c, p), 64, Scale(c))));
+    }
+    std::vector<std::string> frequency = Cells(Row(Items(1, {kItemFrequency}), p));
+    frequency.erase(frequency.begin());
+    std::string expected = plugin::Format("%7.1f", p * 1000.0 / Host().Fs());
+    int taken = 0;
+    for (const auto* cells : {&instant, &rms, &frequency}) {
+        for (const std::string& cell : *cells) {
+            if (cells == &frequency && cell.size() < 2) continue;
+            const std::string text = cells == &frequency ? "," + cell : cell;
+            if (expected.size() + text.size() > kLineLimit) break;
+            expected += text;
+            ++taken;
+        }
+    }
+    ASSERT_GT(rms[0].size(), 250u);
+    ASSERT_LT(taken, 48);  // the limit cut the row
+    const std::string row = Row(Items(1, {kItemInstant, kItemRms, kItemFrequency}), p);
+    EXPECT_LE(row.size(), kLineLimit);
+    EXPECT_EQ(row, expected);
+}
+
 TEST_F(ExportCsv, FrequencyCells) {
     using namespace textexport;
     // A 50 Hz sine at 4800 Hz.
@@ -402,11 +435,18 @@ TEST_F(ExportCsv, FrequencyCells) {
     EXPECT_EQ(cells[5], "    50.00");
     // Vo is zero on a healthy record: RMS not above 12 counts.
     EXPECT_EQ(cells[4], "         ");
-    // Raw RMS of 12 counts or less gives no value; just above, a value.
-    for (int n = 0; n < 3200; ++n) St().Analog[0][n] = (n / 48) % 2 == 0 ? 12 : -12;
-    EXPECT_EQ(Cells(Row(o, 1000))[1], "         ");
-    for (int n = 0; n < 3200; ++n) St().Analog[0][n] = (n / 48) % 2 == 0 ? 13 : -13;
-    EXPECT_EQ(Cells(Row(o, 1000))[1], "    50.00");
+    // Raw RMS of 12 counts or less gives no value; just above, a value. With the RMS cells in the
+    // row the frequency takes the RMS they show, still in counts.
+    for (const bool withRms : {false, true}) {
+        SCOPED_TRACE(withRms ? "with RMS cells" : "frequency alone");
+        ExportOptions f = Items(1, {kItemFrequency});
+        f.items[kItemRms] = withRms;
+        const size_t at = withRms ? 17 : 1;
+        for (int n = 0; n < 3200; ++n) St().Analog[0][n] = (n / 48) % 2 == 0 ? 12 : -12;
+        EXPECT_EQ(Cells(Row(f, 1000))[at], "         ");
+        for (int n = 0; n < 3200; ++n) St().Analog[0][n] = (n / 48) % 2 == 0 ? 13 : -13;
+        EXPECT_EQ(Cells(Row(f, 1000))[at], "    50.00");
+    }
     // Fewer than three sign changes within eight cycles.
     for (int n = 0; n < 3200; ++n) St().Analog[0][n] = n < 900 ? -500 : 500;
     EXPECT_EQ(Cells(Row(o, 1000))[1], "         ");
@@ -673,7 +713,8 @@ TEST_F(ExportCsv, OptionChecksInOrder) {
 // Number cells
 
 // The cells' number formatter against printf itself: every value, each width and precision the
-// cells use, appended to a row that already holds text.
+// cells use and others it takes (every precision 0-5, widths past 16 and 32 bytes, where its
+// padding is copied differently), appended to a row that already holds text.
 TEST(ExportCsvNumbers, FixedFormAgreesWithPrintfByteForByte) {
     std::setlocale(LC_NUMERIC, "C");
     const double inf = std::numeric_limits<double>::infinity();
@@ -689,7 +730,8 @@ TEST(ExportCsvNumbers, FixedFormAgreesWithPrintfByteForByte) {
         123.456, -98765.4321, 1234567.125, 12345678.9, 1e15, 9007199254740993.0, 1e22, 1e300,
         -1e300, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
         inf, -inf, nan, -nan};
-    const int formats[][2] = {{7, 1}, {9, 2}, {12, 5}, {3, 1}, {0, 2}};
+    const int formats[][2] = {{7, 1}, {9, 2}, {12, 5}, {3, 1}, {0, 2},
+                              {1, 0}, {16, 3}, {17, 4}, {32, 0}, {33, 5}, {47, 2}};
     auto check = [&](double v) {
         for (const auto& f : formats) {
             std::string ours = "ab";
