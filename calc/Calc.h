@@ -209,6 +209,53 @@ void CalcImpedanceLineToLineSwapped(CalcRequest& request);
 void CalcByKindMeasured(CalcRequest& request, const CalcWindowMeasures& reference,
                         const CalcWindowMeasures* const inputs[4]);
 
+// The kinds in phasor form, for a run of points whose window measures are carried from point to
+// point: each input is its magnitude and the direction of its fundamental against the reference
+// (the cosine and sine of its phase angle), found by complex arithmetic instead of through the
+// angle in degrees, and each kind combines them as complex numbers. The results equal
+// CalcByKindMeasured's within rounding.
+
+// The rotation of an angle correction in degrees, its cosine and sine taken once as the phase
+// routines take them (exactly 1 and 0 for no correction).
+struct CalcTurn {
+    double c = 1.0;
+    double s = 0.0;
+};
+CalcTurn CalcTurnOf(double correctionDeg);
+
+// The cosine and sine of an angle.
+struct CalcDirection {
+    double c = 1.0;
+    double s = 0.0;
+};
+
+// The phase the phase angles are measured from, as CalcPhaseAngleMeasured takes it from the
+// reference window's measures turned by the reference's correction.
+CalcDirection CalcReferenceDirection(const CalcWindowMeasures& reference,
+                                     const CalcTurn& correction);
+
+// Cosine and sine of CalcPhaseAngleMeasured of a signal window (not the reference's own) turned
+// by its correction, against a reference given by CalcReferenceDirection.
+CalcDirection CalcSignalDirection(const CalcDirection& reference, const CalcWindowMeasures& signal,
+                                  const CalcTurn& correction);
+
+// An input's magnitude as the kinds take it from its window's measures: the true RMS with
+// trueRms, else the fundamental's RMS (0.0 when n < 1); times scale.
+double CalcInputMagnitude(const CalcWindowMeasures& window, int32_t n, double scale,
+                          bool trueRms);
+
+// One input of a kind in phasor form; an absent input is not present.
+struct CalcInputPhasor {
+    bool present = false;
+    double magnitude = 0.0;
+    CalcDirection direction;  // (1, 0) for the reference's own window
+};
+
+// A, B, C and D of the request's kind from inputs 0..3 in phasor form. Reads the kind, the
+// rectangular flag and corrections 4..7 (the compensation factors) of the request and nothing
+// else of it; the input magnitude and angle slots are not written.
+void CalcByKindPhasors(CalcRequest& request, const CalcInputPhasor inputs[4]);
+
 // Magnitude-ratio forms: kind 0 runs CalcRatioPhase, kind 16 CalcRatioPhaseLineToLine, any other
 // kind gives A = B = 0.0 (C and D untouched).
 void CalcRatioByKind(CalcRequest& request);

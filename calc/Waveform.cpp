@@ -110,12 +110,12 @@ void CalcDftPhasorScaled(const int16_t* last, int32_t n, double correctionDeg, d
 namespace calc_detail {
 
 void RotateSums(double re, double im, double correctionDeg, double out[2]) {
-    const double a = correctionDeg * kCalcPi / 180.0;
-    // No correction is the common case; cos(+-0) = 1 and sin(+-0) = +-0 exactly.
-    const double ca = a == 0.0 ? 1.0 : std::cos(a);
-    const double sa = a == 0.0 ? a : std::sin(a);
-    out[0] = re * ca - im * sa;
-    out[1] = im * ca + re * sa;
+    TurnSums(re, im, CalcTurnOf(correctionDeg), out);
+}
+
+void TurnSums(double re, double im, const CalcTurn& turn, double out[2]) {
+    out[0] = re * turn.c - im * turn.s;
+    out[1] = im * turn.c + re * turn.s;
 }
 
 ReferenceFrame MakeReferenceFrame(const int16_t* reference, int32_t n,
@@ -159,7 +159,10 @@ double PhaseAngleFromSums(const ReferenceFrame& frame, double re, double im,
     double x = 0.0;
     double y = 0.0;
     RotateToReference(frame, s, x, y);
-    y = AwayFromZero(y);
+    return PhaseAngleOfRotated(x, AwayFromZero(y));
+}
+
+double PhaseAngleOfRotated(double x, double y) {
     double psi = std::atan(x / y);
     if (y < 0) psi += kCalcPi;
     if (psi < 0) psi += kCalcTwoPi;
@@ -421,4 +424,46 @@ double GetRatioFactor(int32_t mode, uint16_t firstRatio, uint16_t secondRatio) {
         return 1.0;
     }
     return ratio == 0 ? 1.0 : static_cast<double>(ratio);
+}
+
+CalcTurn CalcTurnOf(double correctionDeg) {
+    const double a = correctionDeg * kCalcPi / 180.0;
+    // No correction is the common case; cos(+-0) = 1 and sin(+-0) = +-0 exactly.
+    CalcTurn t;
+    t.c = a == 0.0 ? 1.0 : std::cos(a);
+    t.s = a == 0.0 ? a : std::sin(a);
+    return t;
+}
+
+CalcDirection CalcReferenceDirection(const CalcWindowMeasures& reference,
+                                     const CalcTurn& correction) {
+    // The frame's phase is atan(-x / y), plus pi below the axis: its cosine and sine are y / h
+    // and -x / h with h the length of (x, y).
+    double r[2];
+    calc_detail::TurnSums(reference.re, reference.im, correction, r);
+    const double y = AwayFromZero(r[1]);
+    const double h = std::sqrt(r[0] * r[0] + y * y);
+    return CalcDirection{y / h, -r[0] / h};
+}
+
+CalcDirection CalcSignalDirection(const CalcDirection& reference, const CalcWindowMeasures& signal,
+                                  const CalcTurn& correction) {
+    double s[2];
+    calc_detail::TurnSums(signal.re, signal.im, correction, s);
+    double x = 0.0;
+    double y = 0.0;
+    calc_detail::ReferenceFrame frame;
+    frame.cosPhi = reference.c;
+    frame.sinPhi = reference.s;
+    calc_detail::RotateToReference(frame, s, x, y);
+    y = AwayFromZero(y);
+    // The lag is atan(x / y), plus pi below the axis: cosine y / h, sine x / h. Within a hair
+    // above the axis the angle is folded from a tiny lag to 360 minus it, which turns the sine
+    // over; there the angle itself is taken.
+    if (y > 0.0 && x >= 0.0 && x <= 1e-7 * y) {
+        const double a = calc_detail::PhaseAngleOfRotated(x, y) * kCalcPi / 180.0;
+        return CalcDirection{std::cos(a), std::sin(a)};
+    }
+    const double h = std::sqrt(x * x + y * y);
+    return CalcDirection{y / h, x / h};
 }
