@@ -127,11 +127,43 @@ double CalcPhaseAngleMeasured(const CalcWindowMeasures& reference,
 // of the first; not thread-safe (one per caller).
 class CalcSlidingFundamental {
 public:
-    const CalcWindowMeasures& At(const int16_t* last, int32_t n);
+    const CalcWindowMeasures& At(const int16_t* last, int32_t n) {
+        // The window one sample on from the last, within the cycle of the last full sum: the
+        // run's usual step, taken here in line (the same arithmetic as Move takes for it).
+        if (last_ != nullptr && last == last_ + 1 && n == n_ && moved_ + 1 < n && cos_ != nullptr)
+            return Step(last);
+        return Move(last, n);
+    }
     // Forgets the windows measured so far (the next call sums afresh).
     void Reset() { last_ = nullptr; }
 
 private:
+    const CalcWindowMeasures& Move(const int16_t* last, int32_t n);
+    const CalcWindowMeasures& Step(const int16_t* last) {
+        ++moved_;
+        const int32_t in = last[0];
+        const int32_t out = last[-n_];
+        const double c = cos_[moved_];
+        const double sn = sin_[moved_];
+        const double delta = static_cast<double>(in - out);
+        pr_ += delta * c;
+        pi_ += delta * sn;
+        out_.squares += int64_t{in} * in - int64_t{out} * out;
+        last_ = last;
+        return Close(c, sn);
+    }
+    // The measures of the window at last_ from the sums carried, turned back by cos c, sin sn.
+    const CalcWindowMeasures& Close(double c, double sn) {
+        if (out_.squares == 0) {
+            // A silent window: its sums are exactly zero, and so is what is carried on.
+            pr_ = pi_ = 0.0;
+            out_.re = out_.im = 0.0;
+            return out_;
+        }
+        out_.re = pr_ * c + pi_ * sn;
+        out_.im = pi_ * c - pr_ * sn;
+        return out_;
+    }
     void Anchor(const int16_t* last, int32_t n);
     // cos and sin of 2 pi d / n.
     void Kernel(int32_t d, double& c, double& s) const;
@@ -243,6 +275,18 @@ CalcDirection CalcSignalDirection(const CalcDirection& reference, const CalcWind
 // trueRms, else the fundamental's RMS (0.0 when n < 1); times scale.
 double CalcInputMagnitude(const CalcWindowMeasures& window, int32_t n, double scale,
                           bool trueRms);
+// The same with the constants of one input taken once, for the windows of a run.
+class CalcInputMagnitudeRule {
+public:
+    CalcInputMagnitudeRule(int32_t n, double scale, bool trueRms);
+    double operator()(const CalcWindowMeasures& window) const;
+
+private:
+    int32_t n_;
+    double scale_;
+    double factor_;  // sqrt 2 x scale / n
+    bool trueRms_;
+};
 
 // One input of a kind in phasor form; an absent input is not present.
 struct CalcInputPhasor {

@@ -442,8 +442,8 @@ CalcDirection CalcReferenceDirection(const CalcWindowMeasures& reference,
     double r[2];
     calc_detail::TurnSums(reference.re, reference.im, correction, r);
     const double y = AwayFromZero(r[1]);
-    const double h = std::sqrt(r[0] * r[0] + y * y);
-    return CalcDirection{y / h, -r[0] / h};
+    const double k = 1.0 / std::sqrt(r[0] * r[0] + y * y);
+    return CalcDirection{y * k, -r[0] * k};
 }
 
 CalcDirection CalcSignalDirection(const CalcDirection& reference, const CalcWindowMeasures& signal,
@@ -464,6 +464,6 @@ CalcDirection CalcSignalDirection(const CalcDirection& reference, const CalcWind
         const double a = calc_detail::PhaseAngleOfRotated(x, y) * kCalcPi / 180.0;
         return CalcDirection{std::cos(a), std::sin(a)};
     }
-    const double h = std::sqrt(x * x + y * y);
-    return CalcDirection{y / h, x / h};
+    const double k = 1.0 / std::sqrt(x * x + y * y);
+    return CalcDirection{y * k, x * k};
 }

@@ -481,7 +481,7 @@ private:
         int lane = -1;  // -1: absent, or the zero wave
         bool zero = false;
         CalcTurn turn;
-        double scale = 0.0;
+        CalcInputMagnitudeRule magnitude{0, 0.0, false};
     };
     // The lane of a present slot; -1 when its windows are not laid out one after another.
     int LaneOf(const LocusSlot& s, const LocusRange& range, const LocusEnv& env);
@@ -558,7 +558,8 @@ bool KindRun::Plan(const LocusRange& range, const LocusInputs& in, const LocusSe
         p.lane = LaneOf(c, range, env);
         if (p.lane < 0) return false;
         p.turn = CalcTurnOf(RecordHosei(c));
-        p.scale = LocusChannelScale(*c.rec, env.henseiType);
+        p.magnitude = CalcInputMagnitudeRule(n_, LocusChannelScale(*c.rec, env.henseiType),
+                                             req_.trueRms != 0);
     }
     return true;
 }
@@ -568,14 +569,13 @@ void KindRun::Point(int32_t m) {
     if (ref == nullptr) return NoValue(req_);
     const CalcWindowMeasures refSums = lanes_[ref_].sums.At(ref, n_);
     const CalcDirection frame = CalcReferenceDirection(refSums, refTurn_);
-    const bool trueRms = req_.trueRms != 0;
     CalcInputPhasor p[4];
     for (int i = 0; i < 4; ++i) {
         const Input& s = inputs_[i];
         if (s.zero) {
             // A wave of zeros: no magnitude, whatever its direction.
             p[i].present = true;
-            p[i].magnitude = CalcInputMagnitude(CalcWindowMeasures{}, n_, 0.0, trueRms);
+            p[i].magnitude = CalcInputMagnitude(CalcWindowMeasures{}, n_, 0.0, req_.trueRms != 0);
             p[i].direction = CalcSignalDirection(frame, CalcWindowMeasures{}, s.turn);
             continue;
         }
@@ -585,7 +585,7 @@ void KindRun::Point(int32_t m) {
         if (w == nullptr) continue;
         const CalcWindowMeasures& sums = w == ref ? refSums : l.sums.At(w, n_);
         p[i].present = true;
-        p[i].magnitude = CalcInputMagnitude(sums, n_, s.scale, trueRms);
+        p[i].magnitude = s.magnitude(sums);
         if (w != ref) p[i].direction = CalcSignalDirection(frame, sums, s.turn);
     }
     CalcByKindPhasors(req_, p);
@@ -633,10 +633,11 @@ void ComputeLocusPoints(const LocusRange& range, const LocusInputs& in, LocusSet
         return origin();
     const AxisScales scales = PlaneAxisScales(k);
     const double hs = scales.across, vs = scales.up;
+    const double kx = 20.0 / hs, ky = 20.0 / vs;
     // The points run forwards through the record, each window measured from the one before.
     auto put = [&](int32_t m, const CalcRequest& req) {
-        pts.x[m] = req.A * 20.0 / hs;
-        pts.y[m] = -(req.B * 20.0 / vs);
+        pts.x[m] = req.A * kx;
+        pts.y[m] = -(req.B * ky);
         pts.mag[m] = std::sqrt(req.A * req.A + req.B * req.B);
         pts.c[m] = req.C;
         pts.d[m] = req.D;
