@@ -14,6 +14,7 @@
 // evaluation uses, so their results are bit-identical to evaluating the trigonometry per sample.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Constants of the library, used with exactly these values (never M_PI: results differ in the
@@ -261,15 +262,48 @@ struct CalcDirection {
     double s = 0.0;
 };
 
+namespace calc_detail {
+// Keeps a denominator away from zero as the phase routines do: |v| < 1e-5 becomes +1e-5 when
+// v > 0, else -1e-5.
+inline double AwayFromZero(double v) {
+    if (std::fabs(v) < 1e-5) return v > 0 ? 1e-5 : -1e-5;
+    return v;
+}
+// The direction of the lag of a signal rotated to the reference, (x, y) with y kept away from
+// zero, taken through the angle itself.
+CalcDirection FoldedDirection(double x, double y);
+}  // namespace calc_detail
+
 // The phase the phase angles are measured from, as CalcPhaseAngleMeasured takes it from the
 // reference window's measures turned by the reference's correction.
-CalcDirection CalcReferenceDirection(const CalcWindowMeasures& reference,
-                                     const CalcTurn& correction);
+inline CalcDirection CalcReferenceDirection(const CalcWindowMeasures& reference,
+                                            const CalcTurn& correction) {
+    // The frame's phase is atan(-x / y), plus pi below the axis: its cosine and sine are y / h
+    // and -x / h with h the length of (x, y).
+    const double x = reference.re * correction.c - reference.im * correction.s;
+    const double y = calc_detail::AwayFromZero(reference.im * correction.c +
+                                               reference.re * correction.s);
+    const double k = 1.0 / std::sqrt(x * x + y * y);
+    return CalcDirection{y * k, -x * k};
+}
 
 // Cosine and sine of CalcPhaseAngleMeasured of a signal window (not the reference's own) turned
 // by its correction, against a reference given by CalcReferenceDirection.
-CalcDirection CalcSignalDirection(const CalcDirection& reference, const CalcWindowMeasures& signal,
-                                  const CalcTurn& correction);
+inline CalcDirection CalcSignalDirection(const CalcDirection& reference,
+                                         const CalcWindowMeasures& signal,
+                                         const CalcTurn& correction) {
+    const double p0 = signal.re * correction.c - signal.im * correction.s;
+    const double p1 = signal.im * correction.c + signal.re * correction.s;
+    // Rotated to the reference as the phase angle rotates it.
+    const double x = reference.c * -p0 - reference.s * p1;
+    const double y = calc_detail::AwayFromZero(reference.c * p1 + reference.s * -p0);
+    // The lag is atan(x / y), plus pi below the axis: cosine y / h, sine x / h. Within a hair
+    // above the axis the angle is folded from a tiny lag to 360 minus it, which turns the sine
+    // over; there the angle itself is taken.
+    if (y > 0.0 && x >= 0.0 && x <= 1e-7 * y) return calc_detail::FoldedDirection(x, y);
+    const double k = 1.0 / std::sqrt(x * x + y * y);
+    return CalcDirection{y * k, x * k};
+}
 
 // An input's magnitude as the kinds take it from its window's measures: the true RMS with
 // trueRms, else the fundamental's RMS (0.0 when n < 1); times scale.
@@ -279,7 +313,14 @@ double CalcInputMagnitude(const CalcWindowMeasures& window, int32_t n, double sc
 class CalcInputMagnitudeRule {
 public:
     CalcInputMagnitudeRule(int32_t n, double scale, bool trueRms);
-    double operator()(const CalcWindowMeasures& window) const;
+    double operator()(const CalcWindowMeasures& window) const {
+        if (trueRms_) return CalcRmsMeasured(window, n_, scale_);
+        if (n_ < 1) return 0.0;
+        // The sums as they are (the rotation by no correction leaves finite sums unchanged).
+        const double re = window.re * factor_;
+        const double im = window.im * factor_;
+        return std::sqrt(re * re + im * im);
+    }
 
 private:
     int32_t n_;

@@ -391,14 +391,6 @@ void CalcByKindPhasors(CalcRequest& r, const CalcInputPhasor inputs[4]) {
 CalcInputMagnitudeRule::CalcInputMagnitudeRule(int32_t n, double scale, bool trueRms)
     : n_(n), scale_(scale), factor_(n >= 1 ? kCalcSqrt2 * scale / n : 0.0), trueRms_(trueRms) {}
 
-double CalcInputMagnitudeRule::operator()(const CalcWindowMeasures& window) const {
-    if (trueRms_) return CalcRmsMeasured(window, n_, scale_);
-    if (n_ < 1) return 0.0;
-    // The sums as they are (the rotation by no correction leaves finite sums exactly as they are).
-    const double re = window.re * factor_;
-    const double im = window.im * factor_;
-    return std::sqrt(re * re + im * im);
-}
 
 double CalcInputMagnitude(const CalcWindowMeasures& window, int32_t n, double scale,
                           bool trueRms) {

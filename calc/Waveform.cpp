@@ -12,6 +12,7 @@ using calc_detail::HarmonicTable;
 using calc_detail::kCalcTableOrders;
 using calc_detail::KernelAngle;
 using calc_detail::TrigTable;
+using calc_detail::AwayFromZero;
 
 namespace {
 
@@ -49,12 +50,6 @@ void FourierSums(const int16_t* last, int32_t n, int32_t order, double& outRe, d
     }
     outRe = re;
     outIm = im;
-}
-
-// Keeps a denominator away from zero: |v| < 1e-5 becomes +1e-5 when v > 0, else -1e-5.
-double AwayFromZero(double v) {
-    if (std::fabs(v) < 1e-5) return v > 0 ? 1e-5 : -1e-5;
-    return v;
 }
 
 }  // namespace
@@ -435,35 +430,11 @@ CalcTurn CalcTurnOf(double correctionDeg) {
     return t;
 }
 
-CalcDirection CalcReferenceDirection(const CalcWindowMeasures& reference,
-                                     const CalcTurn& correction) {
-    // The frame's phase is atan(-x / y), plus pi below the axis: its cosine and sine are y / h
-    // and -x / h with h the length of (x, y).
-    double r[2];
-    calc_detail::TurnSums(reference.re, reference.im, correction, r);
-    const double y = AwayFromZero(r[1]);
-    const double k = 1.0 / std::sqrt(r[0] * r[0] + y * y);
-    return CalcDirection{y * k, -r[0] * k};
+namespace calc_detail {
+
+CalcDirection FoldedDirection(double x, double y) {
+    const double a = PhaseAngleOfRotated(x, y) * kCalcPi / 180.0;
+    return CalcDirection{std::cos(a), std::sin(a)};
 }
 
-CalcDirection CalcSignalDirection(const CalcDirection& reference, const CalcWindowMeasures& signal,
-                                  const CalcTurn& correction) {
-    double s[2];
-    calc_detail::TurnSums(signal.re, signal.im, correction, s);
-    double x = 0.0;
-    double y = 0.0;
-    calc_detail::ReferenceFrame frame;
-    frame.cosPhi = reference.c;
-    frame.sinPhi = reference.s;
-    calc_detail::RotateToReference(frame, s, x, y);
-    y = AwayFromZero(y);
-    // The lag is atan(x / y), plus pi below the axis: cosine y / h, sine x / h. Within a hair
-    // above the axis the angle is folded from a tiny lag to 360 minus it, which turns the sine
-    // over; there the angle itself is taken.
-    if (y > 0.0 && x >= 0.0 && x <= 1e-7 * y) {
-        const double a = calc_detail::PhaseAngleOfRotated(x, y) * kCalcPi / 180.0;
-        return CalcDirection{std::cos(a), std::sin(a)};
-    }
-    const double k = 1.0 / std::sqrt(x * x + y * y);
-    return CalcDirection{y * k, x * k};
-}
+}  // namespace calc_detail
