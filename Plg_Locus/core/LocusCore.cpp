@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "common/LangText.h"
-#include "common/Units.h"
 #include "ElemConf/core/RelayGeometry.h"
 #include "plugin/ValueRules.h"
 
@@ -209,13 +208,7 @@ const int16_t* SlotSpan(const plugin::HostView& host, const LocusSlot& s, int32_
 }
 
 double LocusChannelScale(const OscChannelRecord& ch, int henseiType) {
-    if (!plugin::ChannelUsable(ch)) return 0.0;
-    const double calib =
-        LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
-    const double conv =
-        LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
-    return calib * kCalcSqrt2 * GetUnitFactor(ch.Unit, true) / conv /
-           GetRatioFactor(henseiType, ch.RatioOsc, ch.RatioRy);
+    return plugin::ChannelUsable(ch) ? plugin::ChannelScaleMilli65(ch, henseiType) : 0.0;
 }
 
 // ---------------------------------------------------------------------------------------------

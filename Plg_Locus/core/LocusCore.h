@@ -74,8 +74,9 @@ LocusInputs GatherLocusInputs(const plugin::HostView& host);
 // record and its buffer; null otherwise (and for an empty slot).
 const int16_t* SlotSpan(const plugin::HostView& host, const LocusSlot& s, int32_t m, int32_t count);
 
-// Counts to units of a channel: Calib x sqrt 2 x unit factor / Conv / ratio factor; unit code 65
-// gives 0.001 here as 113 does. A Conv not above 0 gives 0 (no value).
+// Counts to units of a channel: the scale of plugin::ChannelScaleMilli65 (Calib x sqrt 2 x unit
+// factor / Conv / ratio factor, unit code 65 giving 0.001 as 113 does), but a Conv not above 0
+// gives 0 (no value) where that scale would be infinite or negative.
 double LocusChannelScale(const OscChannelRecord& ch, int henseiType);
 
 // The calculation range of a paint. first = max(int(StartTime fs / 1000), N), last =
