@@ -252,29 +252,39 @@ void PhasorDifference(CalcRequest& r, Windows& w) {
     r.D = -1.0;
 }
 
-// Kind 16 from the four phasors.
-void ImpedanceLineToLineOf(CalcRequest& r, const double p[4][2]);
-
-void ImpedanceLineToLine(CalcRequest& r, Windows& w) {
+// The phasors of inputs 0..3 over the request's windows (with writeSlots the magnitudes and
+// angles also go to the request's input slots), or from their phasor form.
+void FourPhasors(CalcRequest& r, Windows& w, bool writeSlots, double p[4][2]) {
     double m[4];
     double a[4];
-    PhaseInputs(r, w, m, a, true);
-    double p[4][2];
+    PhaseInputs(r, w, m, a, writeSlots);
     for (int i = 0; i < 4; ++i) Phasor(m[i], a[i], p[i][0], p[i][1]);
-    ImpedanceLineToLineOf(r, p);
 }
+void FourPhasors(CalcRequest&, const Phasors& in, bool, double p[4][2]) { in.All(p); }
 
-void ImpedanceLineToLine(CalcRequest& r, const Phasors& in) {
+// The line-to-line differences of four phasors: v = P2 - P0, i = P3 - P1.
+struct LineDifferences {
+    double vr, vi, ir, ii;
+    explicit LineDifferences(const double p[4][2])
+        : vr(p[2][0] - p[0][0]), vi(p[2][1] - p[0][1]), ir(p[3][0] - p[1][0]),
+          ii(p[3][1] - p[1][1]) {}
+};
+
+// A kind worked from the four phasors of its inputs by Of.
+template <void (*Of)(CalcRequest&, const double[4][2]), bool writeSlots, class Inputs>
+void FromFourPhasors(CalcRequest& r, Inputs& w) {
     double p[4][2];
-    in.All(p);
-    ImpedanceLineToLineOf(r, p);
+    FourPhasors(r, w, writeSlots, p);
+    Of(r, p);
 }
 
+// Kind 16 from the four phasors.
 void ImpedanceLineToLineOf(CalcRequest& r, const double p[4][2]) {
-    const double vr = p[2][0] - p[0][0];
-    const double vi = p[2][1] - p[0][1];
-    double ir = p[3][0] - p[1][0];
-    double ii = p[3][1] - p[1][1];
+    const LineDifferences d(p);
+    const double vr = d.vr;
+    const double vi = d.vi;
+    double ir = d.ir;
+    double ii = d.ii;
     r.C = std::sqrt(vr * vr + vi * vi);
     r.D = std::sqrt(ir * ir + ii * ii);
     double den = ir * ir + ii * ii;
@@ -289,30 +299,10 @@ void ImpedanceLineToLineOf(CalcRequest& r, const double p[4][2]) {
 }
 
 // Kind 17 from the four phasors.
-void PhasorSumsOf(CalcRequest& r, const double p[4][2]);
-
-void PhasorSums(CalcRequest& r, Windows& w) {
-    double m[4];
-    double a[4];
-    PhaseInputs(r, w, m, a, false);
-    double p[4][2];
-    for (int i = 0; i < 4; ++i) Phasor(m[i], a[i], p[i][0], p[i][1]);
-    PhasorSumsOf(r, p);
-}
-
-void PhasorSums(CalcRequest& r, const Phasors& in) {
-    double p[4][2];
-    in.All(p);
-    PhasorSumsOf(r, p);
-}
-
 void PhasorSumsOf(CalcRequest& r, const double p[4][2]) {
-    const double vr = p[2][0] - p[0][0];
-    const double vi = p[2][1] - p[0][1];
-    const double ir = p[3][0] - p[1][0];
-    const double ii = p[3][1] - p[1][1];
-    r.A = r.C = std::sqrt(vr * vr + vi * vi);
-    r.B = r.D = std::sqrt(ir * ir + ii * ii);
+    const LineDifferences d(p);
+    r.A = r.C = std::sqrt(d.vr * d.vr + d.vi * d.vi);
+    r.B = r.D = std::sqrt(d.ir * d.ir + d.ii * d.ii);
 }
 
 // The kind's routine over the request's windows (Windows) or over its inputs in phasor form
@@ -327,10 +317,12 @@ void ByKind(CalcRequest& r, Inputs& w) {
             Impedance(r, w);
             SwapResults(r);
             break;
-        case kCalcKindImpedanceLineToLine: ImpedanceLineToLine(r, w); break;
-        case kCalcKindPhasorSums: PhasorSums(r, w); break;
+        case kCalcKindImpedanceLineToLine:
+            FromFourPhasors<ImpedanceLineToLineOf, true>(r, w);
+            break;
+        case kCalcKindPhasorSums: FromFourPhasors<PhasorSumsOf, false>(r, w); break;
         case kCalcKindImpedanceLineToLineSwapped:
-            ImpedanceLineToLine(r, w);
+            FromFourPhasors<ImpedanceLineToLineOf, true>(r, w);
             SwapResults(r);
             break;
         default:
@@ -366,9 +358,13 @@ void CalcImpedanceSwapped(CalcRequest& r) {
     SwapResults(r);
 }
 
-void CalcImpedanceLineToLine(CalcRequest& r) { OverOwnWindows<ImpedanceLineToLine>(r); }
+void CalcImpedanceLineToLine(CalcRequest& r) {
+    OverOwnWindows<FromFourPhasors<ImpedanceLineToLineOf, true, Windows>>(r);
+}
 
-void CalcPhasorSums(CalcRequest& r) { OverOwnWindows<PhasorSums>(r); }
+void CalcPhasorSums(CalcRequest& r) {
+    OverOwnWindows<FromFourPhasors<PhasorSumsOf, false, Windows>>(r);
+}
 
 void CalcImpedanceLineToLineSwapped(CalcRequest& r) {
     CalcImpedanceLineToLine(r);
