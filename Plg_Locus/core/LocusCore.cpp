@@ -85,6 +85,18 @@ void PhasorTip(CalcRequest& req, const LocusInputs& in, int ch, int ref, int32_t
     const int16_t* rw = SlotSpan(env.host, r, m, cyc);
     if (cyc < 1 || cw == nullptr || rw == nullptr) return;
     const double mag = SlotRms(w, c, cw, cyc, LocusChannelScale(*c.rec, env.henseiType));
+    if (w != nullptr) {
+        // In a run the tip is turned by the direction of the phase angle, not through the angle.
+        CalcDirection d;
+        if (rw != cw) {
+            const CalcWindowMeasures ref = w->At(r, rw, cyc);
+            d = CalcSignalDirection(CalcReferenceDirection(ref, CalcTurnOf(RecordHosei(r))),
+                                    w->At(c, cw, cyc), CalcTurnOf(RecordHosei(c)));
+        }
+        req.A = mag * d.c;
+        req.B = mag * d.s;
+        return;
+    }
     const double phi = SlotAngle(w, r, rw, c, cw, cyc) * kDeg;
     req.A = mag * std::cos(phi);
     req.B = mag * std::sin(phi);
