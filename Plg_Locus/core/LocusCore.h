@@ -147,8 +147,10 @@ AxisScales PlaneAxisScales(const LocusSettings& k);
 // plane or phase is not a valid one) the range's points are put at the origin with magnitude 0
 // and C = D = -1. The points are those of FillLocusRequest and ComputeLocusPoint, but each
 // window's Fourier sums and sum of squares are carried on from the previous point's window
-// (CalcSlidingFundamental) instead of being summed afresh, so a point differs from the one
-// ComputeLocusPoint gives only by rounding (within 1e-9 of the point's largest quantity).
+// (CalcSlidingFundamental) instead of being summed afresh, and the request kinds and phasor tips
+// take each input's direction against the reference by complex arithmetic instead of through its
+// angle (CalcByKindPhasors), so a point differs from the one ComputeLocusPoint gives only by
+// rounding (within 1e-9 of the point's largest quantity).
 void ComputeLocusPoints(const LocusRange& range, const LocusInputs& in, LocusSettings& k,
                         const LocusEnv& env, LocusPoints& pts);
 
