@@ -14,6 +14,7 @@
 // evaluation uses, so their results are bit-identical to evaluating the trigonometry per sample.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Constants of the library, used with exactly these values (never M_PI: results differ in the
@@ -127,11 +128,43 @@ double CalcPhaseAngleMeasured(const CalcWindowMeasures& reference,
 // of the first; not thread-safe (one per caller).
 class CalcSlidingFundamental {
 public:
-    const CalcWindowMeasures& At(const int16_t* last, int32_t n);
+    const CalcWindowMeasures& At(const int16_t* last, int32_t n) {
+        // The window one sample on from the last, within the cycle of the last full sum: the
+        // run's usual step, taken here in line (the same arithmetic as Move takes for it).
+        if (last_ != nullptr && last == last_ + 1 && n == n_ && moved_ + 1 < n && cos_ != nullptr)
+            return Step(last);
+        return Move(last, n);
+    }
     // Forgets the windows measured so far (the next call sums afresh).
     void Reset() { last_ = nullptr; }
 
 private:
+    const CalcWindowMeasures& Move(const int16_t* last, int32_t n);
+    const CalcWindowMeasures& Step(const int16_t* last) {
+        ++moved_;
+        const int32_t in = last[0];
+        const int32_t out = last[-n_];
+        const double c = cos_[moved_];
+        const double sn = sin_[moved_];
+        const double delta = static_cast<double>(in - out);
+        pr_ += delta * c;
+        pi_ += delta * sn;
+        out_.squares += int64_t{in} * in - int64_t{out} * out;
+        last_ = last;
+        return Close(c, sn);
+    }
+    // The measures of the window at last_ from the sums carried, turned back by cos c, sin sn.
+    const CalcWindowMeasures& Close(double c, double sn) {
+        if (out_.squares == 0) {
+            // A silent window: its sums are exactly zero, and so is what is carried on.
+            pr_ = pi_ = 0.0;
+            out_.re = out_.im = 0.0;
+            return out_;
+        }
+        out_.re = pr_ * c + pi_ * sn;
+        out_.im = pi_ * c - pr_ * sn;
+        return out_;
+    }
     void Anchor(const int16_t* last, int32_t n);
     // cos and sin of 2 pi d / n.
     void Kernel(int32_t d, double& c, double& s) const;
@@ -208,6 +241,105 @@ void CalcImpedanceLineToLineSwapped(CalcRequest& request);
 // measures are those of the request's windows.
 void CalcByKindMeasured(CalcRequest& request, const CalcWindowMeasures& reference,
                         const CalcWindowMeasures* const inputs[4]);
+
+// The kinds in phasor form, for a run of points whose window measures are carried from point to
+// point: each input is its magnitude and the direction of its fundamental against the reference
+// (the cosine and sine of its phase angle), found by complex arithmetic instead of through the
+// angle in degrees, and each kind combines them as complex numbers. The results equal
+// CalcByKindMeasured's within rounding.
+
+// The rotation of an angle correction in degrees, its cosine and sine taken once as the phase
+// routines take them (exactly 1 and 0 for no correction).
+struct CalcTurn {
+    double c = 1.0;
+    double s = 0.0;
+};
+CalcTurn CalcTurnOf(double correctionDeg);
+
+// The cosine and sine of an angle.
+struct CalcDirection {
+    double c = 1.0;
+    double s = 0.0;
+};
+
+namespace calc_detail {
+// Keeps a denominator away from zero as the phase routines do: |v| < 1e-5 becomes +1e-5 when
+// v > 0, else -1e-5.
+inline double AwayFromZero(double v) {
+    if (std::fabs(v) < 1e-5) return v > 0 ? 1e-5 : -1e-5;
+    return v;
+}
+// The direction of the lag of a signal rotated to the reference, (x, y) with y kept away from
+// zero, taken through the angle itself.
+CalcDirection FoldedDirection(double x, double y);
+}  // namespace calc_detail
+
+// The phase the phase angles are measured from, as CalcPhaseAngleMeasured takes it from the
+// reference window's measures turned by the reference's correction.
+inline CalcDirection CalcReferenceDirection(const CalcWindowMeasures& reference,
+                                            const CalcTurn& correction) {
+    // The frame's phase is atan(-x / y), plus pi below the axis: its cosine and sine are y / h
+    // and -x / h with h the length of (x, y).
+    const double x = reference.re * correction.c - reference.im * correction.s;
+    const double y = calc_detail::AwayFromZero(reference.im * correction.c +
+                                               reference.re * correction.s);
+    const double k = 1.0 / std::sqrt(x * x + y * y);
+    return CalcDirection{y * k, -x * k};
+}
+
+// Cosine and sine of CalcPhaseAngleMeasured of a signal window (not the reference's own) turned
+// by its correction, against a reference given by CalcReferenceDirection.
+inline CalcDirection CalcSignalDirection(const CalcDirection& reference,
+                                         const CalcWindowMeasures& signal,
+                                         const CalcTurn& correction) {
+    const double p0 = signal.re * correction.c - signal.im * correction.s;
+    const double p1 = signal.im * correction.c + signal.re * correction.s;
+    // Rotated to the reference as the phase angle rotates it.
+    const double x = reference.c * -p0 - reference.s * p1;
+    const double y = calc_detail::AwayFromZero(reference.c * p1 + reference.s * -p0);
+    // The lag is atan(x / y), plus pi below the axis: cosine y / h, sine x / h. Within a hair
+    // above the axis the angle is folded from a tiny lag to 360 minus it, which turns the sine
+    // over; there the angle itself is taken.
+    if (y > 0.0 && x >= 0.0 && x <= 1e-7 * y) return calc_detail::FoldedDirection(x, y);
+    const double k = 1.0 / std::sqrt(x * x + y * y);
+    return CalcDirection{y * k, x * k};
+}
+
+// An input's magnitude as the kinds take it from its window's measures: the true RMS with
+// trueRms, else the fundamental's RMS (0.0 when n < 1); times scale.
+double CalcInputMagnitude(const CalcWindowMeasures& window, int32_t n, double scale,
+                          bool trueRms);
+// The same with the constants of one input taken once, for the windows of a run.
+class CalcInputMagnitudeRule {
+public:
+    CalcInputMagnitudeRule(int32_t n, double scale, bool trueRms);
+    double operator()(const CalcWindowMeasures& window) const {
+        if (trueRms_) return CalcRmsMeasured(window, n_, scale_);
+        if (n_ < 1) return 0.0;
+        // The sums as they are (the rotation by no correction leaves finite sums unchanged).
+        const double re = window.re * factor_;
+        const double im = window.im * factor_;
+        return std::sqrt(re * re + im * im);
+    }
+
+private:
+    int32_t n_;
+    double scale_;
+    double factor_;  // sqrt 2 x scale / n
+    bool trueRms_;
+};
+
+// One input of a kind in phasor form; an absent input is not present.
+struct CalcInputPhasor {
+    bool present = false;
+    double magnitude = 0.0;
+    CalcDirection direction;  // (1, 0) for the reference's own window
+};
+
+// A, B, C and D of the request's kind from inputs 0..3 in phasor form. Reads the kind, the
+// rectangular flag and corrections 4..7 (the compensation factors) of the request and nothing
+// else of it; the input magnitude and angle slots are not written.
+void CalcByKindPhasors(CalcRequest& request, const CalcInputPhasor inputs[4]);
 
 // Magnitude-ratio forms: kind 0 runs CalcRatioPhase, kind 16 CalcRatioPhaseLineToLine, any other
 // kind gives A = B = 0.0 (C and D untouched).

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "calc/Calc.h"
+
 namespace calc_detail {
 
 // Phase of the reference window as the phase angle takes it: the Fourier phasor's imaginary part
@@ -20,6 +22,8 @@ ReferenceFrame MakeReferenceFrameFromSums(double re, double im, double reference
 
 // Raw Fourier sums rotated by an angle correction, as CalcDftPhasor rotates them.
 void RotateSums(double re, double im, double correctionDeg, double out[2]);
+// The same by a correction whose cosine and sine are already taken.
+void TurnSums(double re, double im, const CalcTurn& turn, double out[2]);
 
 // Rotates the signal phasor p by the reference phase: x = cos(phi)(-re) - sin(phi) im,
 // y = cos(phi) im + sin(phi)(-re).
@@ -31,6 +35,9 @@ double PhaseAngleFrom(const ReferenceFrame& frame, const int16_t* reference, con
 // The same from the signal window's raw Fourier sums (the caller settles the same-window case).
 double PhaseAngleFromSums(const ReferenceFrame& frame, double re, double im,
                           double signalCorrectionDeg);
+// The lag in degrees of a signal already rotated to the reference, (x, y) with y kept away from
+// zero: the angle PhaseAngleFromSums gives.
+double PhaseAngleOfRotated(double x, double y);
 
 // Impedance result pair: (R, X) with `rectangular`, else magnitude (before any replacement) and
 // angle in [0, 360), R being kept at least 1e-6 away from zero for the angle.

@@ -60,15 +60,9 @@ private:
 
 // Magnitude of one present input: true RMS, or the fundamental's RMS (no angle correction).
 double InputMagnitude(const CalcRequest& r, Windows& w, int i) {
-    if (r.trueRms) return CalcRmsMeasured(w.Squares(i), r.n, r.scales[i]);
+    if (r.trueRms) return CalcInputMagnitude(w.Squares(i), r.n, r.scales[i], true);
     if (r.n < 1) return 0.0;
-    const CalcWindowMeasures& m = w.Sums(i);
-    double p[2];
-    calc_detail::RotateSums(m.re, m.im, 0.0, p);
-    const double factor = kCalcSqrt2 * r.scales[i] / r.n;
-    p[0] *= factor;
-    p[1] *= factor;
-    return std::sqrt(p[0] * p[0] + p[1] * p[1]);
+    return CalcInputMagnitude(w.Sums(i), r.n, r.scales[i], false);
 }
 
 // Phase angle of one present input against the request's reference (CalcPhaseAngle, with the
@@ -117,6 +111,28 @@ void Phasor(double m, double angleDeg, double& re, double& im) {
     im = m * std::sin(Rad(angleDeg));
 }
 
+// Inputs 0..3 in phasor form (the run's form of the kinds).
+struct Phasors {
+    const CalcInputPhasor* in;
+    double Magnitude(int i) const { return in[i].present ? in[i].magnitude : 0.0; }
+    // An absent input has angle 0.
+    CalcDirection Direction(int i) const { return in[i].present ? in[i].direction : CalcDirection{}; }
+    // Input i's direction against input j's: cos and sin of angle i - angle j.
+    CalcDirection Relative(int i, int j) const {
+        const CalcDirection a = Direction(i);
+        const CalcDirection b = Direction(j);
+        return CalcDirection{a.c * b.c + a.s * b.s, a.s * b.c - a.c * b.s};
+    }
+    // The four phasors, magnitude times direction.
+    void All(double p[4][2]) const {
+        for (int i = 0; i < 4; ++i) {
+            const CalcDirection d = Direction(i);
+            p[i][0] = Magnitude(i) * d.c;
+            p[i][1] = Magnitude(i) * d.s;
+        }
+    }
+};
+
 void SwapResults(CalcRequest& r) { std::swap(r.A, r.B); }
 
 }  // namespace
@@ -140,23 +156,50 @@ void ImpedanceOutput(double r, double x, bool rectangular, double& a, double& b)
 
 namespace {
 
+// Per-current weights of the real and the imaginary part of the loop current: the current
+// itself, then the two compensated currents with factors stored as percent x 3.
+struct LoopWeights {
+    double kr[4], ki[4];
+    explicit LoopWeights(const CalcRequest& r)
+        : kr{0.0, 1.0, r.corrections[4] / 300.0, r.corrections[6] / 300.0},
+          ki{0.0, 1.0, r.corrections[5] / 300.0, r.corrections[7] / 300.0} {}
+};
+
+// The loop impedance of voltage magnitude m0, voltage phasor v0 and compensated current s.
+void ImpedanceOf(CalcRequest& r, double m0, double v0r, double v0i, double sr, double si);
+
 void Impedance(CalcRequest& r, Windows& w) {
     double m[4];
     double a[4];
     PhaseInputs(r, w, m, a, true);
-    // Per-current weights of the real and the imaginary part: the loop current itself, then the
-    // two compensated currents with factors stored as percent x 3.
-    const double kr[4] = {0.0, 1.0, r.corrections[4] / 300.0, r.corrections[6] / 300.0};
-    const double ki[4] = {0.0, 1.0, r.corrections[5] / 300.0, r.corrections[7] / 300.0};
+    const LoopWeights k(r);
     double sr = 0.0;
     double si = 0.0;
     for (int i = 1; i <= 3; ++i) {
         const double phi = Rad(a[i] - a[0]);
-        sr += std::cos(phi) * m[i] * kr[i];
-        si += std::sin(phi) * m[i] * ki[i];
+        sr += std::cos(phi) * m[i] * k.kr[i];
+        si += std::sin(phi) * m[i] * k.ki[i];
     }
     const double v0r = m[0] * std::cos(Rad(a[0]));
     const double v0i = m[0] * std::sin(Rad(a[0]));
+    ImpedanceOf(r, m[0], v0r, v0i, sr, si);
+}
+
+void Impedance(CalcRequest& r, const Phasors& p) {
+    const LoopWeights k(r);
+    double sr = 0.0;
+    double si = 0.0;
+    for (int i = 1; i <= 3; ++i) {
+        const CalcDirection d = p.Relative(i, 0);
+        sr += d.c * p.Magnitude(i) * k.kr[i];
+        si += d.s * p.Magnitude(i) * k.ki[i];
+    }
+    const double m0 = p.Magnitude(0);
+    const CalcDirection d0 = p.Direction(0);
+    ImpedanceOf(r, m0, m0 * d0.c, m0 * d0.s, sr, si);
+}
+
+void ImpedanceOf(CalcRequest& r, double m0, double v0r, double v0i, double sr, double si) {
     r.C = std::sqrt(v0r * v0r + v0i * v0i);
     r.D = std::sqrt(sr * sr + si * si);
     double den = sr * sr + si * si;
@@ -165,16 +208,32 @@ void Impedance(CalcRequest& r, Windows& w) {
         sr = 1.0;
         si = 1.0;
     }
-    const double resistance = m[0] * sr / den;
-    const double reactance = m[0] * si / den;
+    const double resistance = m0 * sr / den;
+    const double reactance = m0 * si / den;
     calc_detail::ImpedanceOutput(resistance, reactance, r.rectangular != 0, r.A, r.B);
+}
+
+void MagnitudePairOf(CalcRequest& r, double m0, double m1) {
+    r.A = r.C = m0;
+    r.B = r.D = m1;
 }
 
 void MagnitudePair(CalcRequest& r, Windows& w) {
     const double m0 = r.inputs[0] ? InputMagnitude(r, w, 0) : 0.0;
     const double m1 = r.inputs[1] ? InputMagnitude(r, w, 1) : 0.0;
-    r.A = r.C = m0;
-    r.B = r.D = m1;
+    MagnitudePairOf(r, m0, m1);
+}
+
+void MagnitudePair(CalcRequest& r, const Phasors& p) {
+    MagnitudePairOf(r, p.Magnitude(0), p.Magnitude(1));
+}
+
+void PhasorDifference(CalcRequest& r, const Phasors& p) {
+    const CalcDirection d = p.Relative(1, 0);
+    r.A = p.Magnitude(1) * d.c;
+    r.B = p.Magnitude(1) * d.s;
+    r.C = -1.0;
+    r.D = -1.0;
 }
 
 void PhasorDifference(CalcRequest& r, Windows& w) {
@@ -193,16 +252,39 @@ void PhasorDifference(CalcRequest& r, Windows& w) {
     r.D = -1.0;
 }
 
-void ImpedanceLineToLine(CalcRequest& r, Windows& w) {
+// The phasors of inputs 0..3 over the request's windows (with writeSlots the magnitudes and
+// angles also go to the request's input slots), or from their phasor form.
+void FourPhasors(CalcRequest& r, Windows& w, bool writeSlots, double p[4][2]) {
     double m[4];
     double a[4];
-    PhaseInputs(r, w, m, a, true);
-    double p[4][2];
+    PhaseInputs(r, w, m, a, writeSlots);
     for (int i = 0; i < 4; ++i) Phasor(m[i], a[i], p[i][0], p[i][1]);
-    const double vr = p[2][0] - p[0][0];
-    const double vi = p[2][1] - p[0][1];
-    double ir = p[3][0] - p[1][0];
-    double ii = p[3][1] - p[1][1];
+}
+void FourPhasors(CalcRequest&, const Phasors& in, bool, double p[4][2]) { in.All(p); }
+
+// The line-to-line differences of four phasors: v = P2 - P0, i = P3 - P1.
+struct LineDifferences {
+    double vr, vi, ir, ii;
+    explicit LineDifferences(const double p[4][2])
+        : vr(p[2][0] - p[0][0]), vi(p[2][1] - p[0][1]), ir(p[3][0] - p[1][0]),
+          ii(p[3][1] - p[1][1]) {}
+};
+
+// A kind worked from the four phasors of its inputs by Of.
+template <void (*Of)(CalcRequest&, const double[4][2]), bool writeSlots, class Inputs>
+void FromFourPhasors(CalcRequest& r, Inputs& w) {
+    double p[4][2];
+    FourPhasors(r, w, writeSlots, p);
+    Of(r, p);
+}
+
+// Kind 16 from the four phasors.
+void ImpedanceLineToLineOf(CalcRequest& r, const double p[4][2]) {
+    const LineDifferences d(p);
+    const double vr = d.vr;
+    const double vi = d.vi;
+    double ir = d.ir;
+    double ii = d.ii;
     r.C = std::sqrt(vr * vr + vi * vi);
     r.D = std::sqrt(ir * ir + ii * ii);
     double den = ir * ir + ii * ii;
@@ -216,21 +298,17 @@ void ImpedanceLineToLine(CalcRequest& r, Windows& w) {
     calc_detail::ImpedanceOutput(resistance, reactance, r.rectangular != 0, r.A, r.B);
 }
 
-void PhasorSums(CalcRequest& r, Windows& w) {
-    double m[4];
-    double a[4];
-    PhaseInputs(r, w, m, a, false);
-    double p[4][2];
-    for (int i = 0; i < 4; ++i) Phasor(m[i], a[i], p[i][0], p[i][1]);
-    const double vr = p[2][0] - p[0][0];
-    const double vi = p[2][1] - p[0][1];
-    const double ir = p[3][0] - p[1][0];
-    const double ii = p[3][1] - p[1][1];
-    r.A = r.C = std::sqrt(vr * vr + vi * vi);
-    r.B = r.D = std::sqrt(ir * ir + ii * ii);
+// Kind 17 from the four phasors.
+void PhasorSumsOf(CalcRequest& r, const double p[4][2]) {
+    const LineDifferences d(p);
+    r.A = r.C = std::sqrt(d.vr * d.vr + d.vi * d.vi);
+    r.B = r.D = std::sqrt(d.ir * d.ir + d.ii * d.ii);
 }
 
-void ByKind(CalcRequest& r, Windows& w) {
+// The kind's routine over the request's windows (Windows) or over its inputs in phasor form
+// (Phasors).
+template <class Inputs>
+void ByKind(CalcRequest& r, Inputs& w) {
     switch (r.kind) {
         case kCalcKindImpedance: Impedance(r, w); break;
         case kCalcKindMagnitudePair: MagnitudePair(r, w); break;
@@ -239,10 +317,12 @@ void ByKind(CalcRequest& r, Windows& w) {
             Impedance(r, w);
             SwapResults(r);
             break;
-        case kCalcKindImpedanceLineToLine: ImpedanceLineToLine(r, w); break;
-        case kCalcKindPhasorSums: PhasorSums(r, w); break;
+        case kCalcKindImpedanceLineToLine:
+            FromFourPhasors<ImpedanceLineToLineOf, true>(r, w);
+            break;
+        case kCalcKindPhasorSums: FromFourPhasors<PhasorSumsOf, false>(r, w); break;
         case kCalcKindImpedanceLineToLineSwapped:
-            ImpedanceLineToLine(r, w);
+            FromFourPhasors<ImpedanceLineToLineOf, true>(r, w);
             SwapResults(r);
             break;
         default:
@@ -278,9 +358,13 @@ void CalcImpedanceSwapped(CalcRequest& r) {
     SwapResults(r);
 }
 
-void CalcImpedanceLineToLine(CalcRequest& r) { OverOwnWindows<ImpedanceLineToLine>(r); }
+void CalcImpedanceLineToLine(CalcRequest& r) {
+    OverOwnWindows<FromFourPhasors<ImpedanceLineToLineOf, true, Windows>>(r);
+}
 
-void CalcPhasorSums(CalcRequest& r) { OverOwnWindows<PhasorSums>(r); }
+void CalcPhasorSums(CalcRequest& r) {
+    OverOwnWindows<FromFourPhasors<PhasorSumsOf, false, Windows>>(r);
+}
 
 void CalcImpedanceLineToLineSwapped(CalcRequest& r) {
     CalcImpedanceLineToLine(r);
@@ -293,6 +377,20 @@ void CalcByKindMeasured(CalcRequest& r, const CalcWindowMeasures& reference,
                         const CalcWindowMeasures* const inputs[4]) {
     Windows w(r, reference, inputs);
     ByKind(r, w);
+}
+
+void CalcByKindPhasors(CalcRequest& r, const CalcInputPhasor inputs[4]) {
+    const Phasors p{inputs};
+    ByKind(r, p);
+}
+
+CalcInputMagnitudeRule::CalcInputMagnitudeRule(int32_t n, double scale, bool trueRms)
+    : n_(n), scale_(scale), factor_(n >= 1 ? kCalcSqrt2 * scale / n : 0.0), trueRms_(trueRms) {}
+
+
+double CalcInputMagnitude(const CalcWindowMeasures& window, int32_t n, double scale,
+                          bool trueRms) {
+    return CalcInputMagnitudeRule(n, scale, trueRms)(window);
 }
 
 namespace {

@@ -30,7 +30,7 @@ void CalcSlidingFundamental::Kernel(int32_t d, double& c, double& s) const {
     s = std::sin(theta);
 }
 
-const CalcWindowMeasures& CalcSlidingFundamental::At(const int16_t* last, int32_t n) {
+const CalcWindowMeasures& CalcSlidingFundamental::Move(const int16_t* last, int32_t n) {
     if (n < 1) {
         out_ = CalcWindowMeasures{};
         last_ = nullptr;
@@ -67,16 +67,8 @@ const CalcWindowMeasures& CalcSlidingFundamental::At(const int16_t* last, int32_
         out_.squares += int64_t{in} * in - int64_t{out} * out;
     }
     last_ = p;
-    if (out_.squares == 0) {
-        // A silent window: its sums are exactly zero, and so is what is carried on.
-        pr_ = pi_ = 0.0;
-        out_.re = out_.im = 0.0;
-        return out_;
-    }
     double c = 0.0;
     double sn = 0.0;
     Kernel(moved_, c, sn);
-    out_.re = pr_ * c + pi_ * sn;
-    out_.im = pi_ * c - pr_ * sn;
-    return out_;
+    return Close(c, sn);
 }

@@ -12,6 +12,7 @@ using calc_detail::HarmonicTable;
 using calc_detail::kCalcTableOrders;
 using calc_detail::KernelAngle;
 using calc_detail::TrigTable;
+using calc_detail::AwayFromZero;
 
 namespace {
 
@@ -49,12 +50,6 @@ void FourierSums(const int16_t* last, int32_t n, int32_t order, double& outRe, d
     }
     outRe = re;
     outIm = im;
-}
-
-// Keeps a denominator away from zero: |v| < 1e-5 becomes +1e-5 when v > 0, else -1e-5.
-double AwayFromZero(double v) {
-    if (std::fabs(v) < 1e-5) return v > 0 ? 1e-5 : -1e-5;
-    return v;
 }
 
 }  // namespace
@@ -110,12 +105,12 @@ void CalcDftPhasorScaled(const int16_t* last, int32_t n, double correctionDeg, d
 namespace calc_detail {
 
 void RotateSums(double re, double im, double correctionDeg, double out[2]) {
-    const double a = correctionDeg * kCalcPi / 180.0;
-    // No correction is the common case; cos(+-0) = 1 and sin(+-0) = +-0 exactly.
-    const double ca = a == 0.0 ? 1.0 : std::cos(a);
-    const double sa = a == 0.0 ? a : std::sin(a);
-    out[0] = re * ca - im * sa;
-    out[1] = im * ca + re * sa;
+    TurnSums(re, im, CalcTurnOf(correctionDeg), out);
+}
+
+void TurnSums(double re, double im, const CalcTurn& turn, double out[2]) {
+    out[0] = re * turn.c - im * turn.s;
+    out[1] = im * turn.c + re * turn.s;
 }
 
 ReferenceFrame MakeReferenceFrame(const int16_t* reference, int32_t n,
@@ -159,7 +154,10 @@ double PhaseAngleFromSums(const ReferenceFrame& frame, double re, double im,
     double x = 0.0;
     double y = 0.0;
     RotateToReference(frame, s, x, y);
-    y = AwayFromZero(y);
+    return PhaseAngleOfRotated(x, AwayFromZero(y));
+}
+
+double PhaseAngleOfRotated(double x, double y) {
     double psi = std::atan(x / y);
     if (y < 0) psi += kCalcPi;
     if (psi < 0) psi += kCalcTwoPi;
@@ -422,3 +420,21 @@ double GetRatioFactor(int32_t mode, uint16_t firstRatio, uint16_t secondRatio) {
     }
     return ratio == 0 ? 1.0 : static_cast<double>(ratio);
 }
+
+CalcTurn CalcTurnOf(double correctionDeg) {
+    const double a = correctionDeg * kCalcPi / 180.0;
+    // No correction is the common case; cos(+-0) = 1 and sin(+-0) = +-0 exactly.
+    CalcTurn t;
+    t.c = a == 0.0 ? 1.0 : std::cos(a);
+    t.s = a == 0.0 ? a : std::sin(a);
+    return t;
+}
+
+namespace calc_detail {
+
+CalcDirection FoldedDirection(double x, double y) {
+    const double a = PhaseAngleOfRotated(x, y) * kCalcPi / 180.0;
+    return CalcDirection{std::cos(a), std::sin(a)};
+}
+
+}  // namespace calc_detail

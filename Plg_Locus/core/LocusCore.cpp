@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "common/LangText.h"
-#include "common/Units.h"
 #include "ElemConf/core/RelayGeometry.h"
 #include "plugin/ValueRules.h"
 
@@ -86,6 +85,18 @@ void PhasorTip(CalcRequest& req, const LocusInputs& in, int ch, int ref, int32_t
     const int16_t* rw = SlotSpan(env.host, r, m, cyc);
     if (cyc < 1 || cw == nullptr || rw == nullptr) return;
     const double mag = SlotRms(w, c, cw, cyc, LocusChannelScale(*c.rec, env.henseiType));
+    if (w != nullptr) {
+        // In a run the tip is turned by the direction of the phase angle, not through the angle.
+        CalcDirection d;
+        if (rw != cw) {
+            const CalcWindowMeasures ref = w->At(r, rw, cyc);
+            d = CalcSignalDirection(CalcReferenceDirection(ref, CalcTurnOf(RecordHosei(r))),
+                                    w->At(c, cw, cyc), CalcTurnOf(RecordHosei(c)));
+        }
+        req.A = mag * d.c;
+        req.B = mag * d.s;
+        return;
+    }
     const double phi = SlotAngle(w, r, rw, c, cw, cyc) * kDeg;
     req.A = mag * std::cos(phi);
     req.B = mag * std::sin(phi);
@@ -209,13 +220,7 @@ const int16_t* SlotSpan(const plugin::HostView& host, const LocusSlot& s, int32_
 }
 
 double LocusChannelScale(const OscChannelRecord& ch, int henseiType) {
-    if (!plugin::ChannelUsable(ch)) return 0.0;
-    const double calib =
-        LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Calib));
-    const double conv =
-        LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
-    return calib * kCalcSqrt2 * GetUnitFactor(ch.Unit, true) / conv /
-           GetRatioFactor(henseiType, ch.RatioOsc, ch.RatioRy);
+    return plugin::ChannelUsable(ch) ? plugin::ChannelScaleMilli65(ch, henseiType) : 0.0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -380,34 +385,57 @@ void ByKindPoint(CalcRequest& req, const LocusInputs& in, const int slots[4], in
     CalcByKindMeasured(req, ref, inputs);
 }
 
+// How the points of a request-kind plane take their inputs.
+enum class KindForm {
+    None,      // the plane's points are not of a request kind
+    Phase,     // inputs 0-3 by the measured phase
+    SubLine,   // input 3 the sub-current of the line loop
+    SubPhase,  // input 3 the sub-current of the phase loop, input 2 the zero wave, kind 20
+};
+
+// The form of the points of the first element's type t on the plane for the measured phase, and
+// the slots of inputs 0-3 (kZeroWave for the zero wave).
+KindForm KindSlots(int t, int plane, int phase, int slots[4]) {
+    for (int i = 0; i < 4; ++i) slots[i] = kPhaseInputs[ValidPhase(phase) ? phase : 0][i];
+    if (plane == kPlaneXR && OneOf(t, {39, 46})) {
+        slots[3] = kIsa + (phase == 5 ? 1 : phase == 6 ? 2 : 0);
+        return KindForm::SubLine;
+    }
+    if (plane == kPlaneXR && OneOf(t, {41, 42, 57, 58})) {
+        slots[3] = kIsa + (phase == 1 ? 1 : phase == 2 ? 2 : 0);
+        slots[2] = kZeroWave;
+        return KindForm::SubPhase;
+    }
+    if (plane >= kPlaneRX && plane <= kPlaneXR) return KindForm::Phase;
+    return KindForm::None;
+}
+
+// The changes of the sub-current forms to the request FillLocusRequest filled for sample m.
+void SubCurrentInputs(CalcRequest& req, KindForm form, const int slots[4], const LocusInputs& in,
+                      int32_t m, const LocusEnv& env) {
+    if (form != KindForm::SubLine && form != KindForm::SubPhase) return;
+    SetInput(req, 3, in, slots[3], m, env);
+    if (form != KindForm::SubPhase) return;
+    req.inputs[2] = env.zeros.data() + (env.zeros.size() - 1);
+    req.n = std::min<int32_t>(req.n, static_cast<int32_t>(env.zeros.size()));
+    req.corrections[2] = 0.0;
+    req.scales[2] = 0.0;
+    req.kind = kCalcKindImpedanceLineToLineSwapped;
+}
+
 void ComputePoint(CalcRequest& req, const LocusInputs& in, LocusSettings& k, int32_t m,
                   const LocusEnv& env, Windows* w) {
     const int t = env.relayType;
     const int plane = k.Kdisp;
     const int phase = k.Kiseki_YouSou;
     if (req.reference == nullptr && plane >= kPlaneRX && plane <= kPlaneXR) return NoValue(req);
-    // The slots FillLocusRequest took inputs 0-3 from.
-    int slots[4];
-    for (int i = 0; i < 4; ++i) slots[i] = kPhaseInputs[ValidPhase(phase) ? phase : 0][i];
     if (plane == kPlaneVV && OneOf(t, {21, 26})) return LineVoltagePoint(req, in, phase, m, env, w);
     if (plane == kPlaneVV && OneOf(t, {22, 27, 32, 37}))
         return PhaseVoltagePoint(req, in, phase, m, env, w);
-    if (plane == kPlaneXR && OneOf(t, {39, 46})) {
-        const int x = phase == 5 ? 1 : phase == 6 ? 2 : 0;
-        SetInput(req, 3, in, kIsa + x, m, env);
-        slots[3] = kIsa + x;
-        return ByKindPoint(req, in, slots, m, env, w);
-    }
-    if (plane == kPlaneXR && OneOf(t, {41, 42, 57, 58})) {
-        const int x = phase == 1 ? 1 : phase == 2 ? 2 : 0;
-        SetInput(req, 3, in, kIsa + x, m, env);
-        slots[3] = kIsa + x;
-        req.inputs[2] = env.zeros.data() + (env.zeros.size() - 1);
-        slots[2] = kZeroWave;
-        req.n = std::min<int32_t>(req.n, static_cast<int32_t>(env.zeros.size()));
-        req.corrections[2] = 0.0;
-        req.scales[2] = 0.0;
-        req.kind = kCalcKindImpedanceLineToLineSwapped;
+    int slots[4];
+    const KindForm form = KindSlots(t, plane, phase, slots);
+    if (form == KindForm::SubLine || form == KindForm::SubPhase) {
+        SubCurrentInputs(req, form, slots, in, m, env);
         return ByKindPoint(req, in, slots, m, env, w);
     }
     if (plane == kPlaneII && OneOf(t, {50, 54, 55})) {
@@ -428,6 +456,144 @@ void ComputePoint(CalcRequest& req, const LocusInputs& in, LocusSettings& k, int
         case kPlaneTI: return CurrentTimePoint(req, in, phase, m, env, w);
         default: return NoValue(req);
     }
+}
+
+// The points of a run on a request-kind plane, in phasor form: what stays the same from point to
+// point (the request's kind and factors, each input's slot, scale and correction, where each
+// channel's windows lie) is settled once for the run, each channel's window measures are carried
+// on from point to point, and the kind combines the inputs' magnitudes and directions without
+// going through angles. The points equal those of ComputePoint within rounding.
+class KindRun {
+public:
+    // Settles the run over the range; false when its points are not of a request kind (or a
+    // channel's windows do not lie one after the other in its buffer), and the run is not used.
+    bool Plan(const LocusRange& range, const LocusInputs& in, const LocusSettings& k,
+              const LocusEnv& env);
+    // A, B, C and D of the point at sample m into the run's request.
+    void Point(int32_t m);
+    const CalcRequest& Result() const { return req_; }
+
+private:
+    // The windows of one channel that fit: those ending at samples lo to hi, at base + m.
+    struct Lane {
+        int id = -1;
+        const int16_t* base = nullptr;
+        int32_t lo = 0, hi = -1;
+        CalcSlidingFundamental sums;
+        const int16_t* Window(int32_t m) const { return m >= lo && m <= hi ? base + m : nullptr; }
+    };
+    struct Input {
+        int lane = -1;  // -1: absent, or the zero wave
+        bool zero = false;
+        CalcTurn turn;
+        CalcInputMagnitudeRule magnitude{0, 0.0, false};
+    };
+    // The lane of a present slot; -1 when its windows are not laid out one after another.
+    int LaneOf(const LocusSlot& s, const LocusRange& range, const LocusEnv& env);
+
+    static constexpr int kLanes = 5;  // the reference and four inputs
+    Lane lanes_[kLanes];
+    int laneCount_ = 0;
+    int ref_ = -1;
+    CalcTurn refTurn_;
+    Input inputs_[4];
+    int32_t n_ = 0;
+    CalcRequest req_;
+};
+
+int KindRun::LaneOf(const LocusSlot& s, const LocusRange& range, const LocusEnv& env) {
+    const int id = s.analog >= 0 ? s.analog : kAnalogChannels + s.computed;
+    for (int i = 0; i < laneCount_; ++i)
+        if (lanes_[i].id == id) return i;
+    Lane& l = lanes_[laneCount_];
+    l.id = id;
+    // The windows of a length that fit a channel are those from its first full window to the
+    // end of its buffer: the ones of the range's samples are one stretch of them.
+    const int32_t a = range.first;
+    const int32_t b = range.last;
+    auto fits = [&](int32_t m) { return SlotSpan(env.host, s, m, n_) != nullptr; };
+    if (fits(a)) {
+        l.lo = a;
+        int32_t good = a, bad = b + 1;
+        if (fits(b)) good = b;
+        while (bad - good > 1 && good != b) {
+            const int32_t mid = good + (bad - good) / 2;
+            (fits(mid) ? good : bad) = mid;
+        }
+        l.hi = good;
+    } else if (fits(b)) {
+        l.hi = b;
+        int32_t bad = a, good = b;
+        while (good - bad > 1) {
+            const int32_t mid = bad + (good - bad) / 2;
+            (fits(mid) ? good : bad) = mid;
+        }
+        l.lo = good;
+    }
+    if (l.lo <= l.hi) {
+        l.base = SlotSpan(env.host, s, l.lo, n_) - l.lo;
+        if (SlotSpan(env.host, s, l.hi, n_) != l.base + l.hi) return -1;
+    }
+    return laneCount_++;
+}
+
+bool KindRun::Plan(const LocusRange& range, const LocusInputs& in, const LocusSettings& k,
+                   const LocusEnv& env) {
+    if (range.empty()) return false;
+    int slots[4];
+    const KindForm form = KindSlots(env.relayType, k.Kdisp, k.Kiseki_YouSou, slots);
+    if (form == KindForm::None) return false;
+    FillLocusRequest(req_, in, k, range.first, env);
+    SubCurrentInputs(req_, form, slots, in, range.first, env);
+    n_ = req_.n;
+    if (n_ != env.host.N() || n_ < 1) return false;
+    if (in[kRef].present()) {
+        ref_ = LaneOf(in[kRef], range, env);
+        if (ref_ < 0) return false;
+        refTurn_ = CalcTurnOf(RecordHosei(in[kRef]));
+    }
+    for (int i = 0; i < 4; ++i) {
+        Input& p = inputs_[i];
+        if (slots[i] == kZeroWave) {
+            p.zero = true;
+            continue;
+        }
+        const LocusSlot& c = in[slots[i]];
+        if (!c.present()) continue;
+        p.lane = LaneOf(c, range, env);
+        if (p.lane < 0) return false;
+        p.turn = CalcTurnOf(RecordHosei(c));
+        p.magnitude = CalcInputMagnitudeRule(n_, LocusChannelScale(*c.rec, env.henseiType),
+                                             req_.trueRms != 0);
+    }
+    return true;
+}
+
+void KindRun::Point(int32_t m) {
+    const int16_t* ref = ref_ >= 0 ? lanes_[ref_].Window(m) : nullptr;
+    if (ref == nullptr) return NoValue(req_);
+    const CalcWindowMeasures refSums = lanes_[ref_].sums.At(ref, n_);
+    const CalcDirection frame = CalcReferenceDirection(refSums, refTurn_);
+    CalcInputPhasor p[4];
+    for (int i = 0; i < 4; ++i) {
+        const Input& s = inputs_[i];
+        if (s.zero) {
+            // A wave of zeros: no magnitude, whatever its direction.
+            p[i].present = true;
+            p[i].magnitude = CalcInputMagnitude(CalcWindowMeasures{}, n_, 0.0, req_.trueRms != 0);
+            p[i].direction = CalcSignalDirection(frame, CalcWindowMeasures{}, s.turn);
+            continue;
+        }
+        if (s.lane < 0) continue;
+        Lane& l = lanes_[s.lane];
+        const int16_t* w = l.Window(m);
+        if (w == nullptr) continue;
+        const CalcWindowMeasures& sums = w == ref ? refSums : l.sums.At(w, n_);
+        p[i].present = true;
+        p[i].magnitude = s.magnitude(sums);
+        if (w != ref) p[i].direction = CalcSignalDirection(frame, sums, s.turn);
+    }
+    CalcByKindPhasors(req_, p);
 }
 
 }  // namespace
@@ -472,18 +638,31 @@ void ComputeLocusPoints(const LocusRange& range, const LocusInputs& in, LocusSet
         return origin();
     const AxisScales scales = PlaneAxisScales(k);
     const double hs = scales.across, vs = scales.up;
+    const double kx = 20.0 / hs, ky = 20.0 / vs;
     // The points run forwards through the record, each window measured from the one before.
+    auto put = [&](int32_t m, const CalcRequest& req) {
+        pts.x[m] = req.A * kx;
+        pts.y[m] = -(req.B * ky);
+        pts.mag[m] = std::sqrt(req.A * req.A + req.B * req.B);
+        pts.c[m] = req.C;
+        pts.d[m] = req.D;
+    };
+    KindRun run;
+    if (run.Plan(range, in, k, env)) {
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t m = range.Index(i);
+            run.Point(m);
+            put(m, run.Result());
+        }
+        return;
+    }
     Windows windows;
     CalcRequest req;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t m = range.Index(i);
         FillLocusRequest(req, in, k, m, env);
         ComputePoint(req, in, k, m, env, &windows);
-        pts.x[m] = req.A * 20.0 / hs;
-        pts.y[m] = -(req.B * 20.0 / vs);
-        pts.mag[m] = std::sqrt(req.A * req.A + req.B * req.B);
-        pts.c[m] = req.C;
-        pts.d[m] = req.D;
+        put(m, req);
     }
 }
 

@@ -74,8 +74,9 @@ LocusInputs GatherLocusInputs(const plugin::HostView& host);
 // record and its buffer; null otherwise (and for an empty slot).
 const int16_t* SlotSpan(const plugin::HostView& host, const LocusSlot& s, int32_t m, int32_t count);
 
-// Counts to units of a channel: Calib x sqrt 2 x unit factor / Conv / ratio factor; unit code 65
-// gives 0.001 here as 113 does. A Conv not above 0 gives 0 (no value).
+// Counts to units of a channel: the scale of plugin::ChannelScaleMilli65 (Calib x sqrt 2 x unit
+// factor / Conv / ratio factor, unit code 65 giving 0.001 as 113 does), but a Conv not above 0
+// gives 0 (no value) where that scale would be infinite or negative.
 double LocusChannelScale(const OscChannelRecord& ch, int henseiType);
 
 // The calculation range of a paint. first = max(int(StartTime fs / 1000), N), last =
@@ -146,8 +147,10 @@ AxisScales PlaneAxisScales(const LocusSettings& k);
 // plane or phase is not a valid one) the range's points are put at the origin with magnitude 0
 // and C = D = -1. The points are those of FillLocusRequest and ComputeLocusPoint, but each
 // window's Fourier sums and sum of squares are carried on from the previous point's window
-// (CalcSlidingFundamental) instead of being summed afresh, so a point differs from the one
-// ComputeLocusPoint gives only by rounding (within 1e-9 of the point's largest quantity).
+// (CalcSlidingFundamental) instead of being summed afresh, and the request kinds and phasor tips
+// take each input's direction against the reference by complex arithmetic instead of through its
+// angle (CalcByKindPhasors), so a point differs from the one ComputeLocusPoint gives only by
+// rounding (within 1e-9 of the point's largest quantity).
 void ComputeLocusPoints(const LocusRange& range, const LocusInputs& in, LocusSettings& k,
                         const LocusEnv& env, LocusPoints& pts);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "ElemConf/core/RelayCatalog.h"
 #include "common/LangText.h"
@@ -886,22 +887,36 @@ TEST_F(LocusRun, EveryPointOfARunEqualsThePointComputedOnItsOwn) {
     // windows sit elsewhere in their buffers (and Ib runs out before the record ends).
     r.st().StartIndex[5] = 37;
     r.st().StartIndex[8] = 11;
-    for (const Case& c : cases) {
-        r.Relay(0, 0, c.relayType, {});
-        if (c.relayType == 5) {
-            Param(0, "Kor", 150);
-            Param(0, "Kol", 120);
-        } else if (c.relayType == 25) {
-            Param(0, "K1", 30);
+    auto runAll = [&](const char* suffix) {
+        for (const Case& c : cases) {
+            r.Relay(0, 0, c.relayType, {});
+            if (c.relayType == 5) {
+                Param(0, "Kor", 150);
+                Param(0, "Kol", 120);
+            } else if (c.relayType == 25) {
+                Param(0, "K1", 30);
+            }
+            r.k().Kdisp = c.plane;
+            r.k().Kiseki_YouSou = c.phase;
+            r.k().Keisan = c.keisan;
+            r.k().Step = c.step;
+            r.k().StartTime = c.startMs;
+            r.k().EndTime = c.endMs;
+            ExpectRunEqualsPerPoint(0, (std::string(c.what) + suffix).c_str());
         }
-        r.k().Kdisp = c.plane;
-        r.k().Kiseki_YouSou = c.phase;
-        r.k().Keisan = c.keisan;
-        r.k().Step = c.step;
-        r.k().StartTime = c.startMs;
-        r.k().EndTime = c.endMs;
-        ExpectRunEqualsPerPoint(0, c.what);
-    }
+    };
+    runAll("");
+    // Angle corrections on the reference, the measured channels and a sub-current: each turns
+    // its channel's phasors the same way at every point of a run.
+    const struct {
+        int channel;
+        double deg;
+    } corrections[] = {{0, 4.5}, {1, -3}, {4, 12}, {5, -7.25}, {7, 30}, {8, 2}, {11, -15}};
+    for (const auto& c : corrections)
+        StoreF64(reinterpret_cast<char*>(&r.st().Channels[c.channel]) +
+                     offsetof(OscChannelRecord, Hosei),
+                 c.deg);
+    runAll(", with angle corrections");
 }
 
 TEST_F(LocusRun, AWholeFullSizeRecordRunsToBothEnds) {

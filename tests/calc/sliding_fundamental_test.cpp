@@ -114,6 +114,73 @@ TEST(SlidingFundamental, MeasuresGiveTheRoutinesOwnResults) {
 
 namespace {
 
+// The phasor form's A, B, C and D against the request's, each within 1e-9 of the largest of
+// them; an impedance angle (the polar form's B, A when swapped) within 1e-9 of a turn.
+void ExpectPhasorFormNear(const CalcRequest& want, const CalcRequest& got) {
+    const bool impedance = want.kind == kCalcKindImpedance || want.kind == kCalcKindImpedanceSwapped ||
+                           want.kind == kCalcKindImpedanceLineToLine ||
+                           want.kind == kCalcKindImpedanceLineToLineSwapped;
+    const bool swapped = want.kind == kCalcKindImpedanceSwapped ||
+                         want.kind == kCalcKindImpedanceLineToLineSwapped;
+    const int angle = impedance && !want.rectangular ? (swapped ? 0 : 1) : -1;
+    const double w[4] = {want.A, want.B, want.C, want.D};
+    const double g[4] = {got.A, got.B, got.C, got.D};
+    double size = 1e-300;
+    for (int i = 0; i < 4; ++i)
+        if (i != angle) size = std::max(size, std::abs(w[i]));
+    for (int i = 0; i < 4; ++i) {
+        if (i == angle)
+            EXPECT_LE(std::abs(std::remainder(w[i] - g[i], 360.0)), 360e-9) << "result " << i;
+        else
+            EXPECT_LE(std::abs(w[i] - g[i]), 1e-9 * size) << "result " << i;
+    }
+}
+
+TEST(SlidingFundamental, DirectionIsTheCosineAndSineOfThePhaseAngle) {
+    // Signals turned from the reference by a lag of either sign, down to the hair around in
+    // phase where the angle folds from a tiny lag to 360 minus it; a silent signal and a silent
+    // reference; with and without corrections.
+    struct Case {
+        const char* what;
+        double refRe, refIm;
+        double turnDeg;  // the signal is the reference turned by this
+        double scale;    // and scaled by this
+        double refCorr, sigCorr;
+    } cases[] = {
+        // Not exactly at a quarter turn: there the rotated sums lie on the axis within rounding,
+        // and which side of it they fall decides the side the axis offset of 1e-5 puts them.
+        {"about a quarter turn", 5000, 12000, 89.7, 0.5, 0, 0},
+        {"half a turn", 5000, 12000, 180, 2, 0, 0},
+        {"about three quarters, corrected", -7000, 300, 269.7, 1, 12.5, -40},
+        {"in phase exactly", 5000, 12000, 0, 1, 0, 0},
+        {"a tiny lag", 5000, 12000, 1e-9, 1, 0, 0},
+        {"a tiny lead", 5000, 12000, -1e-9, 1, 0, 0},
+        {"just inside the fold", 5000, 12000, 9e-7, 1, 0, 0},
+        {"just outside the fold", 5000, 12000, 1.1e-6, 1, 0, 0},
+        {"in phase after the corrections", 5000, 12000, 30, 1, 30, 0},
+        {"a silent signal", 5000, 12000, 0, 0, 0, 0},
+        {"a silent reference", 0, 0, 45, 1, 0, 0},
+        {"a reference on the axis", 9000, 0, 60, 1, 0, 0},
+    };
+    const double rad = kCalcPi / 180.0;
+    for (const Case& c : cases) {
+        for (double sign : {1.0, -1.0}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", sign " << sign);
+            const double t = sign * c.turnDeg * 3.14159265358979323846 / 180.0;
+            CalcWindowMeasures ref, sig;
+            ref.re = c.refRe;
+            ref.im = c.refIm;
+            sig.re = c.scale * (c.refRe * std::cos(t) - c.refIm * std::sin(t));
+            sig.im = c.scale * (c.refIm * std::cos(t) + c.refRe * std::sin(t));
+            const double angle = CalcPhaseAngleMeasured(ref, sig, false, c.refCorr, c.sigCorr);
+            const CalcDirection d = CalcSignalDirection(
+                CalcReferenceDirection(ref, CalcTurnOf(c.refCorr)), sig, CalcTurnOf(c.sigCorr));
+            EXPECT_NEAR(d.c, std::cos(angle * rad), 1e-12) << "angle " << angle;
+            EXPECT_NEAR(d.s, std::sin(angle * rad), 1e-12) << "angle " << angle;
+        }
+    }
+}
+
 TEST(SlidingFundamental, EveryKindFromGivenMeasuresAsFromItsWindows) {
     const int32_t n = 64;
     const int32_t end = 2 * n + 9;
@@ -164,6 +231,7 @@ TEST(SlidingFundamental, EveryKindFromGivenMeasuresAsFromItsWindows) {
                     a.trueRms = trueRms;
                     a.rectangular = rectangular;
                     CalcRequest b = a;
+                    CalcRequest f = a;
                     CalcByKind(a);
                     const CalcWindowMeasures ref = CalcMeasureWindow(b.reference, n);
                     CalcWindowMeasures m[4];
@@ -174,6 +242,20 @@ TEST(SlidingFundamental, EveryKindFromGivenMeasuresAsFromItsWindows) {
                         given[i] = &m[i];
                     }
                     CalcByKindMeasured(b, ref, given);
+                    // The phasor form from the same measures.
+                    const CalcDirection frame =
+                        CalcReferenceDirection(ref, CalcTurnOf(f.referenceCorrection));
+                    CalcInputPhasor in[4];
+                    for (int i = 0; i < 4; ++i) {
+                        if (!f.inputs[i]) continue;
+                        in[i].present = true;
+                        in[i].magnitude = CalcInputMagnitude(m[i], n, f.scales[i], trueRms != 0);
+                        if (f.inputs[i] != f.reference)
+                            in[i].direction =
+                                CalcSignalDirection(frame, m[i], CalcTurnOf(f.corrections[i]));
+                    }
+                    CalcByKindPhasors(f, in);
+                    ExpectPhasorFormNear(a, f);
                     EXPECT_EQ(a.A, b.A);
                     EXPECT_EQ(a.B, b.B);
                     EXPECT_EQ(a.C, b.C);
