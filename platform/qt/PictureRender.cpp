@@ -4,6 +4,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QStaticText>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,16 @@ struct TextLayouts::Impl {
         for (auto it = entries.begin(); it != entries.end();)
             it = it->second.paint == paint ? std::next(it) : entries.erase(it);
     }
+    // Marks the layout of a text as used by this paint without drawing it; false when there is
+    // none.
+    bool Touch(const std::string& fontKey, const std::string& cp932) {
+        std::string key = fontKey;
+        key += cp932;
+        auto it = entries.find(key);
+        if (it == entries.end()) return false;
+        it->second.paint = paint;
+        return true;
+    }
 };
 
 TextLayouts::TextLayouts() : d_(std::make_unique<Impl>()) {}
@@ -99,8 +110,59 @@ std::string FontKey(const pic::Font& f, double pixelHeight) {
     return k;
 }
 
+// Whether the layouts draw a text (the others take the plain path).
+bool DrawnFromLayout(const pic::Primitive& p) {
+    const bool turned = p.angleDeg != 0 && std::isfinite(p.angleDeg);
+    return p.align == pic::Align::Left && !turned && !p.opaque;
+}
+
+// Where an item of a window picture may light pixels: a little more than its box, so that a
+// glyph reaching out of its cell is inside. Null for an item that draws nothing, everything for
+// a turned text.
+QRect BoxOf(const pic::Primitive& p) {
+    for (const pic::Point& q : p.pts)
+        if (!Finite(q)) return QRect();
+    if (p.pts.empty() || p.kind == pic::Kind::Clip || p.kind == pic::Kind::NoClip) return QRect();
+    QRectF box;
+    double pad = 2;
+    if (p.kind == pic::Kind::Text) {
+        if (p.angleDeg != 0 && std::isfinite(p.angleDeg)) return QRect(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25);
+        const QFontMetricsF fm(ToQFont(p.font, p.font.height));
+        const QString text = FromCp932(p.text);
+        const double width = fm.horizontalAdvance(text);
+        box = QRectF(0, 0, width, fm.height())
+                  .united(fm.boundingRect(text).translated(0, fm.ascent()));
+        const double x = p.align == pic::Align::Center  ? p.pts[0].x - width / 2
+                         : p.align == pic::Align::Right ? p.pts[0].x - width
+                                                        : p.pts[0].x;
+        box.translate(x, p.pts[0].y);
+        if (p.align != pic::Align::Left) pad += fm.averageCharWidth();
+    } else {
+        double x0 = p.pts[0].x, x1 = x0, y0 = p.pts[0].y, y1 = y0;
+        for (const pic::Point& q : p.pts) {
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+            y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        }
+        box = QRectF(QPointF(x0, y0), QPointF(x1, y1));
+        pad += p.pen.width;
+    }
+    return box.adjusted(-pad, -pad, pad, pad).toAlignedRect();
+}
+
+}  // namespace
+
+struct KeptPicture::Impl {
+    pic::Picture picture;
+    bool have = false;
+    std::vector<QRect> boxes;  // of each item (BoxOf)
+    TextLayouts layouts;
+};
+
+namespace {
+
 void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
-            TextLayouts::Impl* layouts = nullptr) {
+            TextLayouts::Impl* layouts = nullptr, const KeptPicture::Impl* kept = nullptr,
+            const QRegion* region = nullptr) {
     // The caller's clip (a paint band, a page frame) bounds the whole picture: a picture's Clip
     // narrows it and its NoClip returns to it, by going back to the state saved on entry.
     auto begin = [&painter] {
@@ -114,7 +176,13 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
     bool haveFont = false;
     double ascent = 0;
     std::string fontKey;
-    for (const pic::Primitive& p : picture.items()) {
+    const std::vector<pic::Primitive>& items = picture.items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const pic::Primitive& p = items[i];
+        // Outside the region an item lights no pixel: nothing to lay out or draw.
+        if (kept != nullptr && p.kind != pic::Kind::Clip && p.kind != pic::Kind::NoClip &&
+            !region->intersects(kept->boxes[i]))
+            continue;
         bool ok = true;
         for (const pic::Point& q : p.pts) ok = ok && Finite(q);
         if (!ok) continue;
@@ -139,7 +207,7 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
                     if (layouts != nullptr) fontKey = FontKey(p.font, p.font.height * t.scale);
                 }
                 const bool turned = p.angleDeg != 0 && std::isfinite(p.angleDeg);
-                if (layouts != nullptr && p.align == pic::Align::Left && !turned && !p.opaque) {
+                if (layouts != nullptr && DrawnFromLayout(p)) {
                     // Drawn by the top of its cell, as the baseline at top + ascent is.
                     painter.setPen(ToQColor(p.pen.colour));
                     painter.drawStaticText(t.map(p.pts[0]),
@@ -229,6 +297,74 @@ void RenderPicture(QPainter& painter, const pic::Picture& picture, TextLayouts& 
     ++d.paint;
     Render(painter, picture, t, &d);
     d.DropUnused();
+}
+
+KeptPicture::KeptPicture() : d_(std::make_unique<Impl>()) {}
+KeptPicture::~KeptPicture() = default;
+const pic::Picture& KeptPicture::Picture() const { return d_->picture; }
+
+QRegion KeptPicture::Take(pic::Picture picture, const QRect& whole) {
+    Impl& d = *d_;
+    const std::vector<pic::Primitive>& was = d.picture.items();
+    const std::vector<pic::Primitive>& now = picture.items();
+    bool all = !d.have || was.size() != now.size();
+    std::vector<QRect> boxes(now.size());
+    QRegion changed;
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (d.have && i < was.size() && was[i] == now[i]) {
+            boxes[i] = d.boxes[i];
+            continue;
+        }
+        boxes[i] = BoxOf(now[i]);
+        if (all) continue;
+        const auto clips = [](const pic::Primitive& p) {
+            return p.kind == pic::Kind::Clip || p.kind == pic::Kind::NoClip;
+        };
+        if (clips(was[i]) || clips(now[i])) all = true;
+        changed += d.boxes[i];
+        changed += boxes[i];
+    }
+    d.picture = std::move(picture);
+    d.boxes = std::move(boxes);
+    d.have = true;
+    return all ? QRegion(whole) : changed.intersected(whole);
+}
+
+void KeptPicture::Paint(QPainter& painter, const QRegion& region) {
+    Impl& d = *d_;
+    TextLayouts::Impl& layouts = d.layouts.Get();
+    Target t{[](const pic::Point& q) { return QPointF(q.x, q.y); }, 1.0};
+    ++layouts.paint;
+    painter.save();
+    painter.setClipRegion(region, Qt::IntersectClip);
+    Render(painter, d.picture, t, &layouts, &d, &region);
+    painter.restore();
+    // The layouts of the texts left outside the region stay for the next paint; those of texts
+    // the picture no longer has go once they outnumber the picture's own.
+    size_t texts = 0;
+    for (const pic::Primitive& p : d.picture.items()) texts += p.kind == pic::Kind::Text;
+    if (layouts.entries.size() <= 2 * texts) return;
+    pic::Font lastFont;
+    std::string fontKey;
+    bool haveFont = false;
+    for (const pic::Primitive& p : d.picture.items()) {
+        if (p.kind != pic::Kind::Text || !DrawnFromLayout(p)) continue;
+        if (!haveFont || !(p.font == lastFont)) {
+            fontKey = FontKey(p.font, p.font.height);
+            lastFont = p.font;
+            haveFont = true;
+        }
+        layouts.Touch(fontKey, p.text);
+    }
+    layouts.DropUnused();
+}
+
+void ShowFreshValues(QWidget* w) {
+    if (w == nullptr) return;
+    if (auto* fresh = dynamic_cast<FreshValuesWindow*>(w))
+        fresh->ShowFreshValues();
+    else
+        w->update();
 }
 
 void RenderPicture(MappedPainter& page, const pic::Picture& picture) {
