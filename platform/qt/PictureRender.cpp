@@ -116,10 +116,23 @@ bool DrawnFromLayout(const pic::Primitive& p) {
     return p.align == pic::Align::Left && !turned && !p.opaque;
 }
 
-// Where an item of a window picture may light pixels: a little more than its box, so that a
-// glyph reaching out of its cell is inside. Null for an item that draws nothing, everything for
-// a turned text.
-QRect BoxOf(const pic::Primitive& p) {
+// The metrics of the font a window picture's texts were last measured in.
+struct LastMetrics {
+    pic::Font font;
+    std::unique_ptr<QFontMetricsF> metrics;
+    const QFontMetricsF& Of(const pic::Font& f) {
+        if (metrics == nullptr || !(f == font)) {
+            metrics = std::make_unique<QFontMetricsF>(ToQFont(f, f.height));
+            font = f;
+        }
+        return *metrics;
+    }
+};
+
+// Where an item of a window picture may light pixels: its cell with a margin of a quarter of
+// the font's height, so that a glyph reaching out of its cell is inside. Null for an item that
+// draws nothing, everything for a turned text.
+QRect BoxOf(const pic::Primitive& p, LastMetrics& last) {
     for (const pic::Point& q : p.pts)
         if (!Finite(q)) return QRect();
     if (p.pts.empty() || p.kind == pic::Kind::Clip || p.kind == pic::Kind::NoClip) return QRect();
@@ -127,11 +140,10 @@ QRect BoxOf(const pic::Primitive& p) {
     double pad = 2;
     if (p.kind == pic::Kind::Text) {
         if (p.angleDeg != 0 && std::isfinite(p.angleDeg)) return QRect(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25);
-        const QFontMetricsF fm(ToQFont(p.font, p.font.height));
-        const QString text = FromCp932(p.text);
-        const double width = fm.horizontalAdvance(text);
-        box = QRectF(0, 0, width, fm.height())
-                  .united(fm.boundingRect(text).translated(0, fm.ascent()));
+        const QFontMetricsF& fm = last.Of(p.font);
+        const double width = fm.horizontalAdvance(FromCp932(p.text));
+        box = QRectF(0, 0, width, fm.height());
+        pad += std::ceil(fm.height() / 4);
         const double x = p.align == pic::Align::Center  ? p.pts[0].x - width / 2
                          : p.align == pic::Align::Right ? p.pts[0].x - width
                                                         : p.pts[0].x;
@@ -156,6 +168,7 @@ struct KeptPicture::Impl {
     bool have = false;
     std::vector<QRect> boxes;  // of each item (BoxOf)
     TextLayouts layouts;
+    LastMetrics metrics;
 };
 
 namespace {
@@ -315,7 +328,7 @@ QRegion KeptPicture::Take(pic::Picture picture, const QRect& whole) {
             boxes[i] = d.boxes[i];
             continue;
         }
-        boxes[i] = BoxOf(now[i]);
+        boxes[i] = BoxOf(now[i], d.metrics);
         if (all) continue;
         const auto clips = [](const pic::Primitive& p) {
             return p.kind == pic::Kind::Clip || p.kind == pic::Kind::NoClip;
