@@ -60,15 +60,14 @@ struct TextLayouts::Impl {
         for (auto it = entries.begin(); it != entries.end();)
             it = it->second.paint == paint ? std::next(it) : entries.erase(it);
     }
-    // Marks the layout of a text as used by this paint without drawing it; false when there is
-    // none.
-    bool Touch(const std::string& fontKey, const std::string& cp932) {
+    // The layout of a text if there is one, marked as used by this paint.
+    const QStaticText* Find(const std::string& fontKey, const std::string& cp932) {
         std::string key = fontKey;
         key += cp932;
         auto it = entries.find(key);
-        if (it == entries.end()) return false;
+        if (it == entries.end()) return nullptr;
         it->second.paint = paint;
-        return true;
+        return &it->second.text;
     }
 };
 
@@ -141,7 +140,13 @@ QRect BoxOf(const pic::Primitive& p, LastMetrics& last) {
     if (p.kind == pic::Kind::Text) {
         if (p.angleDeg != 0 && std::isfinite(p.angleDeg)) return QRect(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25);
         const QFontMetricsF& fm = last.Of(p.font);
-        const double width = fm.horizontalAdvance(FromCp932(p.text));
+        // Glyphs of plain ASCII come from the face itself, none wider than its widest: a bound
+        // without shaping the text. Other texts are measured.
+        const bool ascii = std::all_of(p.text.begin(), p.text.end(),
+                                       [](char c) { return c >= 0x20 && c < 0x7F; });
+        const double width = ascii && p.font.widthPercent == 100
+                                 ? static_cast<double>(p.text.size()) * fm.maxWidth()
+                                 : fm.horizontalAdvance(FromCp932(p.text));
         box = QRectF(0, 0, width, fm.height());
         pad += std::ceil(fm.height() / 4);
         const double x = p.align == pic::Align::Center  ? p.pts[0].x - width / 2
@@ -167,6 +172,7 @@ struct KeptPicture::Impl {
     pic::Picture picture;
     bool have = false;
     std::vector<QRect> boxes;  // of each item (BoxOf)
+    QRect whole;               // the window's
     TextLayouts layouts;
     LastMetrics metrics;
 };
@@ -175,7 +181,7 @@ namespace {
 
 void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
             TextLayouts::Impl* layouts = nullptr, const KeptPicture::Impl* kept = nullptr,
-            const QRegion* region = nullptr) {
+            const QRegion* region = nullptr, bool newLayouts = true) {
     // The caller's clip (a paint band, a page frame) bounds the whole picture: a picture's Clip
     // narrows it and its NoClip returns to it, by going back to the state saved on entry.
     auto begin = [&painter] {
@@ -220,11 +226,15 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
                     if (layouts != nullptr) fontKey = FontKey(p.font, p.font.height * t.scale);
                 }
                 const bool turned = p.angleDeg != 0 && std::isfinite(p.angleDeg);
-                if (layouts != nullptr && DrawnFromLayout(p)) {
+                // A paint of changes lays out no text anew: what changed is mostly drawn once.
+                const QStaticText* laid = nullptr;
+                if (layouts != nullptr && DrawnFromLayout(p))
+                    laid = newLayouts ? &layouts->Layout(fontKey, p.text, painter.font())
+                                      : layouts->Find(fontKey, p.text);
+                if (laid != nullptr) {
                     // Drawn by the top of its cell, as the baseline at top + ascent is.
                     painter.setPen(ToQColor(p.pen.colour));
-                    painter.drawStaticText(t.map(p.pts[0]),
-                                           layouts->Layout(fontKey, p.text, painter.font()));
+                    painter.drawStaticText(t.map(p.pts[0]), *laid);
                     break;
                 }
                 const QString text = FromCp932(p.text);
@@ -339,6 +349,7 @@ QRegion KeptPicture::Take(pic::Picture picture, const QRect& whole) {
     }
     d.picture = std::move(picture);
     d.boxes = std::move(boxes);
+    d.whole = whole;
     d.have = true;
     return all ? QRegion(whole) : changed.intersected(whole);
 }
@@ -347,29 +358,16 @@ void KeptPicture::Paint(QPainter& painter, const QRegion& region) {
     Impl& d = *d_;
     TextLayouts::Impl& layouts = d.layouts.Get();
     Target t{[](const pic::Point& q) { return QPointF(q.x, q.y); }, 1.0};
+    // A paint of the whole window lays its texts out and keeps the layouts; a paint of changes
+    // draws from the layouts there are (texts that did not change but lie in the region) and
+    // adds none.
+    const bool whole = QRegion(d.whole).subtracted(region).isEmpty();
     ++layouts.paint;
     painter.save();
     painter.setClipRegion(region, Qt::IntersectClip);
-    Render(painter, d.picture, t, &layouts, &d, &region);
+    Render(painter, d.picture, t, &layouts, &d, &region, whole);
     painter.restore();
-    // The layouts of the texts left outside the region stay for the next paint; those of texts
-    // the picture no longer has go once they outnumber the picture's own.
-    size_t texts = 0;
-    for (const pic::Primitive& p : d.picture.items()) texts += p.kind == pic::Kind::Text;
-    if (layouts.entries.size() <= 2 * texts) return;
-    pic::Font lastFont;
-    std::string fontKey;
-    bool haveFont = false;
-    for (const pic::Primitive& p : d.picture.items()) {
-        if (p.kind != pic::Kind::Text || !DrawnFromLayout(p)) continue;
-        if (!haveFont || !(p.font == lastFont)) {
-            fontKey = FontKey(p.font, p.font.height);
-            lastFont = p.font;
-            haveFont = true;
-        }
-        layouts.Touch(fontKey, p.text);
-    }
-    layouts.DropUnused();
+    if (whole) layouts.DropUnused();
 }
 
 void ShowFreshValues(QWidget* w) {
