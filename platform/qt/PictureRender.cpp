@@ -128,15 +128,16 @@ struct LastMetrics {
     }
 };
 
-// Where an item of a window picture may light pixels: its cell with a margin of a quarter of
-// the font's height, so that a glyph reaching out of its cell is inside. Null for an item that
-// draws nothing, everything for a turned text.
+// Where an item of a window picture may light pixels: its cell with a margin of two pixels
+// above and below and a quarter of the font's height more at the sides, so that a glyph
+// reaching out of its cell is inside. Null for an item that draws nothing, everything for a
+// turned text.
 QRect BoxOf(const pic::Primitive& p, LastMetrics& last) {
     for (const pic::Point& q : p.pts)
         if (!Finite(q)) return QRect();
     if (p.pts.empty() || p.kind == pic::Kind::Clip || p.kind == pic::Kind::NoClip) return QRect();
     QRectF box;
-    double pad = 2;
+    double pad = 2, side = 0;
     if (p.kind == pic::Kind::Text) {
         if (p.angleDeg != 0 && std::isfinite(p.angleDeg)) return QRect(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25);
         const QFontMetricsF& fm = last.Of(p.font);
@@ -148,12 +149,12 @@ QRect BoxOf(const pic::Primitive& p, LastMetrics& last) {
                                  ? static_cast<double>(p.text.size()) * fm.maxWidth()
                                  : fm.horizontalAdvance(FromCp932(p.text));
         box = QRectF(0, 0, width, fm.height());
-        pad += std::ceil(fm.height() / 4);
+        side = std::ceil(fm.height() / 4);
         const double x = p.align == pic::Align::Center  ? p.pts[0].x - width / 2
                          : p.align == pic::Align::Right ? p.pts[0].x - width
                                                         : p.pts[0].x;
         box.translate(x, p.pts[0].y);
-        if (p.align != pic::Align::Left) pad += fm.averageCharWidth();
+        if (p.align != pic::Align::Left) side += fm.averageCharWidth();
     } else {
         double x0 = p.pts[0].x, x1 = x0, y0 = p.pts[0].y, y1 = y0;
         for (const pic::Point& q : p.pts) {
@@ -163,7 +164,7 @@ QRect BoxOf(const pic::Primitive& p, LastMetrics& last) {
         box = QRectF(QPointF(x0, y0), QPointF(x1, y1));
         pad += p.pen.width;
     }
-    return box.adjusted(-pad, -pad, pad, pad).toAlignedRect();
+    return box.adjusted(-pad - side, -pad, pad + side, pad).toAlignedRect();
 }
 
 }  // namespace
