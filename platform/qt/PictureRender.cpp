@@ -176,12 +176,26 @@ struct KeptPicture::Impl {
     QRect whole;               // the window's
     TextLayouts layouts;
     LastMetrics metrics;
+    // The fonts its paints set, made once (a font made anew looks its face up again).
+    struct Face {
+        pic::Font font;
+        QFont made;
+        double ascent = -1;  // on the window, once known
+    };
+    std::vector<Face> faces;
+    Face& FaceOf(const pic::Font& f) {
+        for (Face& face : faces)
+            if (face.font == f) return face;
+        if (faces.size() >= 16) faces.clear();
+        faces.push_back(Face{f, ToQFont(f, f.height)});
+        return faces.back();
+    }
 };
 
 namespace {
 
 void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
-            TextLayouts::Impl* layouts = nullptr, const KeptPicture::Impl* kept = nullptr,
+            TextLayouts::Impl* layouts = nullptr, KeptPicture::Impl* kept = nullptr,
             const QRegion* region = nullptr, bool newLayouts = true) {
     // The caller's clip (a paint band, a page frame) bounds the whole picture: a picture's Clip
     // narrows it and its NoClip returns to it, by going back to the state saved on entry.
@@ -220,10 +234,19 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
                 if (p.pts.empty()) break;
                 // Consecutive texts mostly share one font: make it once.
                 if (!haveFont || !(p.font == lastFont)) {
-                    painter.setFont(ToQFont(p.font, p.font.height * t.scale));
                     lastFont = p.font;
                     haveFont = true;
-                    ascent = QFontMetricsF(painter.font(), painter.device()).ascent();
+                    if (kept != nullptr) {
+                        KeptPicture::Impl::Face& face = kept->FaceOf(p.font);
+                        painter.setFont(face.made);
+                        if (face.ascent < 0)
+                            face.ascent =
+                                QFontMetricsF(painter.font(), painter.device()).ascent();
+                        ascent = face.ascent;
+                    } else {
+                        painter.setFont(ToQFont(p.font, p.font.height * t.scale));
+                        ascent = QFontMetricsF(painter.font(), painter.device()).ascent();
+                    }
                     if (layouts != nullptr) fontKey = FontKey(p.font, p.font.height * t.scale);
                 }
                 const bool turned = p.angleDeg != 0 && std::isfinite(p.angleDeg);
