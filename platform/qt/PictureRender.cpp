@@ -139,7 +139,8 @@ QRect BoxOf(const pic::Primitive& p, LastMetrics& last) {
     QRectF box;
     double pad = 2, side = 0;
     if (p.kind == pic::Kind::Text) {
-        if (p.angleDeg != 0 && std::isfinite(p.angleDeg)) return QRect(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25);
+        if (p.angleDeg != 0 && std::isfinite(p.angleDeg))
+            return QRect(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25);
         const QFontMetricsF& fm = last.Of(p.font);
         // Glyphs of plain ASCII come from the face itself, none wider than its widest: a bound
         // without shaping the text. Other texts are measured.

@@ -16,6 +16,7 @@
 #include "plugin/HostView.h"
 #include "plugin/Skeleton.h"
 #include "record/OscFile.h"
+#include "tests/support/PluginProbe.h"
 #include "tests/support/StartedViewer.h"
 #include "tests/viewer/MeasureCommands.h"
 #include "tools/recordgen/RecordGen.h"
@@ -83,18 +84,6 @@ QImage OnScreen(QWidget& w) {
 QList<QByteArray> TextsOf(QWidget& w) {
     return w.property(plugin::kPictureTextsProperty).toByteArray().split('\n');
 }
-
-// Counts the paints a window gets.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -169,7 +158,7 @@ private slots:
         }
         // The fault-start window reads cursors 0 to 2 only.
         QWidget* still = v.frame()->ResultWindow(SlotOf(measure::kFaultStartTemplate));
-        PaintCounter counter;
+        probe::PaintCounter counter;
         still->installEventFilter(&counter);
         const QList<QByteArray> stillTexts = TextsOf(*still);
         const QImage stillPixels = OnScreen(*still);
