@@ -93,6 +93,7 @@ struct Primitive {
     bool opaque = false;           // text cell filled with background first
     uint32_t background = kWhite;  // when opaque
     double angleDeg = 0;           // counter-clockwise about pts[0]; 90 reads upwards
+    bool operator==(const Primitive&) const = default;
 };
 
 class Picture {

@@ -36,10 +36,24 @@ void ResultWindow::reject() {
         QDialog::reject();
 }
 
-void ResultWindow::paintEvent(QPaintEvent*) {
+void ResultWindow::paintEvent(QPaintEvent* e) {
     if (owner_ == nullptr) return;
+    const QRegion region = e->region();
+    painting_ = &region;
     QPainter p(this);
     owner_->OnPaint(p);
+    painting_ = nullptr;
+}
+
+void ResultWindow::ShowFreshValues() {
+    if (owner_ != nullptr)
+        owner_->Invalidate();
+    else
+        update();
+}
+
+QRegion ResultWindow::PaintRegion() const {
+    return painting_ != nullptr ? *painting_ : QRegion(rect());
 }
 
 void ResultWindow::keyPressEvent(QKeyEvent* e) {
@@ -54,9 +68,18 @@ void ResultWindow::keyPressEvent(QKeyEvent* e) {
 // Object
 
 void ResultObject::OnPaint(QPainter& p) {
-    const pic::Picture picture = BuildPicture();
-    platform::RenderPicture(p, picture, layouts_);
-    KeepTexts(picture);
+    paintsKept_ = true;
+    const QRect whole = window_.isNull() ? QRect() : window_->rect();
+    const QRegion region = window_.isNull() ? QRegion() : window_->PaintRegion();
+    if (!fresh_) {
+        // A paint Invalidate did not ask for (shown, uncovered, a plain update): the values are
+        // built afresh, and what changed outside this paint's region is asked for next.
+        const QRegion rest = kept_.Take(BuildPicture(), whole).subtracted(region);
+        if (!rest.isEmpty()) window_->update(rest);
+    }
+    fresh_ = false;
+    kept_.Paint(p, region);
+    KeepTexts(kept_.Picture());
 }
 
 void ResultObject::KeepTexts(const pic::Picture& picture) {
@@ -79,6 +102,7 @@ void ResultObject::Open() {
         return;
     }
     auto* w = new ResultWindow(this);
+    fresh_ = false;  // the new window's first paint builds its picture
     w->setWindowTitle(Title());
     w->setFixedSize(platform::DialogUnitsToPixels(WidthDlu(), HeightDlu(), TemplateFont()));
     w->setAutoFillBackground(true);
@@ -107,7 +131,15 @@ void ResultObject::BringForward() {
 
 bool ResultObject::Invalidate() {
     if (!HasWindow()) return false;
-    window_->update();
+    if (!paintsKept_) {
+        window_->update();
+        return true;
+    }
+    const QRegion changed = kept_.Take(BuildPicture(), window_->rect());
+    if (!changed.isEmpty()) {
+        fresh_ = true;
+        window_->update(changed);
+    }
     return true;
 }
 

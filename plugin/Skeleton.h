@@ -39,13 +39,17 @@ class ResultObject;
 // The window of a result object: a parentless dialog without controls that forwards paint,
 // keys and close requests to its object. Enter does nothing; Esc and the close box run the
 // object's OnCancel, which keeps the window until the viewer closes it.
-class ResultWindow : public QDialog {
+class ResultWindow : public QDialog, public platform::FreshValuesWindow {
 public:
     explicit ResultWindow(ResultObject* owner);
     void accept() override;
     void reject() override;
     // The platform's own end of a dialog (used when there is no viewer to ask).
     void DefaultReject() { QDialog::reject(); }
+    // Repaints what changed in its object's picture (ResultObject::Invalidate).
+    void ShowFreshValues() override;
+    // The region the paint under way draws (the whole window outside a paint).
+    QRegion PaintRegion() const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -53,6 +57,7 @@ protected:
 
 private:
     ResultObject* owner_;
+    const QRegion* painting_ = nullptr;
 };
 
 // The persistent object of a plug-in's result window: created by DlgInitialize, given a window
@@ -72,7 +77,8 @@ public:
     virtual void Open();
     // Code 2: hides the window and lets it go (deleted once control returns to the event loop).
     virtual void Close();
-    // DlgMessage(1): repaint with fresh values; false when there is no window.
+    // DlgMessage(1): repaint with fresh values; false when there is no window. A window painted
+    // by the default OnPaint repaints only the items of its picture that changed.
     virtual bool Invalidate();
     // Codes other than 1-4; 0 unless a plug-in defines them.
     virtual int OnCommand(int code) { return 0; }
@@ -82,8 +88,9 @@ public:
     virtual void OnCancel();
     // The window's contents, built without Qt; drawn by the one picture renderer.
     virtual pic::Picture BuildPicture() { return pic::Picture(); }
-    // Paints BuildPicture() (its unchanged texts from the layouts of the last paint); a window
-    // that draws more (a pixel cache) overrides this.
+    // Paints BuildPicture() within the window's paint region, from the picture Invalidate kept
+    // when it asked for this paint (the unchanged texts from the layouts of earlier paints); a
+    // window that draws more (a pixel cache) overrides this.
     virtual void OnPaint(QPainter& p);
     // Keeps the texts of the picture just painted on the window (kPictureTextsProperty); an
     // OnPaint of its own calls it too.
@@ -106,7 +113,9 @@ protected:
 
 private:
     QObject* host_;
-    platform::TextLayouts layouts_;
+    platform::KeptPicture kept_;
+    bool paintsKept_ = false;  // the default OnPaint draws the window
+    bool fresh_ = false;       // Invalidate kept the picture the next paint draws
     QPointer<ResultWindow> window_;
     QPointer<ResultWindow> released_;  // closed by code 2, not yet deleted
 };

@@ -22,6 +22,7 @@
 #include "platform/Registry.h"
 #include "platform/qt/Clipboard.h"
 #include "platform/qt/FileDialog.h"
+#include "platform/qt/PictureRender.h"
 #include "platform/qt/Text.h"
 #include "viewer/COndraApp.h"
 #include "viewer/CommandTables.h"
@@ -478,8 +479,9 @@ void CMainFrame::UpdateStatusTimes() {
 }
 
 void CMainFrame::RefreshCursorState() {
+    // The measurement windows repaint what changed in their pictures.
     for (int i : {0, 1, 4, 3, 2, 5, 7})
-        if (QWidget* w = results_[i].data()) w->update();
+        if (QWidget* w = results_[i].data()) platform::ShowFreshValues(w);
     if (QWidget* w = results_[8].data()) {
         const ViewerState& d = Store().Disp;
         auto set = [&](int id, bool on) {
@@ -492,7 +494,7 @@ void CMainFrame::RefreshCursorState() {
         }
         w->update();
     }
-    if (QWidget* w = results_[9].data()) w->update();
+    if (QWidget* w = results_[9].data()) platform::ShowFreshValues(w);
     UpdateCommandUI();  // the cursor buttons follow the current cursor
     PluginHost::NotifyCursorMoved();
 }

@@ -4,6 +4,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QStaticText>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,15 @@ struct TextLayouts::Impl {
         for (auto it = entries.begin(); it != entries.end();)
             it = it->second.paint == paint ? std::next(it) : entries.erase(it);
     }
+    // The layout of a text if there is one, marked as used by this paint.
+    const QStaticText* Find(const std::string& fontKey, const std::string& cp932) {
+        std::string key = fontKey;
+        key += cp932;
+        auto it = entries.find(key);
+        if (it == entries.end()) return nullptr;
+        it->second.paint = paint;
+        return &it->second.text;
+    }
 };
 
 TextLayouts::TextLayouts() : d_(std::make_unique<Impl>()) {}
@@ -99,8 +109,95 @@ std::string FontKey(const pic::Font& f, double pixelHeight) {
     return k;
 }
 
+// Whether the layouts draw a text (the others take the plain path).
+bool DrawnFromLayout(const pic::Primitive& p) {
+    const bool turned = p.angleDeg != 0 && std::isfinite(p.angleDeg);
+    return p.align == pic::Align::Left && !turned && !p.opaque;
+}
+
+// The metrics of the font a window picture's texts were last measured in.
+struct LastMetrics {
+    pic::Font font;
+    std::unique_ptr<QFontMetricsF> metrics;
+    const QFontMetricsF& Of(const pic::Font& f) {
+        if (metrics == nullptr || !(f == font)) {
+            metrics = std::make_unique<QFontMetricsF>(ToQFont(f, f.height));
+            font = f;
+        }
+        return *metrics;
+    }
+};
+
+// Where an item of a window picture may light pixels: its cell with a margin of two pixels
+// above and below and a quarter of the font's height more at the sides, so that a glyph
+// reaching out of its cell is inside. Null for an item that draws nothing, everything for a
+// turned text.
+QRect BoxOf(const pic::Primitive& p, LastMetrics& last) {
+    for (const pic::Point& q : p.pts)
+        if (!Finite(q)) return QRect();
+    if (p.pts.empty() || p.kind == pic::Kind::Clip || p.kind == pic::Kind::NoClip) return QRect();
+    QRectF box;
+    double pad = 2, side = 0;
+    if (p.kind == pic::Kind::Text) {
+        if (p.angleDeg != 0 && std::isfinite(p.angleDeg))
+            return QRect(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25);
+        const QFontMetricsF& fm = last.Of(p.font);
+        // Glyphs of plain ASCII come from the face itself, none wider than its widest: a bound
+        // without shaping the text. Other texts are measured.
+        const bool ascii = std::all_of(p.text.begin(), p.text.end(),
+                                       [](char c) { return c >= 0x20 && c < 0x7F; });
+        const double width = ascii && p.font.widthPercent == 100
+                                 ? static_cast<double>(p.text.size()) * fm.maxWidth()
+                                 : fm.horizontalAdvance(FromCp932(p.text));
+        box = QRectF(0, 0, width, fm.height());
+        side = std::ceil(fm.height() / 4);
+        const double x = p.align == pic::Align::Center  ? p.pts[0].x - width / 2
+                         : p.align == pic::Align::Right ? p.pts[0].x - width
+                                                        : p.pts[0].x;
+        box.translate(x, p.pts[0].y);
+        if (p.align != pic::Align::Left) side += fm.averageCharWidth();
+    } else {
+        double x0 = p.pts[0].x, x1 = x0, y0 = p.pts[0].y, y1 = y0;
+        for (const pic::Point& q : p.pts) {
+            x0 = std::min(x0, q.x), x1 = std::max(x1, q.x);
+            y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+        }
+        box = QRectF(QPointF(x0, y0), QPointF(x1, y1));
+        pad += p.pen.width;
+    }
+    return box.adjusted(-pad - side, -pad, pad + side, pad).toAlignedRect();
+}
+
+}  // namespace
+
+struct KeptPicture::Impl {
+    pic::Picture picture;
+    bool have = false;
+    std::vector<QRect> boxes;  // of each item (BoxOf)
+    QRect whole;               // the window's
+    TextLayouts layouts;
+    LastMetrics metrics;
+    // The fonts its paints set, made once (a font made anew looks its face up again).
+    struct Face {
+        pic::Font font;
+        QFont made;
+        double ascent = -1;  // on the window, once known
+    };
+    std::vector<Face> faces;
+    Face& FaceOf(const pic::Font& f) {
+        for (Face& face : faces)
+            if (face.font == f) return face;
+        if (faces.size() >= 16) faces.clear();
+        faces.push_back(Face{f, ToQFont(f, f.height)});
+        return faces.back();
+    }
+};
+
+namespace {
+
 void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
-            TextLayouts::Impl* layouts = nullptr) {
+            TextLayouts::Impl* layouts = nullptr, KeptPicture::Impl* kept = nullptr,
+            const QRegion* region = nullptr, bool newLayouts = true) {
     // The caller's clip (a paint band, a page frame) bounds the whole picture: a picture's Clip
     // narrows it and its NoClip returns to it, by going back to the state saved on entry.
     auto begin = [&painter] {
@@ -114,7 +211,13 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
     bool haveFont = false;
     double ascent = 0;
     std::string fontKey;
-    for (const pic::Primitive& p : picture.items()) {
+    const std::vector<pic::Primitive>& items = picture.items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const pic::Primitive& p = items[i];
+        // Outside the region an item lights no pixel: nothing to lay out or draw.
+        if (kept != nullptr && p.kind != pic::Kind::Clip && p.kind != pic::Kind::NoClip &&
+            !region->intersects(kept->boxes[i]))
+            continue;
         bool ok = true;
         for (const pic::Point& q : p.pts) ok = ok && Finite(q);
         if (!ok) continue;
@@ -132,18 +235,31 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
                 if (p.pts.empty()) break;
                 // Consecutive texts mostly share one font: make it once.
                 if (!haveFont || !(p.font == lastFont)) {
-                    painter.setFont(ToQFont(p.font, p.font.height * t.scale));
                     lastFont = p.font;
                     haveFont = true;
-                    ascent = QFontMetricsF(painter.font(), painter.device()).ascent();
+                    if (kept != nullptr) {
+                        KeptPicture::Impl::Face& face = kept->FaceOf(p.font);
+                        painter.setFont(face.made);
+                        if (face.ascent < 0)
+                            face.ascent =
+                                QFontMetricsF(painter.font(), painter.device()).ascent();
+                        ascent = face.ascent;
+                    } else {
+                        painter.setFont(ToQFont(p.font, p.font.height * t.scale));
+                        ascent = QFontMetricsF(painter.font(), painter.device()).ascent();
+                    }
                     if (layouts != nullptr) fontKey = FontKey(p.font, p.font.height * t.scale);
                 }
                 const bool turned = p.angleDeg != 0 && std::isfinite(p.angleDeg);
-                if (layouts != nullptr && p.align == pic::Align::Left && !turned && !p.opaque) {
+                // A paint of changes lays out no text anew: what changed is mostly drawn once.
+                const QStaticText* laid = nullptr;
+                if (layouts != nullptr && DrawnFromLayout(p))
+                    laid = newLayouts ? &layouts->Layout(fontKey, p.text, painter.font())
+                                      : layouts->Find(fontKey, p.text);
+                if (laid != nullptr) {
                     // Drawn by the top of its cell, as the baseline at top + ascent is.
                     painter.setPen(ToQColor(p.pen.colour));
-                    painter.drawStaticText(t.map(p.pts[0]),
-                                           layouts->Layout(fontKey, p.text, painter.font()));
+                    painter.drawStaticText(t.map(p.pts[0]), *laid);
                     break;
                 }
                 const QString text = FromCp932(p.text);
@@ -229,6 +345,62 @@ void RenderPicture(QPainter& painter, const pic::Picture& picture, TextLayouts& 
     ++d.paint;
     Render(painter, picture, t, &d);
     d.DropUnused();
+}
+
+KeptPicture::KeptPicture() : d_(std::make_unique<Impl>()) {}
+KeptPicture::~KeptPicture() = default;
+const pic::Picture& KeptPicture::Picture() const { return d_->picture; }
+
+QRegion KeptPicture::Take(pic::Picture picture, const QRect& whole) {
+    Impl& d = *d_;
+    const std::vector<pic::Primitive>& was = d.picture.items();
+    const std::vector<pic::Primitive>& now = picture.items();
+    bool all = !d.have || was.size() != now.size();
+    std::vector<QRect> boxes(now.size());
+    QRegion changed;
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (d.have && i < was.size() && was[i] == now[i]) {
+            boxes[i] = d.boxes[i];
+            continue;
+        }
+        boxes[i] = BoxOf(now[i], d.metrics);
+        if (all) continue;
+        const auto clips = [](const pic::Primitive& p) {
+            return p.kind == pic::Kind::Clip || p.kind == pic::Kind::NoClip;
+        };
+        if (clips(was[i]) || clips(now[i])) all = true;
+        changed += d.boxes[i];
+        changed += boxes[i];
+    }
+    d.picture = std::move(picture);
+    d.boxes = std::move(boxes);
+    d.whole = whole;
+    d.have = true;
+    return all ? QRegion(whole) : changed.intersected(whole);
+}
+
+void KeptPicture::Paint(QPainter& painter, const QRegion& region) {
+    Impl& d = *d_;
+    TextLayouts::Impl& layouts = d.layouts.Get();
+    Target t{[](const pic::Point& q) { return QPointF(q.x, q.y); }, 1.0};
+    // A paint of the whole window lays its texts out and keeps the layouts; a paint of changes
+    // draws from the layouts there are (texts that did not change but lie in the region) and
+    // adds none.
+    const bool whole = QRegion(d.whole).subtracted(region).isEmpty();
+    ++layouts.paint;
+    painter.save();
+    painter.setClipRegion(region, Qt::IntersectClip);
+    Render(painter, d.picture, t, &layouts, &d, &region, whole);
+    painter.restore();
+    if (whole) layouts.DropUnused();
+}
+
+void ShowFreshValues(QWidget* w) {
+    if (w == nullptr) return;
+    if (auto* fresh = dynamic_cast<FreshValuesWindow*>(w))
+        fresh->ShowFreshValues();
+    else
+        w->update();
 }
 
 void RenderPicture(MappedPainter& page, const pic::Picture& picture) {

@@ -6,12 +6,15 @@
 #include <QColor>
 #include <QFont>
 #include <QPainter>
+#include <QRegion>
 
 #include <memory>
 #include <string_view>
 
 #include "common/Picture.h"
 #include "platform/qt/Printing.h"
+
+class QWidget;
 
 namespace platform {
 
@@ -37,6 +40,43 @@ public:
 private:
     std::unique_ptr<Impl> d_;
 };
+
+// A window's picture kept from one paint to the next, so that fresh values repaint only what
+// changed. Take compares a new picture item by item with the kept one and answers the region
+// whose pixels may differ: the boxes of the changed items, old and new (all of the window at the
+// first picture, or when the items no longer pair up one to one or a clip changed). Paint draws
+// the kept picture (space Pixels, 1 unit = 1 pixel) within a region on the background the caller
+// filled there: an item whose box lies outside the region is skipped before any layout or glyph
+// work, and the region's pixels come out as a whole repaint of the picture makes them.
+class KeptPicture {
+public:
+    KeptPicture();
+    ~KeptPicture();
+    KeptPicture(const KeptPicture&) = delete;
+    KeptPicture& operator=(const KeptPicture&) = delete;
+
+    QRegion Take(pic::Picture picture, const QRect& whole);
+    void Paint(QPainter& painter, const QRegion& region);
+    // The picture kept now (empty before the first Take).
+    const pic::Picture& Picture() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d_;
+};
+
+// A window that shows fresh values by repainting only what changed in its picture.
+class FreshValuesWindow {
+public:
+    virtual void ShowFreshValues() = 0;
+
+protected:
+    ~FreshValuesWindow() = default;
+};
+// Shows the fresh values of a window: a FreshValuesWindow repaints what changed, any other widget
+// is repainted whole.
+void ShowFreshValues(QWidget* w);
 
 // Draws a picture of space Pixels with the painter's own transform (1 unit = 1 pixel).
 void RenderPicture(QPainter& painter, const pic::Picture& picture);

@@ -339,6 +339,75 @@ private slots:
         }
     }
 
+    // A kept picture repaints the changed items only: the region it answers covers every pixel
+    // that differs between the two pictures, painting the new picture within that region over
+    // the old pixels gives the whole repaint's pixels, and an unchanged picture asks for nothing.
+    // Items that no longer pair up, or a changed clip, repaint the whole window.
+    void keptPictureRepaintsWhatChanged() {
+        using Edit = std::function<void(pic::Picture&)>;
+        const auto base = [](pic::Picture& p) {
+            pic::Font font;
+            font.fixedPitch = true;
+            p.SetFont(font);
+            p.SetPen(pic::kBlack);
+            p.Text(8, 4, " 1 :    123.45 V");
+            p.Text(8, 24, " 2 : ---");
+            p.Text(100, 44, "centre", pic::Align::Center);
+            p.Rect(10, 70, 60, 90);
+            p.Clip(0, 100, 200, 150);
+            p.Text(8, 104, "clipped");
+            p.NoClip();
+        };
+        struct Case {
+            const char* name;
+            Edit edit;      // on the second picture, after the base
+            bool whole;     // the whole window is asked for
+            bool nothing;   // no region at all
+        };
+        const Case cases[] = {
+            {"unchanged", [](pic::Picture&) {}, false, true},
+            {"text shorter", [](pic::Picture& p) { p.items()[0].text = " 1 : --"; }, false, false},
+            {"text longer",
+             [](pic::Picture& p) { p.items()[1].text = " 2 :   1234.00 kA"; }, false, false},
+            {"colour", [](pic::Picture& p) { p.items()[0].pen.colour = kRed; }, false, false},
+            {"centred text", [](pic::Picture& p) { p.items()[2].text = "c"; }, false, false},
+            {"rect moved", [](pic::Picture& p) { p.items()[3].pts[1] = {90, 95}; }, false, false},
+            {"text in a clip", [](pic::Picture& p) { p.items()[5].text = "x"; }, false, false},
+            {"clip changed", [](pic::Picture& p) { p.items()[4].pts[0] = {0, 110}; }, true, false},
+            {"item added", [](pic::Picture& p) { p.Text(8, 60, "more"); }, true, false},
+        };
+        const QColor background(0xC0, 0xC0, 0xC0);
+        const QRect whole(0, 0, 200, 150);
+        for (const Case& c : cases) {
+            pic::Picture first, second;
+            base(first);
+            base(second);
+            c.edit(second);
+            QImage shown(whole.size(), QImage::Format_RGB32), expected = shown;
+            shown.fill(background);
+            expected.fill(background);
+            KeptPicture kept;
+            QCOMPARE(kept.Take(first, whole), QRegion(whole));
+            {
+                QPainter p(&shown);
+                kept.Paint(p, whole);
+            }
+            const QRegion region = kept.Take(second, whole);
+            QVERIFY2(region.isEmpty() == c.nothing, c.name);
+            QVERIFY2((region == QRegion(whole)) == c.whole, c.name);
+            {
+                QPainter p(&shown);
+                for (const QRect& r : region) p.fillRect(r, background);
+                kept.Paint(p, region);
+            }
+            {
+                QPainter p(&expected);
+                RenderPicture(p, second);
+            }
+            QVERIFY2(shown == expected, c.name);
+        }
+    }
+
     void pdfPage() {
         const QString pdftotext = Tool("pdftotext"), pdftoppm = Tool("pdftoppm");
         QVERIFY2(!pdftotext.isEmpty() && !pdftoppm.isEmpty(), "poppler-utils is needed");

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest/QtTest>
 
 #include "platform/Registry.h"
@@ -13,7 +14,9 @@
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/PictureRender.h"
 #include "plugin/HostView.h"
+#include "plugin/Skeleton.h"
 #include "record/OscFile.h"
+#include "tests/support/PluginProbe.h"
 #include "tests/support/StartedViewer.h"
 #include "tests/viewer/MeasureCommands.h"
 #include "tools/recordgen/RecordGen.h"
@@ -73,6 +76,14 @@ QImage Expected(QWidget& w, int templateId) {
     return img;
 }
 QImage Drawn(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+// What the window's own paints left on the screen (the offscreen platform's backing store),
+// without painting it again as grab() does.
+QImage OnScreen(QWidget& w) {
+    return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+QList<QByteArray> TextsOf(QWidget& w) {
+    return w.property(plugin::kPictureTextsProperty).toByteArray().split('\n');
+}
 
 }  // namespace
 
@@ -117,6 +128,76 @@ private slots:
         int32_t p = 0;
         QVERIFY(host.ActivePos(p));
         QVERIFY(measure::HarmonicsRow(host, 0, p).find('%') != std::string::npos);
+    }
+
+    // Every measurement window open: a cursor step by the keys repaints in each window only what
+    // changed, and its pixels come out as a whole repaint of its new picture makes them, a text
+    // that got shorter leaving nothing of the old behind. A window whose values do not follow
+    // that cursor gets no paint at all and keeps its pixels.
+    void cursorStepRepaintsOnlyWhatChanged() {
+        Viewer v({WriteRecord("steps.osc", false)});
+        QVERIFY(v.ok);
+        std::vector<std::pair<int, QPointer<QWidget>>> windows;  // template, window
+        for (const testsupport::MeasureCommand& c : testsupport::kMeasureCommands) {
+            QVERIFY2(v.frame()->RunCommand(c.command), c.caption);
+            windows.emplace_back(c.templateId, v.frame()->ResultWindow(SlotOf(c.templateId)));
+        }
+        for (int templateId : {measure::kFaultStartTemplate, measure::kDiffVoltTemplate}) {
+            v.frame()->OpenResultWindow(SlotOf(templateId));
+            windows.emplace_back(templateId, v.frame()->ResultWindow(SlotOf(templateId)));
+        }
+        // Cursor 3 (Ctrl+3) a cycle and a few samples in: the one-cycle windows show values.
+        Store().Disp.NewLine[3] = 100;
+        v.frame()->activateWindow();
+        QTest::keyClick(v.frame(), Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(Store().Disp.Active, 3);
+        for (auto& [templateId, w] : windows) {
+            QVERIFY(w);
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QTRY_COMPARE(OnScreen(*w), Expected(*w, templateId));
+        }
+        // The fault-start window reads cursors 0 to 2 only.
+        QWidget* still = v.frame()->ResultWindow(SlotOf(measure::kFaultStartTemplate));
+        probe::PaintCounter counter;
+        still->installEventFilter(&counter);
+        const QList<QByteArray> stillTexts = TextsOf(*still);
+        const QImage stillPixels = OnScreen(*still);
+        QWidget* frequency = v.frame()->ResultWindow(SlotOf(measure::kFrequencyTemplate));
+        struct Step {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int32_t at;  // cursor 3 after the step
+        };
+        // Back a cycle (no whole cycle before the cursor: the one-cycle rows turn to their dash
+        // form), a sample on, then cycles on until the frequency rows turn from their dashes
+        // to the shorter values.
+        const Step steps[] = {{Qt::Key_Left, Qt::ShiftModifier, 4},
+                              {Qt::Key_Right, Qt::NoModifier, 5},
+                              {Qt::Key_Right, Qt::ShiftModifier, 101},
+                              {Qt::Key_Right, Qt::ShiftModifier, 197},
+                              {Qt::Key_Right, Qt::ShiftModifier, 293},
+                              {Qt::Key_Right, Qt::ShiftModifier, 389}};
+        bool shorter = false;
+        for (const Step& step : steps) {
+            const QList<QByteArray> before = TextsOf(*frequency);
+            QTest::keyClick(v.frame(), step.key, step.modifiers);
+            QCOMPARE(Store().Disp.NewLine[3], step.at);
+            for (auto& [templateId, w] : windows)
+                QTRY_COMPARE_WITH_TIMEOUT(OnScreen(*w), Expected(*w, templateId), 10000);
+            // Every text of the window is still published after a partial paint.
+            const QList<QByteArray> after = TextsOf(*frequency);
+            QCOMPARE(after.size(), before.size());
+            shorter = shorter || after[1].size() < before[1].size();
+        }
+        QVERIFY(shorter);
+        QCoreApplication::processEvents();
+        QCOMPARE(counter.paints, 0);
+        QCOMPARE(TextsOf(*still), stillTexts);
+        QCOMPARE(OnScreen(*still), stillPixels);
+        // The window painted only its changes: uncovered, it paints whole and shows the same.
+        const QImage partial = OnScreen(*frequency);
+        frequency->repaint();
+        QCOMPARE(OnScreen(*frequency), partial);
     }
 
     void faultSearchAfterTheRecordIsShown() {
