@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "calc/Calc.h"
+#include "common/TimeText.h"
 #include "plugin/ValueRules.h"
 
 namespace spectrum {
@@ -124,9 +125,8 @@ double SamplesToMs(int32_t samples, double fs) {
 }
 
 int32_t MsToSamples(double ms, double fs) {
-    const double v = ms * fs / 1000.0;
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int32_t>(std::trunc(std::clamp(v, -kPositionBound, kPositionBound)));
+    const double v = static_cast<double>(SampleAtTime(ms, fs));
+    return static_cast<int32_t>(std::clamp(v, -kPositionBound, kPositionBound));
 }
 
 SettingsEntry ToEntry(const Settings& s, const plugin::HostView& host) {
