@@ -289,7 +289,9 @@ pic::Picture WaterfallPicture(const std::vector<Trace>& traces, double width, do
         p.Polygon(std::move(poly));
         p.NoFill();
         const pic::Point q = at(654.0 - 16.0 * k + 64.0 * (k % 2), 250.0 + y - 256.0);
-        p.Text(q.x, q.y, plugin::Format("%-1.1fms", SamplesToMs(traces[i].position, fs)));
+        // In tenths rounded as the viewer's status bar rounds them, half a tenth up.
+        const double tenths = fs > 0.0 ? CursorTimeTenths(traces[i].position, 0, 0, 0, fs, 0) : 0;
+        p.Text(q.x, q.y, plugin::Format("%-1.1fms", tenths / 10.0));
     }
     return p;
 }

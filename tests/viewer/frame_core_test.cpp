@@ -65,6 +65,25 @@ TEST(StepCursor, DamagedRecordsNeverHang) {
     EXPECT_EQ(bad.NewLine[0], 6);
 }
 
+// A cursor time exactly at a half-tenth of a millisecond rounds up (the spectrum window's time
+// label shows the same time the same way).
+TEST(StatusTimes, HalfTenthRoundsUp) {
+    const struct {
+        int32_t position;
+        double fs;
+        const char* text;
+    } cases[] = {
+        {1140, 3200.0, "0:356.3msec"}, {1124, 3200.0, "0:351.3msec"}, {1, 4000.0, "0:0.3msec"},
+        {12, 1920.0, "0:6.3msec"},     {24, 3840.0, "0:6.3msec"},     {6, 4800.0, "0:1.3msec"},
+        {14, 6400.0, "0:2.2msec"},     {1141, 3200.0, "0:356.6msec"}, {0, 3200.0, "0:0.0msec"},
+    };
+    for (const auto& c : cases) {
+        int32_t cursors[kCursors] = {c.position};
+        EXPECT_EQ(StatusTimeTexts(0, c.fs, 64, 0, cursors)[1], c.text)
+            << c.position << " at " << c.fs << " Hz";
+    }
+}
+
 TEST(StatusTimes, MsecCycleAndRelative) {
     int32_t c[kCursors] = {480, 960, 0, 0, 0, 0, 0, 0, 0};
     auto t = StatusTimeTexts(0, 4800, 80, 4800, c);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/TimeText.h"
 #include "record/ComputedChannels.h"
 #include "record/SampleEnvelope.h"
 #include "viewer/core/PrintLayout.h"
@@ -119,12 +120,8 @@ StepResult StepCursor(ViewerState& d, int commonLength, int samplesPerCycle, int
 std::array<std::string, 10> StatusTimeTexts(int secondCycle, double f, int n, int origin,
                                             const int32_t (&cursors)[kCursors]) {
     auto t = [&](int p) -> int64_t {
-        if (secondCycle == 0) {
-            if (!(f > 0)) return 0;
-            return static_cast<int64_t>(p * 10000.0 / f + 0.5);
-        }
-        if (n <= 0) return 0;
-        return static_cast<int64_t>(p * 10.0 / n + 0.5);
+        if (secondCycle == 0 ? !(f > 0) : n <= 0) return 0;
+        return static_cast<int64_t>(CursorTimeTenths(p, 0, 0, secondCycle, f, n));
     };
     const char* unit = secondCycle == 0 ? "msec" : "cycle";
     std::array<std::string, 10> out;
