@@ -137,6 +137,29 @@ TEST(FaultOrigin, WholeCyclesAndSmallScroll) {
     EXPECT_EQ(o.time, 1000);
 }
 
+// The origin of the fault-time view at a scale whose scroll position is a whole number of
+// pixels keeps its whole cycle: 7 pixels at X 0.07 are sample 100, not 99.
+TEST(FaultOrigin, ScrollOfAWholeSampleKeepsIt) {
+    const struct {
+        double x;
+        int n;
+    } cases[] = {{0.07, 100}, {0.03, 100}, {0.09, 100}, {0.7, 10}, {2.3, 10}, {0.3, 10}};
+    for (const auto& c : cases)
+        for (int k = 1; k < 300; ++k) {
+            const int time = k * c.n;
+            const FaultOrigin o = FaultTimeOrigin(time + c.n / 2, c.n, c.x);
+            // Only where the scroll position is the sample's own pixel.
+            if (o.scrollX == 0 || o.scrollX != std::lround(time * c.x)) continue;
+            ASSERT_EQ(o.time, time) << c.x << " " << k;
+            ASSERT_EQ(SampleAtPixel(o.scrollX, c.x), time) << c.x << " " << k;
+        }
+    EXPECT_EQ(SampleAtPixel(700, 0.07), 10000);  // samples shown on a pane of 700 pixels
+    EXPECT_EQ(SampleAtPixel(5, 2.0), 2);
+    EXPECT_EQ(SampleAtPixel(-5, 2.0), -2);
+    EXPECT_EQ(SampleAtPixel(5, 0.0), 0);
+    EXPECT_EQ(SampleAtPixel(1e12, 0.01), INT32_MAX);
+}
+
 TEST(InvertChannel, NegatesAndStaysInTheBuffer) {
     std::vector<int16_t> buf(kMaxSamples + 8, 5);
     buf[0] = -32768;

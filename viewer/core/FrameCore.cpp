@@ -55,6 +55,11 @@ Scales ZoomedScales(int id, const ViewerState& d, int paneWidth, int commonLengt
     }
     return s;
 }
+int32_t SampleAtPixel(double docX, double x) {
+    if (!(x > 0)) return 0;
+    return static_cast<int32_t>(std::clamp<int64_t>(WholeSamples(docX / x), INT32_MIN, INT32_MAX));
+}
+
 int ScrollPositionOf(int32_t time, double x) {
     const double v = static_cast<double>(time) * x;
     if (!(v == v)) return 0;
@@ -85,7 +90,7 @@ StepResult StepCursor(ViewerState& d, int commonLength, int samplesPerCycle, int
     ClampCurrentCursor(d, commonLength);
     const int cursor = d.NewLine[a];
     auto xOf = [&] { return static_cast<int64_t>((static_cast<double>(cursor) - d.Time) * X); };
-    const int visible = static_cast<int>(paneWidth / X);
+    const int visible = SampleAtPixel(paneWidth, X);
     auto settle = [&] {
         d.Time = std::max(d.Time, d.Start);
         if (static_cast<int64_t>(d.Time) + visible >= d.End) d.Time = d.End - visible;
@@ -172,7 +177,7 @@ FaultOrigin FaultTimeOrigin(int cursor0, int samplesPerCycle, double xWidth) {
     int scroll = static_cast<int>(time * x);
     if (scroll < 2) scroll = 0;
     o.scrollX = scroll;
-    o.time = static_cast<int>(scroll / x);
+    o.time = SampleAtPixel(scroll, x);
     return o;
 }
 

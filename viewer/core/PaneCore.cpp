@@ -1,12 +1,10 @@
 #include "viewer/core/PaneCore.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/TimeText.h"
 #include "viewer/core/FrameCore.h"
 
 namespace viewer {
@@ -168,8 +166,7 @@ int PickCursor(int pressX, int scrollX, double x, const int32_t (&cursors)[kCurs
     const double docX = static_cast<double>(pressX) + scrollX;
     const double loX = pressX < 6 ? scrollX : docX - 5;
     const double hiX = docX + 5;
-    const int lo = static_cast<int>(std::clamp<int64_t>(WholeSamples(loX / x), INT_MIN, INT_MAX));
-    const int hi = static_cast<int>(std::clamp<int64_t>(WholeSamples(hiX / x), INT_MIN, INT_MAX));
+    const int lo = SampleAtPixel(loX, x), hi = SampleAtPixel(hiX, x);
     int best = -1;
     long bestDist = 0;
     for (int i = 0; i < kCursors; ++i) {
@@ -188,7 +185,7 @@ int CursorAtDocX(double docX, double x, int commonLength) {
     if (!(p > 0)) return 0;
     int last = std::max(commonLength - 1, 0);
     if (p >= last) return last;
-    return static_cast<int>(WholeSamples(p));
+    return SampleAtPixel(docX, x);
 }
 
 std::string ChangeTimeLabel(int s, int secondCycle, int n, double f, int timeMode, int c0) {
