@@ -287,6 +287,21 @@ TEST(CtCorrection, CheckFile) {
               "time =   12.8 , sample = 0000 , val =     -2.50 (    -2.50000)");
 }
 
+namespace {
+
+// The preview of the CT channel from sample 100 to 260 with these fit sections.
+CtPreviewInput PreviewOf(const RecordStore& s, const std::vector<FitSection>& sections) {
+    CtPreviewInput in;
+    in.store = &s;
+    in.channel = kCtChannel;
+    in.start = 100;
+    in.end = 260;
+    in.sections = &sections;
+    return in;
+}
+
+}  // namespace
+
 // A fit section's shading starts on the column of its first sample, at every rate: its start
 // time (a whole number of sample intervals) times the rate often lands a hair below that sample.
 TEST(CtCorrection, PreviewSectionsStartOnTheirSample) {
@@ -302,13 +317,8 @@ TEST(CtCorrection, PreviewSectionsStartOnTheirSample) {
             sec.t0 = k * (1.0 / fs);
             sec.count = 1;
         }
-        CtPreviewInput in;
-        in.store = &s;
-        in.channel = kCtChannel;
-        in.start = 100;
-        in.end = 260;
-        in.sections = &sections;
-        const pic::Picture p = BuildCtPreview(in, CtPreviewFrame{0, 0, 400, 200});
+        const pic::Picture p =
+            BuildCtPreview(PreviewOf(s, sections), CtPreviewFrame{0, 0, 400, 200});
         std::vector<double> lefts;
         for (const pic::Primitive& q : p.items())
             if (q.kind == pic::Kind::Rect && q.fill.on && q.fill.colour != pic::kWhite)
@@ -330,12 +340,7 @@ TEST(CtCorrection, PreviewPicture) {
     sections[1].t0 = 0.02;  // 80 samples later
     sections[1].count = 12;
     const FitVector fitted = Params(0, 0.05, 1e6, 314.159, 0);  // cut at the raw limits
-    CtPreviewInput in;
-    in.store = &s;
-    in.channel = kCtChannel;
-    in.start = 100;
-    in.end = 260;
-    in.sections = &sections;
+    CtPreviewInput in = PreviewOf(s, sections);
     in.fitted = &fitted;
     const CtPreviewFrame frame{0, 0, 300, 200};
     const pic::Picture p = BuildCtPreview(in, frame);
