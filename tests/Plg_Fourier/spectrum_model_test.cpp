@@ -12,6 +12,7 @@
 #include "calc/Calc.h"
 #include "plugin/ValueRules.h"
 #include "tests/Plg_Fourier/SpectrumRecord.h"
+#include "tests/support/HalfTenthTimes.h"
 
 namespace {
 
@@ -409,16 +410,7 @@ TEST_F(SpectrumModelTest, UnchangedDialogKeepsEveryPosition) {
 // The time label of a spectrum rounds a time exactly at a half-tenth of a millisecond up, as
 // the viewer's status bar shows the same cursor time (printf alone rounds such ties to even).
 TEST(SpectrumLabel, HalfTenthRoundsLikeTheStatusBar) {
-    const struct {
-        int32_t position;
-        double fs;
-        const char* text;
-    } cases[] = {
-        {1140, 3200.0, "356.3ms"}, {1124, 3200.0, "351.3ms"}, {1, 4000.0, "0.3ms"},
-        {12, 1920.0, "6.3ms"},     {24, 3840.0, "6.3ms"},     {6, 4800.0, "1.3ms"},
-        {14, 6400.0, "2.2ms"},     {1141, 3200.0, "356.6ms"}, {0, 3200.0, "0.0ms"},
-    };
-    for (const auto& c : cases) {
+    for (const testtimes::HalfTenthTime& c : testtimes::kHalfTenthTimes) {
         std::vector<spectrum::Trace> traces(1);
         traces[0].position = c.position;
         std::string label;
@@ -426,7 +418,7 @@ TEST(SpectrumLabel, HalfTenthRoundsLikeTheStatusBar) {
             if (q.kind == pic::Kind::Text && q.text.size() > 2 &&
                 q.text.compare(q.text.size() - 2, 2, "ms") == 0)
                 label = q.text;
-        EXPECT_EQ(label, c.text) << c.position << " at " << c.fs << " Hz";
+        EXPECT_EQ(label, std::string(c.shown) + "ms") << c.position << " at " << c.fs << " Hz";
     }
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "tests/support/HalfTenthTimes.h"
 #include "viewer/core/FrameCore.h"
 
 using namespace viewer;
@@ -68,18 +69,9 @@ TEST(StepCursor, DamagedRecordsNeverHang) {
 // A cursor time exactly at a half-tenth of a millisecond rounds up (the spectrum window's time
 // label shows the same time the same way).
 TEST(StatusTimes, HalfTenthRoundsUp) {
-    const struct {
-        int32_t position;
-        double fs;
-        const char* text;
-    } cases[] = {
-        {1140, 3200.0, "0:356.3msec"}, {1124, 3200.0, "0:351.3msec"}, {1, 4000.0, "0:0.3msec"},
-        {12, 1920.0, "0:6.3msec"},     {24, 3840.0, "0:6.3msec"},     {6, 4800.0, "0:1.3msec"},
-        {14, 6400.0, "0:2.2msec"},     {1141, 3200.0, "0:356.6msec"}, {0, 3200.0, "0:0.0msec"},
-    };
-    for (const auto& c : cases) {
+    for (const testtimes::HalfTenthTime& c : testtimes::kHalfTenthTimes) {
         int32_t cursors[kCursors] = {c.position};
-        EXPECT_EQ(StatusTimeTexts(0, c.fs, 64, 0, cursors)[1], c.text)
+        EXPECT_EQ(StatusTimeTexts(0, c.fs, 64, 0, cursors)[1], std::string("0:") + c.shown + "msec")
             << c.position << " at " << c.fs << " Hz";
     }
 }
