@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "calc/Calc.h"
+#include "common/TimeText.h"
 #include "plugin/ValueRules.h"
 
 namespace spectrum {
@@ -124,9 +125,8 @@ double SamplesToMs(int32_t samples, double fs) {
 }
 
 int32_t MsToSamples(double ms, double fs) {
-    const double v = ms * fs / 1000.0;
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int32_t>(std::trunc(std::clamp(v, -kPositionBound, kPositionBound)));
+    const double v = static_cast<double>(SampleAtTime(ms, fs));
+    return static_cast<int32_t>(std::clamp(v, -kPositionBound, kPositionBound));
 }
 
 SettingsEntry ToEntry(const Settings& s, const plugin::HostView& host) {
@@ -289,7 +289,9 @@ pic::Picture WaterfallPicture(const std::vector<Trace>& traces, double width, do
         p.Polygon(std::move(poly));
         p.NoFill();
         const pic::Point q = at(654.0 - 16.0 * k + 64.0 * (k % 2), 250.0 + y - 256.0);
-        p.Text(q.x, q.y, plugin::Format("%-1.1fms", SamplesToMs(traces[i].position, fs)));
+        // In tenths rounded as the viewer's status bar rounds them, half a tenth up.
+        const double tenths = fs > 0.0 ? CursorTimeTenths(traces[i].position, 0, 0, 0, fs, 0) : 0;
+        p.Text(q.x, q.y, plugin::Format("%-1.1fms", tenths / 10.0));
     }
     return p;
 }

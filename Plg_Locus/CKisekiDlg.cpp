@@ -386,7 +386,9 @@ void CKisekiDlg::PaintCanvas(QPainter& p) {
             blank_ = false;
         }
     }
-    platform::RenderPicture(p, BuildPicture());
+    const pic::Picture picture = BuildPicture();
+    platform::RenderPicture(p, picture);
+    KeepTexts(picture);
 }
 
 pic::Picture CKisekiDlg::BuildPicture() {

@@ -6,6 +6,7 @@
 
 #include "calc/Calc.h"
 #include "common/LangText.h"
+#include "common/TimeText.h"
 #include "plugin/ResultLook.h"
 #include "plugin/ValueRules.h"
 
@@ -52,7 +53,8 @@ int32_t Position(const plugin::HostView& host, int cursor, const Continuous& c) 
     }
     const double fs = host.Fs();
     const int32_t length = host.CommonLength();
-    const double v = std::trunc((c.state * c.step + c.start) * fs / 1000.0);
+    const double v =
+        static_cast<double>(SampleAtTime(c.state * c.step + c.start, fs));
     if (!std::isfinite(v) || v < 0.0) return 0;
     if (v >= static_cast<double>(length)) return std::max(0, length - 1);
     return static_cast<int32_t>(v);

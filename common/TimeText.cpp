@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "common/LangText.h"
 
@@ -75,6 +76,21 @@ int64_t HeaderSeconds(const OscFileHeader& h) {
 }
 
 }  // namespace
+
+int64_t WholeSamples(double samples) {
+    if (!std::isfinite(samples)) return 0;
+    const double v = std::clamp(samples, -1e15, 1e15);
+    // A product or quotient of a few doubles (a sample's time by the rate, a pixel by the scale)
+    // is off by a few units in the last place; within eight of them the count is taken as whole.
+    const double nearest = std::nearbyint(v);
+    const double ulps = 8.0 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(v));
+    if (std::fabs(v - nearest) <= ulps) return static_cast<int64_t>(nearest);
+    return static_cast<int64_t>(std::trunc(v));
+}
+
+int64_t SampleAtTime(double ms, double samplingFrequency) {
+    return WholeSamples(ms * samplingFrequency / 1000.0);
+}
 
 std::string FormatRatioSideCaption(int language, int textId, int side) {
     const int sideText = side >= 0 && side <= 2 ? side + 1 : 0;

@@ -31,6 +31,15 @@ std::string FormatActiveCursorTime(int language, int activeCursorPos, int cursor
                                    int secondCycle, double samplingFrequency,
                                    double samplesPerCycle);
 
+// The sample a count of samples falls in: its whole part (towards zero), where a count a hair
+// below a whole number (a product like t x fs / 1000 of a sample's own time landing on
+// n.99999...) counts as that whole number. Not a number gives 0.
+int64_t WholeSamples(double samples);
+
+// The sample a time in msec falls in at samplingFrequency Hz: WholeSamples(ms x fs / 1000), so
+// the time of any sample maps back to that sample. A zero frequency gives 0.
+int64_t SampleAtTime(double ms, double samplingFrequency);
+
 // Flags of FormatSampleTime.
 constexpr unsigned kTimeOnly = 1;             // "%H:%M:%S"
 constexpr unsigned kNoPreTrigger = 2;         // no pre-trigger correction

@@ -5,6 +5,7 @@
 
 #include "common/LangText.h"
 #include "common/RegAccess.h"
+#include "platform/Registry.h"
 
 namespace {
 const char kUnitNameKey[] =
@@ -15,14 +16,16 @@ constexpr size_t kUnitTextSize = 128;
 }  // namespace
 
 std::string GetUnitNameByCode(uint16_t unitCode) {
-    CRegAccess reg;
+    // Only reads: a lookup must not create the unit keys in the settings store.
+    const std::string names = CRegAccess().FullKey(kUnitNameKey);
+    const std::string codes = CRegAccess().FullKey(kUnitCodeKey);
     for (int i = 0;; ++i) {
         char valueName[32];
         std::snprintf(valueName, sizeof valueName, "Unit%d", i);
         std::string name;
-        if (!reg.QueryText(kUnitNameKey, valueName, kUnitTextSize, name)) return {};
+        if (!platform::RegQueryStringBounded(names, valueName, kUnitTextSize, name)) return {};
         std::string codeText;
-        if (!reg.QueryText(kUnitCodeKey, name, kUnitTextSize, codeText)) continue;
+        if (!platform::RegQueryStringBounded(codes, name, kUnitTextSize, codeText)) continue;
         unsigned short code = 0;
         if (std::sscanf(codeText.c_str(), "%02hX", &code) != 1) continue;
         if (code == unitCode) return name;

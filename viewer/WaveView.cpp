@@ -227,7 +227,7 @@ void CWaveView::RunCommand(int id) {
         case cmd::ShortenTime:
             d.X_Width = z.x;
             SetRanges(ScrollPositionOf(d.Time, d.X_Width), vPos);
-            d.Time = static_cast<int>(HScroll() / d.X_Width);
+            d.Time = SampleAtPixel(HScroll(), d.X_Width);
             platform::PostMessage(frame_, WM_UPDATE_STATUS, 0, 0);
             break;
         case cmd::ExpandAmp:
@@ -239,7 +239,7 @@ void CWaveView::RunCommand(int id) {
             d.Y_Width = z.y;
             d.X_Width = z.x;
             SetRanges(ScrollPositionOf(d.Time, d.X_Width), keepV());
-            d.Time = static_cast<int>(HScroll() / d.X_Width);
+            d.Time = SampleAtPixel(HScroll(), d.X_Width);
             platform::PostMessage(frame_, WM_UPDATE_STATUS, 0, 0);
             break;
         default: return;
@@ -306,7 +306,7 @@ void CWaveView::mouseReleaseEvent(QMouseEvent* e) {
         d.X_Width = z.x;
         SetRanges(z.hScroll, z.vScroll);
         d.ZOOM = 0;
-        d.Time = static_cast<int>(HScroll() / d.X_Width);
+        d.Time = SampleAtPixel(HScroll(), d.X_Width);
         platform::PostMessage(frame_, WM_UPDATE_STATUS, 0, 0);
         fitPending_ = false;
         frame_->OnStateChanged(CMainFrame::kStateScale);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "common/LangText.h"
+#include "common/TimeText.h"
 #include "ElemConf/core/RelayGeometry.h"
 #include "plugin/ValueRules.h"
 
@@ -235,8 +236,7 @@ LocusRange MakeLocusRange(const LocusSettings& k, double fs, int32_t n, int32_t 
     LocusRange r;
     if (!(fs > 0) || n < 1 || !std::isfinite(k.StartTime) || !std::isfinite(k.EndTime)) return r;
     auto index = [&](double msec) {
-        const double v = msec * fs / 1000.0;
-        return static_cast<int64_t>(std::clamp(v, -1e12, 1e12));
+        return std::clamp<int64_t>(SampleAtTime(msec, fs), -1000000000000, 1000000000000);
     };
     const int64_t top = std::min<int64_t>(commonLength, kMaxPoints) - 1;
     int64_t first = std::max<int64_t>(index(k.StartTime), n);

@@ -12,6 +12,7 @@
 #include "calc/Calc.h"
 #include "plugin/ValueRules.h"
 #include "tests/Plg_Fourier/SpectrumRecord.h"
+#include "tests/support/HalfTenthTimes.h"
 
 namespace {
 
@@ -406,6 +407,21 @@ TEST_F(SpectrumModelTest, UnchangedDialogKeepsEveryPosition) {
     }
 }
 
+// The time label of a spectrum rounds a time exactly at a half-tenth of a millisecond up, as
+// the viewer's status bar shows the same cursor time (printf alone rounds such ties to even).
+TEST(SpectrumLabel, HalfTenthRoundsLikeTheStatusBar) {
+    for (const testtimes::HalfTenthTime& c : testtimes::kHalfTenthTimes) {
+        std::vector<spectrum::Trace> traces(1);
+        traces[0].position = c.position;
+        std::string label;
+        for (const pic::Primitive& q : spectrum::WaterfallPicture(traces, 768, 448, c.fs).items())
+            if (q.kind == pic::Kind::Text && q.text.size() > 2 &&
+                q.text.compare(q.text.size() - 2, 2, "ms") == 0)
+                label = q.text;
+        EXPECT_EQ(label, std::string(c.shown) + "ms") << c.position << " at " << c.fs << " Hz";
+    }
+}
+
 TEST_F(SpectrumModelTest, WaterfallPicture) {
     Traces(Range(k16N, k16N + 100, 100, 9));
     const pic::Picture p = model.Picture(768, 448, testrec::kFs);
@@ -426,7 +442,7 @@ TEST_F(SpectrumModelTest, WaterfallPicture) {
     EXPECT_EQ(texts[10], "11");
     EXPECT_EQ(texts[11], "100%");
     EXPECT_EQ(texts[14], "25%");
-    EXPECT_EQ(texts[15], "351.2ms");  // 1124 samples at 3200 Hz
+    EXPECT_EQ(texts[15], "351.3ms");  // 1124 samples at 3200 Hz: 351.25 ms, as the status bar
     EXPECT_EQ(texts[16], "320.0ms");
     EXPECT_EQ(p.items()[0].kind, pic::Kind::Rect);  // white background first
     EXPECT_EQ(p.items()[0].fill.colour, pic::kWhite);

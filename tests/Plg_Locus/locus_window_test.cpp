@@ -166,6 +166,21 @@ private slots:
         QCOMPARE(img, expected);
     }
 
+    // The window publishes the texts it painted as the other result windows do, so that a run
+    // without anyone at the screen sees it shown and reads what it says.
+    void publishesWhatItPainted() {
+        QVERIFY(dlg_->Window() != nullptr);
+        dlg_->Canvas()->repaint();
+        const QVariant kept = dlg_->Window()->property(plugin::kPictureTextsProperty);
+        QVERIFY(kept.isValid());
+        QByteArray texts;
+        for (const pic::Primitive& item : dlg_->BuildPicture().items())
+            if (item.kind == pic::Kind::Text)
+                texts.append(item.text.data(), static_cast<qsizetype>(item.text.size())).append('\n');
+        QVERIFY(!texts.isEmpty());
+        QCOMPARE(kept.toByteArray(), texts);
+    }
+
     void panDoesNotRecomputeAndZoomDoes() {
         LocusCanvas* c = dlg_->Canvas();
         const QPoint mid(c->width() / 2, c->height() / 2);

@@ -442,3 +442,23 @@ TEST_F(VectorMapTest, ContinuousEntryChecksInOrder) {
 }
 
 }  // namespace
+
+// The continuous view started at a cursor's time draws that cursor's sample, for every sample of
+// a few cycles and at both ends of the record, at the usual recorder rates and an odd one.
+TEST_F(VectorMapTest, ContinuousViewStartsOnTheCursorSample) {
+    for (double fs : {1920.0, 3200.0, 3840.0, 4800.0, 6400.0, 2999.0}) {
+        st().SamplingFrequency = fs;
+        st().CommonLength = kMaxSamples;
+        vectormap::VectorMap map(1);
+        std::vector<int32_t> samples;
+        for (int32_t p = 0; p < 4 * 128; ++p) samples.push_back(p);
+        for (int32_t p = kMaxSamples - 200; p < kMaxSamples; ++p) samples.push_back(p);
+        for (int32_t p : samples) {
+            st().Disp.NewLine[1] = p;
+            map.Reset(Host());
+            vectormap::Continuous c = map.continuous();
+            c.state = 0;
+            ASSERT_EQ(vectormap::Position(Host(), 1, c), p) << fs << " Hz, sample " << p;
+        }
+    }
+}

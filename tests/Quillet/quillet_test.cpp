@@ -300,6 +300,22 @@ TEST_F(QuilletTest, ExportLeavesTheCallersRecordAlone) {
     EXPECT_EQ(platform::FixedStr(Store().Channels[0].Name), "Line1 Va");
 }
 
+// Reading the record's recorder unit names (a channel of unit 200) writes nothing to the
+// settings store: without a store there is still none afterwards, and a store that names no
+// units gains no unit keys.
+TEST_F(QuilletTest, ExportLeavesTheSettingsStoreAlone) {
+    const fs::path input = WriteTestRecord(dir / "a.osc");
+    ASSERT_FALSE(fs::exists(dir / "registry.reg"));
+    ASSERT_EQ(Export(input, OutFolder()), 0);
+    EXPECT_FALSE(fs::exists(dir / "registry.reg"));
+    ASSERT_TRUE(platform::RegSetString(kSettingsKey, "HenseiType", "0"));
+    const std::string before = testsupport::ReadFile(dir / "registry.reg");
+    ASSERT_EQ(Export(input, OutFolder()), 0);
+    EXPECT_EQ(testsupport::ReadFile(dir / "registry.reg"), before);
+    const std::string units = "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\TalvorSystem";
+    EXPECT_FALSE(platform::RegKeyExists(units + "\\ConRbq5\\UnitName"));
+}
+
 TEST_F(QuilletTest, WindowsOutputFolderMapsToTheDriveRoot) {
     const fs::path input = WriteTestRecord(dir / "rec.osc");
     fs::create_directories(dir / "drive" / "Comtrade");

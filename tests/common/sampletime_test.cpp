@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/TimeText.h"
 
@@ -99,4 +101,33 @@ TEST(SampleTime, HugeTriggerPositionDoesNotHang) {
     const OscFileHeader h = Header(kAug24, 1, INT32_MIN, 5);
     const std::string t = FormatSampleTime(h, -1e6, kNoFraction);
     EXPECT_FALSE(t.empty());
+}
+
+// A time that is a whole sample maps to that sample, never to the one before: the product
+// t x fs / 1000 of a sample's own time often lands a hair below the whole number. Times between
+// two samples keep the earlier one. Rates of the usual recorders and an odd one, every sample of
+// a few cycles and both ends of a full record.
+TEST(SampleTime, TimeOfEverySampleMapsBackToIt) {
+    for (double fs : {1920.0, 3200.0, 3840.0, 4800.0, 6400.0, 2999.0}) {
+        std::vector<int64_t> samples;
+        for (int64_t p = 0; p < 4 * 128; ++p) samples.push_back(p);
+        for (int64_t p = kMaxSamples - 200; p < kMaxSamples; ++p) samples.push_back(p);
+        for (int64_t p : samples) {
+            const double ms = static_cast<double>(p) * 1000.0 / fs;
+            ASSERT_EQ(SampleAtTime(ms, fs), p) << fs << " Hz, sample " << p;
+            const double step = 1000.0 / fs;
+            ASSERT_EQ(SampleAtTime(ms + step / 2, fs), p) << fs << " Hz, sample " << p;
+            ASSERT_EQ(SampleAtTime(ms + step * 0.999, fs), p) << fs << " Hz, sample " << p;
+            ASSERT_EQ(WholeSamples(static_cast<double>(p) * 0.3 / 0.3), p) << p;
+        }
+    }
+    struct Case {
+        double ms, fs;
+        int64_t sample;
+    };
+    const Case cases[] = {
+        {0.0, 3840.0, 0},  {-0.1, 3840.0, 0},     {-1.0, 3840.0, -3}, {1.0, 0.0, 0},
+        {NAN, 3840.0, 0},  {INFINITY, 3840.0, 0}, {356.25, 3840.0, 1368},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SampleAtTime(c.ms, c.fs), c.sample) << c.ms << " " << c.fs;
 }

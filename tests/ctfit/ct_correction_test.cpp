@@ -287,6 +287,49 @@ TEST(CtCorrection, CheckFile) {
               "time =   12.8 , sample = 0000 , val =     -2.50 (    -2.50000)");
 }
 
+namespace {
+
+// The preview of the CT channel from sample 100 to 260 with these fit sections.
+CtPreviewInput PreviewOf(const RecordStore& s, const std::vector<FitSection>& sections) {
+    CtPreviewInput in;
+    in.store = &s;
+    in.channel = kCtChannel;
+    in.start = 100;
+    in.end = 260;
+    in.sections = &sections;
+    return in;
+}
+
+}  // namespace
+
+// A fit section's shading starts on the column of its first sample, at every rate: its start
+// time (a whole number of sample intervals) times the rate often lands a hair below that sample.
+TEST(CtCorrection, PreviewSectionsStartOnTheirSample) {
+    ct_test::FillSaturatedRecord(2000);
+    RecordStore& s = Store();
+    const double savedFs = s.SamplingFrequency;
+    const int32_t spc = s.SamplesPerCycle;
+    for (double fs : {1920.0, 3200.0, 3840.0, 4800.0, 6400.0, 2999.0}) {
+        s.SamplingFrequency = fs;
+        std::vector<FitSection> sections;
+        for (int k = 0; k < 150; ++k) {
+            FitSection& sec = sections.emplace_back();
+            sec.t0 = k * (1.0 / fs);
+            sec.count = 1;
+        }
+        const pic::Picture p =
+            BuildCtPreview(PreviewOf(s, sections), CtPreviewFrame{0, 0, 400, 200});
+        std::vector<double> lefts;
+        for (const pic::Primitive& q : p.items())
+            if (q.kind == pic::Kind::Rect && q.fill.on && q.fill.colour != pic::kWhite)
+                lefts.push_back(q.pts[0].x);
+        ASSERT_EQ(lefts.size(), sections.size()) << fs;
+        for (size_t k = 0; k < lefts.size(); ++k)
+            ASSERT_EQ(lefts[k], spc + static_cast<double>(k)) << fs << " Hz, sample " << k;
+    }
+    s.SamplingFrequency = savedFs;
+}
+
 TEST(CtCorrection, PreviewPicture) {
     ct_test::FillSaturatedRecord(2000);
     RecordStore& s = Store();
@@ -297,12 +340,7 @@ TEST(CtCorrection, PreviewPicture) {
     sections[1].t0 = 0.02;  // 80 samples later
     sections[1].count = 12;
     const FitVector fitted = Params(0, 0.05, 1e6, 314.159, 0);  // cut at the raw limits
-    CtPreviewInput in;
-    in.store = &s;
-    in.channel = kCtChannel;
-    in.start = 100;
-    in.end = 260;
-    in.sections = &sections;
+    CtPreviewInput in = PreviewOf(s, sections);
     in.fitted = &fitted;
     const CtPreviewFrame frame{0, 0, 300, 200};
     const pic::Picture p = BuildCtPreview(in, frame);

@@ -282,7 +282,7 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
               "\"Flag_FL2\"=\"1\"\n");
     reg.close();
     const QString located = dir + "/located.txt", done2 = dir + "/done2";
-    env.insert("ONDRA_STEPS", "plugin 14; shown Impedance,FL; plugin 25; "
+    env.insert("ONDRA_STEPS", "plugin 14; shown Impedance,FL; plugin 25; shown Locus (R-X plane); "
                               "texts " +
                                   located + "; touch " + done2 + "; quit");
     QProcess viewer;
@@ -296,6 +296,8 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
     // it needs.
     const QMap<QString, QStringList> second = ReadSections(located);
     QVERIFY2(second.contains("Locus (R-X plane)"), qPrintable(second.keys().join('\n')));
+    // It painted and published its texts (the step runner waited for them).
+    QVERIFY2(!second.value("Locus (R-X plane)").isEmpty(), qPrintable(viewerSaid));
     QVERIFY2(!viewerSaid.contains("Cannot display"), qPrintable(viewerSaid));
     const QStringList imp = second.value("Impedance,FL");
     // The line constants were found for the selected sets; the earth loop a within 1 %.

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QRegularExpression>
 #include <QtTest/QtTest>
@@ -495,6 +497,14 @@ void PrintFeaturesTest::blackAndWhiteCopyWhitensTheWindowFaces() {
     for (QToolBar* tb : frame_->findChildren<QToolBar*>())
         if (tb->isVisible()) faces.push_back(tb);
     QVERIFY(faces.size() >= 3);
+    // The waveform panes' scroll bars are window faces as well.
+    int scrollBars = 0;
+    for (QScrollBar* sb : frame_->findChildren<QScrollBar*>())
+        if (sb->isVisible() && !sb->size().isEmpty()) {
+            faces.push_back(sb);
+            ++scrollBars;
+        }
+    QVERIFY(scrollBars >= 2);
     for (QWidget* w : faces) {
         QVERIFY(w->isVisible());
         const QRect r(w->mapTo(frame_, QPoint(0, 0)), w->size());

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "tests/support/HalfTenthTimes.h"
 #include "viewer/core/FrameCore.h"
 
 using namespace viewer;
@@ -65,6 +66,16 @@ TEST(StepCursor, DamagedRecordsNeverHang) {
     EXPECT_EQ(bad.NewLine[0], 6);
 }
 
+// A cursor time exactly at a half-tenth of a millisecond rounds up (the spectrum window's time
+// label shows the same time the same way).
+TEST(StatusTimes, HalfTenthRoundsUp) {
+    for (const testtimes::HalfTenthTime& c : testtimes::kHalfTenthTimes) {
+        int32_t cursors[kCursors] = {c.position};
+        EXPECT_EQ(StatusTimeTexts(0, c.fs, 64, 0, cursors)[1], std::string("0:") + c.shown + "msec")
+            << c.position << " at " << c.fs << " Hz";
+    }
+}
+
 TEST(StatusTimes, MsecCycleAndRelative) {
     int32_t c[kCursors] = {480, 960, 0, 0, 0, 0, 0, 0, 0};
     auto t = StatusTimeTexts(0, 4800, 80, 4800, c);
@@ -116,6 +127,29 @@ TEST(FaultOrigin, WholeCyclesAndSmallScroll) {
     EXPECT_EQ(o.time, 0);
     o = FaultTimeOrigin(1000, 0, 1.0);  // damaged record: no division by zero
     EXPECT_EQ(o.time, 1000);
+}
+
+// The origin of the fault-time view at a scale whose scroll position is a whole number of
+// pixels keeps its whole cycle: 7 pixels at X 0.07 are sample 100, not 99.
+TEST(FaultOrigin, ScrollOfAWholeSampleKeepsIt) {
+    const struct {
+        double x;
+        int n;
+    } cases[] = {{0.07, 100}, {0.03, 100}, {0.09, 100}, {0.7, 10}, {2.3, 10}, {0.3, 10}};
+    for (const auto& c : cases)
+        for (int k = 1; k < 300; ++k) {
+            const int time = k * c.n;
+            const FaultOrigin o = FaultTimeOrigin(time + c.n / 2, c.n, c.x);
+            // Only where the scroll position is the sample's own pixel.
+            if (o.scrollX == 0 || o.scrollX != std::lround(time * c.x)) continue;
+            ASSERT_EQ(o.time, time) << c.x << " " << k;
+            ASSERT_EQ(SampleAtPixel(o.scrollX, c.x), time) << c.x << " " << k;
+        }
+    EXPECT_EQ(SampleAtPixel(700, 0.07), 10000);  // samples shown on a pane of 700 pixels
+    EXPECT_EQ(SampleAtPixel(5, 2.0), 2);
+    EXPECT_EQ(SampleAtPixel(-5, 2.0), -2);
+    EXPECT_EQ(SampleAtPixel(5, 0.0), 0);
+    EXPECT_EQ(SampleAtPixel(1e12, 0.01), INT32_MAX);
 }
 
 TEST(InvertChannel, NegatesAndStaysInTheBuffer) {

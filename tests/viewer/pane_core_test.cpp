@@ -433,6 +433,28 @@ TEST(CursorPick, DragPositionsAreClamped) {
     EXPECT_EQ(CursorAtDocX(50, 0.5, 0), 0);
 }
 
+// A press on the pixel of a whole sample puts the cursor on that sample, not on the one before
+// (7 pixels at X 0.07 are sample 100, though 7 / 0.07 is 99.99999999999999 in doubles).
+TEST(CursorPick, PixelOfAWholeSampleIsThatSample) {
+    const struct {
+        double x;
+        int pixelsPerStep, samplesPerStep;
+    } scales[] = {{0.07, 7, 100}, {0.03, 3, 100}, {0.09, 9, 100}, {0.3, 3, 10},
+                  {0.7, 7, 10},   {2.3, 23, 10},  {0.01, 1, 100}, {1.0, 1, 1}};
+    for (const auto& s : scales)
+        for (int k = 0; k < 400; ++k) {
+            const int sample = k * s.samplesPerStep;
+            ASSERT_EQ(CursorAtDocX(k * s.pixelsPerStep, s.x, 1000000), sample) << s.x << " " << k;
+            // A press 5 pixels left of a cursor still reaches it.
+            const int pixel = k * s.pixelsPerStep;
+            if (pixel < 11) continue;
+            int32_t c[kCursors];
+            for (int32_t& v : c) v = -100;
+            c[4] = sample;
+            ASSERT_EQ(PickCursor(pixel - 5, 0, s.x, c), 4) << s.x << " " << k;
+        }
+}
+
 TEST(ChangeTime, Labels) {
     EXPECT_EQ(ChangeTimeLabel(480, 0, 80, 4800, 0, 0), "100.0");
     EXPECT_EQ(ChangeTimeLabel(480, 1, 80, 4800, 0, 0), "6.0");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/LangText.h"
+#include "common/TimeText.h"
 #include "common/Units.h"
 #include "plugin/ValueRules.h"
 #include "viewer/core/Measure.h"
@@ -93,7 +94,7 @@ int FindFaultTime(RecordStore& st) {
     int64_t end = st.Header.Length;
     for (int c = 0; c < kAnalogChannels; ++c) end = std::min<int64_t>(end, st.Channels[c].Length);
     end = std::min<int64_t>(end, st.CommonLength);
-    int64_t s = static_cast<int64_t>(std::trunc(st.Header.Sample * st.Setting.Flag_TimeOfRefVal));
+    int64_t s = WholeSamples(st.Header.Sample * st.Setting.Flag_TimeOfRefVal);
     if (s < n) s = n;
 
     double ref[kAnalogChannels];

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/TimeText.h"
 #include "record/ComputedChannels.h"
 #include "record/SampleEnvelope.h"
 #include "viewer/core/PrintLayout.h"
@@ -54,6 +55,11 @@ Scales ZoomedScales(int id, const ViewerState& d, int paneWidth, int commonLengt
     }
     return s;
 }
+int32_t SampleAtPixel(double docX, double x) {
+    if (!(x > 0)) return 0;
+    return static_cast<int32_t>(std::clamp<int64_t>(WholeSamples(docX / x), INT32_MIN, INT32_MAX));
+}
+
 int ScrollPositionOf(int32_t time, double x) {
     const double v = static_cast<double>(time) * x;
     if (!(v == v)) return 0;
@@ -84,7 +90,7 @@ StepResult StepCursor(ViewerState& d, int commonLength, int samplesPerCycle, int
     ClampCurrentCursor(d, commonLength);
     const int cursor = d.NewLine[a];
     auto xOf = [&] { return static_cast<int64_t>((static_cast<double>(cursor) - d.Time) * X); };
-    const int visible = static_cast<int>(paneWidth / X);
+    const int visible = SampleAtPixel(paneWidth, X);
     auto settle = [&] {
         d.Time = std::max(d.Time, d.Start);
         if (static_cast<int64_t>(d.Time) + visible >= d.End) d.Time = d.End - visible;
@@ -119,12 +125,8 @@ StepResult StepCursor(ViewerState& d, int commonLength, int samplesPerCycle, int
 std::array<std::string, 10> StatusTimeTexts(int secondCycle, double f, int n, int origin,
                                             const int32_t (&cursors)[kCursors]) {
     auto t = [&](int p) -> int64_t {
-        if (secondCycle == 0) {
-            if (!(f > 0)) return 0;
-            return static_cast<int64_t>(p * 10000.0 / f + 0.5);
-        }
-        if (n <= 0) return 0;
-        return static_cast<int64_t>(p * 10.0 / n + 0.5);
+        if (secondCycle == 0 ? !(f > 0) : n <= 0) return 0;
+        return static_cast<int64_t>(CursorTimeTenths(p, 0, 0, secondCycle, f, n));
     };
     const char* unit = secondCycle == 0 ? "msec" : "cycle";
     std::array<std::string, 10> out;
@@ -175,7 +177,7 @@ FaultOrigin FaultTimeOrigin(int cursor0, int samplesPerCycle, double xWidth) {
     int scroll = static_cast<int>(time * x);
     if (scroll < 2) scroll = 0;
     o.scrollX = scroll;
-    o.time = static_cast<int>(scroll / x);
+    o.time = SampleAtPixel(scroll, x);
     return o;
 }
 

@@ -15,6 +15,9 @@ double EffectiveX(const ViewerState& d);  // X_Width within [0.01, 10]; 1.0 when
 // Horizontal scroll position trunc(time x x) of an origin; an origin restored from a file may be
 // any number, so the product is held within the int range (0 when it is not a number).
 int ScrollPositionOf(int32_t time, double x);
+// The sample at document x docX at x pixels per sample: WholeSamples(docX / x), so the pixel of
+// a whole sample is that sample; held within the int32 range, 0 when x is not above 0.
+int32_t SampleAtPixel(double docX, double x);
 double EffectiveY(const ViewerState& d);  // Y_Width within [0.01, 1]; 0.2 when not a number
 
 // The limits of the waveform pane's scales: X pixels per sample, Y pixels per layout unit.

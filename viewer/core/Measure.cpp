@@ -317,7 +317,7 @@ pic::Picture BuildMeasurePicture(int templateId, const HostView& host) {
 int32_t RmsListReferenceSample(const HostView& host, const OscFileHeader& header) {
     const ViewerSettings* s = host.Setting();
     const double t = s ? s->Flag_TimeOfRefVal : 0.15;
-    const double q = std::trunc(static_cast<double>(header.Sample) * t);
+    const double q = static_cast<double>(WholeSamples(static_cast<double>(header.Sample) * t));
     if (!std::isfinite(q) || q < 0 || q > kMaxSamples) return 0;
     return static_cast<int32_t>(q);
 }

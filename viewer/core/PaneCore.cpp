@@ -265,7 +265,7 @@ int PickCursor(int pressX, int scrollX, double x, const int32_t (&cursors)[kCurs
     const double docX = static_cast<double>(pressX) + scrollX;
     const double loX = pressX < 6 ? scrollX : docX - 5;
     const double hiX = docX + 5;
-    const int lo = static_cast<int>(loX / x), hi = static_cast<int>(hiX / x);
+    const int lo = SampleAtPixel(loX, x), hi = SampleAtPixel(hiX, x);
     int best = -1;
     long bestDist = 0;
     for (int i = 0; i < kCursors; ++i) {
@@ -284,7 +284,7 @@ int CursorAtDocX(double docX, double x, int commonLength) {
     if (!(p > 0)) return 0;
     int last = std::max(commonLength - 1, 0);
     if (p >= last) return last;
-    return static_cast<int>(p);
+    return SampleAtPixel(docX, x);
 }
 
 std::string ChangeTimeLabel(int s, int secondCycle, int n, double f, int timeMode, int c0) {

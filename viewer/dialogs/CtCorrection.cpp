@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "calc/Calc.h"
+#include "common/TimeText.h"
 #include "platform/Ini.h"
 #include "record/SampleEnvelope.h"
 
@@ -310,7 +311,7 @@ pic::Picture BuildCtPreview(const CtPreviewInput& in, const CtPreviewFrame& f) {
         if (in.sections != nullptr) {
             pic.SetFill(in.colours.clip);
             for (const FitSection& sec : *in.sections) {
-                const double x0 = f.left + spc + std::trunc(sec.t0 * fs);
+                const double x0 = f.left + spc + static_cast<double>(WholeSamples(sec.t0 * fs));
                 pic.Rect(x0, f.top, x0 + sec.count, f.bottom);
             }
         }

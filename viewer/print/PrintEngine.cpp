@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QPrinter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QWidget>
 
@@ -185,10 +186,14 @@ private:
 };
 
 // The colours the style paints the window's tool bars with where nothing is on them (gradients,
-// grips and edges): each bar drawn by itself, without its buttons.
+// grips and edges), and those of the scroll bars (grooves, handles, arrows): each bar drawn by
+// itself, without its buttons.
 std::vector<uint32_t> BarFaceColours(QWidget* window) {
     std::vector<uint32_t> colours;
-    for (QToolBar* tb : window->findChildren<QToolBar*>()) {
+    std::vector<QWidget*> bars;
+    for (QToolBar* tb : window->findChildren<QToolBar*>()) bars.push_back(tb);
+    for (QScrollBar* sb : window->findChildren<QScrollBar*>()) bars.push_back(sb);
+    for (QWidget* tb : bars) {
         if (!tb->isVisible() || tb->size().isEmpty()) continue;
         QImage face(tb->size(), QImage::Format_RGB32);
         face.fill(tb->palette().color(QPalette::Window));
@@ -410,7 +415,7 @@ QImage CaptureWindowRect(QWidget* window, const QRect& g, double sx, double sy, 
             bgr(pal.color(QPalette::Window)),
             bgr(pal.color(QPalette::Base)),
             bgr(pal.color(QPalette::Inactive, QPalette::WindowText))};
-        // The tool bars are window background too, however the style shades them.
+        // The tool bars and scroll bars are window background too, however the style shades them.
         for (uint32_t c : BarFaceColours(window)) background.push_back(c);
         // Texts and traces are written in the text colours: never background.
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
