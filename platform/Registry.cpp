@@ -123,12 +123,15 @@ std::vector<uint8_t> Utf8ToUtf16Le(const std::string& s) {
 
 // ---- parsing ------------------------------------------------------------------------------
 
-std::string Trim(std::string_view s) {
+// The parser reads each line in place and copies only what the store keeps.
+std::string_view TrimView(std::string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-    return std::string(s.substr(a, b - a));
+    return s.substr(a, b - a);
 }
+
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 // Reads a quoted string at s[pos] == '"' with \\ and \" escapes; pos ends after the closing quote.
 std::optional<std::string> ReadQuoted(const std::string& s, size_t& pos) {
@@ -329,22 +332,25 @@ Store Parse(const std::string& fileBytes) {
         while (i <= text.size()) {
             size_t nl = text.find('\n', i);
             if (nl == std::string::npos) nl = text.size();
-            std::string line = text.substr(i, nl - i);
+            std::string_view line = std::string_view(text).substr(i, nl - i);
             // Every carriage return at the end goes (the file is written back with bare line
             // feeds, and a kept line must read back as it was written).
-            while (!line.empty() && line.back() == '\r') line.pop_back();
+            while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             if (cont) {
-                cur += Trim(line);
+                cur += TrimView(line);
             } else {
-                cur = line;
+                cur.assign(line);
             }
-            std::string t = Trim(cur);
+            const std::string_view t = TrimView(cur);
             // Export files break long hex lists after a comma with a final backslash.
             if (t.size() >= 2 && t.compare(t.size() - 2, 2, ",\\") == 0) {
-                cur = t.substr(0, t.size() - 1);
+                const size_t from = static_cast<size_t>(t.data() - cur.data());
+                cur.erase(from + t.size() - 1);
+                cur.erase(0, from);
                 cont = true;
             } else {
-                lines.push_back(cur);
+                lines.push_back(std::move(cur));
+                cur.clear();
                 cont = false;
             }
             if (nl == text.size()) break;
@@ -357,16 +363,16 @@ Store Parse(const std::string& fileBytes) {
     bool skipKey = false;  // inside a section we cannot use (bad root): keep its lines raw
     bool first = true;
     for (const std::string& raw : lines) {
-        std::string t = Trim(raw);
+        const std::string_view t = TrimView(raw);
         if (first) {
             first = false;
             if (t == "Windows Registry Editor Version 5.00" || t == "REGEDIT4") continue;
         }
         if (t.empty()) continue;
         if (t[0] == '[' && t.back() == ']') {
-            std::string inner = t.substr(1, t.size() - 2);
+            std::string_view inner = t.substr(1, t.size() - 2);
             bool del = !inner.empty() && inner[0] == '-';
-            if (del) inner = inner.substr(1);
+            if (del) inner.remove_prefix(1);
             std::string canonical = CanonicalKey(Utf8ToCp932(inner));
             if (canonical.empty()) {
                 current = nullptr;
@@ -381,7 +387,7 @@ Store Parse(const std::string& fileBytes) {
                 continue;
             }
             current = &AddKey(s, canonical);
-            if (current->fileHeader.empty()) current->fileHeader = t;
+            if (current->fileHeader.empty()) current->fileHeader.assign(t);
             continue;
         }
         if (current == nullptr) {
@@ -391,7 +397,7 @@ Store Parse(const std::string& fileBytes) {
         }
         Entry e;
         bool deleted = false;
-        if ((t[0] == '"' || t[0] == '@') && ParseValueLine(t, e, deleted)) {
+        if ((t[0] == '"' || t[0] == '@') && ParseValueLine(std::string(t), e, deleted)) {
             auto& es = current->entries;
             for (auto it = es.begin(); it != es.end(); ++it) {
                 if (!it->raw && SameIgnoringCaseCp932(it->name, e.name)) {
@@ -400,12 +406,12 @@ Store Parse(const std::string& fileBytes) {
                 }
             }
             if (!deleted) {
-                e.fileLine = t;
+                e.fileLine.assign(t);
                 es.push_back(std::move(e));
             }
             continue;
         }
-        if (t[0] == '"' || t[0] == '@') s.unreadable.push_back(t);
+        if (t[0] == '"' || t[0] == '@') s.unreadable.emplace_back(t);
         Entry r;
         r.raw = true;
         r.rawLine = raw;
@@ -454,17 +460,24 @@ bool NeedsUtf16(const std::string& utf8) {
 
 std::string Serialize(const Store& s) {
     std::string out = "Windows Registry Editor Version 5.00\n\n";
-    for (const std::string& l : s.leading) out += l + "\n";
+    for (const std::string& l : s.leading) {
+        out += l;
+        out += '\n';
+    }
     if (!s.leading.empty()) out += "\n";
     for (const Key& k : s.keys) {
-        out += (k.fileHeader.empty() ? "[" + Cp932ToUtf8(k.path) + "]" : k.fileHeader) + "\n";
+        if (k.fileHeader.empty()) {
+            out += '[';
+            out += Cp932ToUtf8(k.path);
+            out += ']';
+        } else {
+            out += k.fileHeader;
+        }
+        out += '\n';
         for (const Entry& e : k.entries) {
-            if (e.raw) {
-                out += e.rawLine + "\n";
-                continue;
-            }
-            if (!e.fileLine.empty()) {
-                out += e.fileLine + "\n";
+            if (e.raw || !e.fileLine.empty()) {
+                out += e.raw ? e.rawLine : e.fileLine;
+                out += '\n';
                 continue;
             }
             std::string name = e.name.empty() ? "@" : Quote(Cp932ToUtf8(e.name));

@@ -18,8 +18,8 @@ bool CsvLineReader::ReadLine(std::string& line) {
     line.clear();
     if (m_pos >= m_size) return false;
     const size_t limit = std::min(m_size, m_pos + kLinePiece);
-    size_t end = m_pos;
-    while (end < limit && m_data[end] != '\n') ++end;
+    const void* lf = std::memchr(m_data + m_pos, '\n', limit - m_pos);
+    const size_t end = lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - m_data) : limit;
     line.assign(reinterpret_cast<const char*>(m_data + m_pos), end - m_pos);
     m_pos = end;
     if (m_pos < m_size && m_data[m_pos] == '\n') ++m_pos;  // the LF ends this line
