@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -72,23 +73,23 @@ std::string CanonicalKey(const std::string& key) {
     }
     while (!k.empty() && k.back() == '\\') k.pop_back();
     if (k.empty()) return {};
-    size_t slash = k.find('\\');
-    std::string root = k.substr(0, slash);
-    std::string rest = slash == std::string::npos ? std::string() : k.substr(slash);
-    std::string f = FoldCaseCp932(root);
-    if (f == "hkcu" || f == "hkey_current_user")
-        root = "HKEY_CURRENT_USER";
-    else if (f == "hklm" || f == "hkey_local_machine")
-        root = "HKEY_LOCAL_MACHINE";
-    else if (f == "hkcr" || f == "hkey_classes_root")
-        root = "HKEY_CLASSES_ROOT";
-    else if (f == "hku" || f == "hkey_users")
-        root = "HKEY_USERS";
-    else if (f == "hkcc" || f == "hkey_current_config")
-        root = "HKEY_CURRENT_CONFIG";
-    else
-        return {};
-    return root + rest;
+    static const struct {
+        const char* shortName;
+        const char* name;
+    } kRoots[] = {
+        {"hkcu", "HKEY_CURRENT_USER"}, {"hklm", "HKEY_LOCAL_MACHINE"},
+        {"hkcr", "HKEY_CLASSES_ROOT"}, {"hku", "HKEY_USERS"},
+        {"hkcc", "HKEY_CURRENT_CONFIG"},
+    };
+    const size_t rootSize = std::min(k.find('\\'), k.size());
+    const std::string_view root = std::string_view(k).substr(0, rootSize);
+    for (const auto& r : kRoots) {
+        if (SameIgnoringCaseCp932(root, r.shortName) || SameIgnoringCaseCp932(root, r.name)) {
+            k.replace(0, rootSize, r.name);
+            return k;
+        }
+    }
+    return {};
 }
 
 bool IsUnderOrSame(const std::string& keyFolded, const std::string& baseFolded) {
@@ -134,7 +135,7 @@ std::string_view TrimView(std::string_view s) {
 std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 // Reads a quoted string at s[pos] == '"' with \\ and \" escapes; pos ends after the closing quote.
-std::optional<std::string> ReadQuoted(const std::string& s, size_t& pos) {
+std::optional<std::string> ReadQuoted(std::string_view s, size_t& pos) {
     if (pos >= s.size() || s[pos] != '"') return std::nullopt;
     std::string out;
     for (size_t i = pos + 1; i < s.size(); ++i) {
@@ -196,7 +197,7 @@ std::optional<std::vector<uint8_t>> ParseHexList(std::string_view s) {
 }
 
 // Parses "name"=data or @=data into e. False for a malformed line. deleted is set for "name"=-.
-bool ParseValueLine(const std::string& line, Entry& e, bool& deleted) {
+bool ParseValueLine(std::string_view line, Entry& e, bool& deleted) {
     deleted = false;
     size_t pos = 0;
     std::string nameUtf8;
@@ -211,7 +212,7 @@ bool ParseValueLine(const std::string& line, Entry& e, bool& deleted) {
     if (pos >= line.size() || line[pos] != '=') return false;
     ++pos;
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-    std::string rest = line.substr(pos);
+    const std::string_view rest = line.substr(pos);
     e.name = Utf8ToCp932(nameUtf8);
     if (rest == "-") {
         deleted = true;
@@ -220,7 +221,7 @@ bool ParseValueLine(const std::string& line, Entry& e, bool& deleted) {
     if (!rest.empty() && rest[0] == '"') {
         size_t p = 0;
         auto v = ReadQuoted(rest, p);
-        if (!v || !Trim(rest.substr(p)).empty()) return false;
+        if (!v || !TrimView(rest.substr(p)).empty()) return false;
         std::string cp = Utf8ToCp932(*v);
         e.type = RegType::String;
         e.rawType = kRawSz;
@@ -229,7 +230,7 @@ bool ParseValueLine(const std::string& line, Entry& e, bool& deleted) {
     }
     std::string lower = FoldCaseCp932(rest);
     if (lower.compare(0, 6, "dword:") == 0) {
-        std::string digits = Trim(rest.substr(6));
+        const std::string_view digits = TrimView(rest.substr(6));
         if (digits.empty() || digits.size() > 8) return false;
         uint32_t v = 0;
         for (char c : digits) {
@@ -397,7 +398,7 @@ Store Parse(const std::string& fileBytes) {
         }
         Entry e;
         bool deleted = false;
-        if ((t[0] == '"' || t[0] == '@') && ParseValueLine(std::string(t), e, deleted)) {
+        if ((t[0] == '"' || t[0] == '@') && ParseValueLine(t, e, deleted)) {
             auto& es = current->entries;
             for (auto it = es.begin(); it != es.end(); ++it) {
                 if (!it->raw && SameIgnoringCaseCp932(it->name, e.name)) {

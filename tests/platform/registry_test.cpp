@@ -218,6 +218,34 @@ TEST_F(RegistryTest, KeysAndNamesMatchIgnoringCaseAndRootSpelling) {
     EXPECT_EQ(s, "wide A");
 }
 
+// Every root under its short and long name in any case, separators collapsed; anything else is
+// no root.
+TEST_F(RegistryTest, RootSpellings) {
+    struct Case {
+        const char* written;
+        const char* read;  // nullptr: the key is refused
+    } cases[] = {
+        {"hkcu\\A", "HKEY_CURRENT_USER\\A"},
+        {"Hkey_Current_User\\B", "HKCU\\B"},
+        {"HkLm\\C", "HKEY_LOCAL_MACHINE\\C"},
+        {"hkey_classes_ROOT\\D", "HKCR\\D"},
+        {"HKU\\E", "HKEY_USERS\\E"},
+        {"hkcc\\F", "HKEY_CURRENT_CONFIG\\F"},
+        {"\\\\HKCU\\\\G\\\\", "HKCU\\G"},
+        {"HKCU", "HKEY_CURRENT_USER"},
+        {"HKC\\X", nullptr},
+        {"hkcu2\\X", nullptr},
+        {"HKEY_CURRENT_USERS\\X", nullptr},
+        {"Software\\HKCU", nullptr},
+        {"\\\\", nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RegSetString(c.written, "v", c.written), c.read != nullptr) << c.written;
+        std::string s;
+        if (c.read) EXPECT_TRUE(RegQueryString(c.read, "v", s) && s == c.written) << c.written;
+    }
+}
+
 TEST_F(RegistryTest, CreateKeyAndSubkeysAndDeleteKey) {
     const std::string base = "HKCU\\Software\\VB and VBA Program Settings\\TalvorSystem\\ConRbq5";
     EXPECT_FALSE(RegKeyExists(base + "\\UnitName"));
