@@ -28,10 +28,12 @@ bool CsvLineReader::ReadLine(std::string& line) {
 }
 
 std::string_view CsvFieldReader::Next() {
-    const size_t comma = m_rest.find(',');
-    if (comma == std::string_view::npos) return {};
-    std::string_view field = m_rest.substr(0, std::min(comma, kFieldMax));
-    m_rest.remove_prefix(comma + 1);
+    if (m_rest.empty()) return {};
+    const void* comma = std::memchr(m_rest.data(), ',', m_rest.size());
+    if (comma == nullptr) return {};
+    const size_t at = static_cast<size_t>(static_cast<const char*>(comma) - m_rest.data());
+    const std::string_view field(m_rest.data(), std::min(at, kFieldMax));
+    m_rest = std::string_view(m_rest.data() + at + 1, m_rest.size() - at - 1);
     return field;
 }
 
