@@ -77,8 +77,8 @@ std::string CanonicalKey(const std::string& key) {
         const char* shortName;
         const char* name;
     } kRoots[] = {
-        {"hkcu", "HKEY_CURRENT_USER"}, {"hklm", "HKEY_LOCAL_MACHINE"},
-        {"hkcr", "HKEY_CLASSES_ROOT"}, {"hku", "HKEY_USERS"},
+        {"hkcu", "HKEY_CURRENT_USER"},   {"hklm", "HKEY_LOCAL_MACHINE"},
+        {"hkcr", "HKEY_CLASSES_ROOT"},   {"hku", "HKEY_USERS"},
         {"hkcc", "HKEY_CURRENT_CONFIG"},
     };
     const size_t rootSize = std::min(k.find('\\'), k.size());

@@ -99,17 +99,17 @@ TEST(Cp932, SameIgnoringCaseFoldsAsciiOnly) {
         {"", "", true},
         {"Flag_Language", "FLAG_language", true},
         {"Flag", "Flags", false},
-        {"a[", "A{", false},  // '[' and '{' are not a case pair
-        {"\x82" "A", "\x82" "a", false},  // the trail byte keeps its case
-        {"\x82" "A", "\x82" "A", true},
-        {"x\x82" "A", "X\x82" "A", true},
+        {"a[", "A{", false},        // '[' and '{' are not a case pair
+        {"\202A", "\202a", false},  // the trail byte keeps its case
+        {"\202A", "\202A", true},
+        {"x\202A", "X\202A", true},
         {"\x82", "\x82", true},
         {"A\x82", "a\x82", true},  // a lead byte at the end stands alone
-        {"\x82" "AB", "\x82" "Ab", true},
+        {"\202AB", "\202Ab", true},
         {"\x93\xFA\x96\x7B", "\x93\xFA\x96\x7C", false},
         {"@", "`", false},
         {"Z", "z", true},
-        {"\xB1" "A", "\xB1" "a", true},  // half-width kana is one byte: the next one folds
+        {"\261A", "\261a", true},  // half-width kana is one byte: the next one folds
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SameIgnoringCaseCp932(c.a, c.b), c.same) << c.a << " / " << c.b;
@@ -126,14 +126,10 @@ TEST(Cp932, EachConversionStartsAfresh) {
         bool toUtf8;
         std::string in, out;
     } cases[] = {
-        {true, "\x93", "\xEF\xBF\xBD"},
-        {true, "\x93\xFA", "\xE6\x97\xA5"},
-        {false, "\xE6\x97", "?"},
-        {false, "\xE6\x97\xA5", "\x93\xFA"},
-        {true, "\x85\x40", "\xEF\xBF\xBD"},
-        {true, "\xB1", "\xEF\xBD\xB1"},
-        {false, "\xF0\x9F\x98\x80", "?"},
-        {false, "\xEF\xBD\xB1", "\xB1"},
+        {true, "\x93", "\xEF\xBF\xBD"},     {true, "\x93\xFA", "\xE6\x97\xA5"},
+        {false, "\xE6\x97", "?"},           {false, "\xE6\x97\xA5", "\x93\xFA"},
+        {true, "\x85\x40", "\xEF\xBF\xBD"}, {true, "\xB1", "\xEF\xBD\xB1"},
+        {false, "\xF0\x9F\x98\x80", "?"},   {false, "\xEF\xBD\xB1", "\xB1"},
     };
     auto convertAll = [&cases] {
         std::vector<std::string> got;
