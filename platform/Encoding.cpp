@@ -4,9 +4,33 @@
 
 #include <cerrno>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
+
+// The converter from one encoding to another, opened once per thread and kept: opening one
+// loads the code page's tables (on glibc a shared object it unloads again at the last close),
+// which costs many times the conversion of a name or a line. (iconv_t)-1 when there is none.
+iconv_t ConverterFor(const char* to, const char* from) {
+    struct Open {
+        std::string to, from;
+        iconv_t cd;
+    };
+    struct Kept {
+        std::vector<Open> open;
+        ~Kept() {
+            for (const Open& o : open) iconv_close(o.cd);
+        }
+    };
+    thread_local Kept kept;
+    for (const Open& o : kept.open)
+        if (o.to == to && o.from == from) return o.cd;
+    iconv_t cd = iconv_open(to, from);
+    if (cd != reinterpret_cast<iconv_t>(-1)) kept.open.push_back({to, from, cd});
+    return cd;
+}
 
 // One conversion through iconv; bytes it refuses are replaced and skipped, so the conversion never
 // stops early.
@@ -14,8 +38,9 @@ std::string Convert(const char* to, const char* from, std::string_view in, const
                     size_t badSkipLeadPair) {
     std::string out;
     if (in.empty()) return out;
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = ConverterFor(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial state, as a new converter has
     out.reserve(in.size() * 3 / 2 + 8);
     char* src = const_cast<char*>(in.data());
     size_t left = in.size();
@@ -58,7 +83,6 @@ std::string Convert(const char* to, const char* from, std::string_view in, const
     size_t room = sizeof buf;
     iconv(cd, nullptr, nullptr, &dst, &room);
     out.append(buf, static_cast<size_t>(dst - buf));
-    iconv_close(cd);
     return out;
 }
 
@@ -123,8 +147,21 @@ std::string FoldCaseCp932(std::string_view s) {
     return out;
 }
 
+// Compares as FoldCaseCp932(a) == FoldCaseCp932(b) does, in place: lookups compare a name with
+// every key or line they pass. A lead byte folds to itself and no other byte folds to it, so
+// where one text has a character of two bytes the other has the same two bytes or differs.
 bool SameIgnoringCaseCp932(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && FoldCaseCp932(a) == FoldCaseCp932(b);
+    if (a.size() != b.size()) return false;
+    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    for (size_t i = 0; i < a.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(a[i]);
+        if (fold(c) != fold(static_cast<unsigned char>(b[i]))) return false;
+        if (IsCp932LeadByte(c) && i + 1 < a.size()) {
+            ++i;
+            if (a[i] != b[i]) return false;
+        }
+    }
+    return true;
 }
 
 bool IsSingleByteCp932(char32_t c) { return c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F); }

@@ -44,30 +44,34 @@ bool ReadLines(const std::string& path, IniFile& f) {
     return true;
 }
 
-std::string Trim(std::string_view s) {
+// The lookups pass every line of the file: what they only look at is read in place, and only
+// what they give back is copied.
+std::string_view TrimView(std::string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-    return std::string(s.substr(a, b - a));
+    return s.substr(a, b - a);
 }
 
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+
 // The section name of a "[name]" line (trimmed), or false.
-bool SectionOf(const std::string& line, std::string& name) {
-    std::string t = Trim(line);
+bool SectionOf(std::string_view line, std::string_view& name) {
+    std::string_view t = TrimView(line);
     if (t.size() < 2 || t[0] != '[') return false;
     size_t close = t.find(']');
-    if (close == std::string::npos) return false;
-    name = Trim(std::string_view(t).substr(1, close - 1));
+    if (close == std::string_view::npos) return false;
+    name = TrimView(t.substr(1, close - 1));
     return true;
 }
 
 // The key and value of a "key=value" line.
-bool KeyOf(const std::string& line, std::string& key, std::string& value) {
+bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value) {
     size_t eq = line.find('=');
-    if (eq == std::string::npos) return false;
-    key = Trim(std::string_view(line).substr(0, eq));
+    if (eq == std::string_view::npos) return false;
+    key = TrimView(line.substr(0, eq));
     if (key.empty() || key[0] == ';') return false;
-    value = Trim(std::string_view(line).substr(eq + 1));
+    value = TrimView(line.substr(eq + 1));
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
         value = value.substr(1, value.size() - 2);
     return true;
@@ -94,8 +98,8 @@ int LeadingInt(const std::string& v) {
 std::vector<std::string> SectionNamesOf(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     for (const auto& l : lines) {
-        std::string name;
-        if (SectionOf(l, name)) out.push_back(name);
+        std::string_view name;
+        if (SectionOf(l, name)) out.emplace_back(name);
     }
     return out;
 }
@@ -103,37 +107,40 @@ std::vector<std::string> SectionNamesOf(const std::vector<std::string>& lines) {
 std::vector<std::string> KeyNamesOf(const std::vector<std::string>& lines,
                                     const std::string& section) {
     std::vector<std::string> out;
+    const std::string_view wanted = TrimView(section);
     bool in = false, seen = false;
     for (const auto& l : lines) {
-        std::string name;
+        std::string_view name;
         if (SectionOf(l, name)) {
             if (in) break;
-            in = !seen && SameIgnoringCaseCp932(name, Trim(section));
+            in = !seen && SameIgnoringCaseCp932(name, wanted);
             seen = seen || in;
             continue;
         }
-        std::string k, v;
-        if (in && KeyOf(l, k, v)) out.push_back(k);
+        std::string_view k, v;
+        if (in && KeyOf(l, k, v)) out.emplace_back(k);
     }
     return out;
 }
 
 bool LookupIn(const std::vector<std::string>& lines, const std::string& section,
               const std::string& key, std::string& value) {
+    const std::string_view wantedSection = TrimView(section);
+    const std::string_view wantedKey = TrimView(key);
     bool inSection = false;
     bool seenSection = false;
     for (const std::string& l : lines) {
-        std::string name;
+        std::string_view name;
         if (SectionOf(l, name)) {
             if (inSection) return false;  // only the first matching section counts
-            inSection = !seenSection && SameIgnoringCaseCp932(name, Trim(section));
+            inSection = !seenSection && SameIgnoringCaseCp932(name, wantedSection);
             seenSection = seenSection || inSection;
             continue;
         }
         if (!inSection) continue;
-        std::string k, v;
-        if (KeyOf(l, k, v) && SameIgnoringCaseCp932(k, Trim(key))) {
-            value = v;
+        std::string_view k, v;
+        if (KeyOf(l, k, v) && SameIgnoringCaseCp932(k, wantedKey)) {
+            value.assign(v);
             return true;
         }
     }
@@ -179,7 +186,7 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
     // Find the first matching section and, in it, the first matching key.
     long secStart = -1, lastContent = -1, keyLine = -1;
     for (size_t i = 0; i < f.lines.size(); ++i) {
-        std::string name;
+        std::string_view name;
         if (SectionOf(f.lines[i], name)) {
             if (secStart >= 0) break;
             if (SameIgnoringCaseCp932(name, sec)) {
@@ -189,8 +196,8 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
             continue;
         }
         if (secStart < 0) continue;
-        if (!Trim(f.lines[i]).empty()) lastContent = static_cast<long>(i);
-        std::string lk, lv;
+        if (!TrimView(f.lines[i]).empty()) lastContent = static_cast<long>(i);
+        std::string_view lk, lv;
         if (KeyOf(f.lines[i], lk, lv) && SameIgnoringCaseCp932(lk, k)) {
             keyLine = static_cast<long>(i);
             break;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -72,23 +73,23 @@ std::string CanonicalKey(const std::string& key) {
     }
     while (!k.empty() && k.back() == '\\') k.pop_back();
     if (k.empty()) return {};
-    size_t slash = k.find('\\');
-    std::string root = k.substr(0, slash);
-    std::string rest = slash == std::string::npos ? std::string() : k.substr(slash);
-    std::string f = FoldCaseCp932(root);
-    if (f == "hkcu" || f == "hkey_current_user")
-        root = "HKEY_CURRENT_USER";
-    else if (f == "hklm" || f == "hkey_local_machine")
-        root = "HKEY_LOCAL_MACHINE";
-    else if (f == "hkcr" || f == "hkey_classes_root")
-        root = "HKEY_CLASSES_ROOT";
-    else if (f == "hku" || f == "hkey_users")
-        root = "HKEY_USERS";
-    else if (f == "hkcc" || f == "hkey_current_config")
-        root = "HKEY_CURRENT_CONFIG";
-    else
-        return {};
-    return root + rest;
+    static const struct {
+        const char* shortName;
+        const char* name;
+    } kRoots[] = {
+        {"hkcu", "HKEY_CURRENT_USER"},   {"hklm", "HKEY_LOCAL_MACHINE"},
+        {"hkcr", "HKEY_CLASSES_ROOT"},   {"hku", "HKEY_USERS"},
+        {"hkcc", "HKEY_CURRENT_CONFIG"},
+    };
+    const size_t rootSize = std::min(k.find('\\'), k.size());
+    const std::string_view root = std::string_view(k).substr(0, rootSize);
+    for (const auto& r : kRoots) {
+        if (SameIgnoringCaseCp932(root, r.shortName) || SameIgnoringCaseCp932(root, r.name)) {
+            k.replace(0, rootSize, r.name);
+            return k;
+        }
+    }
+    return {};
 }
 
 bool IsUnderOrSame(const std::string& keyFolded, const std::string& baseFolded) {
@@ -123,15 +124,18 @@ std::vector<uint8_t> Utf8ToUtf16Le(const std::string& s) {
 
 // ---- parsing ------------------------------------------------------------------------------
 
-std::string Trim(std::string_view s) {
+// The parser reads each line in place and copies only what the store keeps.
+std::string_view TrimView(std::string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-    return std::string(s.substr(a, b - a));
+    return s.substr(a, b - a);
 }
 
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+
 // Reads a quoted string at s[pos] == '"' with \\ and \" escapes; pos ends after the closing quote.
-std::optional<std::string> ReadQuoted(const std::string& s, size_t& pos) {
+std::optional<std::string> ReadQuoted(std::string_view s, size_t& pos) {
     if (pos >= s.size() || s[pos] != '"') return std::nullopt;
     std::string out;
     for (size_t i = pos + 1; i < s.size(); ++i) {
@@ -193,7 +197,7 @@ std::optional<std::vector<uint8_t>> ParseHexList(std::string_view s) {
 }
 
 // Parses "name"=data or @=data into e. False for a malformed line. deleted is set for "name"=-.
-bool ParseValueLine(const std::string& line, Entry& e, bool& deleted) {
+bool ParseValueLine(std::string_view line, Entry& e, bool& deleted) {
     deleted = false;
     size_t pos = 0;
     std::string nameUtf8;
@@ -208,7 +212,7 @@ bool ParseValueLine(const std::string& line, Entry& e, bool& deleted) {
     if (pos >= line.size() || line[pos] != '=') return false;
     ++pos;
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-    std::string rest = line.substr(pos);
+    const std::string_view rest = line.substr(pos);
     e.name = Utf8ToCp932(nameUtf8);
     if (rest == "-") {
         deleted = true;
@@ -217,7 +221,7 @@ bool ParseValueLine(const std::string& line, Entry& e, bool& deleted) {
     if (!rest.empty() && rest[0] == '"') {
         size_t p = 0;
         auto v = ReadQuoted(rest, p);
-        if (!v || !Trim(rest.substr(p)).empty()) return false;
+        if (!v || !TrimView(rest.substr(p)).empty()) return false;
         std::string cp = Utf8ToCp932(*v);
         e.type = RegType::String;
         e.rawType = kRawSz;
@@ -226,7 +230,7 @@ bool ParseValueLine(const std::string& line, Entry& e, bool& deleted) {
     }
     std::string lower = FoldCaseCp932(rest);
     if (lower.compare(0, 6, "dword:") == 0) {
-        std::string digits = Trim(rest.substr(6));
+        const std::string_view digits = TrimView(rest.substr(6));
         if (digits.empty() || digits.size() > 8) return false;
         uint32_t v = 0;
         for (char c : digits) {
@@ -329,22 +333,25 @@ Store Parse(const std::string& fileBytes) {
         while (i <= text.size()) {
             size_t nl = text.find('\n', i);
             if (nl == std::string::npos) nl = text.size();
-            std::string line = text.substr(i, nl - i);
+            std::string_view line = std::string_view(text).substr(i, nl - i);
             // Every carriage return at the end goes (the file is written back with bare line
             // feeds, and a kept line must read back as it was written).
-            while (!line.empty() && line.back() == '\r') line.pop_back();
+            while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             if (cont) {
-                cur += Trim(line);
+                cur += TrimView(line);
             } else {
-                cur = line;
+                cur.assign(line);
             }
-            std::string t = Trim(cur);
+            const std::string_view t = TrimView(cur);
             // Export files break long hex lists after a comma with a final backslash.
             if (t.size() >= 2 && t.compare(t.size() - 2, 2, ",\\") == 0) {
-                cur = t.substr(0, t.size() - 1);
+                const size_t from = static_cast<size_t>(t.data() - cur.data());
+                cur.erase(from + t.size() - 1);
+                cur.erase(0, from);
                 cont = true;
             } else {
-                lines.push_back(cur);
+                lines.push_back(std::move(cur));
+                cur.clear();
                 cont = false;
             }
             if (nl == text.size()) break;
@@ -357,16 +364,16 @@ Store Parse(const std::string& fileBytes) {
     bool skipKey = false;  // inside a section we cannot use (bad root): keep its lines raw
     bool first = true;
     for (const std::string& raw : lines) {
-        std::string t = Trim(raw);
+        const std::string_view t = TrimView(raw);
         if (first) {
             first = false;
             if (t == "Windows Registry Editor Version 5.00" || t == "REGEDIT4") continue;
         }
         if (t.empty()) continue;
         if (t[0] == '[' && t.back() == ']') {
-            std::string inner = t.substr(1, t.size() - 2);
+            std::string_view inner = t.substr(1, t.size() - 2);
             bool del = !inner.empty() && inner[0] == '-';
-            if (del) inner = inner.substr(1);
+            if (del) inner.remove_prefix(1);
             std::string canonical = CanonicalKey(Utf8ToCp932(inner));
             if (canonical.empty()) {
                 current = nullptr;
@@ -381,7 +388,7 @@ Store Parse(const std::string& fileBytes) {
                 continue;
             }
             current = &AddKey(s, canonical);
-            if (current->fileHeader.empty()) current->fileHeader = t;
+            if (current->fileHeader.empty()) current->fileHeader.assign(t);
             continue;
         }
         if (current == nullptr) {
@@ -400,12 +407,12 @@ Store Parse(const std::string& fileBytes) {
                 }
             }
             if (!deleted) {
-                e.fileLine = t;
+                e.fileLine.assign(t);
                 es.push_back(std::move(e));
             }
             continue;
         }
-        if (t[0] == '"' || t[0] == '@') s.unreadable.push_back(t);
+        if (t[0] == '"' || t[0] == '@') s.unreadable.emplace_back(t);
         Entry r;
         r.raw = true;
         r.rawLine = raw;
@@ -454,17 +461,24 @@ bool NeedsUtf16(const std::string& utf8) {
 
 std::string Serialize(const Store& s) {
     std::string out = "Windows Registry Editor Version 5.00\n\n";
-    for (const std::string& l : s.leading) out += l + "\n";
+    for (const std::string& l : s.leading) {
+        out += l;
+        out += '\n';
+    }
     if (!s.leading.empty()) out += "\n";
     for (const Key& k : s.keys) {
-        out += (k.fileHeader.empty() ? "[" + Cp932ToUtf8(k.path) + "]" : k.fileHeader) + "\n";
+        if (k.fileHeader.empty()) {
+            out += '[';
+            out += Cp932ToUtf8(k.path);
+            out += ']';
+        } else {
+            out += k.fileHeader;
+        }
+        out += '\n';
         for (const Entry& e : k.entries) {
-            if (e.raw) {
-                out += e.rawLine + "\n";
-                continue;
-            }
-            if (!e.fileLine.empty()) {
-                out += e.fileLine + "\n";
+            if (e.raw || !e.fileLine.empty()) {
+                out += e.raw ? e.rawLine : e.fileLine;
+                out += '\n';
                 continue;
             }
             std::string name = e.name.empty() ? "@" : Quote(Cp932ToUtf8(e.name));

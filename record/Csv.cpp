@@ -18,8 +18,8 @@ bool CsvLineReader::ReadLine(std::string& line) {
     line.clear();
     if (m_pos >= m_size) return false;
     const size_t limit = std::min(m_size, m_pos + kLinePiece);
-    size_t end = m_pos;
-    while (end < limit && m_data[end] != '\n') ++end;
+    const void* lf = std::memchr(m_data + m_pos, '\n', limit - m_pos);
+    const size_t end = lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - m_data) : limit;
     line.assign(reinterpret_cast<const char*>(m_data + m_pos), end - m_pos);
     m_pos = end;
     if (m_pos < m_size && m_data[m_pos] == '\n') ++m_pos;  // the LF ends this line
@@ -28,10 +28,12 @@ bool CsvLineReader::ReadLine(std::string& line) {
 }
 
 std::string_view CsvFieldReader::Next() {
-    const size_t comma = m_rest.find(',');
-    if (comma == std::string_view::npos) return {};
-    std::string_view field = m_rest.substr(0, std::min(comma, kFieldMax));
-    m_rest.remove_prefix(comma + 1);
+    if (m_rest.empty()) return {};
+    const void* comma = std::memchr(m_rest.data(), ',', m_rest.size());
+    if (comma == nullptr) return {};
+    const size_t at = static_cast<size_t>(static_cast<const char*>(comma) - m_rest.data());
+    const std::string_view field(m_rest.data(), std::min(at, kFieldMax));
+    m_rest = std::string_view(m_rest.data() + at + 1, m_rest.size() - at - 1);
     return field;
 }
 

@@ -13,15 +13,15 @@ namespace record_text {
 // Leading blanks, an optional sign and decimal digits; anything after the digits is ignored.
 // No digits gives 0. Saturates to [INT32_MIN, INT32_MAX].
 inline int32_t ToInt32(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n' ||
-                            s[i] == '\v' || s[i] == '\f'))
-        ++i;
+    // One test per character where it can be: a CSV record reads some twenty numbers a line.
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p != end && (*p == ' ' || static_cast<unsigned char>(*p - '\t') <= '\r' - '\t')) ++p;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     int64_t v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        v = v * 10 + (s[i] - '0');
+    for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p - '0')) <= 9; ++p) {
+        v = v * 10 + digit;
         if (v > int64_t{INT32_MAX} + 1) v = int64_t{INT32_MAX} + 1;  // stays saturated
     }
     if (negative) v = -v;

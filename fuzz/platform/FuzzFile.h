@@ -25,6 +25,20 @@ inline const std::string& FuzzScratchFile(const char* suffix) {
     return path;
 }
 
+// Whether this input also takes the target's file round trip: one input in kFuzzFileShare, picked
+// by a hash of all its bytes. A test of one byte (the first, say) would not keep the share: the
+// inputs that reach the file functions bring new coverage, so they fill the corpus, and their
+// mutants keep that byte; a hash changes with any byte a mutation touches, so a mutant of such an
+// input takes the file again only one time in kFuzzFileShare. An input is tested the same way at
+// every run, so a saved crash replays through the same path.
+constexpr uint32_t kFuzzFileShare = 32;
+
+inline bool TakesFileRoundTrip(const uint8_t* data, size_t size) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    return size > 0 && h % kFuzzFileShare == 0;
+}
+
 inline void WriteFuzzFile(const std::string& path, const uint8_t* data, size_t size) {
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         if (size) std::fwrite(data, 1, size, f);

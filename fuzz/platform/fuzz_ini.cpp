@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the INI reader and writer. Every input is read in memory, through
-// the parser the file functions use; one input in eight (first byte 1 modulo 8) also goes through
-// a file: the file reader, the writer and a read of what it wrote.
+// the parser the file functions use; one input in 32 (TakesFileRoundTrip, by a hash of its bytes)
+// also goes through a file: the file reader, the writer and a read of what it wrote.
 //
 // An input's cost follows its size: each lookup reads the lines once, so the target looks up a
 // bounded number of keys per section (the first and the last, which between them meet every rule
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     text.GetString("Set", "AppDir", "x");
-    if (size == 0 || data[0] % 8 != 1) return 0;
+    if (!TakesFileRoundTrip(data, size)) return 0;
 
     const std::string& file = FuzzScratchFile(".ini");
     WriteFuzzFile(file, data, size);

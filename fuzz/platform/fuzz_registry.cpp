@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the registry store's reader and writer. Every input is read in memory,
 // through the parser the file functions use, and written back as the store writes its file;
 // reading what it wrote gives the same text again (a value or line that does not survive its own
-// round trip would change the file at every write). One input in eight (first byte 1 modulo 8)
-// also goes through a file: the store reads, lists and writes keys there.
+// round trip would change the file at every write). One input in 32 (TakesFileRoundTrip, by a hash
+// of its bytes) also goes through a file: the store reads, lists and writes keys there.
 //
 // The file functions parse exactly as the in-memory reader does; what is their own (the file's
 // stamp, the lock, the atomic write) is the same for any contents and costs system calls that
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string written =
         platform::RegistryTextAsWritten(std::string(reinterpret_cast<const char*>(data), size));
     if (platform::RegistryTextAsWritten(written) != written) __builtin_trap();
-    if (size == 0 || data[0] % 8 != 1) return 0;
+    if (!TakesFileRoundTrip(data, size)) return 0;
 
     const std::string& file = FuzzScratchFile(".reg");
     WriteFuzzFile(file, data, size);

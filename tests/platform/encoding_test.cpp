@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 using namespace platform;
 
 TEST(Cp932, RoundTripAndByteWidths) {
@@ -83,4 +87,60 @@ TEST(Cp932, AsciiTextsAreTheConvertersOwnBytes) {
     EXPECT_EQ(Utf8ToCp932(all), all);
     EXPECT_EQ(Cp932ToUtf8(mixed), all + "日");
     EXPECT_EQ(Utf8ToCp932(all + "日"), mixed);
+}
+
+// Names match ignoring ASCII case; the trail byte of a double-byte character is never folded
+// (0x41-0x5A are trail bytes too), and a lead byte at the very end is a byte of its own.
+TEST(Cp932, SameIgnoringCaseFoldsAsciiOnly) {
+    struct Case {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"", "", true},
+        {"Flag_Language", "FLAG_language", true},
+        {"Flag", "Flags", false},
+        {"a[", "A{", false},        // '[' and '{' are not a case pair
+        {"\202A", "\202a", false},  // the trail byte keeps its case
+        {"\202A", "\202A", true},
+        {"x\202A", "X\202A", true},
+        {"\x82", "\x82", true},
+        {"A\x82", "a\x82", true},  // a lead byte at the end stands alone
+        {"\202AB", "\202Ab", true},
+        {"\x93\xFA\x96\x7B", "\x93\xFA\x96\x7C", false},
+        {"@", "`", false},
+        {"Z", "z", true},
+        {"\261A", "\261a", true},  // half-width kana is one byte: the next one folds
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameIgnoringCaseCp932(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(SameIgnoringCaseCp932(c.b, c.a), c.same) << c.b << " / " << c.a;
+        EXPECT_EQ(FoldCaseCp932(c.a) == FoldCaseCp932(c.b), c.same) << c.a << " / " << c.b;
+    }
+}
+
+// A conversion starts where a new one would, whatever the one before it on the thread met: a lead
+// byte cut off at the end, an undecodable pair, a character with no CP932 form; and a thread of
+// its own converts as the first one does.
+TEST(Cp932, EachConversionStartsAfresh) {
+    struct Case {
+        bool toUtf8;
+        std::string in, out;
+    } cases[] = {
+        {true, "\x93", "\xEF\xBF\xBD"},     {true, "\x93\xFA", "\xE6\x97\xA5"},
+        {false, "\xE6\x97", "?"},           {false, "\xE6\x97\xA5", "\x93\xFA"},
+        {true, "\x85\x40", "\xEF\xBF\xBD"}, {true, "\xB1", "\xEF\xBD\xB1"},
+        {false, "\xF0\x9F\x98\x80", "?"},   {false, "\xEF\xBD\xB1", "\xB1"},
+    };
+    auto convertAll = [&cases] {
+        std::vector<std::string> got;
+        for (const Case& c : cases) got.push_back(c.toUtf8 ? Cp932ToUtf8(c.in) : Utf8ToCp932(c.in));
+        return got;
+    };
+    for (int round = 0; round < 2; ++round) {
+        const std::vector<std::string> got = convertAll();
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], cases[i].out) << i;
+    }
+    std::vector<std::string> other;
+    std::thread([&] { other = convertAll(); }).join();
+    EXPECT_EQ(other, convertAll());
 }

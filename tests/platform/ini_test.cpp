@@ -63,6 +63,8 @@ TEST_F(IniTest, ReadSemanticsTable) {
         {"Setting", "Missing", "DEF"},
         {"Nowhere", "Name", "DEF"},
         {"Setting", "top", "DEF"},
+        {" Setting\t", "\tName ", "Ondra"},  // the names asked for are trimmed too
+        {" Other ", "name", "other"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IniGetString(file_, c.section, c.key, "DEF"), c.want)

@@ -218,6 +218,34 @@ TEST_F(RegistryTest, KeysAndNamesMatchIgnoringCaseAndRootSpelling) {
     EXPECT_EQ(s, "wide A");
 }
 
+// Every root under its short and long name in any case, separators collapsed; anything else is
+// no root.
+TEST_F(RegistryTest, RootSpellings) {
+    struct Case {
+        const char* written;
+        const char* read;  // nullptr: the key is refused
+    } cases[] = {
+        {"hkcu\\A", "HKEY_CURRENT_USER\\A"},
+        {"Hkey_Current_User\\B", "HKCU\\B"},
+        {"HkLm\\C", "HKEY_LOCAL_MACHINE\\C"},
+        {"hkey_classes_ROOT\\D", "HKCR\\D"},
+        {"HKU\\E", "HKEY_USERS\\E"},
+        {"hkcc\\F", "HKEY_CURRENT_CONFIG\\F"},
+        {"\\\\HKCU\\\\G\\\\", "HKCU\\G"},
+        {"HKCU", "HKEY_CURRENT_USER"},
+        {"HKC\\X", nullptr},
+        {"hkcu2\\X", nullptr},
+        {"HKEY_CURRENT_USERS\\X", nullptr},
+        {"Software\\HKCU", nullptr},
+        {"\\\\", nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RegSetString(c.written, "v", c.written), c.read != nullptr) << c.written;
+        std::string s;
+        if (c.read) EXPECT_TRUE(RegQueryString(c.read, "v", s) && s == c.written) << c.written;
+    }
+}
+
 TEST_F(RegistryTest, CreateKeyAndSubkeysAndDeleteKey) {
     const std::string base = "HKCU\\Software\\VB and VBA Program Settings\\TalvorSystem\\ConRbq5";
     EXPECT_FALSE(RegKeyExists(base + "\\UnitName"));
@@ -409,4 +437,60 @@ TEST(RegistryText, WrittenTextReadsBackTheSame) {
         const std::string written = platform::RegistryTextAsWritten(file);
         EXPECT_EQ(platform::RegistryTextAsWritten(written), written) << file;
     }
+}
+
+// What the store writes for a file it read, byte for byte: the header line, lines before the first
+// key, keys it cannot use kept as they were, headers as the file spelled them, later values of a
+// name replacing earlier ones, deletions, continued hex lists joined, comments in place.
+TEST(RegistryText, WritesWhatItReadAsTheFileHadIt) {
+    struct Case {
+        const char* file;
+        const char* written;
+    } cases[] = {
+        {"", "Windows Registry Editor Version 5.00\n\n"},
+        {"\xEF\xBB\xBF[HKCU\\S]\n\"a\"=\"b\"",
+         "Windows Registry Editor Version 5.00\n\n[HKCU\\S]\n\"a\"=\"b\"\n\n"},
+        {"REGEDIT4\r\n"
+         "; top note\r\n"
+         "[BADROOT\\X]\r\n"
+         "\"k\"=\"v\"\r\n"
+         "[hkcu\\Software\\\\A\\]\r\n"
+         "\"Name\"=\"one\"\r\n"
+         "\"name\"=\"two\"\r\n"
+         "\"gone\"=dword:1\r\n"
+         "\"gone\"=-\r\n"
+         "  ; kept  \r\n"
+         "\"bad\"=dword:xyz\r\n"
+         "\"h\"=hex:01,02,\\\r\n"
+         "   03,04\r\n"
+         "@=\"default\"\r\n"
+         "[HKEY_CURRENT_USER\\software\\a]\r\n"
+         "\"Late\"=hex(7):41,00,00,00\r\n"
+         "[HKCU\\Software\\A\\Sub]\r\n"
+         "\"s\"=\"x\"\r\n"
+         "[-HKEY_CURRENT_USER\\Software\\A\\sub]\r\n"
+         "[HKLM\\日本]\r\n"
+         "\"名前\"=\"値 \\\"q\\\"\"\r\n"
+         "\"t\"=hex:0a,\\\n",
+         "Windows Registry Editor Version 5.00\n"
+         "\n"
+         "; top note\n"
+         "[BADROOT\\X]\n"
+         "\"k\"=\"v\"\n"
+         "\n"
+         "[hkcu\\Software\\\\A\\]\n"
+         "\"name\"=\"two\"\n"
+         "  ; kept  \n"
+         "\"bad\"=dword:xyz\n"
+         "\"h\"=hex:01,02,03,04\n"
+         "@=\"default\"\n"
+         "\"Late\"=hex(7):41,00,00,00\n"
+         "\n"
+         "[HKLM\\日本]\n"
+         "\"名前\"=\"値 \\\"q\\\"\"\n"
+         "\"t\"=hex:0a,\n"
+         "\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::RegistryTextAsWritten(c.file), c.written) << c.file;
 }

@@ -75,6 +75,49 @@ TEST(CsvRecord, FieldsAndLinesFollowTheTextRules) {
     CsvLineReader pieces(reinterpret_cast<const uint8_t*>(huge.data()), huge.size());
     ASSERT_TRUE(pieces.ReadLine(line));
     EXPECT_EQ(1023u, line.size());
+
+    // Pieces end at 1023 characters whether or not the line feed comes right after them; empty
+    // lines and NUL bytes are lines like any other.
+    const std::string edges = std::string(1023, 'a') + "\n" + std::string(1024, 'b') + "\n\n" +
+                              std::string("c\0d\r\n", 5) + "e";
+    CsvLineReader edgeLines(reinterpret_cast<const uint8_t*>(edges.data()), edges.size());
+    std::vector<std::string> got;
+    while (edgeLines.ReadLine(line)) got.push_back(line);
+    EXPECT_EQ(got, (std::vector<std::string>{std::string(1023, 'a'), std::string(1023, 'b'), "b",
+                                             "", std::string("c\0d", 3), "e"}));
+}
+
+// Integers as the C library's atoi reads them, saturated to 32 bits.
+TEST(CsvRecord, IntegersReadLikeAtoiAndSaturate) {
+    struct Case {
+        const char* text;
+        int32_t want;
+    } cases[] = {
+        {"", 0},
+        {"42", 42},
+        {" \t\n\v\f\r-7x", -7},
+        {"+15", 15},
+        {"+", 0},
+        {"-", 0},
+        {"- 5", 0},
+        {"12 34", 12},
+        {"0x1F", 0},
+        {"\b5", 0},  // a control character that is not a blank
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"-2147483649", INT32_MIN},
+        {"99999999999999999999999999", INT32_MAX},
+        {"-99999999999999999999999999", INT32_MIN},
+        {"/5", 0},
+        {":5", 0},
+        {"007", 7},
+    };
+    for (const Case& c : cases) {
+        const std::string line = std::string(c.text) + ",";
+        CsvFieldReader f(line);
+        EXPECT_EQ(f.NextInt(), c.want) << c.text;
+    }
 }
 
 TEST(CsvRecord, TableOfCases) {
