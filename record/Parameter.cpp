@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <string_view>
 
 #define ONDRA_KEY(name, field)                                                    \
     {                                                                             \
@@ -200,65 +198,70 @@ uint8_t* WriteLine(uint8_t* out, const char* key, size_t keyLength, int index,
 
 // Decimal index text: digits only (a sign is not part of any valid index). Empty, non-numeric
 // or absurdly long text gives -1, which no entry accepts.
-int ParseIndex(std::string_view text) {
-    if (text.empty() || text.size() > 9) return -1;
+int ParseIndex(const char* text, size_t n) {
+    if (n == 0 || n > 9) return -1;
     int v = 0;
-    for (char c : text) {
+    for (size_t i = 0; i < n; ++i) {
+        const char c = text[i];
         if (c < '0' || c > '9') return -1;
         v = v * 10 + (c - '0');
     }
     return v;
 }
 
-// key equals the NUL-terminated name (a key holding a NUL byte equals no name).
-bool KeyIs(std::string_view key, const char* name) {
-    const size_t n = std::strlen(name);
-    return n == key.size() && std::memcmp(key.data(), name, n) == 0;
+// The n bytes of key equal the NUL-terminated name (a key holding a NUL byte equals no name).
+bool KeyIs(const char* key, size_t n, const char* name) {
+    return std::strlen(name) == n && std::memcmp(key, name, n) == 0;
 }
 
+// One line of n bytes (without its CR LF), taken apart with plain pointers: a block has a line
+// for every element, and the line's own work should stay small beside its digits.
+//
 // `hint` is the table entry the previous line matched: a block lists its keys in table order,
 // so the search starts there and goes round the table once (the keys of a table are distinct, so
 // where the search starts does not change which entry matches).
-void RestoreLine(std::string_view line, std::span<const ParameterKey> table, size_t& hint) {
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return;  // no value
+void RestoreLine(const char* line, size_t n, std::span<const ParameterKey> table, size_t& hint) {
+    const char* eq = static_cast<const char*>(std::memchr(line, '=', n));
+    if (eq == nullptr) return;  // no value
     // Only a bracket before the "=" opens an index.
-    const size_t bracket = line.substr(0, eq).find('[');
-    const size_t keyEnd = std::min(eq, bracket);
-    const std::string_view key = line.substr(0, keyEnd);
-    if (key == "Setting.nAnalysis" || key == "Setting.bModified") return;
+    const char* bracket = static_cast<const char*>(std::memchr(line, '[', eq - line));
+    const size_t keyLength = static_cast<size_t>((bracket != nullptr ? bracket : eq) - line);
+    if (KeyIs(line, keyLength, "Setting.nAnalysis") || KeyIs(line, keyLength, "Setting.bModified"))
+        return;
 
+    const ParameterKey* keys = table.data();
+    const size_t count = table.size();
     const ParameterKey* entry = nullptr;
-    for (size_t k = 0, i = hint < table.size() ? hint : 0; k < table.size(); ++k) {
-        const ParameterKey& e = table[i];
-        if (e.key != nullptr && KeyIs(key, e.key)) {
+    for (size_t k = 0, i = hint < count ? hint : 0; k < count; ++k) {
+        const ParameterKey& e = keys[i];
+        if (e.key != nullptr && KeyIs(line, keyLength, e.key)) {
             entry = &e;
             hint = i;
             break;
         }
-        if (++i == table.size()) i = 0;
+        if (++i == count) i = 0;
     }
     if (entry == nullptr || entry->address == nullptr || entry->size <= 0) return;
 
     int index = 0;
     if (entry->count > 1) {
-        if (bracket == std::string_view::npos) return;  // no index
-        std::string_view idx = line.substr(bracket + 1, eq - bracket - 1);
-        const size_t close = idx.find(']');
-        if (close != std::string_view::npos) idx = idx.substr(0, close);
-        index = ParseIndex(idx);
+        if (bracket == nullptr) return;  // no index
+        const char* idx = bracket + 1;
+        const char* close = static_cast<const char*>(std::memchr(idx, ']', eq - idx));
+        index = ParseIndex(idx, static_cast<size_t>((close != nullptr ? close : eq) - idx));
         if (index < 0 || index >= entry->count) return;
     }
 
-    const std::string_view value = line.substr(eq + 1);
+    const char* value = eq + 1;
+    const size_t valueLength = static_cast<size_t>(line + n - value);
     uint8_t* out = static_cast<uint8_t*>(entry->address) + static_cast<size_t>(entry->size) * index;
     // Bytes whose two digits are there, then a last half byte, then zeros for the rest.
     const size_t size = static_cast<size_t>(entry->size);
-    const size_t whole = std::min(size, value.size() / 2);
-    DecodeHex(value.data(), whole, out);
+    const size_t whole = std::min(size, valueLength / 2);
+    DecodeHex(value, whole, out);
     if (whole < size) {
         size_t b = whole;
-        if (2 * whole < value.size()) {
+        if (2 * whole < valueLength) {
             const char half[2] = {value[2 * whole], '0'};  // a high half byte
             DecodeHex(half, 1, out + b++);
         }
@@ -327,7 +330,7 @@ int CParameter::Restore(const uint8_t* block, size_t size, std::span<const Param
                (cr + 1 == end || cr[1] != '\n'))
             ++cr;
         const char* lineEnd = cr != nullptr ? cr : end;
-        RestoreLine(std::string_view(start, lineEnd - start), table, hint);
+        RestoreLine(start, static_cast<size_t>(lineEnd - start), table, hint);
         pos = cr != nullptr ? static_cast<size_t>(cr + 2 - text) : length;
     }
     m_position = static_cast<int>(pos);
