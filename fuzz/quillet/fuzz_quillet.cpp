@@ -1,8 +1,8 @@
 // The COMTRADE writer over hostile waveform data files. Every input is loaded in memory and both
 // files are built from it (inputs whose first byte is odd patch a well-formed record, as the
-// record readers' targets do, in place in a kept copy of the base record); one input in sixteen (last byte 3 modulo 16) goes the whole way
-// through the library's entry point instead: the input written as a data file into a scratch
-// folder of its own and the files written there. That folder then holds the input, the settings
+// record readers' targets do, in place in a kept copy of the base record); one input in sixteen
+// (last byte 3 modulo 16) goes the whole way through the library's entry point instead: the
+// input written as a data file into a scratch folder of its own and the files written there. That folder then holds the input, the settings
 // store (kept there too, from the first input on) and either both files (success) or neither
 // (any failure), and nothing else.
 //
