@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #define ONDRA_KEY(name, field)                                                    \
     {                                                                             \
@@ -226,8 +227,9 @@ void RestoreLine(const char* line, size_t n, std::span<const ParameterKey> table
     // Only a bracket before the "=" opens an index.
     const char* bracket = static_cast<const char*>(std::memchr(line, '[', eq - line));
     const size_t keyLength = static_cast<size_t>((bracket != nullptr ? bracket : eq) - line);
-    if (KeyIs(line, keyLength, "Setting.nAnalysis") || KeyIs(line, keyLength, "Setting.bModified"))
-        return;
+    static constexpr std::string_view kNeverRestored[] = {"Setting.nAnalysis", "Setting.bModified"};
+    for (const std::string_view name : kNeverRestored)
+        if (keyLength == name.size() && std::memcmp(line, name.data(), name.size()) == 0) return;
 
     const ParameterKey* keys = table.data();
     const size_t count = table.size();
