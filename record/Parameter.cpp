@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -182,11 +181,13 @@ uint8_t* WriteLine(uint8_t* out, const char* key, size_t keyLength, int index,
     out += keyLength;
     if (index >= 0) {
         *out++ = '[';
-        char digits[16];
-        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, index);
-        (void)ec;  // a non-negative int always fits
-        std::memcpy(out, digits, static_cast<size_t>(end - digits));
-        out += end - digits;
+        uint8_t digits[10];  // the decimal digits, last first
+        int n = 0;
+        for (int v = index;; v /= 10) {
+            digits[n++] = static_cast<uint8_t>('0' + v % 10);
+            if (v < 10) break;
+        }
+        while (n > 0) *out++ = digits[--n];
         *out++ = ']';
     }
     *out++ = '=';
