@@ -45,9 +45,8 @@ public:
     explicit ByteWriter(std::vector<uint8_t>& out) : m_out(out) {}
     size_t Position() const { return m_out.size(); }
     void Write(const void* src, size_t n) {
-        const size_t at = m_out.size();
-        m_out.resize(at + n);
-        if (n) std::memcpy(m_out.data() + at, src, n);
+        const uint8_t* bytes = static_cast<const uint8_t*>(src);
+        if (n) m_out.insert(m_out.end(), bytes, bytes + n);  // copied once, not zeroed first
     }
     void WriteU32(uint32_t v) { Write(&v, sizeof v); }
     void WriteU8(uint8_t v) { Write(&v, 1); }

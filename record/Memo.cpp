@@ -14,7 +14,14 @@ void CMemo::SetScale(const double* xScale, const double* yScale) {
 }
 
 void CMemo::Clear() {
-    for (Slot& s : m_slots) s = Slot{};
+    // Each slot as a new Slot{} is, reset in place (every load clears both lists twice).
+    for (Slot& s : m_slots) {
+        s.text.clear();
+        std::memset(s.box, 0, sizeof s.box);
+        std::memset(s.anchor, 0, sizeof s.anchor);
+        std::memset(s.arrow, 0, sizeof s.arrow);
+        s.inUse = false;
+    }
     m_selected = -1;
 }
 

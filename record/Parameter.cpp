@@ -1,11 +1,10 @@
 #include "record/Parameter.h"
 
 #include <algorithm>
-#include <charconv>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #define ONDRA_KEY(name, field)                                                    \
@@ -95,106 +94,180 @@ CParameter::~CParameter() = default;
 
 namespace {
 
-void AppendLine(std::vector<uint8_t>& buf, int& pos, std::string_view prefix, const uint8_t* bytes,
-                int size) {
-    static const char kHex[] = "0123456789ABCDEF";
-    // Written in place: prefix, two hex digits per byte, CR LF.
-    const size_t n = prefix.size() + 2 * static_cast<size_t>(size) + 2;
-    if (buf.size() < static_cast<size_t>(pos) + n) buf.resize(static_cast<size_t>(pos) + n, 0);
-    uint8_t* out = buf.data() + pos;
-    std::memcpy(out, prefix.data(), prefix.size());
-    out += prefix.size();
-    for (int i = 0; i < size; ++i) {
-        *out++ = static_cast<uint8_t>(kHex[bytes[i] >> 4]);
-        *out++ = static_cast<uint8_t>(kHex[bytes[i] & 0x0F]);
-    }
-    *out++ = '\r';
-    *out = '\n';
-    pos += static_cast<int>(n);
+// Hex digits are coded four bytes at a time in one 64-bit word, eight characters in memory order
+// (so the block's bytes are read as little-endian words), with no table look-up and no branch.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr uint64_t EveryByte(uint8_t v) { return 0x0101010101010101ull * v; }
+
+// The eight upper-case hex digits of four bytes, first byte first, high digit first.
+uint64_t HexDigitsOf(uint32_t bytes) {
+    uint64_t s = bytes;
+    s = (s | s << 16) & 0x0000FFFF0000FFFFull;
+    s = (s | s << 8) & 0x00FF00FF00FF00FFull;  // byte i in character i * 2
+    const uint64_t nibbles = (s >> 4 & 0x000F000F000F000Full) | (s & 0x000F000F000F000Full) << 8;
+    const uint64_t letters = (nibbles + EveryByte(6)) >> 4 & EveryByte(1);  // 1 where 10..15
+    return nibbles + EveryByte('0') + letters * 7;
 }
 
-// The value of a hex digit: '0'-'9' and 'A'-'F'; every other character, lower-case letters
-// included, counts as 0. A table, so that a block's thousands of digits cost a load each.
-struct HexDigits {
-    uint8_t value[256] = {};
-    constexpr HexDigits() {
-        for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<uint8_t>(c - '0');
-        for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<uint8_t>(c - 'A' + 10);
+// The four bytes of eight characters read as hex digits: '0'-'9' and 'A'-'F'; every other
+// character, lower-case letters included, counts as 0.
+uint32_t BytesOfHexDigits(uint64_t text) {
+    const uint64_t seven = text & EveryByte(0x7F);
+    const uint64_t ascii = ~text & EveryByte(0x80);
+    // Bit 7 of a character set where its low seven bits are at least / at most k.
+    auto atLeast = [seven](uint8_t k) { return seven + EveryByte(static_cast<uint8_t>(0x80 - k)); };
+    auto atMost = [seven](uint8_t k) { return EveryByte(static_cast<uint8_t>(0x80 + k)) - seven; };
+    const uint64_t digit = ascii & atLeast('0') & atMost('9');
+    const uint64_t letter = ascii & atLeast('A') & atMost('F');
+    const uint64_t values = (text & EveryByte(0x0F) & ((digit | letter) >> 7) * 0x0F) +
+                            (letter >> 7) * 9;  // 0..15 in every character
+    uint64_t b = (values << 4 | values >> 8) & 0x00FF00FF00FF00FFull;  // byte i in character i * 2
+    b = (b | b >> 8) & 0x0000FFFF0000FFFFull;
+    return static_cast<uint32_t>(b | b >> 16);
+}
+
+// Writes the 2n hex digits of n bytes.
+void EncodeHex(const uint8_t* bytes, size_t n, uint8_t* out) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, bytes + i, 4);
+        const uint64_t text = HexDigitsOf(word);
+        std::memcpy(out + 2 * i, &text, 8);
     }
-};
-constexpr HexDigits kHexDigits;
-inline int HexDigit(char c) { return kHexDigits.value[static_cast<unsigned char>(c)]; }
+    if (i < n) {
+        uint32_t word = 0;
+        std::memcpy(&word, bytes + i, n - i);
+        const uint64_t text = HexDigitsOf(word);
+        std::memcpy(out + 2 * i, &text, 2 * (n - i));
+    }
+}
+
+// Writes the n bytes of 2n hex digits.
+void DecodeHex(const char* digits, size_t n, uint8_t* out) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t text;
+        std::memcpy(&text, digits + 2 * i, 8);
+        const uint32_t word = BytesOfHexDigits(text);
+        std::memcpy(out + i, &word, 4);
+    }
+    if (i < n) {
+        uint64_t text = 0;
+        std::memcpy(&text, digits + 2 * i, 2 * (n - i));
+        const uint32_t word = BytesOfHexDigits(text);
+        std::memcpy(out + i, &word, n - i);
+    }
+}
+
+// Bytes of one line: the key, "[i]" for an array element, "=", two digits a byte, CR LF.
+size_t LineLength(size_t keyLength, int index, int32_t size) {
+    size_t n = keyLength + 1 + 2 * static_cast<size_t>(size) + 2;
+    if (index >= 0) {
+        n += 2;
+        for (int v = index; ; v /= 10) {
+            ++n;
+            if (v < 10) break;
+        }
+    }
+    return n;
+}
+
+// Writes one line at out (LineLength bytes); index -1 for a single value.
+uint8_t* WriteLine(uint8_t* out, const char* key, size_t keyLength, int index,
+                   const uint8_t* bytes, int32_t size) {
+    std::memcpy(out, key, keyLength);
+    out += keyLength;
+    if (index >= 0) {
+        *out++ = '[';
+        uint8_t digits[10];  // the decimal digits, last first
+        int n = 0;
+        for (int v = index;; v /= 10) {
+            digits[n++] = static_cast<uint8_t>('0' + v % 10);
+            if (v < 10) break;
+        }
+        while (n > 0) *out++ = digits[--n];
+        *out++ = ']';
+    }
+    *out++ = '=';
+    EncodeHex(bytes, static_cast<size_t>(size), out);
+    out += 2 * static_cast<size_t>(size);
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
 
 // Decimal index text: digits only (a sign is not part of any valid index). Empty, non-numeric
 // or absurdly long text gives -1, which no entry accepts.
-int ParseIndex(std::string_view text) {
-    if (text.empty() || text.size() > 9) return -1;
+int ParseIndex(const char* text, size_t n) {
+    if (n == 0 || n > 9) return -1;
     int v = 0;
-    for (char c : text) {
+    for (size_t i = 0; i < n; ++i) {
+        const char c = text[i];
         if (c < '0' || c > '9') return -1;
         v = v * 10 + (c - '0');
     }
     return v;
 }
 
-// key equals the NUL-terminated name (a key holding a NUL byte equals no name).
-bool KeyIs(std::string_view key, const char* name) {
-    const size_t n = std::strlen(name);
-    return n == key.size() && std::memcmp(key.data(), name, n) == 0;
+// The n bytes of key equal the NUL-terminated name (a key holding a NUL byte equals no name).
+bool KeyIs(const char* key, size_t n, const char* name) {
+    return std::strlen(name) == n && std::memcmp(key, name, n) == 0;
 }
 
+// One line of n bytes (without its CR LF), taken apart with plain pointers: a block has a line
+// for every element, and the line's own work should stay small beside its digits.
+//
 // `hint` is the table entry the previous line matched: a block lists its keys in table order,
 // so the search starts there and goes round the table once (the keys of a table are distinct, so
 // where the search starts does not change which entry matches).
-void RestoreLine(std::string_view line, std::span<const ParameterKey> table, size_t& hint) {
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return;  // no value
-    const size_t bracket = line.find('[');
-    const size_t keyEnd = std::min(eq, bracket);
-    const std::string_view key = line.substr(0, keyEnd);
-    if (key == "Setting.nAnalysis" || key == "Setting.bModified") return;
+void RestoreLine(const char* line, size_t n, std::span<const ParameterKey> table, size_t& hint) {
+    const char* eq = static_cast<const char*>(std::memchr(line, '=', n));
+    if (eq == nullptr) return;  // no value
+    // Only a bracket before the "=" opens an index.
+    const char* bracket = static_cast<const char*>(std::memchr(line, '[', eq - line));
+    const size_t keyLength = static_cast<size_t>((bracket != nullptr ? bracket : eq) - line);
+    static constexpr std::string_view kNeverRestored[] = {"Setting.nAnalysis", "Setting.bModified"};
+    for (const std::string_view name : kNeverRestored)
+        if (keyLength == name.size() && std::memcmp(line, name.data(), name.size()) == 0) return;
 
+    const ParameterKey* keys = table.data();
+    const size_t count = table.size();
     const ParameterKey* entry = nullptr;
-    for (size_t k = 0, i = hint < table.size() ? hint : 0; k < table.size(); ++k) {
-        const ParameterKey& e = table[i];
-        if (e.key != nullptr && KeyIs(key, e.key)) {
+    for (size_t k = 0, i = hint < count ? hint : 0; k < count; ++k) {
+        const ParameterKey& e = keys[i];
+        if (e.key != nullptr && KeyIs(line, keyLength, e.key)) {
             entry = &e;
             hint = i;
             break;
         }
-        if (++i == table.size()) i = 0;
+        if (++i == count) i = 0;
     }
     if (entry == nullptr || entry->address == nullptr || entry->size <= 0) return;
 
     int index = 0;
     if (entry->count > 1) {
-        if (bracket == std::string_view::npos || bracket > eq) return;  // no index
-        std::string_view idx = line.substr(bracket + 1, eq - bracket - 1);
-        const size_t close = idx.find(']');
-        if (close != std::string_view::npos) idx = idx.substr(0, close);
-        index = ParseIndex(idx);
+        if (bracket == nullptr) return;  // no index
+        const char* idx = bracket + 1;
+        const char* close = static_cast<const char*>(std::memchr(idx, ']', eq - idx));
+        index = ParseIndex(idx, static_cast<size_t>((close != nullptr ? close : eq) - idx));
         if (index < 0 || index >= entry->count) return;
     }
 
-    const std::string_view value = line.substr(eq + 1);
+    const char* value = eq + 1;
+    const size_t valueLength = static_cast<size_t>(line + n - value);
     uint8_t* out = static_cast<uint8_t*>(entry->address) + static_cast<size_t>(entry->size) * index;
     // Bytes whose two digits are there, then a last half byte, then zeros for the rest.
     const size_t size = static_cast<size_t>(entry->size);
-    const size_t whole = std::min(size, value.size() / 2);
-    const char* digits = value.data();
-    auto byteAt = [digits](size_t b) {
-        return static_cast<uint8_t>(HexDigit(digits[2 * b]) * 16 + HexDigit(digits[2 * b + 1]));
-    };
-    size_t b = 0;
-    for (; b + 4 <= whole; b += 4) {
-        out[b] = byteAt(b);
-        out[b + 1] = byteAt(b + 1);
-        out[b + 2] = byteAt(b + 2);
-        out[b + 3] = byteAt(b + 3);
-    }
-    for (; b < whole; ++b) out[b] = byteAt(b);
+    const size_t whole = std::min(size, valueLength / 2);
+    DecodeHex(value, whole, out);
     if (whole < size) {
-        if (2 * b < value.size()) out[b++] = static_cast<uint8_t>(HexDigit(digits[2 * whole]) * 16);
+        size_t b = whole;
+        if (2 * whole < valueLength) {
+            const char half[2] = {value[2 * whole], '0'};  // a high half byte
+            DecodeHex(half, 1, out + b++);
+        }
         std::memset(out + b, 0, size - b);
     }
 }
@@ -202,34 +275,36 @@ void RestoreLine(std::string_view line, std::span<const ParameterKey> table, siz
 }  // namespace
 
 int CParameter::Store(std::span<const ParameterKey> table) {
-    m_position = 4;
-    m_buffer.reserve(kFullParameterBlockLength);  // the buffer holds only what is written
-    std::string prefix;
+    auto usable = [](const ParameterKey& e) {
+        return e.key != nullptr && e.address != nullptr && e.size > 0 && e.count > 0;
+    };
+    // The length first, so that the lines go straight into a buffer of the block's size.
+    size_t total = 4;
     for (const ParameterKey& e : table) {
-        if (e.key == nullptr || e.address == nullptr || e.size <= 0 || e.count <= 0) continue;
+        if (!usable(e)) continue;
+        const size_t keyLength = std::strlen(e.key);
+        if (e.count == 1)
+            total += LineLength(keyLength, -1, e.size);
+        else
+            for (int i = 0; i < e.count; ++i) total += LineLength(keyLength, i, e.size);
+    }
+    m_buffer.resize(total);  // the buffer holds only what is written
+    uint8_t* out = m_buffer.data() + 4;
+    for (const ParameterKey& e : table) {
+        if (!usable(e)) continue;
         const uint8_t* base = static_cast<const uint8_t*>(e.address);
-        prefix.assign(e.key);
+        const size_t keyLength = std::strlen(e.key);
         if (e.count == 1) {
-            prefix += '=';
-            AppendLine(m_buffer, m_position, prefix, base, e.size);
+            out = WriteLine(out, e.key, keyLength, -1, base, e.size);
         } else {
-            const size_t keyLength = prefix.size();
-            for (int i = 0; i < e.count; ++i) {
-                char index[16];
-                const auto [end, ec] = std::to_chars(index, index + sizeof index, i);
-                (void)ec;  // a non-negative int always fits
-                prefix.resize(keyLength);
-                prefix += '[';
-                prefix.append(index, end);
-                prefix += "]=";
-                AppendLine(m_buffer, m_position, prefix, base + static_cast<size_t>(e.size) * i,
-                           e.size);
-            }
+            for (int i = 0; i < e.count; ++i)
+                out = WriteLine(out, e.key, keyLength, i, base + static_cast<size_t>(e.size) * i,
+                                e.size);
         }
     }
-    const uint32_t length = static_cast<uint32_t>(m_position);
-    if (m_buffer.size() < sizeof length) m_buffer.resize(sizeof length, 0);
+    const uint32_t length = static_cast<uint32_t>(total);
     std::memcpy(m_buffer.data(), &length, sizeof length);
+    m_position = static_cast<int>(total);
     m_length = m_position;
     return m_length;
 }
@@ -243,11 +318,10 @@ int CParameter::Restore(const uint8_t* block, size_t size, std::span<const Param
     if (length > size) length = size;
     if (length > kParameterBufferSize) length = kParameterBufferSize;
 
-    if (m_buffer.size() < length) m_buffer.resize(length, 0);
-    std::memcpy(m_buffer.data(), block, length);
     m_length = static_cast<int>(length);
 
-    const char* text = reinterpret_cast<const char*>(m_buffer.data());
+    // Parsed where it lies: nothing past `length` is looked at.
+    const char* text = reinterpret_cast<const char*>(block);
     size_t pos = 4;
     size_t hint = 0;
     while (pos < length) {
@@ -259,7 +333,7 @@ int CParameter::Restore(const uint8_t* block, size_t size, std::span<const Param
                (cr + 1 == end || cr[1] != '\n'))
             ++cr;
         const char* lineEnd = cr != nullptr ? cr : end;
-        RestoreLine(std::string_view(start, lineEnd - start), table, hint);
+        RestoreLine(start, static_cast<size_t>(lineEnd - start), table, hint);
         pos = cr != nullptr ? static_cast<size_t>(cr + 2 - text) : length;
     }
     m_position = static_cast<int>(pos);

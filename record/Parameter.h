@@ -40,6 +40,8 @@ public:
     // "Setting.nAnalysis" and "Setting.bModified" are never restored. Always returns 1.
     int Restore(const uint8_t* block, size_t size, std::span<const ParameterKey> table);
 
+    // The block the last Store wrote. GetLength is its length after a Store, and after a Restore
+    // the length that was parsed (the block is parsed where it lies, not copied).
     const uint8_t* GetBuffer() const { return m_buffer.data(); }
     int GetLength() const { return m_length; }
 

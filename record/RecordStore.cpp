@@ -84,13 +84,16 @@ void NoteComputedBufferWritten(int k, int32_t end) {
 }
 
 void NoteRecordLengths() {
+    // NoteChannelBufferWritten for every stored channel, in one pass: each load and each
+    // computed-channel build runs it.
     RecordStore& s = Store();
     for (int c = 0; c < kStoredChannels; ++c) {
         int64_t end = s.Header.Length;
         if (s.CommonLength > 0)
             end = std::max<int64_t>(end, int64_t{s.StartIndex[c]} + s.CommonLength);
-        NoteChannelBufferWritten(c, ElementsOfSamples(c, end));
+        s.InUse[c] = std::max(s.InUse[c], ElementsOfSamples(c, end));
     }
+    NoteAnalogSamplesChanged();
 }
 
 bool GetDigital(int d, int n) {

@@ -1,10 +1,10 @@
 // The COMTRADE writer over hostile waveform data files. Every input is loaded in memory and both
 // files are built from it (inputs whose first byte is odd patch a well-formed record, as the
-// record readers' targets do); one input in sixteen (last byte 3 modulo 16) goes the whole way
-// through the library's entry point instead: the input written as a data file into a scratch
-// folder of its own and the files written there. That folder then holds the input, the settings
-// store (kept there too) and either both files (success) or neither (any failure), and nothing
-// else.
+// record readers' targets do, in place in a kept copy of the base record); one input in sixteen
+// (last byte 3 modulo 16) goes the whole way through the library's entry point instead: the
+// input written as a data file into a scratch folder of its own and the files written there. That folder then holds the input, the settings
+// store (kept there too, from the first input on) and either both files (success) or neither
+// (any failure), and nothing else.
 //
 // Built files: the configuration file is CR LF lines and its channel counts give the data
 // file's record size, which divides the data file's size.
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,22 +79,23 @@ void CheckFiles(const quillet::ComtradeFiles& f) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<uint8_t> file = size > 0 && (data[0] & 1)
-                                          ? PatchedRecord(data, size, false)
-                                          : std::vector<uint8_t>(data, data + size);
+    // The settings store the library reads goes to the scratch folder before any input runs.
+    const std::string& folder = ScratchFolder();
+    std::optional<PatchedOscRecord> patched;
+    if (size > 0 && (data[0] & 1)) patched.emplace(data, size);
+    const uint8_t* file = patched ? patched->data() : data;
+    const size_t fileSize = patched ? patched->size() : size;
     if (size == 0 || data[size - 1] % 16 != 3) {
         quillet::ComtradeFiles files;
         const int side = size > 0 ? (data[0] >> 1) % 3 : 0;
-        if (quillet::BuildComtradeOfFile(file.data(), file.size(), side, files) ==
-            quillet::kExported)
+        if (quillet::BuildComtradeOfFile(file, fileSize, side, files) == quillet::kExported)
             CheckFiles(files);
         return 0;
     }
 
-    const std::string& folder = ScratchFolder();
     std::string input = folder + "/record.osc";
     if (FILE* f = std::fopen(input.c_str(), "wb")) {
-        if (!file.empty()) std::fwrite(file.data(), 1, file.size(), f);
+        if (fileSize > 0) std::fwrite(file, 1, fileSize, f);
         std::fclose(f);
     }
     std::string output = folder + "/";

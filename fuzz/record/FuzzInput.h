@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,3 +58,86 @@ inline std::vector<uint8_t> PatchedRecord(const uint8_t* data, size_t size, bool
     ApplyPatches(file, data, size, 3);
     return file;
 }
+
+// PatchedRecord for the waveform data file targets, without a copy of the whole record per
+// input: the patches go into one copy kept for each base record, exactly its size (so a read
+// past its end still meets AddressSanitizer's redzone), and are undone when the input is done. A
+// patched record that was cut short is copied into a buffer of its cut size. The bytes handed
+// to the reader are those of PatchedRecord(data, size, false).
+class PatchedOscRecord {
+public:
+    PatchedOscRecord(const uint8_t* data, size_t size) {
+        if (size < 3) {
+            m_cut.assign(data, data + size);
+            m_data = m_cut.data();
+            m_size = m_cut.size();
+            return;
+        }
+        const int32_t length = 1 + (data[1] | data[2] << 8) % 64;
+        const int kind = (data[0] & 2) ? 1 : 2;
+        Kept& kept = KeptCopy(length, kind);
+        m_kept = &kept;
+        size_t held = kept.size;
+        for (size_t i = 3; i + 4 <= size; i += 4) {
+            const size_t at = data[i] | data[i + 1] << 8 | (data[i + 2] & 0x7F) << 16;
+            if (at < held) {
+                Undo().push_back({at, kept.bytes[at]});
+                kept.bytes[at] = data[i + 3];
+            } else if (data[i + 2] & 0x80) {
+                held = at % (held + 1);
+            }
+        }
+        if (held < kept.size) {
+            m_cut.assign(kept.bytes.get(), kept.bytes.get() + held);
+            m_data = m_cut.data();
+            m_size = held;
+        } else {
+            m_data = kept.bytes.get();
+            m_size = kept.size;
+        }
+    }
+
+    ~PatchedOscRecord() {
+        if (m_kept == nullptr) return;
+        std::vector<Patch>& undo = Undo();
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it) m_kept->bytes[it->at] = it->was;
+        undo.clear();
+    }
+
+    PatchedOscRecord(const PatchedOscRecord&) = delete;
+    PatchedOscRecord& operator=(const PatchedOscRecord&) = delete;
+
+    const uint8_t* data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    struct Kept {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+    };
+    struct Patch {
+        size_t at;
+        uint8_t was;
+    };
+
+    static Kept& KeptCopy(int32_t length, int kind) {
+        static Kept kept[2][64];
+        Kept& k = kept[kind - 1][length - 1];
+        if (!k.bytes) {
+            const std::vector<uint8_t>& base = BaseRecord(length, kind);
+            k.size = base.size();
+            k.bytes.reset(new uint8_t[k.size ? k.size : 1]);
+            std::memcpy(k.bytes.get(), base.data(), base.size());
+        }
+        return k;
+    }
+    static std::vector<Patch>& Undo() {
+        static std::vector<Patch> undo;
+        return undo;
+    }
+
+    Kept* m_kept = nullptr;
+    std::vector<uint8_t> m_cut;  // a record cut short, or an input too short to say which
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+};

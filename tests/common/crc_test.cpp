@@ -69,3 +69,27 @@ TEST(HeaderCrc, CoversNamesAndDateOnly) {
     other.GroupName[31] = 'H';
     EXPECT_NE(CalcHeaderCrc(other), crc);
 }
+
+// Headers of every byte value in every covered field give the checksum of the fields' bytes.
+TEST(HeaderCrc, EqualsTheDirectFormForAnyFields) {
+    uint32_t seed = 1;
+    for (int round = 0; round < 200; ++round) {
+        OscFileHeader h = ZeroHeader();
+        auto* bytes = reinterpret_cast<uint8_t*>(&h);
+        for (size_t i = 0; i < sizeof h; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes[i] = static_cast<uint8_t>(seed >> 16);
+        }
+        std::vector<uint8_t> fed;
+        fed.insert(fed.end(), h.ATCName, h.ATCName + 32);
+        fed.insert(fed.end(), h.SSName, h.SSName + 32);
+        fed.insert(fed.end(), h.GroupName, h.GroupName + 32);
+        fed.insert(fed.end(), h.Date, h.Date + 7);
+        // The augmented form, a bit at a time, as the producers compute it.
+        uint16_t augmented = 0;
+        for (uint8_t b : fed) augmented = Crc16Update(augmented, b);
+        augmented = Crc16Update(Crc16Update(augmented, 0), 0);
+        ASSERT_EQ(CalcHeaderCrc(h), Xmodem(fed)) << round;
+        ASSERT_EQ(CalcHeaderCrc(h), augmented) << round;
+    }
+}

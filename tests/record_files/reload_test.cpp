@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Fixture.h"
 #include "calc/Calc.h"
 #include "record/ComputedChannels.h"
+#include "record/Memo.h"
 #include "record/OscFile.h"
+#include "record/Parameter.h"
+#include "record/RichMemo.h"
 #include "tools/recordgen/RecordGen.h"
 
 namespace {
@@ -191,4 +195,185 @@ TEST(Reload, ComputedChannelsTakeInWritesOnTheTimeAxis) {
     EXPECT_EQ(1234, s.Computed[0][4000]);
     EXPECT_EQ(321, s.Computed[0][4500]);
     ExpectLineToLineOverTheWholeCount();
+}
+
+namespace {
+
+// Everything of a record that its blocks carry besides the samples: memo and arrow lists (every
+// slot, the working one too), report, line constants, view block, rich memo, header, directory,
+// time axis and, where `records`, header, directory and channel records; the parameter block's
+// values only where `keyed`.
+struct Held {
+    Seen samples;
+    std::vector<std::string> slotTexts;
+    std::vector<int32_t> slotPlaces;  // box, anchor, arrow and in-use of every slot
+    std::vector<int> selected;
+    std::vector<uint8_t> report, lineConst, lineConstHead, view, records, header, directory;
+    int32_t lineConstCount = 0;
+    std::vector<int32_t> rich, starts;
+    std::vector<uint8_t> richRtf;
+    std::vector<std::vector<uint8_t>> keyed;
+    bool operator==(const Held&) const = default;
+};
+
+template <typename T>
+std::vector<uint8_t> BytesOf(const T& v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    return std::vector<uint8_t>(p, p + sizeof v);
+}
+
+Held WhatTheRecordHolds(bool records, bool keyed) {
+    const RecordStore& s = Store();
+    Held h;
+    h.samples = WhatReadersSee();
+    for (const CMemo* list : {static_cast<const CMemo*>(&GetMemoList()),
+                              static_cast<const CMemo*>(&GetArrowList())}) {
+        for (int i = 0; i <= kMemoSlots; ++i) {
+            const CMemo::Slot& slot = list->slot(i);
+            h.slotTexts.push_back(slot.text);
+            h.slotPlaces.insert(h.slotPlaces.end(), std::begin(slot.box), std::end(slot.box));
+            h.slotPlaces.insert(h.slotPlaces.end(), std::begin(slot.anchor),
+                                std::end(slot.anchor));
+            h.slotPlaces.insert(h.slotPlaces.end(), std::begin(slot.arrow), std::end(slot.arrow));
+            h.slotPlaces.push_back(slot.inUse);
+        }
+        h.selected.push_back(list->Selected());
+    }
+    h.report = s.Report;
+    h.lineConst = s.LineConst;
+    h.lineConstHead = BytesOf(s.LineConstHead);
+    h.lineConstCount = s.Setting.LineConstCount;
+    h.view.assign(s.ViewBlock, s.ViewBlock + kViewBlockSize);
+    const CRichMemo& rich = GetRichMemo();
+    h.rich = {rich.HasMemo(), rich.Left(), rich.Top(), rich.Width(), rich.Height()};
+    h.richRtf = rich.Rtf();
+    if (records) {
+        h.records = BytesOf(s.Channels);
+        h.header = BytesOf(s.Header);
+        h.directory = BytesOf(s.Directory);
+    }
+    h.starts.assign(s.StartIndex, s.StartIndex + kStoredChannels);
+    h.starts.push_back(s.CommonLength);
+    if (keyed) {
+        for (const ParameterKey& k : ParameterKeys()) {
+            const auto* p = static_cast<const uint8_t*>(k.address);
+            h.keyed.emplace_back(p, p + static_cast<size_t>(k.count) * k.size);
+        }
+    }
+    return h;
+}
+
+// Fills memo and arrow slots from `first` on: text of `textLength` characters and a box.
+void FillSlots(CMemo& list, int first, size_t textLength, int32_t seed) {
+    for (int i = first; i < kMemoSlots; ++i) {
+        CMemo::Slot& slot = list.slot(i);
+        slot.text = std::string(textLength, static_cast<char>('A' + (i + seed) % 26));
+        const int32_t x = seed + 10 * i;
+        slot.box[0] = x;
+        slot.box[1] = x + 1;
+        slot.box[2] = x + 40;
+        slot.box[3] = x + 30;
+        slot.anchor[0] = x - 3;
+        slot.anchor[1] = x - 4;
+        slot.arrow[0] = x + 5;
+        slot.arrow[1] = x + 6;
+        slot.inUse = true;
+    }
+}
+
+// A waveform data file of a record with every block filled as far as it goes: all memo and arrow
+// slots with texts of the longest length, report, line constants, view block, rich memo and
+// display state away from its defaults.
+std::vector<uint8_t> EveryBlockFull(int32_t length) {
+    ResetStoreForTest();
+    SyntheticRecordOptions o;
+    o.length = length;
+    o.trigger = length / 4;
+    o.cursorsAtTrigger = true;
+    FillSyntheticRecord(o);
+    RecordStore& s = Store();
+    s.Disp.X_Width = 3.5;
+    s.Disp.Y_Width = 0.5;
+    s.k_para.Kdisp = 4;
+    s.Setting.IsouMode = 1;
+    s.LineConstHead.total = 12 + 96;
+    s.LineConstHead.recordSize = 32;
+    s.LineConst.assign(96, 0x5C);
+    s.Setting.LineConstCount = 3;
+    std::memset(s.ViewBlock, 0xA7, sizeof s.ViewBlock);
+    s.Report.assign(300, 'r');
+    FillSlots(GetMemoList(), 0, kMemoTextMax, 3);
+    FillSlots(GetArrowList(), 0, kMemoTextMax, 7);
+    GetRichMemo().SetMemo(5, 6, 700, 800, std::vector<uint8_t>(900, '{'));
+    std::vector<uint8_t> file;
+    OscFileWriter::Build(file);
+    return file;
+}
+
+// A shorter record's file with its own few memos and nothing else in the optional blocks.
+std::vector<uint8_t> FewMemos(int32_t length) {
+    ResetStoreForTest();
+    SyntheticRecordOptions o;
+    o.length = length;
+    o.trigger = length / 2;
+    FillSyntheticRecord(o);
+    FillSlots(GetMemoList(), kMemoSlots - 2, 4, 1);
+    std::vector<uint8_t> file;
+    OscFileWriter::Build(file);
+    return file;
+}
+
+}  // namespace
+
+// A load takes over nothing of the record before it: every block and every memo slot reads as it
+// does when the same file is loaded into a new document, whatever the previous record held.
+TEST(Reload, NothingOfThePreviousRecordsBlocksStays) {
+    const std::vector<uint8_t> full = EveryBlockFull(6000);
+    const std::vector<uint8_t> fewMemos = FewMemos(250);
+    const std::vector<uint8_t> plain = OscRecord(180, 60);
+    SyntheticRecordOptions o;
+    o.length = 120;
+    o.trigger = 40;
+    const std::vector<uint8_t> converter = MakeConverterStyleFile(o);
+    const std::vector<uint8_t> csv = CsvRecord(150);
+    // The viewer's working slot, written while the previous record was open.
+    const std::function<void()> working = [] {
+        GetMemoList().slot(kMemoSlots).text = "being edited";
+        GetMemoList().slot(kMemoSlots).box[2] = 9;
+        GetArrowList().slot(kMemoSlots).anchor[1] = 4;
+    };
+
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& next;
+        // The next file has its own directory and every field of the channel records (a CSV
+        // text record sets some fields only), and a parameter block, so its values are the file's.
+        bool records;
+        bool keyed;
+        std::function<void()> then;
+    };
+    const Case cases[] = {
+        {"a file of few memos", fewMemos, true, true, nullptr},
+        {"a file of empty blocks", plain, true, true, working},
+        {"a file without optional blocks", converter, true, false, working},
+        {"a CSV text record", csv, false, false, working},
+        {"the same file again", full, true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetStoreForTest();
+        ASSERT_TRUE(Load(c.next));
+        const Held fresh = WhatTheRecordHolds(c.records, c.keyed);
+
+        ResetStoreForTest();
+        ASSERT_TRUE(Load(full));
+        if (c.then) c.then();
+        ASSERT_TRUE(Load(c.next));
+        const Held after = WhatTheRecordHolds(c.records, c.keyed);
+        EXPECT_TRUE(after.samples == fresh.samples);
+        EXPECT_EQ(after.slotTexts, fresh.slotTexts);
+        EXPECT_EQ(after.slotPlaces, fresh.slotPlaces);
+        EXPECT_EQ(after.keyed, fresh.keyed);
+        EXPECT_TRUE(after == fresh);
+    }
 }

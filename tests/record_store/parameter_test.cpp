@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -186,6 +187,67 @@ TEST(ParameterBlock, StoreThenRestoreGivesEveryFieldBack) {
     s.Setting.bModified = 0;
     first.Store(ParameterKeys());
     EXPECT_EQ(0, std::memcmp(first.GetBuffer(), again.GetBuffer(), static_cast<size_t>(length)));
+}
+
+// The digit value a block's character stands for: '0'-'9' and 'A'-'F'; any other character,
+// lower-case letters and characters with the high bit set included, reads as 0.
+int DigitValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+// Every byte value is written as its two upper-case digits, whatever its place in an element
+// (elements are coded several bytes at a time) and whatever the element's size.
+TEST(ParameterBlock, EveryByteValueIsWrittenAsItsTwoDigits) {
+    RecordStore& s = Store();
+    for (int first = 0; first < 256; first += 64) {
+        SCOPED_TRACE(first);
+        for (int i = 0; i < 64; ++i) s.Setting.ModemIni1[i] = static_cast<char>(first + i);
+        s.Setting.FD_DRIVE = static_cast<uint8_t>(255 - first);
+        s.Disp.SrcLine[3] = static_cast<uint16_t>((first + 1) | (254 - first) << 8);
+        CParameter p;
+        p.Store(ParameterKeys());
+        const std::string text = BlockText(p);
+        char hex[8];
+        std::string modem = "\r\nSetting.ModemIni1=";
+        for (int i = 0; i < 64; ++i) {
+            std::snprintf(hex, sizeof hex, "%02X", first + i);
+            modem += hex;
+        }
+        EXPECT_NE(text.find(modem + "\r\n"), std::string::npos);
+        std::snprintf(hex, sizeof hex, "%02X", 255 - first);
+        EXPECT_NE(text.find("\r\nSetting.FD_DRIVE=" + std::string(hex) + "\r\n"),
+                  std::string::npos);
+        char src[8];
+        std::snprintf(src, sizeof src, "%02X%02X", first + 1, 254 - first);
+        EXPECT_NE(text.find("\r\nDisp.SrcLine[3]=" + std::string(src) + "\r\n"),
+                  std::string::npos);
+    }
+}
+
+// Every character of a value reads as its digit value, in every place of an element and for
+// values of every length up to and past the element's size (the bytes past a short value are
+// zero, an odd last digit is a high half byte).
+TEST(ParameterBlock, EveryCharacterReadsAsItsDigitValue) {
+    RecordStore& s = Store();
+    std::string all;  // every character but CR, so that no line ends early
+    for (int c = 0; c < 256; ++c)
+        if (c != '\r') all += static_cast<char>(c);
+    for (size_t length = 0; length <= 2 * sizeof s.Setting.ModemIni1 + 3; ++length) {
+        for (size_t shift = 0; shift < all.size(); shift += 37) {
+            std::string value;
+            for (size_t i = 0; i < length; ++i) value += all[(shift + 5 * i) % all.size()];
+            SCOPED_TRACE("length " + std::to_string(length) + " shift " + std::to_string(shift));
+            std::memset(s.Setting.ModemIni1, 0x5A, sizeof s.Setting.ModemIni1);
+            Restore(Block("Setting.ModemIni1=" + value + "\r\n"));
+            for (size_t b = 0; b < sizeof s.Setting.ModemIni1; ++b) {
+                const int high = 2 * b < length ? DigitValue(value[2 * b]) : 0;
+                const int low = 2 * b + 1 < length ? DigitValue(value[2 * b + 1]) : 0;
+                ASSERT_EQ(static_cast<uint8_t>(s.Setting.ModemIni1[b]), high * 16 + low) << b;
+            }
+        }
+    }
 }
 
 struct RestoreCase {
