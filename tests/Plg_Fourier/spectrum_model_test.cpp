@@ -414,7 +414,8 @@ TEST(SpectrumLabel, HalfTenthRoundsLikeTheStatusBar) {
         std::vector<spectrum::Trace> traces(1);
         traces[0].position = c.position;
         std::string label;
-        for (const pic::Primitive& q : spectrum::WaterfallPicture(traces, 768, 448, c.fs).items())
+        const pic::Picture picture = spectrum::WaterfallPicture(traces, 768, 448, c.fs);
+        for (const pic::Primitive& q : picture.items())
             if (q.kind == pic::Kind::Text && q.text.size() > 2 &&
                 q.text.compare(q.text.size() - 2, 2, "ms") == 0)
                 label = q.text;

@@ -174,7 +174,8 @@ private slots:
         const QVariant kept = dlg_->Window()->property(plugin::kPictureTextsProperty);
         QVERIFY(kept.isValid());
         QByteArray texts;
-        for (const pic::Primitive& item : dlg_->BuildPicture().items())
+        const pic::Picture picture = dlg_->BuildPicture();
+        for (const pic::Primitive& item : picture.items())
             if (item.kind == pic::Kind::Text)
                 texts.append(item.text.data(), static_cast<qsizetype>(item.text.size())).append('\n');
         QVERIFY(!texts.isEmpty());
