@@ -228,11 +228,13 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
         const OscChannelRecord& rec = st.Channels[k];
         if (runs.empty()) TraceColumns(span, X, runs);
         const double scale = AnalogScale(rec, Y, s.Flag_Ondra_Adjust);
-        if (fromLevels)
-            StoreTrace(k, span, X, runs, vp.scrollX, c - vp.scrollY, scale, segs, cols);
-        else
-            BuildTrace(st.Analog[k], st.StartIndex[k], runs, vp.scrollX, c - vp.scrollY, scale,
-                       segs, cols);
+        if (fromLevels) {
+            const Trace& t = StoreTrace(k, span, X, runs, vp.scrollX, c - vp.scrollY, scale);
+            DrawTrace(img, t.polyline, t.spans, AnalogColour(rec.color));
+            continue;
+        }
+        BuildTrace(st.Analog[k], st.StartIndex[k], runs, vp.scrollX, c - vp.scrollY, scale, segs,
+                   cols);
         DrawTrace(img, segs, cols, AnalogColour(rec.color));
     }
 
