@@ -60,6 +60,43 @@ void BM_FullRepaintTotalViewTimeGrid(benchmark::State& state) {
     st.Setting.Flag_Grid_X_Enable = grid;
 }
 
+// Total View while the pane scrolls up and down a few rows from one repaint to the next: the
+// kept traces are moved.
+void BM_FullRepaintTotalViewScrolling(benchmark::State& state) {
+    LoadFullRecord();
+    RecordStore& st = Store();
+    st.Disp.X_Width = static_cast<double>(kW) / kMaxSamples;
+    QImage shown(kW, kH, QImage::Format_RGB32);
+    int last[kCursors];
+    int step = 0;
+    for (auto _ : state) {
+        const viewer::WaveViewport vp{0, 7 * (step++ % 2)};
+        viewer::RenderWaveLayer(shown, st, vp, nullptr);
+        viewer::DrawCursorsXor(shown, st, vp, last);
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+}
+
+// Total View at another amplitude in every repaint: the traces are worked out again from the
+// kept columns.
+void BM_FullRepaintTotalViewAmplitudeChanging(benchmark::State& state) {
+    LoadFullRecord();
+    RecordStore& st = Store();
+    st.Disp.X_Width = static_cast<double>(kW) / kMaxSamples;
+    const double y = st.Disp.Y_Width;
+    QImage shown(kW, kH, QImage::Format_RGB32);
+    int last[kCursors];
+    viewer::WaveViewport vp{0, 0};
+    int step = 0;
+    for (auto _ : state) {
+        st.Disp.Y_Width = step++ % 2 == 0 ? y : y * 1.05;
+        viewer::RenderWaveLayer(shown, st, vp, nullptr);
+        viewer::DrawCursorsXor(shown, st, vp, last);
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+    st.Disp.Y_Width = y;
+}
+
 // The first Total View after the samples changed (a load, paste, polarity or CT correction):
 // every channel's min/max levels are built again first.
 void BM_FullRepaintTotalViewAfterSamplesChanged(benchmark::State& state) {
@@ -126,6 +163,8 @@ void BM_TracesTotalViewFromLevels(benchmark::State& state) {
 BENCHMARK(BM_FullRepaintStandardScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewTimeGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintTotalViewScrolling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintTotalViewAmplitudeChanging)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewAfterSamplesChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorOnlyRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracesStandardScale)->Unit(benchmark::kMillisecond);

@@ -128,6 +128,16 @@ void ExpectSameTrace(const std::vector<Pt>& line, const std::vector<ColumnSpan>&
     }
 }
 
+// The same for a kept trace, at the place it is drawn (its points moved by its offsets).
+void ExpectSameTrace(const Trace& t, const std::vector<Pt>& refLine,
+                     const std::vector<ColumnSpan>& refSpans, const std::string& what) {
+    std::vector<Pt> line = t.polyline;
+    std::vector<ColumnSpan> spans = t.spans;
+    for (Pt& p : line) p = {p.x + t.dx, p.y + t.dy};
+    for (ColumnSpan& c : spans) c = {c.x + t.dx, c.top + t.dy, c.bottom + t.dy};
+    ExpectSameTrace(line, spans, refLine, refSpans, what);
+}
+
 TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
     std::vector<int16_t> buf(kMaxSamples);
     uint32_t r = 99;
@@ -309,7 +319,7 @@ TEST(Trace, StoreLevelsFollowEveryChangeOfSamples) {
             TraceColumns(span, x, runs);
             for (int pass = 0; pass < 2; ++pass) {
                 const Trace& t = StoreTrace(c, span, x, runs, 0, 400, 0.01);
-                ExpectSameTrace(t.polyline, t.spans, refLine, refSpans,
+                ExpectSameTrace(t, refLine, refSpans,
                                 what + " kept columns, channel " + std::to_string(c));
             }
         }
@@ -384,7 +394,7 @@ TEST(Trace, StoreTraceKeepsColumnsForTheSameSamplesSpanAndScaleOnly) {
         const Trace& t = StoreTrace(2, span, c.x, runs, c.scrollX, c.centre, c.scale);
         ReferenceTrace(st.Analog[2], c.bufStart, span, c.x, c.scrollX, c.centre, c.scale, refLine,
                        refSpans);
-        ExpectSameTrace(t.polyline, t.spans, refLine, refSpans, c.what);
+        ExpectSameTrace(t, refLine, refSpans, c.what);
     }
     ResetRecordForNewDocument();
 }

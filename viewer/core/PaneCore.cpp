@@ -188,22 +188,6 @@ void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, in
     spans.resize(static_cast<size_t>(w.sp - spans.data()));
 }
 
-namespace {
-// Moves a trace by dx columns and dy rows.
-void MoveTrace(Trace& t, int dx, int dy) {
-    for (Pt& p : t.polyline) {
-        p.x += dx;
-        p.y += dy;
-    }
-    for (ColumnSpan& c : t.spans) {
-        c.x += dx;
-        c.top += dy;
-        c.bottom += dy;
-    }
-}
-
-}  // namespace
-
 const Trace& StoreTrace(int k, SampleSpan span, double x, const std::vector<ColumnRun>& runs,
                         int scrollX, int centre, double scale) {
     struct Kept {
@@ -213,7 +197,8 @@ const Trace& StoreTrace(int k, SampleSpan span, double x, const std::vector<Colu
         SampleSpan span;
         double x = 0;
         std::vector<ColumnSamples> columns;
-        // The trace of the columns at this amplitude, scroll position and centre.
+        // The trace of the columns at this amplitude, worked out at this scroll position and
+        // centre.
         bool traced = false;
         double scale = 0;
         int scrollX = 0, centre = 0;
@@ -243,11 +228,11 @@ const Trace& StoreTrace(int k, SampleSpan span, double x, const std::vector<Colu
         TraceFromColumns(c.columns, scrollX, centre, scale, c.trace.polyline, c.trace.spans);
         c.traced = true;
         c.scale = scale;
-    } else if (c.scrollX != scrollX || c.centre != centre) {
-        MoveTrace(c.trace, c.scrollX - scrollX, centre - c.centre);
+        c.scrollX = scrollX;
+        c.centre = centre;
     }
-    c.scrollX = scrollX;
-    c.centre = centre;
+    c.trace.dx = c.scrollX - scrollX;
+    c.trace.dy = centre - c.centre;
     return c.trace;
 }
 
