@@ -720,10 +720,9 @@ void ViewerWindowTest::keptTracesDrawTheWorkedOutPicture() {
     };
     // Channel k's centre lies at document row (k + 1) x 256 x Y: scrolled to 102 at 0.2 and to
     // 512 at 1.0 channel 1 runs over the top of the image, to 213 at 1.0 over its bottom.
-    const Step steps[] = {{0, 0, 0.2, 9},     {0, 0, 0.2, 9},     {0, 37, 0.2, 9},
-                          {0, 102, 0.2, 12},  {3, 102, 0.2, 12},  {0, 0, 0.2, 12},
-                          {0, 0, 1.0, 12},    {0, 213, 1.0, 12},  {0, 512, 1.0, 13},
-                          {11, 400, 1.0, 13}, {0, 0, 0.2, 14}};
+    const Step steps[] = {{0, 0, 0.2, 9},    {0, 0, 0.2, 9},     {0, 37, 0.2, 9}, {0, 102, 0.2, 12},
+                          {3, 102, 0.2, 12}, {0, 0, 0.2, 12},    {0, 0, 1.0, 12}, {0, 213, 1.0, 12},
+                          {0, 512, 1.0, 13}, {11, 400, 1.0, 13}, {0, 0, 0.2, 14}};
     bool topCut = false, bottomCut = false;
     NoteAnalogSamplesChanged();
     for (const Step& c : steps) {

@@ -223,8 +223,8 @@ const Trace& StoreTrace(int k, SampleSpan span, double x, const std::vector<Colu
     // Moving the kept trace gives what working it out again would while no column or row of
     // either comes near the ends of the range of an int.
     auto near = [](double v) { return !(std::abs(v) < (1 << 28)); };
-    if (!c.traced || c.scale != scale || near(scale * 32768) || near(scrollX) ||
-        near(c.scrollX) || near(centre) || near(c.centre)) {
+    if (!c.traced || c.scale != scale || near(scale * 32768) || near(scrollX) || near(c.scrollX) ||
+        near(centre) || near(c.centre)) {
         TraceFromColumns(c.columns, scrollX, centre, scale, c.trace.polyline, c.trace.spans);
         c.traced = true;
         c.scale = scale;
