@@ -220,8 +220,8 @@ const Trace& StoreTrace(int k, SampleSpan span, double x, const std::vector<Colu
         c.x = x;
         c.traced = false;
     }
-    // Moving the kept trace gives what working it out again would while no column or row of
-    // either comes near the ends of the range of an int.
+    // The kept trace, moved by the change of the scroll position and centre, is what working it
+    // out again would give while no column or row of either comes near the ends of an int.
     auto near = [](double v) { return !(std::abs(v) < (1 << 28)); };
     if (!c.traced || c.scale != scale || near(scale * 32768) || near(scrollX) || near(c.scrollX) ||
         near(centre) || near(c.centre)) {
