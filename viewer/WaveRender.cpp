@@ -112,15 +112,15 @@ void DrawLines(QImage& img, const std::vector<QLine>& lines, uint32_t bgr) {
 }
 
 void DrawTrace(QImage& img, const std::vector<Pt>& polyline, const std::vector<ColumnSpan>& spans,
-               uint32_t bgr) {
+               uint32_t bgr, int dx, int dy) {
     if (img.isNull() || img.depth() != 32) return;
     const uint32_t argb = OpaqueArgb(bgr);
     const qsizetype stride = img.bytesPerLine() / 4;
     uint32_t* base = reinterpret_cast<uint32_t*>(img.bits());
     const int w = img.width(), h = img.height();
     if (polyline.size() == 1)
-        RasterLine(base, stride, w, h, polyline[0].x, polyline[0].y, polyline[0].x, polyline[0].y,
-                   argb);
+        RasterLine(base, stride, w, h, polyline[0].x + dx, polyline[0].y + dy, polyline[0].x + dx,
+                   polyline[0].y + dy, argb);
     // A segment within one column, or to the next one, whose rows lie inside the span of every
     // column it touches lights only pixels those spans light too: the spans draw them. Spans come
     // in column order, like the polyline.
@@ -143,12 +143,13 @@ void DrawTrace(QImage& img, const std::vector<Pt>& polyline, const std::vector<C
                                 covers(first + 1, lo, hi))))
                 continue;
         }
-        RasterLine(base, stride, w, h, a.x, a.y, b.x, b.y, argb);
+        RasterLine(base, stride, w, h, a.x + dx, a.y + dy, b.x + dx, b.y + dy, argb);
     }
     for (const ColumnSpan& c : spans) {
-        if (c.x < 0 || c.x >= w) continue;
-        const int y0 = std::max(c.top, 0), y1 = std::min(c.bottom, h - 1);
-        uint32_t* px = base + c.x;
+        const int x = c.x + dx;
+        if (x < 0 || x >= w) continue;
+        const int y0 = std::max(c.top + dy, 0), y1 = std::min(c.bottom + dy, h - 1);
+        uint32_t* px = base + x;
         for (int y = y0; y <= y1; ++y) px[y * stride] = argb;
     }
 }
@@ -228,11 +229,13 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
         const OscChannelRecord& rec = st.Channels[k];
         if (runs.empty()) TraceColumns(span, X, runs);
         const double scale = AnalogScale(rec, Y, s.Flag_Ondra_Adjust);
-        if (fromLevels)
-            StoreTrace(k, span, X, runs, vp.scrollX, c - vp.scrollY, scale, segs, cols);
-        else
-            BuildTrace(st.Analog[k], st.StartIndex[k], runs, vp.scrollX, c - vp.scrollY, scale,
-                       segs, cols);
+        if (fromLevels) {
+            const Trace& t = StoreTrace(k, span, X, runs, vp.scrollX, c - vp.scrollY, scale);
+            DrawTrace(img, t.polyline, t.spans, AnalogColour(rec.color), t.dx, t.dy);
+            continue;
+        }
+        BuildTrace(st.Analog[k], st.StartIndex[k], runs, vp.scrollX, c - vp.scrollY, scale, segs,
+                   cols);
         DrawTrace(img, segs, cols, AnalogColour(rec.color));
     }
 

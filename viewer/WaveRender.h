@@ -20,10 +20,10 @@ struct WaveViewport {
 
 // Draws one trace straight into img's pixels (a 32-bit image), in colour bgr (0x00BBGGRR): the
 // polyline as one-pixel lines (every pixel of each segment, both ends included, the same pixels
-// whichever way a segment runs) and each column span as a vertical run. Pixels outside the image
-// are skipped.
+// whichever way a segment runs) and each column span as a vertical run, all moved by dx columns
+// and dy rows. Pixels outside the image are skipped.
 void DrawTrace(QImage& img, const std::vector<Pt>& polyline, const std::vector<ColumnSpan>& spans,
-               uint32_t bgr);
+               uint32_t bgr, int dx = 0, int dy = 0);
 
 // Draws lines straight into img's pixels (a 32-bit image), in colour bgr: the pixels that a solid
 // one-pixel cosmetic pen with square caps lights for a horizontal or vertical line, both ends

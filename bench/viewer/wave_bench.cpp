@@ -31,18 +31,26 @@ void LoadFullRecord() {
     }
 }
 
-void FullRepaint(benchmark::State& state, double x) {
+// Full repaints at scale x; before(i, vp) changes what repaint i draws first (in the store or the
+// viewport).
+template <typename Before>
+void FullRepaint(benchmark::State& state, double x, Before before) {
     LoadFullRecord();
     RecordStore& st = Store();
     st.Disp.X_Width = x;
     QImage shown(kW, kH, QImage::Format_RGB32);
     int last[kCursors];
     viewer::WaveViewport vp{0, 0};
+    int i = 0;
     for (auto _ : state) {
+        before(i++, vp);
         viewer::RenderWaveLayer(shown, st, vp, nullptr);
         viewer::DrawCursorsXor(shown, st, vp, last);
         benchmark::DoNotOptimize(shown.constBits());
     }
+}
+void FullRepaint(benchmark::State& state, double x) {
+    FullRepaint(state, x, [](int, viewer::WaveViewport&) {});
 }
 
 void BM_FullRepaintStandardScale(benchmark::State& state) { FullRepaint(state, 1.0); }
@@ -60,21 +68,29 @@ void BM_FullRepaintTotalViewTimeGrid(benchmark::State& state) {
     st.Setting.Flag_Grid_X_Enable = grid;
 }
 
+// Total View while the pane scrolls up and down a few rows from one repaint to the next: the
+// kept traces are drawn moved.
+void BM_FullRepaintTotalViewScrolling(benchmark::State& state) {
+    FullRepaint(state, static_cast<double>(kW) / kMaxSamples,
+                [](int i, viewer::WaveViewport& vp) { vp.scrollY = 7 * (i % 2); });
+}
+
+// Total View at another amplitude in every repaint: the traces are worked out again from the
+// kept columns.
+void BM_FullRepaintTotalViewAmplitudeChanging(benchmark::State& state) {
+    LoadFullRecord();
+    RecordStore& st = Store();
+    const double y = st.Disp.Y_Width;
+    FullRepaint(state, static_cast<double>(kW) / kMaxSamples,
+                [&](int i, viewer::WaveViewport&) { st.Disp.Y_Width = i % 2 == 0 ? y : y * 1.05; });
+    st.Disp.Y_Width = y;
+}
+
 // The first Total View after the samples changed (a load, paste, polarity or CT correction):
 // every channel's min/max levels are built again first.
 void BM_FullRepaintTotalViewAfterSamplesChanged(benchmark::State& state) {
-    LoadFullRecord();
-    RecordStore& st = Store();
-    st.Disp.X_Width = static_cast<double>(kW) / kMaxSamples;
-    QImage shown(kW, kH, QImage::Format_RGB32);
-    int last[kCursors];
-    viewer::WaveViewport vp{0, 0};
-    for (auto _ : state) {
-        NoteAnalogSamplesChanged();
-        viewer::RenderWaveLayer(shown, st, vp, nullptr);
-        viewer::DrawCursorsXor(shown, st, vp, last);
-        benchmark::DoNotOptimize(shown.constBits());
-    }
+    FullRepaint(state, static_cast<double>(kW) / kMaxSamples,
+                [](int, viewer::WaveViewport&) { NoteAnalogSamplesChanged(); });
 }
 
 // What a cursor step or drag redraws: the nine XOR lines off at their old positions and on at
@@ -126,6 +142,8 @@ void BM_TracesTotalViewFromLevels(benchmark::State& state) {
 BENCHMARK(BM_FullRepaintStandardScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewTimeGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintTotalViewScrolling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintTotalViewAmplitudeChanging)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewAfterSamplesChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorOnlyRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracesStandardScale)->Unit(benchmark::kMillisecond);

@@ -128,6 +128,16 @@ void ExpectSameTrace(const std::vector<Pt>& line, const std::vector<ColumnSpan>&
     }
 }
 
+// The same for a kept trace, at the place it is drawn (its points moved by its offsets).
+void ExpectSameTrace(const Trace& t, const std::vector<Pt>& refLine,
+                     const std::vector<ColumnSpan>& refSpans, const std::string& what) {
+    std::vector<Pt> line = t.polyline;
+    std::vector<ColumnSpan> spans = t.spans;
+    for (Pt& p : line) p = {p.x + t.dx, p.y + t.dy};
+    for (ColumnSpan& c : spans) c = {c.x + t.dx, c.top + t.dy, c.bottom + t.dy};
+    ExpectSameTrace(line, spans, refLine, refSpans, what);
+}
+
 TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
     std::vector<int16_t> buf(kMaxSamples);
     uint32_t r = 99;
@@ -308,8 +318,8 @@ TEST(Trace, StoreLevelsFollowEveryChangeOfSamples) {
             std::vector<ColumnRun> runs;
             TraceColumns(span, x, runs);
             for (int pass = 0; pass < 2; ++pass) {
-                StoreTrace(c, span, x, runs, 0, 400, 0.01, line, spans);
-                ExpectSameTrace(line, spans, refLine, refSpans,
+                const Trace& t = StoreTrace(c, span, x, runs, 0, 400, 0.01);
+                ExpectSameTrace(t, refLine, refSpans,
                                 what + " kept columns, channel " + std::to_string(c));
             }
         }
@@ -340,7 +350,8 @@ TEST(Trace, StoreLevelsFollowEveryChangeOfSamples) {
 }
 
 // The kept columns of a channel serve only the samples, start index, span and scale they were
-// worked out for; the scroll position, centre and amplitude are applied to them afresh.
+// worked out for; the kept trace only its amplitude too, moved to each scroll position and
+// centre (both ways, and back, and far off the image).
 TEST(Trace, StoreTraceKeepsColumnsForTheSameSamplesSpanAndScaleOnly) {
     RecordStore& st = Store();
     ResetRecordForNewDocument();
@@ -358,6 +369,12 @@ TEST(Trace, StoreTraceKeepsColumnsForTheSameSamplesSpanAndScaleOnly) {
         {"first", 0, kMaxSamples, 0, 0, 400, 1920.0 / kMaxSamples, 0.01, 32767},
         {"again", 0, kMaxSamples, 0, 0, 400, 1920.0 / kMaxSamples, 0.01, 32767},
         {"scrolled, moved, taller", 0, kMaxSamples, 0, 37, 811, 1920.0 / kMaxSamples, 0.05, 32767},
+        {"scrolled back", 0, kMaxSamples, 0, 0, 811, 1920.0 / kMaxSamples, 0.05, 32767},
+        {"moved up", 0, kMaxSamples, 0, 0, -90, 1920.0 / kMaxSamples, 0.05, 32767},
+        {"scrolled and moved", 0, kMaxSamples, 0, 500, 3000, 1920.0 / kMaxSamples, 0.05, 32767},
+        {"far off", 0, kMaxSamples, 0, 1000000, -200000, 1920.0 / kMaxSamples, 0.05, 32767},
+        {"back", 0, kMaxSamples, 0, 1, 400, 1920.0 / kMaxSamples, 0.05, 32767},
+        {"shorter", 0, kMaxSamples, 0, 1, 400, 1920.0 / kMaxSamples, 0.01, 32767},
         {"other scale", 0, kMaxSamples, 0, 0, 400, 1366.0 / kMaxSamples, 0.01, 32767},
         {"other span", 5000, kMaxSamples, 0, 0, 400, 1366.0 / kMaxSamples, 0.01, 32767},
         {"other start", 5000, kMaxSamples, 9, 0, 400, 1366.0 / kMaxSamples, 0.01, 32767},
@@ -374,10 +391,10 @@ TEST(Trace, StoreTraceKeepsColumnsForTheSameSamplesSpanAndScaleOnly) {
         }
         const SampleSpan span{c.first, c.last};
         TraceColumns(span, c.x, runs);
-        StoreTrace(2, span, c.x, runs, c.scrollX, c.centre, c.scale, line, spans);
+        const Trace& t = StoreTrace(2, span, c.x, runs, c.scrollX, c.centre, c.scale);
         ReferenceTrace(st.Analog[2], c.bufStart, span, c.x, c.scrollX, c.centre, c.scale, refLine,
                        refSpans);
-        ExpectSameTrace(line, spans, refLine, refSpans, c.what);
+        ExpectSameTrace(t, refLine, refSpans, c.what);
     }
     ResetRecordForNewDocument();
 }

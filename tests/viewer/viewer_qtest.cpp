@@ -180,6 +180,7 @@ private slots:
     void panesDrawTracesGridCursorsAndBoxes();
     void minMaxColumnsDrawTheSamePicture();
     void digitalLinesLightThePixelsOfThePainter();
+    void keptTracesDrawTheWorkedOutPicture();
     void optionsAndPropertyAfterOk();
     void emptyDocumentDrawsOnlyCursors();
     void aboutBoxShowsTheVersion();
@@ -689,6 +690,60 @@ void ViewerWindowTest::digitalLinesLightThePixelsOfThePainter() {
         QCOMPARE(direct, painted);
         QVERIFY(direct != QImage(60, 40, QImage::Format_RGB32));
     }
+}
+
+void ViewerWindowTest::keptTracesDrawTheWorkedOutPicture() {
+    // A full-length record at Total View, repainted as the pane is scrolled, its amplitude and
+    // colours changed: each picture drawn from the traces kept from the repaint before equals
+    // the one worked out afresh from the samples. The steps clip the traces at the top, the
+    // bottom and the left of the image (and channels lie on top of each other at the larger
+    // amplitude).
+    SyntheticRecordOptions o;
+    o.length = kMaxSamples;
+    o.frequency = 4800;
+    o.trigger = kMaxSamples / 4;
+    FillSyntheticRecord(o);
+    RecordStore& st = Store();
+    st.Disp.FileExist = 1;
+    st.Disp.DcChannelsShown = 30;
+    constexpr int kW = 1400, kH = 300;
+    st.Disp.X_Width = static_cast<double>(kW) / kMaxSamples;
+    for (int k = 0; k < kAnalogChannels; ++k) st.Channels[k].color = 8 + k % 8;
+    // Channel 2 steps from column to column (spans of one pixel joined by lines).
+    for (int s = 0; s + st.StartIndex[2] < kMaxSamples; ++s)
+        st.Analog[2][st.StartIndex[2] + s] =
+            static_cast<int16_t>(static_cast<int>(s * st.Disp.X_Width) % 7 * 3000 - 9000);
+    struct Step {
+        int scrollX, scrollY;
+        double y;
+        int colourOf3;
+    };
+    // Channel k's centre lies at document row (k + 1) x 256 x Y: scrolled to 102 at 0.2 and to
+    // 512 at 1.0 channel 1 runs over the top of the image, to 213 at 1.0 over its bottom.
+    const Step steps[] = {{0, 0, 0.2, 9},    {0, 0, 0.2, 9},     {0, 37, 0.2, 9}, {0, 102, 0.2, 12},
+                          {3, 102, 0.2, 12}, {0, 0, 0.2, 12},    {0, 0, 1.0, 12}, {0, 213, 1.0, 12},
+                          {0, 512, 1.0, 13}, {11, 400, 1.0, 13}, {0, 0, 0.2, 14}};
+    bool topCut = false, bottomCut = false;
+    NoteAnalogSamplesChanged();
+    for (const Step& c : steps) {
+        st.Disp.Y_Width = c.y;
+        st.Channels[3].color = c.colourOf3;
+        const WaveViewport vp{c.scrollX, c.scrollY};
+        QImage kept(kW, kH, QImage::Format_RGB32), fresh(kW, kH, QImage::Format_RGB32);
+        RenderWaveLayer(kept, st, vp, nullptr);
+        NoteAnalogSamplesChanged();
+        RenderWaveLayer(fresh, st, vp, nullptr);
+        QCOMPARE(kept, fresh);
+        auto rowDrawn = [&](int y) {
+            for (int x = 0; x < kW; ++x)
+                if (fresh.pixel(x, y) != 0xFFFFFFFFu) return true;
+            return false;
+        };
+        topCut = topCut || rowDrawn(0);
+        bottomCut = bottomCut || rowDrawn(kH - 1);
+    }
+    QVERIFY(topCut);
+    QVERIFY(bottomCut);
 }
 
 void ViewerWindowTest::optionsAndPropertyAfterOk() {

@@ -188,9 +188,8 @@ void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, in
     spans.resize(static_cast<size_t>(w.sp - spans.data()));
 }
 
-void StoreTrace(int k, SampleSpan span, double x, const std::vector<ColumnRun>& runs, int scrollX,
-                int centre, double scale, std::vector<Pt>& polyline,
-                std::vector<ColumnSpan>& spans) {
+const Trace& StoreTrace(int k, SampleSpan span, double x, const std::vector<ColumnRun>& runs,
+                        int scrollX, int centre, double scale) {
     struct Kept {
         bool valid = false;
         unsigned version = 0;
@@ -198,11 +197,16 @@ void StoreTrace(int k, SampleSpan span, double x, const std::vector<ColumnRun>& 
         SampleSpan span;
         double x = 0;
         std::vector<ColumnSamples> columns;
+        // The trace of the columns at this amplitude, worked out at this scroll position and
+        // centre.
+        bool traced = false;
+        double scale = 0;
+        int scrollX = 0, centre = 0;
+        Trace trace;
     };
     static Kept kept[kAnalogChannels];
-    polyline.clear();
-    spans.clear();
-    if (k < 0 || k >= kAnalogChannels) return;
+    static const Trace none;
+    if (k < 0 || k >= kAnalogChannels) return none;
     const RecordStore& st = Store();
     Kept& c = kept[k];
     const unsigned version = AnalogSamplesVersion(k);
@@ -214,8 +218,22 @@ void StoreTrace(int k, SampleSpan span, double x, const std::vector<ColumnRun>& 
         c.bufStart = st.StartIndex[k];
         c.span = span;
         c.x = x;
+        c.traced = false;
     }
-    TraceFromColumns(c.columns, scrollX, centre, scale, polyline, spans);
+    // The kept trace, moved by the change of the scroll position and centre, is what working it
+    // out again would give while no column or row of either comes near the ends of an int.
+    auto near = [](double v) { return !(std::abs(v) < (1 << 28)); };
+    if (!c.traced || c.scale != scale || near(scale * 32768) || near(scrollX) || near(c.scrollX) ||
+        near(centre) || near(c.centre)) {
+        TraceFromColumns(c.columns, scrollX, centre, scale, c.trace.polyline, c.trace.spans);
+        c.traced = true;
+        c.scale = scale;
+        c.scrollX = scrollX;
+        c.centre = centre;
+    }
+    c.trace.dx = c.scrollX - scrollX;
+    c.trace.dy = centre - c.centre;
+    return c.trace;
 }
 
 void BuildTrace(const int16_t* buf, int bufStart, SampleSpan span, double x, int scrollX,

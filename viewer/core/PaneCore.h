@@ -73,10 +73,17 @@ void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, in
 // The trace of the store's analog channel k (0-15) over runs, the columns of span at scale x,
 // read through the channel's levels. The columns are kept per channel and used again while the
 // channel's samples, its start index, the span and the scale stay the same: a repaint that
-// scrolls vertically or changes the amplitude, a colour or the selection reads no samples.
-void StoreTrace(int k, SampleSpan span, double x, const std::vector<ColumnRun>& runs, int scrollX,
-                int centre, double scale, std::vector<Pt>& polyline,
-                std::vector<ColumnSpan>& spans);
+// scrolls vertically or changes the amplitude, a colour or the selection reads no samples. The
+// trace worked out from them is kept too: a repaint at the same amplitude takes it as it is,
+// moved by the change of the scroll position and centre (a trace's columns and rows are those
+// offsets minus what the samples give). The trace returned holds until the next call for k.
+struct Trace {
+    std::vector<Pt> polyline;
+    std::vector<ColumnSpan> spans;
+    int dx = 0, dy = 0;  // the trace lies dx columns to the right and dy rows below its points
+};
+const Trace& StoreTrace(int k, SampleSpan span, double x, const std::vector<ColumnRun>& runs,
+                        int scrollX, int centre, double scale);
 
 // The samples of [first, last) (from sample 1 on) that start a new tenth of a second at f
 // samples a second (f >= 1): those where (s x 10) / f differs from ((s - 1) x 10) / f, in
