@@ -126,6 +126,18 @@ double CalcPhaseAngleMeasured(const CalcWindowMeasures& reference,
 // of it), and a silent window (every sample 0) gives sums of exactly 0. A window behind the previous one, a jump
 // of a cycle or more or another length starts afresh. Every window passed must lie in the buffer
 // of the first; not thread-safe (one per caller).
+namespace calc_detail {
+// The sums of a window in the phase of the last full sum moved on by one sample: `in` enters,
+// `out` leaves, c and sn the kernel at the new window's distance from the last full sum.
+inline void SlideSums(int32_t in, int32_t out, double c, double sn, double& pr, double& pi,
+                      int64_t& squares) {
+    const double delta = static_cast<double>(in - out);
+    pr += delta * c;
+    pi += delta * sn;
+    squares += int64_t{in} * in - int64_t{out} * out;
+}
+}  // namespace calc_detail
+
 class CalcSlidingFundamental {
 public:
     const CalcWindowMeasures& At(const int16_t* last, int32_t n) {
@@ -142,17 +154,13 @@ private:
     const CalcWindowMeasures& Move(const int16_t* last, int32_t n);
     const CalcWindowMeasures& Step(const int16_t* last) {
         ++moved_;
-        const int32_t in = last[0];
-        const int32_t out = last[-n_];
         const double c = cos_[moved_];
         const double sn = sin_[moved_];
-        const double delta = static_cast<double>(in - out);
-        pr_ += delta * c;
-        pi_ += delta * sn;
-        out_.squares += int64_t{in} * in - int64_t{out} * out;
+        calc_detail::SlideSums(last[0], last[-n_], c, sn, pr_, pi_, out_.squares);
         last_ = last;
         return Close(c, sn);
     }
+
     // The measures of the window at last_ from the sums carried, turned back by cos c, sin sn.
     const CalcWindowMeasures& Close(double c, double sn) {
         if (out_.squares == 0) {
@@ -177,6 +185,25 @@ private:
     const double* sin_ = nullptr;
     CalcWindowMeasures out_;
 };
+
+// The windows of several channels over a block of successive points of a run, as arrays: for
+// each window its Fourier sums kept in the phase of the block's first window (the sums a
+// CalcSlidingFundamental carries before it turns them back by 2 pi j / n to the window's own
+// phase, j the window's distance from the first) and its sum of squares.
+struct CalcWindowBlock {
+    double* re = nullptr;
+    double* im = nullptr;
+    int64_t* squares = nullptr;
+};
+
+// Channel c's windows of n samples ending at last[c] + j, j = 0 .. count - 1, into out[c]: the
+// first summed afresh, every next one carried on from the one before with the arithmetic of
+// CalcSlidingFundamental (a silent window gives sums of exactly 0), so that window j turned back
+// by 2 pi j / n has the very measures CalcSlidingFundamental gives for it. count is bounded to n
+// (the sums are taken afresh at least once a cycle); n < 1 writes nothing. The caller keeps every
+// window inside its buffer.
+void CalcSlideWindows(const int16_t* const last[], int32_t channels, int32_t n, int32_t count,
+                      const CalcWindowBlock out[]);
 
 // ---------------------------------------------------------------------------------------------
 // Calculation requests and impedance kinds
@@ -340,6 +367,38 @@ struct CalcInputPhasor {
 // rectangular flag and corrections 4..7 (the compensation factors) of the request and nothing
 // else of it; the input magnitude and angle slots are not written.
 void CalcByKindPhasors(CalcRequest& request, const CalcInputPhasor inputs[4]);
+
+// Where an input of a block of points (CalcByKindBlock) comes from.
+struct CalcBlockInput {
+    enum class From : uint8_t {
+        Absent,
+        Windows,    // the windows given
+        Reference,  // the reference's own windows (direction (1, 0))
+        Zero        // a wave of zeros
+    };
+    From from = From::Absent;
+    const CalcWindowBlock* windows = nullptr;  // for From::Windows
+    CalcTurn turn;                             // its angle correction
+    CalcInputMagnitudeRule magnitude{0, 0.0, false};
+};
+
+// Per-point results of a block: arrays of count entries each.
+struct CalcBlockResults {
+    double* A = nullptr;
+    double* B = nullptr;
+    double* C = nullptr;
+    double* D = nullptr;
+};
+
+// A, B, C and D of the request's kind for the count points of a block of windows (as
+// CalcSlideWindows gives them, all sums of one point in one phase): per point each input's
+// magnitude by its rule and its direction against the reference's windows turned by
+// referenceTurn (CalcReferenceDirection, CalcSignalDirection), then the kind as
+// CalcByKindPhasors combines them; the phase the sums share drops out of every direction. Reads
+// the kind, the rectangular flag and corrections 4..7 of form and nothing else of it.
+void CalcByKindBlock(const CalcRequest& form, const CalcWindowBlock& reference,
+                     const CalcTurn& referenceTurn, const CalcBlockInput inputs[4], int32_t count,
+                     const CalcBlockResults& out);
 
 // Magnitude-ratio forms: kind 0 runs CalcRatioPhase, kind 16 CalcRatioPhaseLineToLine, any other
 // kind gives A = B = 0.0 (C and D untouched).

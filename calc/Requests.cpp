@@ -185,8 +185,8 @@ void Impedance(CalcRequest& r, Windows& w) {
     ImpedanceOf(r, m[0], v0r, v0i, sr, si);
 }
 
-void Impedance(CalcRequest& r, const Phasors& p) {
-    const LoopWeights k(r);
+// Kind 0 in phasor form with the loop weights taken once.
+void ImpedanceWeighted(CalcRequest& r, const LoopWeights& k, const Phasors& p) {
     double sr = 0.0;
     double si = 0.0;
     for (int i = 1; i <= 3; ++i) {
@@ -198,6 +198,8 @@ void Impedance(CalcRequest& r, const Phasors& p) {
     const CalcDirection d0 = p.Direction(0);
     ImpedanceOf(r, m0, m0 * d0.c, m0 * d0.s, sr, si);
 }
+
+void Impedance(CalcRequest& r, const Phasors& p) { ImpedanceWeighted(r, LoopWeights(r), p); }
 
 void ImpedanceOf(CalcRequest& r, double m0, double v0r, double v0i, double sr, double si) {
     r.C = std::sqrt(v0r * v0r + v0i * v0i);
@@ -382,6 +384,77 @@ void CalcByKindMeasured(CalcRequest& r, const CalcWindowMeasures& reference,
 void CalcByKindPhasors(CalcRequest& r, const CalcInputPhasor inputs[4]) {
     const Phasors p{inputs};
     ByKind(r, p);
+}
+
+namespace {
+
+// The points of a block, each from its inputs in phasor form by kind(request, phasors).
+template <class Kind>
+void OverBlock(CalcRequest& r, const CalcWindowBlock& ref, const CalcTurn& refTurn,
+               const CalcBlockInput in[4], int32_t count, const CalcBlockResults& out,
+               const Kind& kind) {
+    using From = CalcBlockInput::From;
+    for (int32_t j = 0; j < count; ++j) {
+        const CalcWindowMeasures refSums{ref.re[j], ref.im[j], ref.squares[j]};
+        const CalcDirection frame = CalcReferenceDirection(refSums, refTurn);
+        CalcInputPhasor p[4];
+        for (int i = 0; i < 4; ++i) {
+            const CalcBlockInput& s = in[i];
+            switch (s.from) {
+                case From::Absent: break;
+                case From::Reference:
+                    p[i].present = true;
+                    p[i].magnitude = s.magnitude(refSums);
+                    break;
+                case From::Zero:
+                    // No magnitude, whatever its direction.
+                    p[i].present = true;
+                    p[i].magnitude = s.magnitude(CalcWindowMeasures{});
+                    p[i].direction = CalcSignalDirection(frame, CalcWindowMeasures{}, s.turn);
+                    break;
+                case From::Windows: {
+                    const CalcWindowBlock& w = *s.windows;
+                    const CalcWindowMeasures sums{w.re[j], w.im[j], w.squares[j]};
+                    p[i].present = true;
+                    p[i].magnitude = s.magnitude(sums);
+                    p[i].direction = CalcSignalDirection(frame, sums, s.turn);
+                    break;
+                }
+            }
+        }
+        kind(r, Phasors{p});
+        out.A[j] = r.A;
+        out.B[j] = r.B;
+        out.C[j] = r.C;
+        out.D[j] = r.D;
+    }
+}
+
+}  // namespace
+
+void CalcByKindBlock(const CalcRequest& form, const CalcWindowBlock& reference,
+                     const CalcTurn& referenceTurn, const CalcBlockInput inputs[4], int32_t count,
+                     const CalcBlockResults& out) {
+    // The results and what the kinds read of the request.
+    CalcRequest r;
+    r.kind = form.kind;
+    r.rectangular = form.rectangular;
+    for (int i = 4; i < 8; ++i) r.corrections[i] = form.corrections[i];
+    auto over = [&](const auto& kind) {
+        OverBlock(r, reference, referenceTurn, inputs, count, out, kind);
+    };
+    const LoopWeights weights(r);
+    switch (r.kind) {
+        case kCalcKindImpedance:
+            return over([&](CalcRequest& q, const Phasors& p) { ImpedanceWeighted(q, weights, p); });
+        case kCalcKindImpedanceSwapped:
+            return over([&](CalcRequest& q, const Phasors& p) {
+                ImpedanceWeighted(q, weights, p);
+                SwapResults(q);
+            });
+        default:
+            return over([](CalcRequest& q, const Phasors& p) { ByKind(q, p); });
+    }
 }
 
 CalcInputMagnitudeRule::CalcInputMagnitudeRule(int32_t n, double scale, bool trueRms)

@@ -56,19 +56,58 @@ const CalcWindowMeasures& CalcSlidingFundamental::Move(const int16_t* last, int3
     for (int64_t s = 0; s < ahead; ++s) {
         ++p;
         ++moved_;
-        const int32_t in = p[0];
-        const int32_t out = p[-n];
         double c = 0.0;
         double sn = 0.0;
         Kernel(moved_, c, sn);
-        const double delta = static_cast<double>(in - out);
-        pr_ += delta * c;
-        pi_ += delta * sn;
-        out_.squares += int64_t{in} * in - int64_t{out} * out;
+        calc_detail::SlideSums(p[0], p[-n], c, sn, pr_, pi_, out_.squares);
     }
     last_ = p;
     double c = 0.0;
     double sn = 0.0;
     Kernel(moved_, c, sn);
     return Close(c, sn);
+}
+
+void CalcSlideWindows(const int16_t* const last[], int32_t channels, int32_t n, int32_t count,
+                      const CalcWindowBlock out[]) {
+    if (n < 1 || count < 1) return;
+    count = count < n ? count : n;
+    const calc_detail::TrigTable* table = calc_detail::FundamentalTable(n);
+    // Each channel's windows in turn, with the kernel from the table or evaluated as Kernel does.
+    auto slide = [&](const int16_t* w, const CalcWindowBlock& o, auto kernel) {
+        const CalcWindowMeasures first = CalcMeasureWindow(w, n);
+        double pr = first.re;
+        double pi = first.im;
+        int64_t squares = first.squares;
+        o.re[0] = pr;
+        o.im[0] = pi;
+        o.squares[0] = squares;
+        for (int32_t j = 1; j < count; ++j) {
+            double c = 0.0;
+            double sn = 0.0;
+            kernel(j, c, sn);
+            calc_detail::SlideSums(w[j], w[j - n], c, sn, pr, pi, squares);
+            // A silent window: its sums are exactly zero, and so is what is carried on.
+            if (squares == 0) pr = pi = 0.0;
+            o.re[j] = pr;
+            o.im[j] = pi;
+            o.squares[j] = squares;
+        }
+    };
+    for (int32_t ch = 0; ch < channels; ++ch) {
+        if (table) {
+            const double* cosines = table->cosines;
+            const double* sines = table->sines;
+            slide(last[ch], out[ch], [&](int32_t j, double& c, double& sn) {
+                c = cosines[j];
+                sn = sines[j];
+            });
+        } else {
+            slide(last[ch], out[ch], [&](int32_t j, double& c, double& sn) {
+                const double theta = calc_detail::KernelAngle(j, n);
+                c = std::cos(theta);
+                sn = std::sin(theta);
+            });
+        }
+    }
 }
