@@ -111,12 +111,21 @@ void Phasor(double m, double angleDeg, double& re, double& im) {
     im = m * std::sin(Rad(angleDeg));
 }
 
-// Inputs 0..3 in phasor form (the run's form of the kinds).
+// Inputs 0..3 of a point in phasor form (the run's form of the kinds): an absent input has
+// magnitude 0 and angle 0.
 struct Phasors {
-    const CalcInputPhasor* in;
-    double Magnitude(int i) const { return in[i].present ? in[i].magnitude : 0.0; }
-    // An absent input has angle 0.
-    CalcDirection Direction(int i) const { return in[i].present ? in[i].direction : CalcDirection{}; }
+    double m[4] = {0.0, 0.0, 0.0, 0.0};
+    CalcDirection d[4];
+    Phasors() = default;
+    explicit Phasors(const CalcInputPhasor in[4]) {
+        for (int i = 0; i < 4; ++i)
+            if (in[i].present) {
+                m[i] = in[i].magnitude;
+                d[i] = in[i].direction;
+            }
+    }
+    double Magnitude(int i) const { return m[i]; }
+    CalcDirection Direction(int i) const { return d[i]; }
     // Input i's direction against input j's: cos and sin of angle i - angle j.
     CalcDirection Relative(int i, int j) const {
         const CalcDirection a = Direction(i);
@@ -166,7 +175,7 @@ struct LoopWeights {
 };
 
 // The loop impedance of voltage magnitude m0, voltage phasor v0 and compensated current s.
-void ImpedanceOf(CalcRequest& r, double m0, double v0r, double v0i, double sr, double si);
+inline void ImpedanceOf(CalcRequest& r, double m0, double v0r, double v0i, double sr, double si);
 
 void Impedance(CalcRequest& r, Windows& w) {
     double m[4];
@@ -186,7 +195,7 @@ void Impedance(CalcRequest& r, Windows& w) {
 }
 
 // Kind 0 in phasor form with the loop weights taken once.
-void ImpedanceWeighted(CalcRequest& r, const LoopWeights& k, const Phasors& p) {
+inline void ImpedanceWeighted(CalcRequest& r, const LoopWeights& k, const Phasors& p) {
     double sr = 0.0;
     double si = 0.0;
     for (int i = 1; i <= 3; ++i) {
@@ -201,7 +210,7 @@ void ImpedanceWeighted(CalcRequest& r, const LoopWeights& k, const Phasors& p) {
 
 void Impedance(CalcRequest& r, const Phasors& p) { ImpedanceWeighted(r, LoopWeights(r), p); }
 
-void ImpedanceOf(CalcRequest& r, double m0, double v0r, double v0i, double sr, double si) {
+inline void ImpedanceOf(CalcRequest& r, double m0, double v0r, double v0i, double sr, double si) {
     r.C = std::sqrt(v0r * v0r + v0i * v0i);
     r.D = std::sqrt(sr * sr + si * si);
     double den = sr * sr + si * si;
@@ -382,7 +391,7 @@ void CalcByKindMeasured(CalcRequest& r, const CalcWindowMeasures& reference,
 }
 
 void CalcByKindPhasors(CalcRequest& r, const CalcInputPhasor inputs[4]) {
-    const Phasors p{inputs};
+    const Phasors p(inputs);
     ByKind(r, p);
 }
 
@@ -397,32 +406,27 @@ void OverBlock(CalcRequest& r, const CalcWindowBlock& ref, const CalcTurn& refTu
     for (int32_t j = 0; j < count; ++j) {
         const CalcWindowMeasures refSums{ref.re[j], ref.im[j], ref.squares[j]};
         const CalcDirection frame = CalcReferenceDirection(refSums, refTurn);
-        CalcInputPhasor p[4];
+        Phasors p;
         for (int i = 0; i < 4; ++i) {
             const CalcBlockInput& s = in[i];
             switch (s.from) {
                 case From::Absent: break;
-                case From::Reference:
-                    p[i].present = true;
-                    p[i].magnitude = s.magnitude(refSums);
-                    break;
+                case From::Reference: p.m[i] = s.magnitude(refSums); break;
                 case From::Zero:
                     // No magnitude, whatever its direction.
-                    p[i].present = true;
-                    p[i].magnitude = s.magnitude(CalcWindowMeasures{});
-                    p[i].direction = CalcSignalDirection(frame, CalcWindowMeasures{}, s.turn);
+                    p.m[i] = s.magnitude(CalcWindowMeasures{});
+                    p.d[i] = CalcSignalDirection(frame, CalcWindowMeasures{}, s.turn);
                     break;
                 case From::Windows: {
                     const CalcWindowBlock& w = *s.windows;
                     const CalcWindowMeasures sums{w.re[j], w.im[j], w.squares[j]};
-                    p[i].present = true;
-                    p[i].magnitude = s.magnitude(sums);
-                    p[i].direction = CalcSignalDirection(frame, sums, s.turn);
+                    p.m[i] = s.magnitude(sums);
+                    p.d[i] = CalcSignalDirection(frame, sums, s.turn);
                     break;
                 }
             }
         }
-        kind(r, Phasors{p});
+        kind(r, p);
         out.A[j] = r.A;
         out.B[j] = r.B;
         out.C[j] = r.C;
@@ -446,12 +450,13 @@ void CalcByKindBlock(const CalcRequest& form, const CalcWindowBlock& reference,
     const LoopWeights weights(r);
     switch (r.kind) {
         case kCalcKindImpedance:
-            return over([&](CalcRequest& q, const Phasors& p) { ImpedanceWeighted(q, weights, p); });
-        case kCalcKindImpedanceSwapped:
+        case kCalcKindImpedanceSwapped: {
+            const bool swapped = r.kind == kCalcKindImpedanceSwapped;
             return over([&](CalcRequest& q, const Phasors& p) {
                 ImpedanceWeighted(q, weights, p);
-                SwapResults(q);
+                if (swapped) SwapResults(q);
             });
+        }
         default:
             return over([](CalcRequest& q, const Phasors& p) { ByKind(q, p); });
     }
