@@ -280,6 +280,17 @@ void CalcByKindMeasured(CalcRequest& request, const CalcWindowMeasures& referenc
 struct CalcTurn {
     double c = 1.0;
     double s = 0.0;
+    // Sums re, im turned: re c - im s, im c + re s; as they are for no correction (the same
+    // values but for the sign of a zero).
+    void Apply(double re, double im, double& p0, double& p1) const {
+        if (c == 1.0 && s == 0.0) {
+            p0 = re;
+            p1 = im;
+            return;
+        }
+        p0 = re * c - im * s;
+        p1 = im * c + re * s;
+    }
 };
 CalcTurn CalcTurnOf(double correctionDeg);
 
@@ -307,9 +318,10 @@ inline CalcDirection CalcReferenceDirection(const CalcWindowMeasures& reference,
                                             const CalcTurn& correction) {
     // The frame's phase is atan(-x / y), plus pi below the axis: its cosine and sine are y / h
     // and -x / h with h the length of (x, y).
-    const double x = reference.re * correction.c - reference.im * correction.s;
-    const double y = calc_detail::AwayFromZero(reference.im * correction.c +
-                                               reference.re * correction.s);
+    double x = 0.0;
+    double y = 0.0;
+    correction.Apply(reference.re, reference.im, x, y);
+    y = calc_detail::AwayFromZero(y);
     const double k = 1.0 / std::sqrt(x * x + y * y);
     return CalcDirection{y * k, -x * k};
 }
@@ -319,8 +331,9 @@ inline CalcDirection CalcReferenceDirection(const CalcWindowMeasures& reference,
 inline CalcDirection CalcSignalDirection(const CalcDirection& reference,
                                          const CalcWindowMeasures& signal,
                                          const CalcTurn& correction) {
-    const double p0 = signal.re * correction.c - signal.im * correction.s;
-    const double p1 = signal.im * correction.c + signal.re * correction.s;
+    double p0 = 0.0;
+    double p1 = 0.0;
+    correction.Apply(signal.re, signal.im, p0, p1);
     // Rotated to the reference as the phase angle rotates it.
     const double x = reference.c * -p0 - reference.s * p1;
     const double y = calc_detail::AwayFromZero(reference.c * p1 + reference.s * -p0);

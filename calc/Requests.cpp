@@ -174,8 +174,9 @@ struct LoopWeights {
           ki{0.0, 1.0, r.corrections[5] / 300.0, r.corrections[7] / 300.0} {}
 };
 
-// The loop impedance of voltage magnitude m0, voltage phasor v0 and compensated current s.
-inline void ImpedanceOf(CalcRequest& r, double m0, double v0r, double v0i, double sr, double si);
+// The loop impedance of voltage magnitude m0 (v0 the length of its phasor) and compensated
+// current s.
+inline void ImpedanceOf(CalcRequest& r, double m0, double v0, double sr, double si);
 
 void Impedance(CalcRequest& r, Windows& w) {
     double m[4];
@@ -191,7 +192,7 @@ void Impedance(CalcRequest& r, Windows& w) {
     }
     const double v0r = m[0] * std::cos(Rad(a[0]));
     const double v0i = m[0] * std::sin(Rad(a[0]));
-    ImpedanceOf(r, m[0], v0r, v0i, sr, si);
+    ImpedanceOf(r, m[0], std::sqrt(v0r * v0r + v0i * v0i), sr, si);
 }
 
 // Kind 0 in phasor form with the loop weights taken once.
@@ -203,15 +204,15 @@ inline void ImpedanceWeighted(CalcRequest& r, const LoopWeights& k, const Phasor
         sr += d.c * p.Magnitude(i) * k.kr[i];
         si += d.s * p.Magnitude(i) * k.ki[i];
     }
+    // The voltage's magnitude: m0 times the length of a direction (1 within rounding).
     const double m0 = p.Magnitude(0);
-    const CalcDirection d0 = p.Direction(0);
-    ImpedanceOf(r, m0, m0 * d0.c, m0 * d0.s, sr, si);
+    ImpedanceOf(r, m0, m0, sr, si);
 }
 
 void Impedance(CalcRequest& r, const Phasors& p) { ImpedanceWeighted(r, LoopWeights(r), p); }
 
-inline void ImpedanceOf(CalcRequest& r, double m0, double v0r, double v0i, double sr, double si) {
-    r.C = std::sqrt(v0r * v0r + v0i * v0i);
+inline void ImpedanceOf(CalcRequest& r, double m0, double v0, double sr, double si) {
+    r.C = v0;
     r.D = std::sqrt(sr * sr + si * si);
     double den = sr * sr + si * si;
     if (den < 1e-6) {
