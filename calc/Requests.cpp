@@ -199,11 +199,12 @@ void Impedance(CalcRequest& r, Windows& w) {
 inline void ImpedanceWeighted(CalcRequest& r, const LoopWeights& k, const Phasors& p) {
     double sr = 0.0;
     double si = 0.0;
-    for (int i = 1; i <= 3; ++i) {
+    calc_detail::ForEachIndex<3>([&](auto at) {
+        constexpr int i = at + 1;
         const CalcDirection d = p.Relative(i, 0);
         sr += d.c * p.Magnitude(i) * k.kr[i];
         si += d.s * p.Magnitude(i) * k.ki[i];
-    }
+    });
     // The voltage's magnitude: m0 times the length of a direction (1 within rounding).
     const double m0 = p.Magnitude(0);
     ImpedanceOf(r, m0, m0, sr, si);
@@ -408,7 +409,7 @@ void OverBlock(CalcRequest& r, const CalcWindowBlock& ref, const CalcTurn& refTu
         const CalcWindowMeasures refSums{ref.re[j], ref.im[j], ref.squares[j]};
         const CalcDirection frame = CalcReferenceDirection(refSums, refTurn);
         Phasors p;
-        for (int i = 0; i < 4; ++i) {
+        calc_detail::ForEachIndex<4>([&](auto i) {
             const CalcBlockInput& s = in[i];
             switch (s.from) {
                 case From::Absent: break;
@@ -426,7 +427,7 @@ void OverBlock(CalcRequest& r, const CalcWindowBlock& ref, const CalcTurn& refTu
                     break;
                 }
             }
-        }
+        });
         kind(r, p);
         out.A[j] = r.A;
         out.B[j] = r.B;

@@ -1,12 +1,11 @@
 // One-cycle window measures carried from one window to the next.
 #include "calc/Calc.h"
+#include "calc/CalcInternal.h"
 #include "calc/TrigTables.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
-#include <utility>
 
 void CalcSlidingFundamental::Anchor(const int16_t* last, int32_t n) {
     out_ = CalcMeasureWindow(last, n);
@@ -73,13 +72,9 @@ const CalcWindowMeasures& CalcSlidingFundamental::Move(const int16_t* last, int3
 
 namespace {
 
-// f(integral_constant<int, l>) for l = 0 .. L-1, written out, so that per-channel values indexed
-// by l stay in registers.
 template <int L, class F>
 void ForChannels(const F& f) {
-    [&]<int... l>(std::integer_sequence<int, l...>) {
-        (f(std::integral_constant<int, l>{}), ...);
-    }(std::make_integer_sequence<int, L>{});
+    calc_detail::ForEachIndex<L>(f);
 }
 
 // The block of L channels together, with the kernel from its table: each sample of the kernel is
