@@ -181,17 +181,26 @@ TEST(SlidingFundamental, DirectionIsTheCosineAndSineOfThePhaseAngle) {
     }
 }
 
-TEST(SlidingFundamental, EveryKindFromGivenMeasuresAsFromItsWindows) {
-    const int32_t n = 64;
-    const int32_t end = 2 * n + 9;
-    const std::vector<int16_t> w[5] = {
-        MakeWave(n, 3 * n, {{15000, 1, 0}}),                  // reference
-        MakeWave(n, 3 * n, {{20000, 1, 20}, {3000, 3, 0}}),   // voltage
-        MakeWave(n, 3 * n, {{9000, 1, 85}}),                  // current
-        MakeWave(n, 3 * n, {{12000, 1, 140}}),                // second voltage
-        MakeWave(n, 3 * n, {{4000, 1, 260}, {900, 2, 30}}),   // second current
-    };
-    const uint8_t kinds[] = {kCalcKindImpedance,
+namespace {
+
+// The waves of a request's reference and four inputs over `length` samples.
+struct KindWaves {
+    std::vector<int16_t> w[5];
+    KindWaves(int32_t n, int32_t length)
+        : w{
+              MakeWave(n, length, {{15000, 1, 0}}),                 // reference
+              MakeWave(n, length, {{20000, 1, 20}, {3000, 3, 0}}),  // voltage
+              MakeWave(n, length, {{9000, 1, 85}}),                 // current
+              MakeWave(n, length, {{12000, 1, 140}}),               // second voltage
+              MakeWave(n, length, {{4000, 1, 260}, {900, 2, 30}}),  // second current
+          } {}
+    const std::vector<int16_t>& operator[](int i) const { return w[i]; }
+    const std::vector<int16_t>* begin() const { return w; }
+    const std::vector<int16_t>* end() const { return w + 5; }
+};
+
+// Every kind, and one that is none.
+constexpr uint8_t kinds[] = {kCalcKindImpedance,
                              kCalcKindMagnitudePair,
                              kCalcKindPhasorDifference,
                              kCalcKindImpedanceSwapped,
@@ -199,6 +208,13 @@ TEST(SlidingFundamental, EveryKindFromGivenMeasuresAsFromItsWindows) {
                              kCalcKindPhasorSums,
                              kCalcKindImpedanceLineToLineSwapped,
                              99};
+
+}  // namespace
+
+TEST(SlidingFundamental, EveryKindFromGivenMeasuresAsFromItsWindows) {
+    const int32_t n = 64;
+    const int32_t end = 2 * n + 9;
+    const KindWaves w(n, 3 * n);
     struct Layout {
         const char* name;
         bool absentThird;   // input 3 absent
@@ -343,21 +359,7 @@ TEST(SlidingFundamental, EveryKindOverABlockAsFromEachPointsOwnMeasures) {
     // the phase the block's sums share drops out of every direction.
     const int32_t n = 64;
     const int32_t length = 6 * n;
-    const std::vector<int16_t> w[5] = {
-        MakeWave(n, length, {{15000, 1, 0}, {500, 5, 10}}),  // reference
-        MakeWave(n, length, {{20000, 1, 20}, {3000, 3, 0}}),  // voltage
-        MakeWave(n, length, {{9000, 1, 85}}),                 // current
-        MakeWave(n, length, {{12000, 1, 140}}),               // second voltage
-        MakeWave(n, length, {{4000, 1, 260}, {900, 2, 30}}),  // second current
-    };
-    const uint8_t kinds[] = {kCalcKindImpedance,
-                             kCalcKindMagnitudePair,
-                             kCalcKindPhasorDifference,
-                             kCalcKindImpedanceSwapped,
-                             kCalcKindImpedanceLineToLine,
-                             kCalcKindPhasorSums,
-                             kCalcKindImpedanceLineToLineSwapped,
-                             99};
+    const KindWaves w(n, length);
     using From = CalcBlockInput::From;
     struct Layout {
         const char* name;
