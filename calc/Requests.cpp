@@ -199,12 +199,11 @@ void Impedance(CalcRequest& r, Windows& w) {
 inline void ImpedanceWeighted(CalcRequest& r, const LoopWeights& k, const Phasors& p) {
     double sr = 0.0;
     double si = 0.0;
-    calc_detail::ForEachIndex<3>([&](auto at) {
-        constexpr int i = at + 1;
+    for (int i = 1; i <= 3; ++i) {
         const CalcDirection d = p.Relative(i, 0);
         sr += d.c * p.Magnitude(i) * k.kr[i];
         si += d.s * p.Magnitude(i) * k.ki[i];
-    });
+    }
     // The voltage's magnitude: m0 times the length of a direction (1 within rounding).
     const double m0 = p.Magnitude(0);
     ImpedanceOf(r, m0, m0, sr, si);
