@@ -117,15 +117,6 @@ double CalcPhaseAngleMeasured(const CalcWindowMeasures& reference,
                               const CalcWindowMeasures& signal, bool sameWindow,
                               double referenceCorrectionDeg, double signalCorrectionDeg);
 
-// The measures of one-cycle windows that end at successive samples of one buffer, each window's
-// taken from the previous one's: the Fourier sums are kept in the phase of the last full sum and
-// updated by the sample that enters and the one that leaves, the sum of squares likewise (exactly,
-// in integers). A full sum is taken again whenever the windows have moved on by a whole cycle
-// since the last one, so rounding cannot build up: the sums stay within about n units in the
-// last place of n times the largest sample of the windows since that full sum (far below 1e-9
-// of it), and a silent window (every sample 0) gives sums of exactly 0. A window behind the previous one, a jump
-// of a cycle or more or another length starts afresh. Every window passed must lie in the buffer
-// of the first; not thread-safe (one per caller).
 namespace calc_detail {
 // The sums of a window in the phase of the last full sum moved on by one sample: `in` enters,
 // `out` leaves, c and sn the kernel at the new window's distance from the last full sum.
@@ -138,6 +129,15 @@ inline void SlideSums(int32_t in, int32_t out, double c, double sn, double& pr, 
 }
 }  // namespace calc_detail
 
+// The measures of one-cycle windows that end at successive samples of one buffer, each window's
+// taken from the previous one's: the Fourier sums are kept in the phase of the last full sum and
+// updated by the sample that enters and the one that leaves, the sum of squares likewise (exactly,
+// in integers). A full sum is taken again whenever the windows have moved on by a whole cycle
+// since the last one, so rounding cannot build up: the sums stay within about n units in the
+// last place of n times the largest sample of the windows since that full sum (far below 1e-9
+// of it), and a silent window (every sample 0) gives sums of exactly 0. A window behind the previous one, a jump
+// of a cycle or more or another length starts afresh. Every window passed must lie in the buffer
+// of the first; not thread-safe (one per caller).
 class CalcSlidingFundamental {
 public:
     const CalcWindowMeasures& At(const int16_t* last, int32_t n) {
@@ -160,7 +160,6 @@ private:
         last_ = last;
         return Close(c, sn);
     }
-
     // The measures of the window at last_ from the sums carried, turned back by cos c, sin sn.
     const CalcWindowMeasures& Close(double c, double sn) {
         if (out_.squares == 0) {

@@ -72,11 +72,6 @@ const CalcWindowMeasures& CalcSlidingFundamental::Move(const int16_t* last, int3
 
 namespace {
 
-template <int L, class F>
-void ForChannels(const F& f) {
-    calc_detail::ForEachIndex<L>(f);
-}
-
 // The block of L channels together, with the kernel from its table: each sample of the kernel is
 // read once for all channels, and each channel's sums are its own chain of additions, in the
 // order CalcMeasureWindow and the sliding fundamental take them.
@@ -86,7 +81,7 @@ void SlideChannels(const int16_t* const last[], int32_t n, int32_t count, const 
     std::array<const int16_t*, L> w;
     std::array<double, L> pr, pi;
     std::array<int64_t, L> squares;
-    ForChannels<L>([&](auto l) {
+    calc_detail::ForEachIndex<L>([&](auto l) {
         w[l] = last[l];
         pr[l] = pi[l] = 0.0;
         squares[l] = 0;
@@ -95,7 +90,7 @@ void SlideChannels(const int16_t* const last[], int32_t n, int32_t count, const 
     for (int32_t k = n; k >= 1; --k) {
         const double c = cosines[k];
         const double sn = sines[k];
-        ForChannels<L>([&](auto l) {
+        calc_detail::ForEachIndex<L>([&](auto l) {
             const int32_t v = w[l][k - n];
             const double x = v;
             pr[l] += x * c;
@@ -103,7 +98,7 @@ void SlideChannels(const int16_t* const last[], int32_t n, int32_t count, const 
             squares[l] += int64_t{v} * v;
         });
     }
-    ForChannels<L>([&](auto l) {
+    calc_detail::ForEachIndex<L>([&](auto l) {
         out[l].re[0] = pr[l];
         out[l].im[0] = pi[l];
         out[l].squares[0] = squares[l];
@@ -111,7 +106,7 @@ void SlideChannels(const int16_t* const last[], int32_t n, int32_t count, const 
     for (int32_t j = 1; j < count; ++j) {
         const double c = cosines[j];
         const double sn = sines[j];
-        ForChannels<L>([&](auto l) {
+        calc_detail::ForEachIndex<L>([&](auto l) {
             calc_detail::SlideSums(w[l][j], w[l][j - n], c, sn, pr[l], pi[l], squares[l]);
             // A silent window: its sums are exactly zero, and so is what is carried on.
             if (squares[l] == 0) pr[l] = pi[l] = 0.0;
