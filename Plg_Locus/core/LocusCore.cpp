@@ -472,9 +472,9 @@ public:
     // A, B, C and D of the point at sample m into the run's request.
     void Point(int32_t m);
     const CalcRequest& Result() const { return req_; }
-    // The points of samples first to last, one a sample, each put by put(m, result): those whose
-    // windows all lie inside their buffers a block at a time, every channel's windows of a block
-    // carried on from its first (CalcSlideWindows) and the block's points combined together
+    // The points of samples first to last, one a sample, each given to put(m, A, B, C, D): those
+    // whose windows all lie inside their buffers a block at a time, every channel's windows of a
+    // block carried on from its first (CalcSlideWindows) and the block's points combined together
     // (CalcByKindBlock); the few at the ends where a window does not fit one by one by Point.
     template <class Put>
     void Sweep(int32_t first, int32_t last, const Put& put);
