@@ -117,6 +117,18 @@ double CalcPhaseAngleMeasured(const CalcWindowMeasures& reference,
                               const CalcWindowMeasures& signal, bool sameWindow,
                               double referenceCorrectionDeg, double signalCorrectionDeg);
 
+namespace calc_detail {
+// The sums of a window in the phase of the last full sum moved on by one sample: `in` enters,
+// `out` leaves, c and sn the kernel at the new window's distance from the last full sum.
+inline void SlideSums(int32_t in, int32_t out, double c, double sn, double& pr, double& pi,
+                      int64_t& squares) {
+    const double delta = static_cast<double>(in - out);
+    pr += delta * c;
+    pi += delta * sn;
+    squares += int64_t{in} * in - int64_t{out} * out;
+}
+}  // namespace calc_detail
+
 // The measures of one-cycle windows that end at successive samples of one buffer, each window's
 // taken from the previous one's: the Fourier sums are kept in the phase of the last full sum and
 // updated by the sample that enters and the one that leaves, the sum of squares likewise (exactly,
@@ -142,14 +154,9 @@ private:
     const CalcWindowMeasures& Move(const int16_t* last, int32_t n);
     const CalcWindowMeasures& Step(const int16_t* last) {
         ++moved_;
-        const int32_t in = last[0];
-        const int32_t out = last[-n_];
         const double c = cos_[moved_];
         const double sn = sin_[moved_];
-        const double delta = static_cast<double>(in - out);
-        pr_ += delta * c;
-        pi_ += delta * sn;
-        out_.squares += int64_t{in} * in - int64_t{out} * out;
+        calc_detail::SlideSums(last[0], last[-n_], c, sn, pr_, pi_, out_.squares);
         last_ = last;
         return Close(c, sn);
     }
@@ -177,6 +184,25 @@ private:
     const double* sin_ = nullptr;
     CalcWindowMeasures out_;
 };
+
+// The windows of several channels over a block of successive points of a run, as arrays: for
+// each window its Fourier sums kept in the phase of the block's first window (the sums a
+// CalcSlidingFundamental carries before it turns them back by 2 pi j / n to the window's own
+// phase, j the window's distance from the first) and its sum of squares.
+struct CalcWindowBlock {
+    double* re = nullptr;
+    double* im = nullptr;
+    int64_t* squares = nullptr;
+};
+
+// Channel c's windows of n samples ending at last[c] + j, j = 0 .. count - 1, into out[c]: the
+// first summed afresh, every next one carried on from the one before with the arithmetic of
+// CalcSlidingFundamental (a silent window gives sums of exactly 0), so that window j turned back
+// by 2 pi j / n has the very measures CalcSlidingFundamental gives for it. count is bounded to n
+// (the sums are taken afresh at least once a cycle); n < 1 writes nothing. The caller keeps every
+// window inside its buffer.
+void CalcSlideWindows(const int16_t* const last[], int32_t channels, int32_t n, int32_t count,
+                      const CalcWindowBlock out[]);
 
 // ---------------------------------------------------------------------------------------------
 // Calculation requests and impedance kinds
@@ -253,6 +279,17 @@ void CalcByKindMeasured(CalcRequest& request, const CalcWindowMeasures& referenc
 struct CalcTurn {
     double c = 1.0;
     double s = 0.0;
+    // Sums re, im turned: re c - im s, im c + re s; as they are for no correction (the same
+    // values but for the sign of a zero).
+    void Apply(double re, double im, double& p0, double& p1) const {
+        if (c == 1.0 && s == 0.0) {
+            p0 = re;
+            p1 = im;
+            return;
+        }
+        p0 = re * c - im * s;
+        p1 = im * c + re * s;
+    }
 };
 CalcTurn CalcTurnOf(double correctionDeg);
 
@@ -280,9 +317,10 @@ inline CalcDirection CalcReferenceDirection(const CalcWindowMeasures& reference,
                                             const CalcTurn& correction) {
     // The frame's phase is atan(-x / y), plus pi below the axis: its cosine and sine are y / h
     // and -x / h with h the length of (x, y).
-    const double x = reference.re * correction.c - reference.im * correction.s;
-    const double y = calc_detail::AwayFromZero(reference.im * correction.c +
-                                               reference.re * correction.s);
+    double x = 0.0;
+    double y = 0.0;
+    correction.Apply(reference.re, reference.im, x, y);
+    y = calc_detail::AwayFromZero(y);
     const double k = 1.0 / std::sqrt(x * x + y * y);
     return CalcDirection{y * k, -x * k};
 }
@@ -292,8 +330,9 @@ inline CalcDirection CalcReferenceDirection(const CalcWindowMeasures& reference,
 inline CalcDirection CalcSignalDirection(const CalcDirection& reference,
                                          const CalcWindowMeasures& signal,
                                          const CalcTurn& correction) {
-    const double p0 = signal.re * correction.c - signal.im * correction.s;
-    const double p1 = signal.im * correction.c + signal.re * correction.s;
+    double p0 = 0.0;
+    double p1 = 0.0;
+    correction.Apply(signal.re, signal.im, p0, p1);
     // Rotated to the reference as the phase angle rotates it.
     const double x = reference.c * -p0 - reference.s * p1;
     const double y = calc_detail::AwayFromZero(reference.c * p1 + reference.s * -p0);
@@ -340,6 +379,38 @@ struct CalcInputPhasor {
 // rectangular flag and corrections 4..7 (the compensation factors) of the request and nothing
 // else of it; the input magnitude and angle slots are not written.
 void CalcByKindPhasors(CalcRequest& request, const CalcInputPhasor inputs[4]);
+
+// Where an input of a block of points (CalcByKindBlock) comes from.
+struct CalcBlockInput {
+    enum class From : uint8_t {
+        Absent,
+        Windows,    // the windows given
+        Reference,  // the reference's own windows (direction (1, 0))
+        Zero        // a wave of zeros
+    };
+    From from = From::Absent;
+    const CalcWindowBlock* windows = nullptr;  // for From::Windows
+    CalcTurn turn;                             // its angle correction
+    CalcInputMagnitudeRule magnitude{0, 0.0, false};
+};
+
+// Per-point results of a block: arrays of count entries each.
+struct CalcBlockResults {
+    double* A = nullptr;
+    double* B = nullptr;
+    double* C = nullptr;
+    double* D = nullptr;
+};
+
+// A, B, C and D of the request's kind for the count points of a block of windows (as
+// CalcSlideWindows gives them, all sums of one point in one phase): per point each input's
+// magnitude by its rule and its direction against the reference's windows turned by
+// referenceTurn (CalcReferenceDirection, CalcSignalDirection), then the kind as
+// CalcByKindPhasors combines them; the phase the sums share drops out of every direction. Reads
+// the kind, the rectangular flag and corrections 4..7 of form and nothing else of it.
+void CalcByKindBlock(const CalcRequest& form, const CalcWindowBlock& reference,
+                     const CalcTurn& referenceTurn, const CalcBlockInput inputs[4], int32_t count,
+                     const CalcBlockResults& out);
 
 // Magnitude-ratio forms: kind 0 runs CalcRatioPhase, kind 16 CalcRatioPhaseLineToLine, any other
 // kind gives A = B = 0.0 (C and D untouched).

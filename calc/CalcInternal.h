@@ -2,10 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "calc/Calc.h"
 
 namespace calc_detail {
+
+// f(std::integral_constant<int, i>) for i = 0 .. count - 1, written out, so that values indexed
+// by i (per channel or per input) can stay in registers.
+template <int count, class F>
+inline void ForEachIndex(const F& f) {
+    [&]<int... i>(std::integer_sequence<int, i...>) {
+        (f(std::integral_constant<int, i>{}), ...);
+    }(std::make_integer_sequence<int, count>{});
+}
 
 // Phase of the reference window as the phase angle takes it: the Fourier phasor's imaginary part
 // kept 1e-5 away from zero, phi = atan(-re / im), plus pi for a negative imaginary part; with its

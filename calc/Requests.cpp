@@ -111,12 +111,21 @@ void Phasor(double m, double angleDeg, double& re, double& im) {
     im = m * std::sin(Rad(angleDeg));
 }
 
-// Inputs 0..3 in phasor form (the run's form of the kinds).
+// Inputs 0..3 of a point in phasor form (the run's form of the kinds): an absent input has
+// magnitude 0 and angle 0.
 struct Phasors {
-    const CalcInputPhasor* in;
-    double Magnitude(int i) const { return in[i].present ? in[i].magnitude : 0.0; }
-    // An absent input has angle 0.
-    CalcDirection Direction(int i) const { return in[i].present ? in[i].direction : CalcDirection{}; }
+    double m[4] = {0.0, 0.0, 0.0, 0.0};
+    CalcDirection d[4];
+    Phasors() = default;
+    explicit Phasors(const CalcInputPhasor in[4]) {
+        for (int i = 0; i < 4; ++i)
+            if (in[i].present) {
+                m[i] = in[i].magnitude;
+                d[i] = in[i].direction;
+            }
+    }
+    double Magnitude(int i) const { return m[i]; }
+    CalcDirection Direction(int i) const { return d[i]; }
     // Input i's direction against input j's: cos and sin of angle i - angle j.
     CalcDirection Relative(int i, int j) const {
         const CalcDirection a = Direction(i);
@@ -165,8 +174,9 @@ struct LoopWeights {
           ki{0.0, 1.0, r.corrections[5] / 300.0, r.corrections[7] / 300.0} {}
 };
 
-// The loop impedance of voltage magnitude m0, voltage phasor v0 and compensated current s.
-void ImpedanceOf(CalcRequest& r, double m0, double v0r, double v0i, double sr, double si);
+// The loop impedance of voltage magnitude m0 (v0 the length of its phasor) and compensated
+// current s.
+inline void ImpedanceOf(CalcRequest& r, double m0, double v0, double sr, double si);
 
 void Impedance(CalcRequest& r, Windows& w) {
     double m[4];
@@ -182,11 +192,11 @@ void Impedance(CalcRequest& r, Windows& w) {
     }
     const double v0r = m[0] * std::cos(Rad(a[0]));
     const double v0i = m[0] * std::sin(Rad(a[0]));
-    ImpedanceOf(r, m[0], v0r, v0i, sr, si);
+    ImpedanceOf(r, m[0], std::sqrt(v0r * v0r + v0i * v0i), sr, si);
 }
 
-void Impedance(CalcRequest& r, const Phasors& p) {
-    const LoopWeights k(r);
+// Kind 0 in phasor form with the loop weights taken once.
+inline void ImpedanceWeighted(CalcRequest& r, const LoopWeights& k, const Phasors& p) {
     double sr = 0.0;
     double si = 0.0;
     for (int i = 1; i <= 3; ++i) {
@@ -194,13 +204,15 @@ void Impedance(CalcRequest& r, const Phasors& p) {
         sr += d.c * p.Magnitude(i) * k.kr[i];
         si += d.s * p.Magnitude(i) * k.ki[i];
     }
+    // The voltage's magnitude: m0 times the length of a direction (1 within rounding).
     const double m0 = p.Magnitude(0);
-    const CalcDirection d0 = p.Direction(0);
-    ImpedanceOf(r, m0, m0 * d0.c, m0 * d0.s, sr, si);
+    ImpedanceOf(r, m0, m0, sr, si);
 }
 
-void ImpedanceOf(CalcRequest& r, double m0, double v0r, double v0i, double sr, double si) {
-    r.C = std::sqrt(v0r * v0r + v0i * v0i);
+void Impedance(CalcRequest& r, const Phasors& p) { ImpedanceWeighted(r, LoopWeights(r), p); }
+
+inline void ImpedanceOf(CalcRequest& r, double m0, double v0, double sr, double si) {
+    r.C = v0;
     r.D = std::sqrt(sr * sr + si * si);
     double den = sr * sr + si * si;
     if (den < 1e-6) {
@@ -380,8 +392,75 @@ void CalcByKindMeasured(CalcRequest& r, const CalcWindowMeasures& reference,
 }
 
 void CalcByKindPhasors(CalcRequest& r, const CalcInputPhasor inputs[4]) {
-    const Phasors p{inputs};
+    const Phasors p(inputs);
     ByKind(r, p);
+}
+
+namespace {
+
+// The points of a block, each from its inputs in phasor form by kind(request, phasors).
+template <class Kind>
+void OverBlock(CalcRequest& r, const CalcWindowBlock& ref, const CalcTurn& refTurn,
+               const CalcBlockInput in[4], int32_t count, const CalcBlockResults& out,
+               const Kind& kind) {
+    using From = CalcBlockInput::From;
+    for (int32_t j = 0; j < count; ++j) {
+        const CalcWindowMeasures refSums{ref.re[j], ref.im[j], ref.squares[j]};
+        const CalcDirection frame = CalcReferenceDirection(refSums, refTurn);
+        Phasors p;
+        calc_detail::ForEachIndex<4>([&](auto i) {
+            const CalcBlockInput& s = in[i];
+            switch (s.from) {
+                case From::Absent: break;
+                case From::Reference: p.m[i] = s.magnitude(refSums); break;
+                case From::Zero:
+                    // No magnitude, whatever its direction.
+                    p.m[i] = s.magnitude(CalcWindowMeasures{});
+                    p.d[i] = CalcSignalDirection(frame, CalcWindowMeasures{}, s.turn);
+                    break;
+                case From::Windows: {
+                    const CalcWindowBlock& w = *s.windows;
+                    const CalcWindowMeasures sums{w.re[j], w.im[j], w.squares[j]};
+                    p.m[i] = s.magnitude(sums);
+                    p.d[i] = CalcSignalDirection(frame, sums, s.turn);
+                    break;
+                }
+            }
+        });
+        kind(r, p);
+        out.A[j] = r.A;
+        out.B[j] = r.B;
+        out.C[j] = r.C;
+        out.D[j] = r.D;
+    }
+}
+
+}  // namespace
+
+void CalcByKindBlock(const CalcRequest& form, const CalcWindowBlock& reference,
+                     const CalcTurn& referenceTurn, const CalcBlockInput inputs[4], int32_t count,
+                     const CalcBlockResults& out) {
+    // The results and what the kinds read of the request.
+    CalcRequest r;
+    r.kind = form.kind;
+    r.rectangular = form.rectangular;
+    for (int i = 4; i < 8; ++i) r.corrections[i] = form.corrections[i];
+    auto over = [&](const auto& kind) {
+        OverBlock(r, reference, referenceTurn, inputs, count, out, kind);
+    };
+    const LoopWeights weights(r);
+    switch (r.kind) {
+        case kCalcKindImpedance:
+        case kCalcKindImpedanceSwapped: {
+            const bool swapped = r.kind == kCalcKindImpedanceSwapped;
+            return over([&](CalcRequest& q, const Phasors& p) {
+                ImpedanceWeighted(q, weights, p);
+                if (swapped) SwapResults(q);
+            });
+        }
+        default:
+            return over([](CalcRequest& q, const Phasors& p) { ByKind(q, p); });
+    }
 }
 
 CalcInputMagnitudeRule::CalcInputMagnitudeRule(int32_t n, double scale, bool trueRms)

@@ -472,6 +472,12 @@ public:
     // A, B, C and D of the point at sample m into the run's request.
     void Point(int32_t m);
     const CalcRequest& Result() const { return req_; }
+    // The points of samples first to last, one a sample, each given to put(m, A, B, C, D): those
+    // whose windows all lie inside their buffers a block at a time, every channel's windows of a
+    // block carried on from its first (CalcSlideWindows) and the block's points combined together
+    // (CalcByKindBlock); the few at the ends where a window does not fit one by one by Point.
+    template <class Put>
+    void Sweep(int32_t first, int32_t last, const Put& put);
 
 private:
     // The windows of one channel that fit: those ending at samples lo to hi, at base + m.
@@ -491,8 +497,20 @@ private:
     // The lane of a present slot; -1 when its windows are not laid out one after another.
     int LaneOf(const LocusSlot& s, const LocusRange& range, const LocusEnv& env);
 
+    // The windows of the lanes and the results over a block of points.
+    void PlanBlocks(const int slots[4]);
+    template <class Put>
+    void Block(int32_t m0, int32_t count, const Put& put);
+
     static constexpr int kLanes = 5;  // the reference and four inputs
+    static constexpr int32_t kMaxBlock = 512;
     Lane lanes_[kLanes];
+    int32_t block_ = 0;  // points of a block: a cycle at most
+    std::vector<double> sums_;
+    std::vector<int64_t> squares_;
+    CalcWindowBlock windows_[kLanes];
+    CalcBlockInput blockInputs_[4];
+    CalcBlockResults results_;
     int laneCount_ = 0;
     int ref_ = -1;
     CalcTurn refTurn_;
@@ -566,7 +584,72 @@ bool KindRun::Plan(const LocusRange& range, const LocusInputs& in, const LocusSe
         p.magnitude = CalcInputMagnitudeRule(n_, LocusChannelScale(*c.rec, env.henseiType),
                                              req_.trueRms != 0);
     }
+    PlanBlocks(slots);
     return true;
+}
+
+void KindRun::PlanBlocks(const int slots[4]) {
+    using From = CalcBlockInput::From;
+    block_ = std::min(n_, kMaxBlock);
+    const size_t b = static_cast<size_t>(block_);
+    sums_.assign(b * (2 * kLanes + 4), 0.0);
+    squares_.assign(b * kLanes, 0);
+    for (int l = 0; l < kLanes; ++l) {
+        windows_[l].re = sums_.data() + b * (2 * l);
+        windows_[l].im = sums_.data() + b * (2 * l + 1);
+        windows_[l].squares = squares_.data() + b * l;
+    }
+    double* r = sums_.data() + b * (2 * kLanes);
+    results_ = CalcBlockResults{r, r + b, r + 2 * b, r + 3 * b};
+    for (int i = 0; i < 4; ++i) {
+        const Input& p = inputs_[i];
+        CalcBlockInput& q = blockInputs_[i];
+        q.turn = p.turn;
+        q.magnitude = p.magnitude;
+        if (slots[i] == kZeroWave) {
+            q.from = From::Zero;
+            q.magnitude = CalcInputMagnitudeRule(n_, 0.0, req_.trueRms != 0);
+        } else if (p.lane < 0) {
+            q.from = From::Absent;
+        } else if (p.lane == ref_) {
+            q.from = From::Reference;
+        } else {
+            q.from = From::Windows;
+            q.windows = &windows_[p.lane];
+        }
+    }
+}
+
+template <class Put>
+void KindRun::Block(int32_t m0, int32_t count, const Put& put) {
+    const int16_t* last[kLanes];
+    for (int l = 0; l < laneCount_; ++l) last[l] = lanes_[l].base + m0;
+    CalcSlideWindows(last, laneCount_, n_, count, windows_);
+    CalcByKindBlock(req_, windows_[ref_], refTurn_, blockInputs_, count, results_);
+    for (int32_t j = 0; j < count; ++j)
+        put(m0 + j, results_.A[j], results_.B[j], results_.C[j], results_.D[j]);
+}
+
+template <class Put>
+void KindRun::Sweep(int32_t first, int32_t last, const Put& put) {
+    // The points where the reference's and every input's windows fit.
+    int32_t lo = first, hi = last;
+    if (ref_ < 0) hi = lo - 1;
+    for (int l = 0; l < laneCount_; ++l) {
+        lo = std::max(lo, lanes_[l].lo);
+        hi = std::min(hi, lanes_[l].hi);
+    }
+    auto one = [&](int32_t m) {
+        Point(m);
+        put(m, req_.A, req_.B, req_.C, req_.D);
+    };
+    if (lo > hi) {
+        for (int32_t m = first; m <= last; ++m) one(m);
+        return;
+    }
+    for (int32_t m = first; m < lo; ++m) one(m);
+    for (int32_t m0 = lo; m0 <= hi; m0 += block_) Block(m0, std::min(block_, hi - m0 + 1), put);
+    for (int32_t m = hi + 1; m <= last; ++m) one(m);
 }
 
 void KindRun::Point(int32_t m) {
@@ -640,15 +723,17 @@ void ComputeLocusPoints(const LocusRange& range, const LocusInputs& in, LocusSet
     const double hs = scales.across, vs = scales.up;
     const double kx = 20.0 / hs, ky = 20.0 / vs;
     // The points run forwards through the record, each window measured from the one before.
-    auto put = [&](int32_t m, const CalcRequest& req) {
-        pts.x[m] = req.A * kx;
-        pts.y[m] = -(req.B * ky);
-        pts.mag[m] = std::sqrt(req.A * req.A + req.B * req.B);
-        pts.c[m] = req.C;
-        pts.d[m] = req.D;
+    auto store = [&](int32_t m, double a, double b, double c, double d) {
+        pts.x[m] = a * kx;
+        pts.y[m] = -(b * ky);
+        pts.mag[m] = std::sqrt(a * a + b * b);
+        pts.c[m] = c;
+        pts.d[m] = d;
     };
+    auto put = [&](int32_t m, const CalcRequest& req) { store(m, req.A, req.B, req.C, req.D); };
     KindRun run;
     if (run.Plan(range, in, k, env)) {
+        if (range.step == 1.0) return run.Sweep(range.first, range.Index(count - 1), store);
         for (int32_t i = 0; i < count; ++i) {
             const int32_t m = range.Index(i);
             run.Point(m);

@@ -27,7 +27,7 @@ protected:
     LocusPoints pts;
 
     LocusRange Range() {
-        return MakeLocusRange(r.k(), testrec::kFs, testrec::kN, testrec::kLength);
+        return MakeLocusRange(r.k(), testrec::kFs, testrec::kN, r.st().CommonLength);
     }
     // Computes the range for registration reg and returns the range.
     LocusRange Compute(int reg = 0) {
@@ -921,9 +921,12 @@ TEST_F(LocusRun, EveryPointOfARunEqualsThePointComputedOnItsOwn) {
 
 TEST_F(LocusRun, AWholeFullSizeRecordRunsToBothEnds) {
     // Every sample of the largest record on the impedance and current-time planes, the reference
-    // and a current shifted so that their windows reach the very end of their buffers.
+    // and a current shifted so that their windows reach the very end of their buffers; the
+    // residual current shifted by less, so that the last points lose the phase current first and
+    // then the residual current too.
     FaultRecord(kMaxSamples, 70000);
     r.st().StartIndex[4] = 25;
+    r.st().StartIndex[7] = 3;
     r.k().StartTime = 0;
     r.k().EndTime = 1e9;
     for (int plane : {kPlaneRX, kPlaneTI}) {

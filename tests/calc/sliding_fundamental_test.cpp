@@ -181,17 +181,26 @@ TEST(SlidingFundamental, DirectionIsTheCosineAndSineOfThePhaseAngle) {
     }
 }
 
-TEST(SlidingFundamental, EveryKindFromGivenMeasuresAsFromItsWindows) {
-    const int32_t n = 64;
-    const int32_t end = 2 * n + 9;
-    const std::vector<int16_t> w[5] = {
-        MakeWave(n, 3 * n, {{15000, 1, 0}}),                  // reference
-        MakeWave(n, 3 * n, {{20000, 1, 20}, {3000, 3, 0}}),   // voltage
-        MakeWave(n, 3 * n, {{9000, 1, 85}}),                  // current
-        MakeWave(n, 3 * n, {{12000, 1, 140}}),                // second voltage
-        MakeWave(n, 3 * n, {{4000, 1, 260}, {900, 2, 30}}),   // second current
-    };
-    const uint8_t kinds[] = {kCalcKindImpedance,
+namespace {
+
+// The waves of a request's reference and four inputs over `length` samples.
+struct KindWaves {
+    std::vector<int16_t> w[5];
+    KindWaves(int32_t n, int32_t length)
+        : w{
+              MakeWave(n, length, {{15000, 1, 0}}),                 // reference
+              MakeWave(n, length, {{20000, 1, 20}, {3000, 3, 0}}),  // voltage
+              MakeWave(n, length, {{9000, 1, 85}}),                 // current
+              MakeWave(n, length, {{12000, 1, 140}}),               // second voltage
+              MakeWave(n, length, {{4000, 1, 260}, {900, 2, 30}}),  // second current
+          } {}
+    const std::vector<int16_t>& operator[](int i) const { return w[i]; }
+    const std::vector<int16_t>* begin() const { return w; }
+    const std::vector<int16_t>* end() const { return w + 5; }
+};
+
+// Every kind, and one that is none.
+constexpr uint8_t kinds[] = {kCalcKindImpedance,
                              kCalcKindMagnitudePair,
                              kCalcKindPhasorDifference,
                              kCalcKindImpedanceSwapped,
@@ -199,6 +208,13 @@ TEST(SlidingFundamental, EveryKindFromGivenMeasuresAsFromItsWindows) {
                              kCalcKindPhasorSums,
                              kCalcKindImpedanceLineToLineSwapped,
                              99};
+
+}  // namespace
+
+TEST(SlidingFundamental, EveryKindFromGivenMeasuresAsFromItsWindows) {
+    const int32_t n = 64;
+    const int32_t end = 2 * n + 9;
+    const KindWaves w(n, 3 * n);
     struct Layout {
         const char* name;
         bool absentThird;   // input 3 absent
@@ -268,3 +284,153 @@ TEST(SlidingFundamental, EveryKindFromGivenMeasuresAsFromItsWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The windows of channel c ending at offset[c] + j, j = 0 .. count - 1, of the awkward wave.
+struct BlockOfChannels {
+    int32_t n, count;
+    std::vector<int32_t> offsets;
+    std::vector<double> re, im;
+    std::vector<int64_t> squares;
+    std::vector<CalcWindowBlock> out;
+    BlockOfChannels(const std::vector<int16_t>& w, int32_t n_, int32_t count_,
+                    std::vector<int32_t> offsets_)
+        : n(n_), count(count_), offsets(std::move(offsets_)) {
+        const size_t k = offsets.size(), c = static_cast<size_t>(std::max(count, 1));
+        re.assign(k * c, 7.0);
+        im.assign(k * c, 7.0);
+        squares.assign(k * c, 7);
+        for (size_t i = 0; i < k; ++i)
+            out.push_back(CalcWindowBlock{&re[i * c], &im[i * c], &squares[i * c]});
+        std::vector<const int16_t*> last;
+        for (int32_t o : offsets) last.push_back(w.data() + o);
+        CalcSlideWindows(last.data(), static_cast<int32_t>(k), n, count, out.data());
+    }
+};
+
+}  // namespace
+
+TEST(SlidingFundamental, ABlockOfChannelsHoldsEachWindowsSlidingSumsInTheFirstWindowsPhase) {
+    // Window j of a channel turned back by 2 pi j / n has bit for bit the measures the sliding
+    // fundamental gives for it, whatever the channels' positions and however many go together.
+    struct Case {
+        const char* what;
+        int32_t n, count;
+        std::vector<int32_t> offsets;
+    } cases[] = {
+        {"one channel, a whole cycle", 64, 64, {63}},
+        {"five channels at their own places (four, then one)", 64, 64,
+         {63, 3990, 4030, 5990, 8000}},
+        {"three channels, part of a cycle", 64, 17, {100, 900, 5997}},
+        // The records of 12000 samples fall silent from sample 4000 to 5999.
+        {"two channels into and out of the silent stretch", 80, 80, {4040, 5960}},
+        {"an odd length", 7, 7, {6, 300, 2001}},
+        {"a shortest window", 1, 1, {0, 5}},
+        {"a count beyond the cycle is bounded to it", 16, 40, {15, 400}},
+        {"a length beyond the tables", 5000, 9, {4999, 7000, 11000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int16_t> w = Awkward(c.n, 12000);
+        const BlockOfChannels b(w, c.n, c.count, c.offsets);
+        const int32_t count = std::min(c.count, c.n);
+        for (size_t ch = 0; ch < c.offsets.size(); ++ch) {
+            CalcSlidingFundamental sliding;
+            for (int32_t j = 0; j < count; ++j) {
+                const CalcWindowMeasures want = sliding.At(w.data() + c.offsets[ch] + j, c.n);
+                const double theta = 2.0 * static_cast<double>(j) * kCalcPi / c.n;
+                const double kc = std::cos(theta), ks = std::sin(theta);
+                const CalcWindowBlock& o = b.out[ch];
+                const double re = o.squares[j] == 0 ? o.re[j] : o.re[j] * kc + o.im[j] * ks;
+                const double im = o.squares[j] == 0 ? o.im[j] : o.im[j] * kc - o.re[j] * ks;
+                ASSERT_EQ(o.squares[j], want.squares) << "channel " << ch << ", window " << j;
+                ASSERT_EQ(re, want.re) << "channel " << ch << ", window " << j;
+                ASSERT_EQ(im, want.im) << "channel " << ch << ", window " << j;
+            }
+            // Nothing written past the block.
+            if (c.count > count) EXPECT_EQ(b.squares[ch * c.count + count], 7);
+        }
+    }
+}
+
+TEST(SlidingFundamental, EveryKindOverABlockAsFromEachPointsOwnMeasures) {
+    // The block's points against the phasor form of each point from its windows' own measures:
+    // the phase the block's sums share drops out of every direction.
+    const int32_t n = 64;
+    const int32_t length = 6 * n;
+    const KindWaves w(n, length);
+    using From = CalcBlockInput::From;
+    struct Layout {
+        const char* name;
+        From from[4];
+    } layouts[] = {
+        {"all inputs", {From::Windows, From::Windows, From::Windows, From::Windows}},
+        {"the reference as input 0", {From::Reference, From::Windows, From::Windows, From::Windows}},
+        {"an absent input", {From::Windows, From::Windows, From::Windows, From::Absent}},
+        {"a zero wave", {From::Windows, From::Windows, From::Zero, From::Windows}},
+    };
+    const int32_t start = 2 * n + 5;
+    std::vector<const int16_t*> last;
+    for (const auto& v : w) last.push_back(v.data() + start);
+    std::vector<double> re(5 * n), im(5 * n);
+    std::vector<int64_t> sq(5 * n);
+    CalcWindowBlock blocks[5];
+    for (int c = 0; c < 5; ++c) blocks[c] = CalcWindowBlock{&re[c * n], &im[c * n], &sq[c * n]};
+    CalcSlideWindows(last.data(), 5, n, n, blocks);
+    const double corrections[5] = {7.0, 0.0, 3.0, -6.0, 9.0};
+    const std::vector<int16_t> zeros(n, 0);
+    for (uint8_t kind : kinds)
+        for (const Layout& l : layouts)
+            for (uint8_t trueRms : {0, 1})
+                for (uint8_t rectangular : {0, 1}) {
+                    SCOPED_TRACE(testing::Message() << "kind " << int(kind) << ", " << l.name
+                                                    << ", true RMS " << int(trueRms)
+                                                    << ", rectangular " << int(rectangular));
+                    CalcRequest form{};
+                    form.kind = kind;
+                    form.rectangular = rectangular;
+                    form.corrections[4] = 150;
+                    form.corrections[5] = 90;
+                    form.corrections[6] = 30;
+                    form.corrections[7] = 60;
+                    CalcBlockInput in[4];
+                    for (int i = 0; i < 4; ++i) {
+                        in[i].from = l.from[i];
+                        in[i].windows = &blocks[i + 1];
+                        in[i].turn = CalcTurnOf(corrections[i + 1]);
+                        const double scale = l.from[i] == From::Zero ? 0.0 : 0.01 * (i + 1);
+                        in[i].magnitude = CalcInputMagnitudeRule(n, scale, trueRms != 0);
+                    }
+                    std::vector<double> a(n), b(n), c(n), d(n);
+                    CalcByKindBlock(form, blocks[0], CalcTurnOf(corrections[0]), in, n,
+                                    CalcBlockResults{a.data(), b.data(), c.data(), d.data()});
+                    for (int32_t j = 0; j < n; j += 7) {
+                        const CalcWindowMeasures ref = CalcMeasureWindow(last[0] + j, n);
+                        const CalcDirection frame =
+                            CalcReferenceDirection(ref, CalcTurnOf(corrections[0]));
+                        CalcInputPhasor p[4];
+                        for (int i = 0; i < 4; ++i) {
+                            if (l.from[i] == From::Absent) continue;
+                            const CalcWindowMeasures m =
+                                l.from[i] == From::Reference ? ref
+                                : l.from[i] == From::Zero
+                                    ? CalcMeasureWindow(zeros.data() + n - 1, n)
+                                    : CalcMeasureWindow(last[i + 1] + j, n);
+                            p[i].present = true;
+                            p[i].magnitude = in[i].magnitude(m);
+                            if (l.from[i] != From::Reference)
+                                p[i].direction = CalcSignalDirection(frame, m, in[i].turn);
+                        }
+                        CalcRequest want = form;
+                        CalcByKindPhasors(want, p);
+                        CalcRequest got = form;
+                        got.A = a[j];
+                        got.B = b[j];
+                        got.C = c[j];
+                        got.D = d[j];
+                        SCOPED_TRACE(testing::Message() << "point " << j);
+                        ExpectPhasorFormNear(want, got);
+                    }
+                }
+}
