@@ -19,11 +19,16 @@ std::string_view Trimmed(const char* field, size_t n) {
     return std::string_view(field + first, end - first);
 }
 
-// A separator of the configuration file becomes a blank.
-char Separated(char c) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    return c == ',' || b < 0x20 || b == 0x7F ? ' ' : c;
-}
+// Every byte as it stands in a field: a separator of the configuration file (a comma, a control
+// character, DEL) becomes a blank, every other byte stays.
+struct SeparatorTable {
+    char to[256];
+    constexpr SeparatorTable() : to() {
+        for (int b = 0; b < 256; ++b)
+            to[b] = b == ',' || b < 0x20 || b == 0x7F ? ' ' : static_cast<char>(b);
+    }
+};
+constexpr SeparatorTable kField;
 
 }  // namespace
 
@@ -52,15 +57,16 @@ void AppendDecimal(std::string& out, long long v, int width) {
 
 void AppendField(std::string& out, const char* field, size_t n) {
     const std::string_view text = Trimmed(field, n);
-    bool ascii = true;
-    for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    unsigned char high = 0;
+    for (const char c : text) high |= static_cast<unsigned char>(c);
     const size_t at = out.size();
     // Code page 932 writes the 128 ASCII characters as UTF-8 does.
-    if (ascii)
+    if (high < 0x80)
         out.append(text);
     else
         out += platform::Cp932ToUtf8(text);
-    for (size_t i = at; i < out.size(); ++i) out[i] = Separated(out[i]);
+    for (char *c = out.data() + at, *end = out.data() + out.size(); c != end; ++c)
+        *c = kField.to[static_cast<unsigned char>(*c)];
 }
 
 bool FieldIsEmpty(const char* field, size_t n) {
