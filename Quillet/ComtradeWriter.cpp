@@ -42,6 +42,16 @@ void AppendUnit(std::string& out, uint16_t unit) {
     }
 }
 
+// The first fields of a channel's line: its number in the file, its name, no phase, and its
+// element as the circuit component.
+void AppendChannelFields(std::string& out, size_t number, const OscChannelRecord& ch) {
+    AppendDecimal(out, static_cast<long long>(number));
+    out += ',';
+    AppendField(out, ch.Name);
+    out += ",,";
+    AppendField(out, ch.Element);
+}
+
 int Bcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
@@ -265,11 +275,7 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
         const OscChannelRecord& ch = s.Channels[o.channel];
         // The ratio of the side the values are on; the primary side names the first ratio.
         const double ratio = GetRatioFactor(henseiType == 2 ? 2 : 1, ch.RatioOsc, ch.RatioRy);
-        AppendDecimal(cfg, static_cast<long long>(i + 1));
-        cfg += ',';
-        AppendField(cfg, ch.Name);
-        cfg += ",,";
-        AppendField(cfg, ch.Element);
+        AppendChannelFields(cfg, i + 1, ch);
         cfg += ',';
         AppendUnit(cfg, ch.Unit);
         cfg += ',';
@@ -286,11 +292,7 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     }
     for (size_t i = 0; i < digitalCount; ++i) {
         const OscChannelRecord& ch = s.Channels[kAnalogChannels + digital[i].channel];
-        AppendDecimal(cfg, static_cast<long long>(i + 1));
-        cfg += ',';
-        AppendField(cfg, ch.Name);
-        cfg += ",,";
-        AppendField(cfg, ch.Element);
+        AppendChannelFields(cfg, i + 1, ch);
         cfg += ",0\r\n";
     }
     const double lineHz = s.SamplesPerCycle > 0 ? fs / s.SamplesPerCycle : 0.0;

@@ -371,25 +371,35 @@ TEST_F(QuilletTest, BadInputsReturnNonZeroAndWriteNothing) {
     EXPECT_NE(QL_Quillet(path.data(), empty.data()), 0);
 }
 
-// Damaged files of every kind: the library returns, and when it reports success the files it
-// wrote read back as a whole configuration and a data file of whole records.
-TEST_F(QuilletTest, DamagedFilesNeverCrashAndSuccessMeansReadableFiles) {
+// The record the damaged files are made from: 400 samples at 3200 Hz.
+std::vector<uint8_t> RecordToDamage() {
     SyntheticRecordOptions o;
     o.length = 400;
     o.frequency = 3200;
     o.trigger = 100;
-    const std::vector<uint8_t> good = MakeSyntheticOscFile(o);
+    return MakeSyntheticOscFile(o);
+}
+
+// A copy of good with one to eight bytes changed, half of them in its first `front` bytes.
+std::string DamagedCopy(const std::vector<uint8_t>& good, std::mt19937& rng, size_t front) {
+    std::string bytes(good.begin(), good.end());
+    const int flips = 1 + static_cast<int>(rng() % 8);
+    for (int k = 0; k < flips; ++k) {
+        const size_t at = rng() % 2 ? rng() % front : rng() % bytes.size();
+        bytes[at] = static_cast<char>(rng());
+    }
+    return bytes;
+}
+
+// Damaged files of every kind: the library returns, and when it reports success the files it
+// wrote read back as a whole configuration and a data file of whole records.
+TEST_F(QuilletTest, DamagedFilesNeverCrashAndSuccessMeansReadableFiles) {
+    const std::vector<uint8_t> good = RecordToDamage();
     std::mt19937 rng(20261215);
     const fs::path input = dir / "damaged.osc";
     for (int round = 0; round < 150; ++round) {
-        std::string bytes(good.begin(), good.end());
-        const int flips = 1 + static_cast<int>(rng() % 8);
-        for (int k = 0; k < flips; ++k) {
-            // Mostly the header, directory and channel records, where counts and offsets live.
-            const size_t at = rng() % 2 ? rng() % 0x100 : rng() % bytes.size();
-            bytes[at] = static_cast<char>(rng());
-        }
-        testsupport::WriteFile(input, bytes);
+        // Mostly the header, directory and channel records, where counts and offsets live.
+        testsupport::WriteFile(input, DamagedCopy(good, rng, 0x100));
         const int result = Export(input, OutFolder());
         if (result == 0) {
             comtrade::Config cfg;
@@ -515,23 +525,13 @@ TEST_F(QuilletTest, WrittenFilesAreTheStoredFilesByteForByte) {
     // Damaged records (as the fuzz-like test makes them): every configuration and data file
     // written, in one digest, with the results of the exports that failed.
     {
-        SyntheticRecordOptions o;
-        o.length = 400;
-        o.frequency = 3200;
-        o.trigger = 100;
-        const std::vector<uint8_t> good = MakeSyntheticOscFile(o);
+        const std::vector<uint8_t> good = RecordToDamage();
         std::mt19937 rng(20261216);
         const fs::path input = dir / "damaged.osc";
         std::string all;
         int written = 0;
         for (int round = 0; round < 400; ++round) {
-            std::string bytes(good.begin(), good.end());
-            const int flips = 1 + static_cast<int>(rng() % 8);
-            for (int k = 0; k < flips; ++k) {
-                const size_t at = rng() % 2 ? rng() % 0x1000 : rng() % bytes.size();
-                bytes[at] = static_cast<char>(rng());
-            }
-            testsupport::WriteFile(input, bytes);
+            testsupport::WriteFile(input, DamagedCopy(good, rng, 0x1000));
             const int result = Export(input, OutFolder());
             all += std::to_string(result) + "\n";
             if (result == 0) {
