@@ -6,9 +6,9 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "Quillet/ConfigText.h"
 #include "calc/Calc.h"
 #include "common/MessageSink.h"
-#include "Quillet/ConfigText.h"
 #include "common/Units.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
