@@ -40,8 +40,8 @@ TEST(ConfigText, GeneralNumbersAreThoseOfPrintf) {
         5e-324, -5e-324, 2.2250738585072009e-308, 2.2250738585072014e-308, 1e-310,
         // the last digit rounded half-way and just off it
         0.125, 0.375, 1.0000000005, 1.00000000049999, 2.00000000000049, 2.0000000000005,
-        8.83883476481e-06, 0.0111355398612, 0.0168720300927, 3200.0, 50.5, 4294967295.0,
-        inf, -inf, std::nan(""), -std::nan("")};
+        8.83883476481e-06, 0.0111355398612, 0.0168720300927, 3200.0, 50.5, 4294967295.0, inf, -inf,
+        std::nan(""), -std::nan("")};
     for (const double v : awkward)
         for (const int precision : {1, 2, 6, 9, 12, 15, 17}) {
             SCOPED_TRACE(testing::Message() << std::hexfloat << v << " %." << precision << "g");
@@ -54,12 +54,13 @@ TEST(ConfigText, GeneralNumbersAreThoseOfPrintf) {
         uint64_t bits = rng();
         double any;
         std::memcpy(&any, &bits, sizeof any);
-        const double scaled = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 90) - 70);
+        const double scaled =
+            std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 90) - 70);
         for (const double v : {any, scaled, -scaled})
             for (const int precision : {9, 12})
                 if (General(v, precision) != Printed("%.*g", precision, v) && ++differ <= 5)
-                    ADD_FAILURE() << std::hexfloat << v << " %." << precision << "g: "
-                                  << General(v, precision) << " against "
+                    ADD_FAILURE() << std::hexfloat << v << " %." << precision
+                                  << "g: " << General(v, precision) << " against "
                                   << Printed("%.*g", precision, v);
     }
     EXPECT_EQ(differ, 0);
@@ -96,13 +97,13 @@ TEST(ConfigText, FieldsAreTrimmedDecodedAndFreeOfSeparators) {
         {" \t\r\n ", ""},
         {"Line1 Va", "Line1 Va"},
         {"  CB open,52a \r\n", "CB open 52a"},
-        {std::string("Trip\0old name", 13), "Trip"},             // up to the first NUL
-        {"\x01Pickup\x7f", " Pickup "},                           // other control characters
-        {"a\tb\nc", "a b c"},                                     // inside, they are separators
+        {std::string("Trip\0old name", 13), "Trip"},  // up to the first NUL
+        {"\x01Pickup\x7f", " Pickup "},               // other control characters
+        {"a\tb\nc", "a b c"},                         // inside, they are separators
         {"  " + Utf8ToCp932("母線電圧 Va,B") + " ", "母線電圧 Va B"},  // decoded, then separated
-        {"\x81", "\xEF\xBF\xBD"},                                 // a lead byte alone
-        {"\xFF\xFF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // bytes of no character
-        {Utf8ToCp932("ｱ"), "ｱ"},                                  // half-width katakana
+        {"\x81", "\xEF\xBF\xBD"},                                      // a lead byte alone
+        {"\xFF\xFF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                      // bytes of no character
+        {Utf8ToCp932("ｱ"), "ｱ"},                                       // half-width katakana
     };
     for (const Case& c : cases) EXPECT_EQ(Field(c.stored), c.field) << c.stored;
 
