@@ -1,20 +1,16 @@
 #include "Quillet/ComtradeWriter.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <unistd.h>
 
+#include "Quillet/ConfigText.h"
 #include "calc/Calc.h"
 #include "common/MessageSink.h"
 #include "common/Units.h"
-#include "platform/Encoding.h"
 #include "platform/FileIo.h"
-#include "platform/FixedStr.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "plugin/ValueRules.h"
@@ -28,53 +24,32 @@ namespace {
 constexpr const char* kViewerSettingsKey =
     "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
 
-std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* fmt, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
-
-// A stored text as a field of the configuration file: trimmed, decoded from code page 932, with
-// the file's separators (commas, line ends and other control characters) turned into blanks.
-std::string FieldText(const char* field, size_t n) {
-    std::string t = platform::FixedStr(field, n);
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!t.empty() && blank(t.back())) t.pop_back();
-    size_t first = 0;
-    while (first < t.size() && blank(t[first])) ++first;
-    std::string u = platform::Cp932ToUtf8(std::string_view(t).substr(first));
-    for (char& c : u) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (c == ',' || b < 0x20 || b == 0x7F) c = ' ';
-    }
-    return u;
-}
-template <size_t N>
-std::string FieldText(const char (&field)[N]) {
-    return FieldText(field, N);
-}
-
 // The unit of a channel's values after its unit factor: kV and kA become V and A, the scaled mA
 // code becomes A, plain mA stays mA (as the viewer shows it), a recorder unit keeps its name.
-std::string UnitText(uint16_t unit) {
+void AppendUnit(std::string& out, uint16_t unit) {
     switch (unit) {
         case 0:
-        case 128: return "V";
+        case 128: out += 'V'; return;
         case 1:
         case 113:
-        case 129: return "A";
-        case 65: return "mA";
+        case 129: out += 'A'; return;
+        case 65: out += "mA"; return;
         default: break;
     }
     if (unit >= 144) {
-        std::string name = GetUnitNameByCode(unit);
-        return FieldText(name.data(), name.size());
+        const std::string name = GetUnitNameByCode(unit);
+        AppendField(out, name.data(), name.size());
     }
-    return "";
+}
+
+// The first fields of a channel's line: its number in the file, its name, no phase, and its
+// element as the circuit component.
+void AppendChannelFields(std::string& out, size_t number, const OscChannelRecord& ch) {
+    AppendDecimal(out, static_cast<long long>(number));
+    out += ',';
+    AppendField(out, ch.Name);
+    out += ",,";
+    AppendField(out, ch.Element);
 }
 
 int Bcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
@@ -114,7 +89,7 @@ int64_t StartMicroseconds(const uint8_t* date) {
 }
 
 // "dd/mm/yyyy,hh:mm:ss.ssssss".
-std::string DateTimeText(int64_t us) {
+void AppendDateTime(std::string& out, int64_t us) {
     int64_t days = us / 86400000000LL;
     int64_t rest = us % 86400000000LL;
     if (rest < 0) {
@@ -125,9 +100,19 @@ std::string DateTimeText(int64_t us) {
     unsigned m, d;
     CivilFromDays(days, y, m, d);
     const int64_t secs = rest / 1000000;
-    return Printf("%02u/%02u/%04lld,%02lld:%02lld:%02lld.%06lld", d, m, static_cast<long long>(y),
-                  static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
-                  static_cast<long long>(secs % 60), static_cast<long long>(rest % 1000000));
+    AppendDecimal(out, d, 2);
+    out += '/';
+    AppendDecimal(out, m, 2);
+    out += '/';
+    AppendDecimal(out, y, 4);
+    out += ',';
+    AppendDecimal(out, secs / 3600, 2);
+    out += ':';
+    AppendDecimal(out, secs / 60 % 60, 2);
+    out += ':';
+    AppendDecimal(out, secs % 60, 2);
+    out += '.';
+    AppendDecimal(out, rest % 1000000, 6);
 }
 
 struct AnalogOut {
@@ -135,6 +120,11 @@ struct AnalogOut {
     double a, b;
     const int16_t* x;  // sample 0 of the common axis
     int lo = 32767, hi = -32767;
+};
+
+struct DigitalOut {
+    int channel;  // 0-31
+    int first;    // the element of sample 0 of the common axis
 };
 
 // The smallest and largest of n > 0 samples, in eight independent lanes.
@@ -186,7 +176,8 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
 
     // Analog channels: every channel with a conversion factor, scaled as the viewer shows its
     // instantaneous values (count x scale, plus the offset of a recorder unit).
-    std::vector<AnalogOut> analog;
+    AnalogOut analog[kAnalogChannels];
+    size_t analogCount = 0;
     for (int c = 0; c < kAnalogChannels; ++c) {
         const OscChannelRecord& ch = s.Channels[c];
         if (!plugin::ChannelUsable(ch)) continue;
@@ -194,14 +185,14 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
         double b = 0.0;
         if (ch.Unit >= 144 && ch.Unit <= 255) b = ch.Offset;
         if (!std::isfinite(a) || !std::isfinite(b)) continue;  // a damaged record's channel
-        analog.push_back({c, a, b, s.Analog[c] + firstElement(c)});
+        analog[analogCount++] = {c, a, b, s.Analog[c] + firstElement(c)};
     }
-    std::vector<int> digital, digitalStart;
+    // Digital channels: every channel with a name.
+    DigitalOut digital[kDigitalChannels];
+    size_t digitalCount = 0;
     for (int d = 0; d < kDigitalChannels; ++d)
-        if (!FieldText(s.Channels[kAnalogChannels + d].Name).empty()) {
-            digital.push_back(d);
-            digitalStart.push_back(firstElement(kAnalogChannels + d));
-        }
+        if (!FieldIsEmpty(s.Channels[kAnalogChannels + d].Name))
+            digital[digitalCount++] = {d, firstElement(kAnalogChannels + d)};
 
     // Time stamps in microseconds; a very slow record's stamps are counted in larger steps so
     // that they fit the 32-bit field.
@@ -211,8 +202,8 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
 
     // Data: sample number, time stamp, one 16-bit value per analog channel, the digital
     // channels sixteen to a word (the first channel in the lowest bit), built in one buffer.
-    const size_t words = (digital.size() + 15) / 16;
-    const size_t record = 8 + 2 * analog.size() + 2 * words;
+    const size_t words = (digitalCount + 15) / 16;
+    const size_t record = 8 + 2 * analogCount + 2 * words;
     out.datSize = record * static_cast<size_t>(length);
     out.dat.reset(new uint8_t[out.datSize]);
     uint8_t* const dat = out.dat.get();
@@ -225,9 +216,9 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
         for (int n = n0; n < n1; ++n, row += record) {
             PutU32(row, static_cast<uint32_t>(n + 1));
             PutU32(row + 4, static_cast<uint32_t>(n * step + 0.5));
-            std::memset(row + 8 + 2 * analog.size(), 0, 2 * words);
+            std::memset(row + 8 + 2 * analogCount, 0, 2 * words);
         }
-        for (size_t i = 0; i < analog.size(); ++i) {
+        for (size_t i = 0; i < analogCount; ++i) {
             AnalogOut& o = analog[i];
             uint8_t* at = dat + record * static_cast<size_t>(n0) + 8 + 2 * i;
             for (int n = n0; n < n1; ++n, at += record) {
@@ -244,11 +235,11 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     }
     // Digital channels word by word of their bit buffers: only the samples that are on are
     // written (the words start at zero).
-    for (size_t k = 0; k < digital.size(); ++k) {
-        const uint16_t* bits = s.Digital[digital[k]];
-        const int first = digitalStart[k];
+    for (size_t k = 0; k < digitalCount; ++k) {
+        const uint16_t* bits = s.Digital[digital[k].channel];
+        const int first = digital[k].first;
         const uint16_t mask = static_cast<uint16_t>(1u << (k % 16));
-        uint8_t* column = dat + 8 + 2 * analog.size() + 2 * (k / 16);
+        uint8_t* column = dat + 8 + 2 * analogCount + 2 * (k / 16);
         for (int w = first / 16, last = (first + length - 1) / 16; w <= last; ++w) {
             if (bits[w] == 0) continue;
             for (int b = 0; b < 16; ++b) {
@@ -264,34 +255,62 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     }
 
     const bool secondary = henseiType == 1 || henseiType == 2;
+    // The configuration, appended piece by piece to one text with room for the usual lines.
     std::string& cfg = out.cfg;
     cfg.clear();
-    cfg += FieldText(s.Header.SSName) + "," + FieldText(s.Header.GroupName) + ",1999\r\n";
-    cfg +=
-        Printf("%zu,%zuA,%zuD\r\n", analog.size() + digital.size(), analog.size(), digital.size());
+    cfg.reserve(128 + 80 * analogCount + 32 * digitalCount);
+    AppendField(cfg, s.Header.SSName);
+    cfg += ',';
+    AppendField(cfg, s.Header.GroupName);
+    cfg += ",1999\r\n";
+    AppendDecimal(cfg, static_cast<long long>(analogCount + digitalCount));
+    cfg += ',';
+    AppendDecimal(cfg, static_cast<long long>(analogCount));
+    cfg += "A,";
+    AppendDecimal(cfg, static_cast<long long>(digitalCount));
+    cfg += "D\r\n";
 
-    for (size_t i = 0; i < analog.size(); ++i) {
+    for (size_t i = 0; i < analogCount; ++i) {
         const AnalogOut& o = analog[i];
         const OscChannelRecord& ch = s.Channels[o.channel];
-        const int lo = o.lo, hi = o.hi;
         // The ratio of the side the values are on; the primary side names the first ratio.
         const double ratio = GetRatioFactor(henseiType == 2 ? 2 : 1, ch.RatioOsc, ch.RatioRy);
-        cfg += Printf("%zu,", i + 1) + FieldText(ch.Name) + ",," + FieldText(ch.Element) + "," +
-               UnitText(ch.Unit) +
-               Printf(",%.12g,%.12g,0,%d,%d,%.9g,1,%c\r\n", o.a, o.b, lo, hi, ratio,
-                      secondary ? 'S' : 'P');
+        AppendChannelFields(cfg, i + 1, ch);
+        cfg += ',';
+        AppendUnit(cfg, ch.Unit);
+        cfg += ',';
+        AppendGeneral(cfg, o.a, 12);
+        cfg += ',';
+        AppendGeneral(cfg, o.b, 12);
+        cfg += ",0,";
+        AppendDecimal(cfg, o.lo);
+        cfg += ',';
+        AppendDecimal(cfg, o.hi);
+        cfg += ',';
+        AppendGeneral(cfg, ratio, 9);
+        cfg += secondary ? ",1,S\r\n" : ",1,P\r\n";
     }
-    for (size_t i = 0; i < digital.size(); ++i) {
-        const OscChannelRecord& ch = s.Channels[kAnalogChannels + digital[i]];
-        cfg += Printf("%zu,", i + 1) + FieldText(ch.Name) + ",," + FieldText(ch.Element) + ",0\r\n";
+    for (size_t i = 0; i < digitalCount; ++i) {
+        const OscChannelRecord& ch = s.Channels[kAnalogChannels + digital[i].channel];
+        AppendChannelFields(cfg, i + 1, ch);
+        cfg += ",0\r\n";
     }
     const double lineHz = s.SamplesPerCycle > 0 ? fs / s.SamplesPerCycle : 0.0;
-    cfg += Printf("%.9g\r\n1\r\n%.9g,%d\r\n", lineHz, fs, length);
+    AppendGeneral(cfg, lineHz, 9);
+    cfg += "\r\n1\r\n";
+    AppendGeneral(cfg, fs, 9);
+    cfg += ',';
+    AppendDecimal(cfg, length);
+    cfg += "\r\n";
 
     const int64_t start = StartMicroseconds(s.Header.Date);
     const int64_t trigger = start + std::llround(s.Header.DataSample * 1e6 / fs);
-    cfg += DateTimeText(start) + "\r\n" + DateTimeText(trigger) + "\r\n";
-    cfg += Printf("BINARY\r\n%.9g\r\n", timeMult);
+    AppendDateTime(cfg, start);
+    cfg += "\r\n";
+    AppendDateTime(cfg, trigger);
+    cfg += "\r\nBINARY\r\n";
+    AppendGeneral(cfg, timeMult, 9);
+    cfg += "\r\n";
 
     return true;
 }

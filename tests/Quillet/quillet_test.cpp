@@ -4,7 +4,9 @@
 // alone.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "Quillet/Quillet.h"
+#include "RecImport/Convert.h"
 #include "common/MessageSink.h"
 #include "platform/Encoding.h"
 #include "platform/FixedStr.h"
@@ -22,6 +25,7 @@
 #include "record/RecordStore.h"
 #include "tests/Quillet/ComtradeReader.h"
 #include "tests/support/ScratchDir.h"
+#include "tools/recgen/RecorderFileBuilder.h"
 #include "tools/recordgen/RecordGen.h"
 
 namespace fs = std::filesystem;
@@ -367,25 +371,35 @@ TEST_F(QuilletTest, BadInputsReturnNonZeroAndWriteNothing) {
     EXPECT_NE(QL_Quillet(path.data(), empty.data()), 0);
 }
 
-// Damaged files of every kind: the library returns, and when it reports success the files it
-// wrote read back as a whole configuration and a data file of whole records.
-TEST_F(QuilletTest, DamagedFilesNeverCrashAndSuccessMeansReadableFiles) {
+// The record the damaged files are made from: 400 samples at 3200 Hz.
+std::vector<uint8_t> RecordToDamage() {
     SyntheticRecordOptions o;
     o.length = 400;
     o.frequency = 3200;
     o.trigger = 100;
-    const std::vector<uint8_t> good = MakeSyntheticOscFile(o);
+    return MakeSyntheticOscFile(o);
+}
+
+// A copy of good with one to eight bytes changed, half of them in its first `front` bytes.
+std::string DamagedCopy(const std::vector<uint8_t>& good, std::mt19937& rng, size_t front) {
+    std::string bytes(good.begin(), good.end());
+    const int flips = 1 + static_cast<int>(rng() % 8);
+    for (int k = 0; k < flips; ++k) {
+        const size_t at = rng() % 2 ? rng() % front : rng() % bytes.size();
+        bytes[at] = static_cast<char>(rng());
+    }
+    return bytes;
+}
+
+// Damaged files of every kind: the library returns, and when it reports success the files it
+// wrote read back as a whole configuration and a data file of whole records.
+TEST_F(QuilletTest, DamagedFilesNeverCrashAndSuccessMeansReadableFiles) {
+    const std::vector<uint8_t> good = RecordToDamage();
     std::mt19937 rng(20261215);
     const fs::path input = dir / "damaged.osc";
     for (int round = 0; round < 150; ++round) {
-        std::string bytes(good.begin(), good.end());
-        const int flips = 1 + static_cast<int>(rng() % 8);
-        for (int k = 0; k < flips; ++k) {
-            // Mostly the header, directory and channel records, where counts and offsets live.
-            const size_t at = rng() % 2 ? rng() % 0x100 : rng() % bytes.size();
-            bytes[at] = static_cast<char>(rng());
-        }
-        testsupport::WriteFile(input, bytes);
+        // Mostly the header, directory and channel records, where counts and offsets live.
+        testsupport::WriteFile(input, DamagedCopy(good, rng, 0x100));
         const int result = Export(input, OutFolder());
         if (result == 0) {
             comtrade::Config cfg;
@@ -398,6 +412,138 @@ TEST_F(QuilletTest, DamagedFilesNeverCrashAndSuccessMeansReadableFiles) {
                 cfg, testsupport::ReadFile(dir / "out" / "damaged.dat"), samples));
             EXPECT_EQ(static_cast<long>(samples.size()), cfg.endSample);
         }
+    }
+}
+
+// The written files byte for byte, against the files this writer wrote when they were stored
+// (tests/Quillet/expected): the configuration files whole, the data files by size and digest.
+// Running the test with ONDRA_WRITE_EXPECTED=1 writes the expectations anew instead (only for a
+// deliberate change of the output).
+uint64_t Fnv1a(std::string_view bytes, uint64_t h = 14695981039346656037ull) {
+    for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+std::string DataDigest(const std::string& dat) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%zu %016" PRIx64, dat.size(), Fnv1a(dat));
+    return line;
+}
+
+class ExpectedFiles {
+public:
+    ExpectedFiles() : m_update(std::getenv("ONDRA_WRITE_EXPECTED") != nullptr) {
+        if (!m_update) m_digests = testsupport::ReadFile(Folder() / "dat-digests.txt");
+    }
+    ~ExpectedFiles() {
+        if (m_update) testsupport::WriteFile(Folder() / "dat-digests.txt", m_written);
+    }
+    void Check(const std::string& name, const std::string& cfg, const std::string& datDigest) {
+        SCOPED_TRACE(name);
+        const fs::path cfgPath = Folder() / (name + ".cfg");
+        if (m_update) {
+            testsupport::WriteFile(cfgPath, cfg);
+        } else {
+            ASSERT_TRUE(fs::exists(cfgPath)) << cfgPath;
+            EXPECT_EQ(cfg, testsupport::ReadFile(cfgPath));
+        }
+        CheckDigest(name, datDigest);
+    }
+    void CheckDigest(const std::string& name, const std::string& digest) {
+        const std::string line = name + " " + digest + "\n";
+        if (m_update)
+            m_written += line;
+        else
+            EXPECT_NE(m_digests.find(line), std::string::npos)
+                << name << ": " << digest << " is not the stored digest";
+    }
+    static fs::path Folder() { return fs::path(QUILLET_EXPECTED_DIR); }
+
+private:
+    bool m_update;
+    std::string m_digests, m_written;
+};
+
+TEST_F(QuilletTest, WrittenFilesAreTheStoredFilesByteForByte) {
+    ExpectedFiles expected;
+    auto exportAndCheck = [&](const fs::path& input, const std::string& name) {
+        ASSERT_EQ(Export(input, OutFolder()), 0) << name;
+        const std::string base = input.stem().string();
+        expected.Check(name, testsupport::ReadFile(dir / "out" / (base + ".cfg")),
+                       DataDigest(testsupport::ReadFile(dir / "out" / (base + ".dat"))));
+    };
+
+    // The test record on each ratio side.
+    const fs::path record = WriteTestRecord(dir / "fault 1.osc");
+    for (int side = 0; side <= 2; ++side) {
+        ASSERT_TRUE(platform::RegSetString(kSettingsKey, "HenseiType", std::to_string(side)));
+        exportAndCheck(record, "test-record-side" + std::to_string(side));
+    }
+    ASSERT_TRUE(platform::RegSetString(kSettingsKey, "HenseiType", "0"));
+
+    // Generated records: the usual one, a full-size one, a rate that is no whole number of
+    // samples per line cycle, and a record so slow that its time stamps count in tens.
+    struct Generated {
+        const char* name;
+        int32_t length, frequency;
+        double mainsHz;
+    };
+    for (const Generated& g : {Generated{"generated-3200", 3200, 3200, 50.0},
+                               Generated{"generated-full-4800", 132096, 4800, 50.0},
+                               Generated{"generated-3333-60hz", 2000, 3333, 60.0},
+                               Generated{"generated-slow-20", 100000, 20, 50.0}}) {
+        SyntheticRecordOptions o;
+        o.length = g.length;
+        o.frequency = g.frequency;
+        o.mainsHz = g.mainsHz;
+        o.trigger = g.length / 4;
+        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
+        const fs::path input = dir / (std::string(g.name) + ".osc");
+        testsupport::WriteFile(input, std::string(bytes.begin(), bytes.end()));
+        exportAndCheck(input, g.name);
+    }
+
+    // The demo's record as the converter writes it.
+    {
+        recgen::NetworkModel model;
+        model.faultSeconds = 0.35;
+        model.distanceKm = 18.0;
+        model.secondFeeder = true;
+        const fs::path src = dir / "fault.rec";
+        ASSERT_TRUE(recgen::WriteFileBytes(
+            src.string(), recgen::BuildRecorderFile(recgen::NetworkSpec(model, 132096, 4800))));
+        std::string converted, msg;
+        ASSERT_EQ(recimport::ConvertRecorderFile(src.string(), (dir / "vyldata").string(),
+                                                 converted, msg, 0, {}, {}),
+                  1)
+            << msg;
+        const fs::path input = dir / "demo.osc";
+        fs::copy_file(converted, input);
+        exportAndCheck(input, "demo-record");
+    }
+
+    // Damaged records (as the fuzz-like test makes them): every configuration and data file
+    // written, in one digest, with the results of the exports that failed.
+    {
+        const std::vector<uint8_t> good = RecordToDamage();
+        std::mt19937 rng(20261216);
+        const fs::path input = dir / "damaged.osc";
+        std::string all;
+        int written = 0;
+        for (int round = 0; round < 400; ++round) {
+            testsupport::WriteFile(input, DamagedCopy(good, rng, 0x1000));
+            const int result = Export(input, OutFolder());
+            all += std::to_string(result) + "\n";
+            if (result == 0) {
+                ++written;
+                all += testsupport::ReadFile(dir / "out" / "damaged.cfg");
+                all += testsupport::ReadFile(dir / "out" / "damaged.dat");
+                fs::remove(dir / "out" / "damaged.cfg");
+                fs::remove(dir / "out" / "damaged.dat");
+            }
+        }
+        EXPECT_GT(written, 100);
+        expected.CheckDigest("damaged-records", DataDigest(all));
     }
 }
 
