@@ -325,20 +325,39 @@ inline CalcDirection CalcReferenceDirection(const CalcWindowMeasures& reference,
     return CalcDirection{y * k, -x * k};
 }
 
-// Cosine and sine of CalcPhaseAngleMeasured of a signal window (not the reference's own) turned
-// by its correction, against a reference given by CalcReferenceDirection.
-inline CalcDirection CalcSignalDirection(const CalcDirection& reference,
+// A signal window's sums turned by its correction and rotated to a reference given by
+// CalcReferenceDirection, as the phase angle rotates them: the lag is atan(x / y), plus pi below
+// the axis, so that the signal's direction is (y, x) over the length of (x, y).
+struct CalcRotated {
+    double x = 0.0;
+    double y = 0.0;
+};
+inline CalcRotated CalcRotateToReference(const CalcDirection& reference,
                                          const CalcWindowMeasures& signal,
                                          const CalcTurn& correction) {
     double p0 = 0.0;
     double p1 = 0.0;
     correction.Apply(signal.re, signal.im, p0, p1);
-    // Rotated to the reference as the phase angle rotates it.
-    const double x = reference.c * -p0 - reference.s * p1;
-    const double y = calc_detail::AwayFromZero(reference.c * p1 + reference.s * -p0);
-    // The lag is atan(x / y), plus pi below the axis: cosine y / h, sine x / h. Within a hair
-    // above the axis the angle is folded from a tiny lag to 360 minus it, which turns the sine
-    // over; there the angle itself is taken.
+    return CalcRotated{reference.c * -p0 - reference.s * p1, reference.c * p1 + reference.s * -p0};
+}
+
+// Whether the direction of a rotated signal is (y, x) over its length as the sums stand: y is
+// far enough from the axis to be kept as it is, and the signal does not lie within the hair
+// above the axis where the phase angle folds a tiny lag to 360 minus it.
+inline bool CalcPlainDirection(const CalcRotated& r) {
+    return std::fabs(r.y) >= 1e-5 && !(r.y > 0.0 && r.x >= 0.0 && r.x <= 1e-7 * r.y);
+}
+
+// Cosine and sine of CalcPhaseAngleMeasured of a signal window (not the reference's own) turned
+// by its correction, against a reference given by CalcReferenceDirection.
+inline CalcDirection CalcSignalDirection(const CalcDirection& reference,
+                                         const CalcWindowMeasures& signal,
+                                         const CalcTurn& correction) {
+    const CalcRotated r = CalcRotateToReference(reference, signal, correction);
+    const double x = r.x;
+    const double y = calc_detail::AwayFromZero(r.y);
+    // Cosine y / h, sine x / h. Within a hair above the axis the angle is folded from a tiny lag
+    // to 360 minus it, which turns the sine over; there the angle itself is taken.
     if (y > 0.0 && x >= 0.0 && x <= 1e-7 * y) return calc_detail::FoldedDirection(x, y);
     const double k = 1.0 / std::sqrt(x * x + y * y);
     return CalcDirection{y * k, x * k};
@@ -360,6 +379,11 @@ public:
         const double im = window.im * factor_;
         return std::sqrt(re * re + im * im);
     }
+    bool TrueRms() const { return trueRms_; }
+    // With the fundamental's magnitudes (not TrueRms), a window's magnitude times its direction
+    // is its sums rotated to the reference times this factor: (y, x) times it where the
+    // direction is plain (CalcPlainDirection).
+    double Factor() const { return factor_; }
 
 private:
     int32_t n_;
@@ -406,8 +430,11 @@ struct CalcBlockResults {
 // CalcSlideWindows gives them, all sums of one point in one phase): per point each input's
 // magnitude by its rule and its direction against the reference's windows turned by
 // referenceTurn (CalcReferenceDirection, CalcSignalDirection), then the kind as
-// CalcByKindPhasors combines them; the phase the sums share drops out of every direction. Reads
-// the kind, the rectangular flag and corrections 4..7 of form and nothing else of it.
+// CalcByKindPhasors combines them; the phase the sums share drops out of every direction. Only
+// what the kind reads is worked out: where it takes an input's phasor alone (magnitude times
+// direction), a silent window's is 0 and, with the fundamental's magnitudes, a plain direction's
+// is the rotated sums times the magnitude's factor. Reads the kind, the rectangular flag and
+// corrections 4..7 of form and nothing else of it.
 void CalcByKindBlock(const CalcRequest& form, const CalcWindowBlock& reference,
                      const CalcTurn& referenceTurn, const CalcBlockInput inputs[4], int32_t count,
                      const CalcBlockResults& out);

@@ -111,33 +111,36 @@ void Phasor(double m, double angleDeg, double& re, double& im) {
     im = m * std::sin(Rad(angleDeg));
 }
 
-// Inputs 0..3 of a point in phasor form (the run's form of the kinds): an absent input has
-// magnitude 0 and angle 0.
+// Inputs 0..3 of a point in phasor form (the run's form of the kinds): each input's magnitude,
+// direction and phasor (magnitude times direction); an absent input has magnitude 0, angle 0
+// and phasor 0.
 struct Phasors {
     double m[4] = {0.0, 0.0, 0.0, 0.0};
     CalcDirection d[4];
+    double tip[4][2] = {};
     Phasors() = default;
     explicit Phasors(const CalcInputPhasor in[4]) {
         for (int i = 0; i < 4; ++i)
             if (in[i].present) {
                 m[i] = in[i].magnitude;
                 d[i] = in[i].direction;
+                tip[i][0] = m[i] * d[i].c;
+                tip[i][1] = m[i] * d[i].s;
             }
     }
     double Magnitude(int i) const { return m[i]; }
     CalcDirection Direction(int i) const { return d[i]; }
-    // Input i's direction against input j's: cos and sin of angle i - angle j.
-    CalcDirection Relative(int i, int j) const {
-        const CalcDirection a = Direction(i);
+    // Input i's phasor in the frame of input j's direction: magnitude i times the cos and sin
+    // of angle i - angle j.
+    CalcDirection Along(int i, int j) const {
         const CalcDirection b = Direction(j);
-        return CalcDirection{a.c * b.c + a.s * b.s, a.s * b.c - a.c * b.s};
+        return CalcDirection{tip[i][0] * b.c + tip[i][1] * b.s, tip[i][1] * b.c - tip[i][0] * b.s};
     }
-    // The four phasors, magnitude times direction.
+    // The four phasors.
     void All(double p[4][2]) const {
         for (int i = 0; i < 4; ++i) {
-            const CalcDirection d = Direction(i);
-            p[i][0] = Magnitude(i) * d.c;
-            p[i][1] = Magnitude(i) * d.s;
+            p[i][0] = tip[i][0];
+            p[i][1] = tip[i][1];
         }
     }
 };
@@ -200,9 +203,9 @@ inline void ImpedanceWeighted(CalcRequest& r, const LoopWeights& k, const Phasor
     double sr = 0.0;
     double si = 0.0;
     for (int i = 1; i <= 3; ++i) {
-        const CalcDirection d = p.Relative(i, 0);
-        sr += d.c * p.Magnitude(i) * k.kr[i];
-        si += d.s * p.Magnitude(i) * k.ki[i];
+        const CalcDirection a = p.Along(i, 0);
+        sr += a.c * k.kr[i];
+        si += a.s * k.ki[i];
     }
     // The voltage's magnitude: m0 times the length of a direction (1 within rounding).
     const double m0 = p.Magnitude(0);
@@ -241,9 +244,9 @@ void MagnitudePair(CalcRequest& r, const Phasors& p) {
 }
 
 void PhasorDifference(CalcRequest& r, const Phasors& p) {
-    const CalcDirection d = p.Relative(1, 0);
-    r.A = p.Magnitude(1) * d.c;
-    r.B = p.Magnitude(1) * d.s;
+    const CalcDirection a = p.Along(1, 0);
+    r.A = a.c;
+    r.B = a.s;
     r.C = -1.0;
     r.D = -1.0;
 }
@@ -398,35 +401,97 @@ void CalcByKindPhasors(CalcRequest& r, const CalcInputPhasor inputs[4]) {
 
 namespace {
 
-// The points of a block, each from its inputs in phasor form by kind(request, phasors).
-template <class Kind>
+// What a kind reads of its inputs in phasor form, bit i for input i: magnitudes, phasors
+// (magnitude times direction) and directions.
+struct Reads {
+    uint8_t magnitudes = 0;
+    uint8_t tips = 0;
+    uint8_t directions = 0;
+};
+
+// The fields reads asks for of input i of a block's point j into p. With the fundamental's
+// magnitudes a phasor alone is the input's sums rotated to the reference times the magnitude's
+// factor, without the square root and division of its direction, wherever that direction is
+// plain; elsewhere (a signal kept away from the axis or folded from a tiny lag) and with true
+// RMS it is the magnitude times the direction.
+template <Reads reads, int i>
+inline void BlockInput(const CalcBlockInput& s, const CalcDirection& frame,
+                       const CalcWindowMeasures& refSums, int32_t j, Phasors& p) {
+    using From = CalcBlockInput::From;
+    constexpr bool magnitude = (reads.magnitudes >> i & 1) != 0;
+    constexpr bool tip = (reads.tips >> i & 1) != 0;
+    constexpr bool direction = (reads.directions >> i & 1) != 0;
+    if constexpr (!magnitude && !tip && !direction) return;
+    auto whole = [&](const CalcWindowMeasures& sums, const CalcDirection& d) {
+        p.m[i] = s.magnitude(sums);
+        p.d[i] = d;
+        p.tip[i][0] = p.m[i] * d.c;
+        p.tip[i][1] = p.m[i] * d.s;
+    };
+    switch (s.from) {
+        case From::Absent: break;
+        case From::Reference: whole(refSums, CalcDirection{}); break;
+        case From::Zero:
+            // No magnitude, whatever its direction.
+            whole(CalcWindowMeasures{}, CalcSignalDirection(frame, CalcWindowMeasures{}, s.turn));
+            break;
+        case From::Windows: {
+            const CalcWindowBlock& w = *s.windows;
+            const CalcWindowMeasures sums{w.re[j], w.im[j], w.squares[j]};
+            if constexpr (!tip && !direction) {
+                p.m[i] = s.magnitude(sums);
+            } else {
+                if constexpr (!direction) {
+                    if (sums.squares == 0) {
+                        // A silent window: no magnitude, whatever its direction.
+                        if constexpr (magnitude) p.m[i] = s.magnitude(sums);
+                        p.tip[i][0] = p.tip[i][1] = 0.0;
+                        break;
+                    }
+                    if (!s.magnitude.TrueRms()) {
+                        const CalcRotated r = CalcRotateToReference(frame, sums, s.turn);
+                        if (CalcPlainDirection(r)) {
+                            if constexpr (magnitude) p.m[i] = s.magnitude(sums);
+                            p.tip[i][0] = r.y * s.magnitude.Factor();
+                            p.tip[i][1] = r.x * s.magnitude.Factor();
+                            break;
+                        }
+                    }
+                }
+                whole(sums, CalcSignalDirection(frame, sums, s.turn));
+            }
+            break;
+        }
+    }
+}
+
+// The points of a block, each from its inputs in phasor form by kind(request, phasors), of
+// which the kind reads what reads names.
+template <Reads reads, class Kind>
 void OverBlock(CalcRequest& r, const CalcWindowBlock& ref, const CalcTurn& refTurn,
                const CalcBlockInput in[4], int32_t count, const CalcBlockResults& out,
                const Kind& kind) {
-    using From = CalcBlockInput::From;
+    constexpr bool framed = reads.tips != 0 || reads.directions != 0;
+    // The inputs and their windows as local copies, which the stores of the results cannot
+    // change, so that they stay in registers.
+    const CalcWindowBlock refWindows = ref;
+    const CalcTurn turn = refTurn;
+    CalcBlockInput inputs[4];
+    CalcWindowBlock windows[4];
+    for (int i = 0; i < 4; ++i) {
+        inputs[i] = in[i];
+        if (in[i].from == CalcBlockInput::From::Windows) {
+            windows[i] = *in[i].windows;
+            inputs[i].windows = &windows[i];
+        }
+    }
+    Phasors p;
     for (int32_t j = 0; j < count; ++j) {
-        const CalcWindowMeasures refSums{ref.re[j], ref.im[j], ref.squares[j]};
-        const CalcDirection frame = CalcReferenceDirection(refSums, refTurn);
-        Phasors p;
-        calc_detail::ForEachIndex<4>([&](auto i) {
-            const CalcBlockInput& s = in[i];
-            switch (s.from) {
-                case From::Absent: break;
-                case From::Reference: p.m[i] = s.magnitude(refSums); break;
-                case From::Zero:
-                    // No magnitude, whatever its direction.
-                    p.m[i] = s.magnitude(CalcWindowMeasures{});
-                    p.d[i] = CalcSignalDirection(frame, CalcWindowMeasures{}, s.turn);
-                    break;
-                case From::Windows: {
-                    const CalcWindowBlock& w = *s.windows;
-                    const CalcWindowMeasures sums{w.re[j], w.im[j], w.squares[j]};
-                    p.m[i] = s.magnitude(sums);
-                    p.d[i] = CalcSignalDirection(frame, sums, s.turn);
-                    break;
-                }
-            }
-        });
+        const CalcWindowMeasures refSums{refWindows.re[j], refWindows.im[j],
+                                         refWindows.squares[j]};
+        const CalcDirection frame = framed ? CalcReferenceDirection(refSums, turn) : CalcDirection{};
+        calc_detail::ForEachIndex<4>(
+            [&](auto i) { BlockInput<reads, i>(inputs[i], frame, refSums, j, p); });
         kind(r, p);
         out.A[j] = r.A;
         out.B[j] = r.B;
@@ -445,21 +510,33 @@ void CalcByKindBlock(const CalcRequest& form, const CalcWindowBlock& reference,
     r.kind = form.kind;
     r.rectangular = form.rectangular;
     for (int i = 4; i < 8; ++i) r.corrections[i] = form.corrections[i];
-    auto over = [&](const auto& kind) {
-        OverBlock(r, reference, referenceTurn, inputs, count, out, kind);
-    };
+    auto byKind = [](CalcRequest& q, const Phasors& p) { ByKind(q, p); };
     const LoopWeights weights(r);
     switch (r.kind) {
         case kCalcKindImpedance:
         case kCalcKindImpedanceSwapped: {
+            // The voltage's magnitude and direction, the currents' phasors.
             const bool swapped = r.kind == kCalcKindImpedanceSwapped;
-            return over([&](CalcRequest& q, const Phasors& p) {
+            auto impedance = [&](CalcRequest& q, const Phasors& p) {
                 ImpedanceWeighted(q, weights, p);
                 if (swapped) SwapResults(q);
-            });
+            };
+            return OverBlock<Reads{0b0001, 0b1110, 0b0001}>(r, reference, referenceTurn, inputs,
+                                                            count, out, impedance);
         }
+        case kCalcKindMagnitudePair:
+            return OverBlock<Reads{0b0011, 0, 0}>(r, reference, referenceTurn, inputs, count, out,
+                                                  byKind);
+        case kCalcKindPhasorDifference:
+            return OverBlock<Reads{0, 0b0010, 0b0001}>(r, reference, referenceTurn, inputs, count,
+                                                       out, byKind);
+        case kCalcKindImpedanceLineToLine:
+        case kCalcKindPhasorSums:
+        case kCalcKindImpedanceLineToLineSwapped:
+            return OverBlock<Reads{0, 0b1111, 0}>(r, reference, referenceTurn, inputs, count, out,
+                                                  byKind);
         default:
-            return over([](CalcRequest& q, const Phasors& p) { ByKind(q, p); });
+            return OverBlock<Reads{}>(r, reference, referenceTurn, inputs, count, out, byKind);
     }
 }
 

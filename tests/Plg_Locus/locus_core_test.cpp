@@ -883,8 +883,10 @@ TEST_F(LocusRun, EveryPointOfARunEqualsThePointComputedOnItsOwn) {
         {"T-I residual current", kPlaneTI, 3, 53, 1, 1, 0, 1e9},
     };
     FaultRecord(testrec::kLength, 1500);
-    // Merged channels: Ib and I'a start later on the common axis than the others, so their
-    // windows sit elsewhere in their buffers (and Ib runs out before the record ends).
+    // Merged channels: Ib and I'a start later on the common axis than the others, so that the
+    // run reads their windows 37 and 11 samples further on in their buffers than the others'.
+    // Their buffers hold more than this short record, so every window still fits; the whole
+    // full-size record below is where channels run out before the record ends.
     r.st().StartIndex[5] = 37;
     r.st().StartIndex[8] = 11;
     auto runAll = [&](const char* suffix) {

@@ -356,10 +356,14 @@ TEST(SlidingFundamental, ABlockOfChannelsHoldsEachWindowsSlidingSumsInTheFirstWi
 
 TEST(SlidingFundamental, EveryKindOverABlockAsFromEachPointsOwnMeasures) {
     // The block's points against the phasor form of each point from its windows' own measures:
-    // the phase the block's sums share drops out of every direction.
+    // the phase the block's sums share drops out of every direction. Besides the measured waves,
+    // a current whose direction is not the plain one of its sums: one folded from a tiny lag to
+    // 360 minus it, one so nearly at a right angle to the reference that it is kept away from
+    // the axis (small, so that the bound shows in its phasor; turned off the right angle by a
+    // hair, so that rounding cannot decide the side of the axis it is kept to); and a current
+    // whose windows fall silent.
     const int32_t n = 64;
     const int32_t length = 6 * n;
-    const KindWaves w(n, length);
     using From = CalcBlockInput::From;
     struct Layout {
         const char* name;
@@ -370,67 +374,97 @@ TEST(SlidingFundamental, EveryKindOverABlockAsFromEachPointsOwnMeasures) {
         {"an absent input", {From::Windows, From::Windows, From::Windows, From::Absent}},
         {"a zero wave", {From::Windows, From::Windows, From::Zero, From::Windows}},
     };
+    // A small wave of exactly one cycle repeated, and the same a quarter cycle later.
+    std::vector<int16_t> small(length), quarter(length);
+    const std::vector<int16_t> cycle = MakeWave(n, n, {{20, 1, 10}, {3, 2, 0}});
+    for (int32_t i = 0; i < length; ++i) {
+        small[i] = cycle[i % n];
+        quarter[i] = cycle[(i + 3 * n / 4) % n];
+    }
+    const KindWaves measured(n, length);
     const int32_t start = 2 * n + 5;
-    std::vector<const int16_t*> last;
-    for (const auto& v : w) last.push_back(v.data() + start);
-    std::vector<double> re(5 * n), im(5 * n);
-    std::vector<int64_t> sq(5 * n);
-    CalcWindowBlock blocks[5];
-    for (int c = 0; c < 5; ++c) blocks[c] = CalcWindowBlock{&re[c * n], &im[c * n], &sq[c * n]};
-    CalcSlideWindows(last.data(), 5, n, n, blocks);
-    const double corrections[5] = {7.0, 0.0, 3.0, -6.0, 9.0};
+    // A current that falls silent (the breaker opens): the windows of the block from its tenth on.
+    std::vector<int16_t> opened = measured[2];
+    std::fill(opened.begin() + (start - n + 10), opened.end(), int16_t{0});
+    struct WaveSet {
+        const char* name;
+        std::vector<int16_t> w[5];  // the reference and inputs 0..3
+        double corrections[5];
+    } sets[] = {
+        {"measured waves", {measured[0], measured[1], measured[2], measured[3], measured[4]},
+         {7.0, 0.0, 3.0, -6.0, 9.0}},
+        {"a current lagging the reference by a hair",
+         {measured[0], measured[1], measured[0], measured[3], measured[4]},
+         {7.0, 0.0, 7.0 + 5e-7, -6.0, 9.0}},
+        {"a small current at a right angle to the reference",
+         {small, measured[1], quarter, measured[3], measured[4]},
+         {7.0, 0.0, 7.0 + 4e-7, -6.0, 9.0}},
+        {"a current that falls silent", {measured[0], measured[1], opened, measured[3], measured[4]},
+         {7.0, 0.0, 3.0, -6.0, 9.0}},
+    };
     const std::vector<int16_t> zeros(n, 0);
-    for (uint8_t kind : kinds)
-        for (const Layout& l : layouts)
-            for (uint8_t trueRms : {0, 1})
-                for (uint8_t rectangular : {0, 1}) {
-                    SCOPED_TRACE(testing::Message() << "kind " << int(kind) << ", " << l.name
-                                                    << ", true RMS " << int(trueRms)
-                                                    << ", rectangular " << int(rectangular));
-                    CalcRequest form{};
-                    form.kind = kind;
-                    form.rectangular = rectangular;
-                    form.corrections[4] = 150;
-                    form.corrections[5] = 90;
-                    form.corrections[6] = 30;
-                    form.corrections[7] = 60;
-                    CalcBlockInput in[4];
-                    for (int i = 0; i < 4; ++i) {
-                        in[i].from = l.from[i];
-                        in[i].windows = &blocks[i + 1];
-                        in[i].turn = CalcTurnOf(corrections[i + 1]);
-                        const double scale = l.from[i] == From::Zero ? 0.0 : 0.01 * (i + 1);
-                        in[i].magnitude = CalcInputMagnitudeRule(n, scale, trueRms != 0);
-                    }
-                    std::vector<double> a(n), b(n), c(n), d(n);
-                    CalcByKindBlock(form, blocks[0], CalcTurnOf(corrections[0]), in, n,
-                                    CalcBlockResults{a.data(), b.data(), c.data(), d.data()});
-                    for (int32_t j = 0; j < n; j += 7) {
-                        const CalcWindowMeasures ref = CalcMeasureWindow(last[0] + j, n);
-                        const CalcDirection frame =
-                            CalcReferenceDirection(ref, CalcTurnOf(corrections[0]));
-                        CalcInputPhasor p[4];
+    for (const WaveSet& set : sets) {
+        std::vector<const int16_t*> last;
+        for (const auto& v : set.w) last.push_back(v.data() + start);
+        std::vector<double> re(5 * n), im(5 * n);
+        std::vector<int64_t> sq(5 * n);
+        CalcWindowBlock blocks[5];
+        for (int c = 0; c < 5; ++c) blocks[c] = CalcWindowBlock{&re[c * n], &im[c * n], &sq[c * n]};
+        CalcSlideWindows(last.data(), 5, n, n, blocks);
+        const double* corrections = set.corrections;
+        for (uint8_t kind : kinds)
+            for (const Layout& l : layouts)
+                for (uint8_t trueRms : {0, 1})
+                    for (uint8_t rectangular : {0, 1}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << set.name << ", kind " << int(kind) << ", " << l.name
+                                     << ", true RMS " << int(trueRms) << ", rectangular "
+                                     << int(rectangular));
+                        CalcRequest form{};
+                        form.kind = kind;
+                        form.rectangular = rectangular;
+                        form.corrections[4] = 150;
+                        form.corrections[5] = 90;
+                        form.corrections[6] = 30;
+                        form.corrections[7] = 60;
+                        CalcBlockInput in[4];
                         for (int i = 0; i < 4; ++i) {
-                            if (l.from[i] == From::Absent) continue;
-                            const CalcWindowMeasures m =
-                                l.from[i] == From::Reference ? ref
-                                : l.from[i] == From::Zero
-                                    ? CalcMeasureWindow(zeros.data() + n - 1, n)
-                                    : CalcMeasureWindow(last[i + 1] + j, n);
-                            p[i].present = true;
-                            p[i].magnitude = in[i].magnitude(m);
-                            if (l.from[i] != From::Reference)
-                                p[i].direction = CalcSignalDirection(frame, m, in[i].turn);
+                            in[i].from = l.from[i];
+                            in[i].windows = &blocks[i + 1];
+                            in[i].turn = CalcTurnOf(corrections[i + 1]);
+                            const double scale = l.from[i] == From::Zero ? 0.0 : 0.01 * (i + 1);
+                            in[i].magnitude = CalcInputMagnitudeRule(n, scale, trueRms != 0);
                         }
-                        CalcRequest want = form;
-                        CalcByKindPhasors(want, p);
-                        CalcRequest got = form;
-                        got.A = a[j];
-                        got.B = b[j];
-                        got.C = c[j];
-                        got.D = d[j];
-                        SCOPED_TRACE(testing::Message() << "point " << j);
-                        ExpectPhasorFormNear(want, got);
+                        std::vector<double> a(n), b(n), c(n), d(n);
+                        CalcByKindBlock(form, blocks[0], CalcTurnOf(corrections[0]), in, n,
+                                        CalcBlockResults{a.data(), b.data(), c.data(), d.data()});
+                        for (int32_t j = 0; j < n; j += 7) {
+                            const CalcWindowMeasures ref = CalcMeasureWindow(last[0] + j, n);
+                            const CalcDirection frame =
+                                CalcReferenceDirection(ref, CalcTurnOf(corrections[0]));
+                            CalcInputPhasor p[4];
+                            for (int i = 0; i < 4; ++i) {
+                                if (l.from[i] == From::Absent) continue;
+                                const CalcWindowMeasures m =
+                                    l.from[i] == From::Reference ? ref
+                                    : l.from[i] == From::Zero
+                                        ? CalcMeasureWindow(zeros.data() + n - 1, n)
+                                        : CalcMeasureWindow(last[i + 1] + j, n);
+                                p[i].present = true;
+                                p[i].magnitude = in[i].magnitude(m);
+                                if (l.from[i] != From::Reference)
+                                    p[i].direction = CalcSignalDirection(frame, m, in[i].turn);
+                            }
+                            CalcRequest want = form;
+                            CalcByKindPhasors(want, p);
+                            CalcRequest got = form;
+                            got.A = a[j];
+                            got.B = b[j];
+                            got.C = c[j];
+                            got.D = d[j];
+                            SCOPED_TRACE(testing::Message() << "point " << j);
+                            ExpectPhasorFormNear(want, got);
+                        }
                     }
-                }
+    }
 }
