@@ -1,12 +1,15 @@
 // The locus of a full-size fault record (132096 points, one per sample, on the impedance plane
 // with the fundamental's magnitudes), next to its floor: one pass over the samples of the four
-// channels a point reads. Also the plane picture of those points.
+// channels a point reads. Also the plane picture of those points. The record's line-1 currents
+// fall silent once its breaker opens, so the same locus over a record without a fault, whose
+// currents stay live to the end, is measured too.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/Goals.h"
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "Plg_Locus/core/LocusCore.h"
 #include "Plg_Locus/core/LocusView.h"
@@ -17,14 +20,16 @@
 namespace {
 
 struct FullRecord {
+    bool fault;
     DlgHostData data{};
     uint8_t* lineConst = nullptr;
     locus::LocusPoints pts;
-    FullRecord() {
+    explicit FullRecord(bool withFault) : fault(withFault) {
         SyntheticRecordOptions o;
         o.length = kMaxSamples;
         o.frequency = 3200;
         o.trigger = 20000;
+        o.fault = withFault;
         FillSyntheticRecord(o);
         RecordStore& st = Store();
         for (RelayElementRecord& r : st.Relay) r.type = -1;
@@ -40,13 +45,16 @@ struct FullRecord {
     plugin::HostView Host() const { return plugin::HostView(&data); }
 };
 
-FullRecord& Full() {
-    static FullRecord r;
-    return r;
+// The record store holds one record at a time: the one asked for is filled in when the store
+// holds the other.
+FullRecord& Full(bool withFault = true) {
+    static std::unique_ptr<FullRecord> r;
+    if (!r || r->fault != withFault) r = std::make_unique<FullRecord>(withFault);
+    return *r;
 }
 
-void BM_LocusFullRecord(benchmark::State& state) {
-    FullRecord& r = Full();
+void LocusOfWholeRecord(benchmark::State& state, bool withFault) {
+    FullRecord& r = Full(withFault);
     LocusSettings& k = Store().k_para;
     const plugin::HostView host = r.Host();
     const locus::LocusRange range =
@@ -59,6 +67,8 @@ void BM_LocusFullRecord(benchmark::State& state) {
     }
     state.counters["points"] = range.Count();
 }
+
+void BM_LocusFullRecord(benchmark::State& state) { LocusOfWholeRecord(state, true); }
 BENCHMARK(BM_LocusFullRecord)->Unit(benchmark::kMillisecond);
 
 void BM_FloorOnePassOverSamples(benchmark::State& state) {
@@ -102,9 +112,15 @@ void BM_LocusPictureFullRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_LocusPictureFullRecord)->Unit(benchmark::kMillisecond);
 
+// Last, so that the benchmarks above run on the fault record filled once.
+void BM_LocusFullRecordLiveCurrents(benchmark::State& state) { LocusOfWholeRecord(state, false); }
+BENCHMARK(BM_LocusFullRecordLiveCurrents)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCH_RATIO_AT_MOST("locus, whole record in passes over its samples", "BM_LocusFullRecord",
                     "BM_FloorOnePassOverSamples", 20.0);
+BENCH_RATIO_AT_MOST("locus, whole record with live currents, in passes over its samples",
+                    "BM_LocusFullRecordLiveCurrents", "BM_FloorOnePassOverSamples", 20.0);
 
 BENCHSUPPORT_MAIN()
