@@ -1,0 +1,160 @@
+// The data rows of a COMTRADE record and what is taken out of them per channel.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "record/Comtrade.h"
+
+namespace comtrade {
+namespace {
+
+constexpr size_t kBinaryStampAt = 4;
+constexpr size_t kBinaryAnalogAt = 8;
+constexpr size_t kAppendedAnalogAt = 16;
+
+uint32_t U32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+int64_t I64(const uint8_t* p) {
+    int64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+size_t AnalogBytes(DataFormat f) { return f == DataFormat::Binary ? 2 : 4; }
+
+}  // namespace
+
+size_t Data::BinaryRowBytes(DataFormat format, int analogCount, int digitalCount) {
+    const size_t a = analogCount > 0 ? static_cast<size_t>(analogCount) : 0;
+    const size_t d = digitalCount > 0 ? static_cast<size_t>(digitalCount) : 0;
+    return kBinaryAnalogAt + AnalogBytes(format) * a + 2 * ((d + 15) / 16);
+}
+
+void Data::Reset(DataFormat format, int analogCount, int digitalCount) {
+    m_format = format;
+    m_binary = false;
+    m_analog = std::max(analogCount, 0);
+    m_digital = std::max(digitalCount, 0);
+    m_rows = 0;
+    m_counts16 = format == DataFormat::Binary || format == DataFormat::Ascii;
+    m_bytes.clear();
+    m_rowBytes = kAppendedAnalogAt + 8 * static_cast<size_t>(m_analog) +
+                 static_cast<size_t>(m_digital);
+}
+
+void Data::SetBinary(const uint8_t* rows, size_t size) {
+    m_binary = m_format != DataFormat::Ascii;
+    if (!m_binary) return;
+    m_rowBytes = BinaryRowBytes(m_format, m_analog, m_digital);
+    m_rows = static_cast<int64_t>(size / m_rowBytes);
+    m_bytes.assign(rows, rows + m_rowBytes * static_cast<size_t>(m_rows));
+    m_counts16 = m_format == DataFormat::Binary;
+}
+
+void Data::AppendRow(int64_t sampleNumber, int64_t stamp, const double* analog,
+                     const uint8_t* digital) {
+    if (m_binary) return;
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + m_rowBytes);
+    uint8_t* row = m_bytes.data() + at;
+    std::memcpy(row, &sampleNumber, 8);
+    std::memcpy(row + 8, &stamp, 8);
+    for (int k = 0; k < m_analog; ++k) {
+        const double v = analog ? analog[k] : NAN;
+        std::memcpy(row + kAppendedAnalogAt + 8 * k, &v, 8);
+        if (m_counts16 && !std::isnan(v) &&
+            !(v == std::trunc(v) && v >= -32768.0 && v <= 32767.0))
+            m_counts16 = false;
+    }
+    uint8_t* bits = row + kAppendedAnalogAt + 8 * static_cast<size_t>(m_analog);
+    for (int k = 0; k < m_digital; ++k) bits[k] = digital && digital[k] ? 1 : 0;
+    ++m_rows;
+}
+
+int64_t Data::SampleNumber(int64_t row) const {
+    if (row < 0 || row >= m_rows) return 0;
+    return m_binary ? static_cast<int64_t>(U32(Row(row))) : I64(Row(row));
+}
+
+int64_t Data::StampOf(int64_t row) const {
+    if (row < 0 || row >= m_rows) return kNoStamp;
+    if (!m_binary) return I64(Row(row) + 8);
+    const uint32_t v = U32(Row(row) + kBinaryStampAt);
+    return v == 0xFFFFFFFFu ? kNoStamp : static_cast<int64_t>(v);
+}
+
+void Data::Analog(int k, int64_t first, int64_t count, double* out, uint8_t* missing) const {
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t row = first + i;
+        double v = NAN;
+        if (k >= 0 && k < m_analog && row >= 0 && row < m_rows) {
+            const uint8_t* r = Row(row);
+            if (!m_binary) {
+                std::memcpy(&v, r + kAppendedAnalogAt + 8 * static_cast<size_t>(k), 8);
+            } else {
+                const uint8_t* p = r + kBinaryAnalogAt + AnalogBytes(m_format) * k;
+                if (m_format == DataFormat::Binary) {
+                    int16_t x;
+                    std::memcpy(&x, p, 2);
+                    v = x == INT16_MIN ? NAN : x;
+                } else if (m_format == DataFormat::Binary32) {
+                    int32_t x;
+                    std::memcpy(&x, p, 4);
+                    v = x == INT32_MIN ? NAN : x;
+                } else {
+                    float x;
+                    std::memcpy(&x, p, 4);
+                    v = std::isfinite(x) ? x : NAN;
+                }
+            }
+        }
+        const bool gone = std::isnan(v);
+        out[i] = gone ? 0.0 : v;
+        if (missing) missing[i] = gone ? 1 : 0;
+    }
+}
+
+void Data::AnalogCounts(int k, int64_t first, int64_t count, int32_t* out) const {
+    const bool direct = m_binary && m_format == DataFormat::Binary && k >= 0 && k < m_analog &&
+                        first >= 0 && count >= 0 && first + count <= m_rows;
+    if (direct) {
+        const uint8_t* p = Row(first) + kBinaryAnalogAt + 2 * static_cast<size_t>(k);
+        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) {
+            int16_t x;
+            std::memcpy(&x, p, 2);
+            out[i] = x == INT16_MIN ? kMissingCount : x;
+        }
+        return;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        double v;
+        uint8_t gone;
+        Analog(k, first + i, 1, &v, &gone);
+        out[i] = gone ? kMissingCount : static_cast<int32_t>(std::lround(v));
+    }
+}
+
+void Data::Digital(int k, int64_t first, int64_t count, uint8_t* out) const {
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t row = first + i;
+        uint8_t v = 0;
+        if (k >= 0 && k < m_digital && row >= 0 && row < m_rows) {
+            const uint8_t* r = Row(row);
+            if (!m_binary) {
+                v = r[kAppendedAnalogAt + 8 * static_cast<size_t>(m_analog) + k];
+            } else {
+                const uint8_t* w = r + kBinaryAnalogAt + AnalogBytes(m_format) * m_analog +
+                                   2 * static_cast<size_t>(k / 16);
+                uint16_t word;
+                std::memcpy(&word, w, 2);
+                v = static_cast<uint8_t>((word >> (k % 16)) & 1u);
+            }
+        }
+        out[i] = v;
+    }
+}
+
+}  // namespace comtrade

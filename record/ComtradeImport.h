@@ -1,0 +1,80 @@
+// Fills the record store from a COMTRADE record (Comtrade.h) and a selection: which channels,
+// which code page their names are in. The mapping follows the store's limits (16 analog and 32
+// digital channels, 132096 samples, one sampling rate with whole samples per cycle, 16-bit counts)
+// and writes every choice and loss into the record's import notes, which stay with the loaded
+// record until the next one replaces it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "record/Comtrade.h"
+
+class MessageSink;
+
+namespace comtrade {
+
+// The code pages a name may be in, in the order they are tried; "UTF-8" first.
+const std::vector<std::string>& CodePages();
+// The most plausible code page of a text's bytes: "UTF-8" when they are valid UTF-8 (and so
+// for plain ASCII), else the likeliest of the others.
+std::string GuessCodePage(const std::string& bytes);
+// The bytes decoded from the code page into UTF-8.
+std::string DecodeText(const std::string& bytes, const std::string& codePage);
+
+// One row of the selection dialog: every text in UTF-8.
+struct ChannelRow {
+    int number = 0;  // the channel's number in the file
+    std::string name, phase, circuit, unit, range;
+    bool changes = false;  // digital: changes state within the data
+};
+
+struct Selection {
+    std::vector<int> analog;   // indices into cfg.analog, at most 16, in the order stored
+    std::vector<int> digital;  // indices into cfg.digital, at most 32
+    std::string codePage;      // of the configuration's names
+};
+
+// Rows of the selection dialog for the record's analog and digital channels.
+std::vector<ChannelRow> AnalogRows(const Record& r, const std::string& codePage);
+std::vector<ChannelRow> DigitalRows(const Record& r, const std::string& codePage);
+
+// The default: complete three-phase sets first (voltages before currents of a circuit), then the
+// rest in file order; digital channels that change state first, then the rest in file order.
+Selection DefaultSelection(const Record& r);
+
+// True when the record has more channels than the store holds (the selection dialog is then
+// offered).
+bool NeedsSelection(const Record& r);
+
+// What the store got from the record; notes are UTF-8 lines.
+struct ImportInfo {
+    bool fromComtrade = false;
+    std::string path;                 // the .cfg or .cff the record came from
+    std::vector<std::string> notes;   // mapped, left out or changed
+    // Shown with the record's properties: the full stamps and the 2013 codes (UTF-8).
+    std::string startStamp, triggerStamp, timeCode, localCode, tmqCode;
+    int leapSecond = 0;
+    int revision = 0;
+    std::string header, information;  // .hdr and .inf as text (UTF-8)
+};
+
+// The import information of the record in the store; reset (fromComtrade false) by every load
+// of another record through the per-record clear list.
+ImportInfo& CurrentImport();
+
+// Maps the record onto the store with the selection. A record that cannot be mapped (no steady
+// rate, fewer than 8 samples per cycle, no rows) returns false with `error` (UTF-8) and leaves
+// the store as it was. On success the store holds a record as a CSV text record's load leaves it
+// (phase sets built, time axis aligned, not modified, FileExist 1) and CurrentImport() its notes.
+bool MapIntoStore(const Record& r, const Selection& sel, std::string& error);
+
+// The whole road for a program: reads the files at path, asks `choose` for the selection when
+// the record has more channels than the store holds (an unattended caller passes nullptr and
+// gets the default), maps it, and reports a refusal through the sink as one message that names
+// the file and the reason. False when refused or cancelled (choose returns false).
+using SelectionChooser = std::function<bool(const Record&, Selection&)>;
+bool LoadComtrade(const std::string& path, MessageSink& sink, const SelectionChooser& choose);
+
+}  // namespace comtrade
