@@ -757,6 +757,7 @@ struct Section {
 // blanks and the colons left out.
 bool ParseSeparator(SV line, Section& s) {
     line = Trim(line);
+    const SV whole = line;
     if (line.size() < 6 || line.substr(0, 3) != "---") return false;
     line.remove_prefix(3);
     while (!line.empty() && line.back() == '-') line.remove_suffix(1);
@@ -781,7 +782,7 @@ bool ParseSeparator(SV line, Section& s) {
     const size_t blank = w.find(' ');
     const SV kind = w.substr(0, blank);
     const SV rest = blank == SV::npos ? SV() : w.substr(blank + 1);
-    s.name = std::string(Trim(line));
+    s.name = std::string(whole);
     if (kind == "cfg") {
         s.kind = Section::Cfg;
     } else if (kind == "inf") {
