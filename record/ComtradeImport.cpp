@@ -151,8 +151,8 @@ double Plausibility(const std::string& utf8) {
                 // An accented letter sits among plain letters; a run of them is another script.
                 score += (prev == kLatin || next == kLatin) ? -0.5 : 2.0;
                 break;
-            case kCyrillic: score += (prev == kAsciiLetter || next == kAsciiLetter) ? 0.5 : 2.0; break;
-            case kKana: score += 3.0; break;
+            case kCyrillic: score += (prev == kAsciiLetter || next == kAsciiLetter) ? 0.5 : 1.5; break;
+            case kKana: score += 5.0; break;  // two bytes each, as a Han character
             case kHan:
                 score += (prev == kAsciiLetter || next == kAsciiLetter) ? 0.0 : 2.0;
                 break;
@@ -163,6 +163,30 @@ double Plausibility(const std::string& utf8) {
         if (i > 0 && s != kOther && IsUpperLetter(c) && IsLowerLetter(cps[i - 1]) &&
             !(c >= 'A' && c <= 'Z'))
             score -= 1.0;
+    }
+    return score;
+}
+
+// The double-byte code pages share most byte pairs; what tells them apart is which pairs are
+// their common characters: the GB2312 hanzi (lead B0-F7, trail A1-FE) in GB18030, the JIS level 1
+// kanji and the kana (lead 82, 83, 88-9F) in CP932. Each such pair counts 2 for its code page.
+double CommonCharacters(const std::string& bytes, const std::string& cp) {
+    const bool gb = cp == "GB18030", sjis = cp == "CP932";
+    if (!gb && !sjis) return 0.0;
+    double score = 0.0;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        const unsigned char trail = static_cast<unsigned char>(bytes[i + 1]);
+        if (lead < 0x80) continue;
+        if (gb) {
+            if (lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE) score += 2.0;
+            if (lead >= 0x81 && lead <= 0xFE) ++i;
+        } else {
+            if (((lead >= 0x88 && lead <= 0x9F) || lead == 0x82 || lead == 0x83) && trail >= 0x40 &&
+                trail <= 0xFC && trail != 0x7F)
+                score += 2.0;
+            if (platform::IsCp932LeadByte(lead)) ++i;
+        }
     }
     return score;
 }
@@ -277,9 +301,11 @@ ChannelClass Classify(const AnalogChannel& ch) {
     for (int i = static_cast<int>(tokens.size()) - 1; i >= 0 && nameToken < 0; --i)
         if (TokenPhase(tokens[i], false) != kNoPhase) nameToken = i;
     if (c.phase == kNoPhase && nameToken >= 0) c.phase = TokenPhase(tokens[nameToken], false);
+    // The circuit: the ccbm field unless it only names a phase, else what the name holds
+    // besides its phase (a record of no named circuits is one circuit).
     if (!circuit.empty() && !circuitIsPhase) {
         c.circuit = Lower(circuit);
-    } else {
+    } else if (nameToken >= 0) {
         for (int i = 0; i < static_cast<int>(tokens.size()); ++i) {
             if (i == nameToken) continue;
             if (!c.circuit.empty()) c.circuit += ' ';
@@ -388,16 +414,6 @@ struct Plan {
     int64_t trigger = 0;          // trigger sample within the window
 };
 
-// Time in seconds of row j from the start of the segments.
-double RowTime(const std::vector<Segment>& segs, int64_t j) {
-    double t = 0.0;
-    for (const Segment& s : segs) {
-        if (j < s.end) return t + static_cast<double>(j - s.first) / s.rate;
-        t += static_cast<double>(s.end - s.first) / s.rate;
-    }
-    return t;
-}
-
 int64_t RowAtTime(const std::vector<Segment>& segs, double t, int64_t rows) {
     double at = 0.0;
     for (const Segment& s : segs) {
@@ -475,7 +491,28 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
             return false;
         }
     }
-    const int64_t triggerRow = timed ? RowAtTime(segs, triggerOffset, rows) : 0;
+    // The trigger's row: by the time stamps where every row has one and they advance (they
+    // count across gaps between segments), else by the segments' rates.
+    int64_t triggerRow = 0;
+    if (timed) {
+        bool stamped = rows > 1 && stampUs(rows - 1) > stampUs(0);
+        for (int64_t j = 0; j < rows && stamped; ++j)
+            stamped = !std::isnan(stampUs(j)) && (j == 0 || stampUs(j) >= stampUs(j - 1));
+        if (stamped) {
+            const double t = triggerOffset * 1e6 + stampUs(0);
+            double best = INFINITY;
+            for (int64_t j = 0; j < rows; ++j) {
+                const double dist = std::fabs(stampUs(j) - t);
+                if (dist < best) {
+                    best = dist;
+                    triggerRow = j;
+                }
+                if (stampUs(j) > t) break;
+            }
+        } else {
+            triggerRow = RowAtTime(segs, triggerOffset, rows);
+        }
+    }
     if (!timed) notes.push_back("the start or trigger time is missing: the trigger is sample 0");
 
     // Gaps between segments: a step of the stamps over a boundary longer than 1.5 periods.
@@ -538,7 +575,6 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
         }
     }
     p.trigger = std::clamp<int64_t>(triggerRow, p.r0, p.r1 - 1) - p.r0;
-    (void)RowTime;
     return true;
 }
 
@@ -769,7 +805,8 @@ std::string GuessCodePage(const std::string& bytes) {
     std::string best = "CP1252/Latin-1";
     double bestScore = -1e300;
     for (size_t i = 1; i < CodePages().size(); ++i) {
-        const double score = Plausibility(DecodeText(bytes, CodePages()[i]));
+        const double score =
+            Plausibility(DecodeText(bytes, CodePages()[i])) + CommonCharacters(bytes, CodePages()[i]);
         if (score > bestScore) {
             bestScore = score;
             best = CodePages()[i];
