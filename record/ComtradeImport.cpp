@@ -135,34 +135,49 @@ bool IsUpperLetter(char32_t c) {
 }
 
 // How much a decoded text looks like words of one script: letters of the script count for it,
-// symbols, stray controls and letters that mix with the wrong neighbours against it.
+// symbols, stray controls and letters that mix with the wrong neighbours against it. Accented
+// Latin letters belong among plain ones (a word of accented letters only is another script read
+// as Latin); a Cyrillic or Han character beside a plain letter is a wrong guess.
 double Plausibility(const std::string& utf8) {
     const std::vector<char32_t> cps = CodePointsOf(utf8);
     double score = 0.0;
-    for (size_t i = 0; i < cps.size(); ++i) {
-        const char32_t c = cps[i];
-        const Script s = ScriptOf(c);
-        const Script prev = i > 0 ? ScriptOf(cps[i - 1]) : kOther;
-        const Script next = i + 1 < cps.size() ? ScriptOf(cps[i + 1]) : kOther;
-        switch (s) {
-            case kBad: score -= 10.0; break;
-            case kSymbol: score -= 1.5; break;
-            case kLatin:
-                // An accented letter sits among plain letters; a run of them is another script.
-                score += (prev == kLatin || next == kLatin) ? -0.5 : 2.0;
+    size_t wordStart = 0;
+    while (wordStart < cps.size()) {
+        // One word: a run of letters (any script) and digits, or one other character.
+        size_t end = wordStart;
+        int ascii = 0, latin = 0;
+        while (end < cps.size()) {
+            const Script s = ScriptOf(cps[end]);
+            if (s == kAsciiLetter)
+                ++ascii;
+            else if (s == kLatin)
+                ++latin;
+            else if (!(s == kCyrillic || s == kKana || s == kHan || s == kHalfKana ||
+                       (cps[end] >= '0' && cps[end] <= '9')))
                 break;
-            case kCyrillic: score += (prev == kAsciiLetter || next == kAsciiLetter) ? 0.5 : 1.5; break;
-            case kKana: score += 5.0; break;  // two bytes each, as a Han character
-            case kHan:
-                score += (prev == kAsciiLetter || next == kAsciiLetter) ? 0.0 : 2.0;
-                break;
-            case kHalfKana: score += 0.3; break;
-            default: break;
+            ++end;
         }
-        // An upper-case letter right after a lower-case one is rare in any script.
-        if (i > 0 && s != kOther && IsUpperLetter(c) && IsLowerLetter(cps[i - 1]) &&
-            !(c >= 'A' && c <= 'Z'))
-            score -= 1.0;
+        if (end == wordStart) {
+            const Script s = ScriptOf(cps[end]);
+            score += s == kBad ? -10.0 : s == kSymbol ? -1.5 : 0.0;
+            ++end;
+        }
+        for (size_t i = wordStart; i < end; ++i) {
+            const char32_t c = cps[i];
+            switch (ScriptOf(c)) {
+                case kLatin: score += ascii >= latin ? 2.0 : -0.5; break;
+                case kCyrillic: score += ascii > 0 ? -0.5 : 1.5; break;
+                case kKana: score += 5.0; break;  // two bytes each, as a Han character
+                case kHan: score += ascii > 0 ? -2.0 : 2.0; break;
+                case kHalfKana: score += 0.3; break;
+                default: break;
+            }
+            // An upper-case letter right after a lower-case one is rare in any script.
+            if (i > wordStart && IsUpperLetter(c) && IsLowerLetter(cps[i - 1]) &&
+                !(c >= 'A' && c <= 'Z'))
+                score -= 1.0;
+        }
+        wordStart = end;
     }
     return score;
 }
@@ -586,7 +601,16 @@ bool PlanRate(const Record& r, Plan& p, std::string& error, std::vector<std::str
             return std::fabs(spc - std::round(spc)) / std::max(1.0, std::round(spc));
         };
         lf = off(60.0) < off(50.0) ? 60.0 : 50.0;
-        notes.push_back(Printf("no line frequency: %g Hz is assumed", lf));
+        if (p.rate / lf < 8.0 && p.rate >= 8.0) {
+            // A slow record that names no line frequency records no power-frequency wave: its
+            // samples are kept as they are, a cycle counted as 8 of them.
+            lf = p.rate / 8.0;
+            notes.push_back(Printf("no line frequency, and %.9g Hz has fewer than 8 samples per "
+                                   "50 Hz cycle: a cycle is taken as 8 samples (%.9g Hz)",
+                                   p.rate, lf));
+        } else {
+            notes.push_back(Printf("no line frequency: %g Hz is assumed", lf));
+        }
     }
     p.lineHz = lf;
     const double spc = p.rate / lf;
