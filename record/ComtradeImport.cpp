@@ -678,6 +678,84 @@ std::vector<double> Resampled(const std::vector<double>& in, double from, double
     return out;
 }
 
+// Sixteen samples to a word, the first in the highest bit; the words of n samples are written
+// whole (a last word's unused bits 0).
+void PackBits(const uint8_t* bits, int32_t n, uint16_t* words) {
+    for (int32_t w = 0; w * 16 < n; ++w) {
+        uint16_t v = 0;
+        const int32_t end = std::min(n - w * 16, 16);
+        for (int32_t b = 0; b < end; ++b)
+            if (bits[w * 16 + b]) v = static_cast<uint16_t>(v | (1u << (15 - b)));
+        words[w] = v;
+    }
+}
+
+// A channel whose 16-bit counts are stored as they are: its offset a whole number of counts (or
+// kept as a recorder unit's offset), no resampling.
+struct CountCopy {
+    bool shiftable = false;  // the offset is whole counts or the unit's own, no resampling
+    bool eligible = false, copied = false;  // shiftable 16-bit counts; copied as they are
+    int32_t shift = 0;
+    double scale = 1.0;
+    float offset = 0.0f;
+    int32_t lo = 0, hi = 0;
+    int64_t missing = 0;
+};
+
+CountCopy CountCopyOf(const Record& r, int k, uint16_t unitCode, const Plan& p) {
+    const AnalogChannel& ch = r.cfg.analog[static_cast<size_t>(k)];
+    CountCopy c;
+    const double a = ch.a, b = std::isfinite(ch.b) ? ch.b : 0.0;
+    if (!std::isfinite(a) || a == 0.0) return c;
+    if (unitCode >= 144 && static_cast<double>(static_cast<float>(b)) == b) {
+        c.offset = static_cast<float>(b);
+    } else {
+        const double s = b / a;
+        if (!(std::isfinite(s) && std::fabs(s) < 65536.0 &&
+              std::fabs(s - std::round(s)) <= 1e-9 * std::max(1.0, std::fabs(s))))
+            return c;
+        c.shift = static_cast<int32_t>(std::round(s));
+    }
+    c.shiftable = !p.resample;
+    c.eligible = c.shiftable && r.data.Counts16();
+    c.scale = a;
+    return c;
+}
+
+// The counts of every eligible channel into its buffer, block by block of rows; a channel whose
+// shifted counts leave 16 bits is left to the requantization (copied stays false).
+void CopyCounts(const Record& r, const std::vector<int>& analog, const Plan& p,
+                std::vector<CountCopy>& copies, int16_t (*buffers)[kMaxSamples]) {
+    constexpr int64_t kBlock = 4096;
+    int32_t x[kBlock];
+    const int64_t first = p.r0 + p.w0;
+    for (int64_t b0 = 0; b0 < p.n; b0 += kBlock) {
+        const int64_t len = std::min(kBlock, p.n - b0);
+        for (size_t i = 0; i < analog.size(); ++i) {
+            CountCopy& c = copies[i];
+            if (!c.eligible) continue;
+            r.data.AnalogCounts(analog[i], first + b0, len, x);
+            int16_t* dst = buffers[i] + b0;
+            int32_t lo = c.lo, hi = c.hi;
+            for (int64_t j = 0; j < len; ++j) {
+                const int32_t v = x[j];
+                if (v == kMissingCount) {
+                    ++c.missing;
+                    dst[j] = 0;
+                    continue;
+                }
+                const int32_t y = v + c.shift;
+                lo = std::min(lo, y);
+                hi = std::max(hi, y);
+                dst[j] = static_cast<int16_t>(y);
+            }
+            c.lo = lo;
+            c.hi = hi;
+        }
+    }
+    for (CountCopy& c : copies) c.copied = c.eligible && c.lo >= INT16_MIN && c.hi <= INT16_MAX;
+}
+
 struct Mapped {
     double scale = 1.0;   // value per stored count on the file's side of the ratio
     float offset = 0.0f;  // a recorder unit's offset
@@ -687,50 +765,22 @@ struct Mapped {
 };
 
 // The stored counts of analog channel k: dst gets p.n samples.
-Mapped MapAnalog(const Record& r, int k, uint16_t unitCode, const Plan& p, int16_t* dst) {
+Mapped MapAnalog(const Record& r, int k, const CountCopy& c, const Plan& p, int16_t* dst) {
     const AnalogChannel& ch = r.cfg.analog[static_cast<size_t>(k)];
     const Data& d = r.data;
     Mapped m;
-    double a = std::isfinite(ch.a) ? ch.a : 0.0;
+    const double a = std::isfinite(ch.a) ? ch.a : 0.0;
     const double b = std::isfinite(ch.b) ? ch.b : 0.0;
     const int64_t n = p.n;
-    const bool recorderUnit = unitCode >= 144;
-    // The offset in whole counts, or kept by a recorder unit's own offset.
-    double shift = NAN;
-    if (recorderUnit && static_cast<double>(static_cast<float>(b)) == b) {
-        shift = 0.0;
-        m.offset = static_cast<float>(b);
-    } else if (a != 0.0) {
-        const double s = b / a;
-        if (std::isfinite(s) && std::fabs(s - std::round(s)) <= 1e-9 * std::max(1.0, std::fabs(s)))
-            shift = std::round(s);
-    }
-    if (!p.resample && a != 0.0 && !std::isnan(shift)) {
+    const double shift = c.shift;
+    m.offset = c.offset;
+    // Whole values of a file that is not all 16-bit counts (BINARY32, FLOAT32, ASCII reals)
+    // that still fit once shifted are copied as they are. (16-bit counts went through
+    // CopyCounts.)
+    if (!d.Counts16() && !p.resample && c.shiftable) {
         const int64_t first = p.r0 + p.w0;
         bool fits = true;
-        if (d.Counts16()) {
-            std::unique_ptr<int32_t[]> x(new int32_t[static_cast<size_t>(n)]);
-            d.AnalogCounts(k, first, n, x.get());
-            const int32_t sh = static_cast<int32_t>(shift);
-            int32_t lo = 0, hi = 0;
-            for (int64_t i = 0; i < n; ++i) {
-                const int32_t v = x[i];
-                if (v == kMissingCount) continue;
-                lo = std::min(lo, v + sh);
-                hi = std::max(hi, v + sh);
-            }
-            fits = lo >= INT16_MIN && hi <= INT16_MAX;
-            if (fits) {
-                for (int64_t i = 0; i < n; ++i) {
-                    const int32_t v = x[i];
-                    if (v == kMissingCount) ++m.missing;
-                    dst[i] = v == kMissingCount ? int16_t{0} : static_cast<int16_t>(v + sh);
-                }
-                m.scale = a;
-                m.exact = true;
-                return m;
-            }
-        } else {
+        {
             std::unique_ptr<double[]> x(new double[static_cast<size_t>(n)]);
             std::unique_ptr<uint8_t[]> gone(new uint8_t[static_cast<size_t>(n)]);
             d.Analog(k, first, n, x.get(), gone.get());
@@ -880,6 +930,23 @@ std::vector<ChannelRow> DigitalRows(const Record& r, const std::string& codePage
 Selection DefaultSelection(const Record& r) {
     Selection sel;
     sel.codePage = GuessCodePage(r.cfgBytes);
+    const int digitalCount = static_cast<int>(r.cfg.digital.size());
+    if (digitalCount <= kDigitalChannels) {
+        for (int k = 0; k < digitalCount; ++k) sel.digital.push_back(k);
+    } else {
+        std::vector<int> changing, steady;
+        for (int k = 0; k < digitalCount; ++k)
+            (DigitalChanges(r.data, k) ? changing : steady).push_back(k);
+        for (const int k : changing)
+            if (sel.digital.size() < kDigitalChannels) sel.digital.push_back(k);
+        for (const int k : steady)
+            if (sel.digital.size() < kDigitalChannels) sel.digital.push_back(k);
+        std::sort(sel.digital.begin(), sel.digital.end());
+    }
+    if (r.cfg.analog.size() <= kAnalogChannels) {
+        for (size_t k = 0; k < r.cfg.analog.size(); ++k) sel.analog.push_back(static_cast<int>(k));
+        return sel;
+    }
     const std::vector<ChannelClass> classes = ClassesOf(r);
     const int analogCount = static_cast<int>(classes.size());
     std::vector<int> all(static_cast<size_t>(analogCount));
@@ -914,18 +981,6 @@ Selection DefaultSelection(const Record& r) {
         if (!taken[static_cast<size_t>(k)]) chosen.push_back(k);
     std::sort(chosen.begin(), chosen.end());
     sel.analog = chosen;
-
-    const int digitalCount = static_cast<int>(r.cfg.digital.size());
-    std::vector<int> changing, steady;
-    for (int k = 0; k < digitalCount; ++k)
-        (DigitalChanges(r.data, k) ? changing : steady).push_back(k);
-    std::vector<int> dig;
-    for (const int k : changing)
-        if (dig.size() < kDigitalChannels) dig.push_back(k);
-    for (const int k : steady)
-        if (dig.size() < kDigitalChannels) dig.push_back(k);
-    std::sort(dig.begin(), dig.end());
-    sel.digital = dig;
     return sel;
 }
 
@@ -1002,9 +1057,16 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     RecordStore& s = Store();
     ViewRestoreRequested() = false;
     ClearPerRecordBlocks();
-    for (int c = 0; c < kStoredChannels; ++c) ClearChannelBufferFrom(c, 0);
-
     const int32_t n = static_cast<int32_t>(plan.n);
+    const int32_t words = (n + 15) / 16;
+    // Each buffer is cleared past what this record writes into it; what it writes is written
+    // whole.
+    for (int c = 0; c < kStoredChannels; ++c) {
+        const bool filled = c < kAnalogChannels ? static_cast<size_t>(c) < analog.size()
+                                                : static_cast<size_t>(c - kAnalogChannels) < digital.size();
+        ClearChannelBufferFrom(c, filled ? (c < kAnalogChannels ? n : words) : 0);
+    }
+
     OscFileHeader& h = s.Header;
     std::memset(&h, 0, sizeof h);
     h.Dist = kDist;
@@ -1076,7 +1138,28 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     }
     for (int c = 0; c < kAnalogChannels; ++c) s.Disp.SrcLine[c] = 0;
 
-    // Analog channels.
+    // Analog channels. Counts copied as they are go block by block of rows over every such
+    // channel, so that the file's rows pass through the cache once.
+    std::vector<uint16_t> unitCodes(analog.size());
+    for (size_t i = 0; i < analog.size(); ++i) {
+        const std::string unitText =
+            Trim(DecodeText(cfg.analog[static_cast<size_t>(analog[i])].unit, codePage));
+        UnitCode unit = UnitOf(unitText);
+        if (!unit.known) {
+            std::string why;
+            unit.code = RecorderUnitCode(platform::Utf8ToCp932(unitText), why);
+            notes.push_back(Printf("analog %d '", cfg.analog[static_cast<size_t>(analog[i])].number) +
+                            DecodeText(cfg.analog[static_cast<size_t>(analog[i])].name, codePage) +
+                            "': unit '" + unitText + "' is kept as a recorder unit" +
+                            (why.empty() ? "" : " (" + why + ")") + "; it enters no phase set");
+        }
+        unitCodes[i] = unit.code;
+    }
+    std::vector<Mapped> mapped(analog.size());
+    std::vector<CountCopy> copies(analog.size());
+    for (size_t i = 0; i < analog.size(); ++i)
+        copies[i] = CountCopyOf(r, analog[i], unitCodes[i], plan);
+    CopyCounts(r, analog, plan, copies, s.Analog);
     const std::vector<ChannelClass> classes = ClassesOf(r);
     const std::vector<int> circuit = CircuitNumbers(classes, analog);
     bool lineNote = false;
@@ -1096,14 +1179,7 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
             changedText = true;
         }
         const std::string unitText = Trim(DecodeText(src.unit, codePage));
-        UnitCode unit = UnitOf(unitText);
-        if (!unit.known) {
-            std::string why;
-            unit.code = RecorderUnitCode(platform::Utf8ToCp932(unitText), why);
-            notes.push_back(label + ": unit '" + unitText + "' is kept as a recorder unit" +
-                            (why.empty() ? "" : " (" + why + ")") + "; it enters no phase set");
-        }
-        ch.Unit = unit.code;
+        ch.Unit = unitCodes[i];
         ChannelClass cl = classes[static_cast<size_t>(k)];
         ch.Elem = ElemOf(cl);
         const int circ = circuit[i];
@@ -1117,7 +1193,16 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
         static const uint8_t kColors[8] = {11, 10, 8, 0, 12, 11, 11, 11};
         ch.color = kColors[cl.phase];
 
-        const Mapped m = MapAnalog(r, k, ch.Unit, plan, s.Analog[i]);
+        const CountCopy& cc = copies[i];
+        Mapped m;
+        if (cc.copied) {
+            m.scale = cc.scale;
+            m.offset = cc.offset;
+            m.exact = true;
+            m.missing = cc.missing;
+        } else {
+            m = MapAnalog(r, k, cc, plan, s.Analog[i]);
+        }
         NoteChannelBufferWritten(static_cast<int>(i), n);
         // The ratio: primary / secondary as a whole number.
         double p = src.primary, q = src.secondary;
@@ -1177,13 +1262,20 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
                     count - 1, std::llround(static_cast<double>(plan.w0 + j) * step));
                 r.data.Digital(k, plan.r0 + row, 1, &bits[static_cast<size_t>(j)]);
             }
-        } else {
-            r.data.Digital(k, plan.r0 + plan.w0, n, bits.data());
+            PackBits(bits.data(), n, s.Digital[i]);
         }
-        uint16_t* words = s.Digital[i];
-        for (int32_t j = 0; j < n; ++j)
-            if (bits[static_cast<size_t>(j)]) SetDigitalSample(words, j, true);
-        NoteChannelBufferWritten(c, (n + 15) / 16);
+        NoteChannelBufferWritten(c, words);
+    }
+    if (!plan.resample) {
+        // Block by block of rows over every channel, as the counts above.
+        constexpr int32_t kBlock = 4096;
+        for (int32_t b0 = 0; b0 < n; b0 += kBlock) {
+            const int32_t len = std::min(kBlock, n - b0);
+            for (size_t i = 0; i < digital.size(); ++i) {
+                r.data.Digital(digital[i], plan.r0 + plan.w0 + b0, len, bits.data());
+                PackBits(bits.data(), len, s.Digital[i] + b0 / 16);
+            }
+        }
     }
     for (int k = 0; k < kComputedChannels; ++k) s.Channels[kStoredChannels + k].Length = 0;
     if (changedText) notes.push_back("names are stored in code page 932; their full texts are above");
