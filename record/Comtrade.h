@@ -66,7 +66,9 @@ struct Config {
     std::string timeCode, localCode;  // as written ("-5h30")
     std::string tmqCode;
     int leapSecond = 0;
-    int64_t declaredSamples = 0;      // the last segment's endsamp (0 when nrates is 0)
+    // The last segment's endsamp; with nrates 0, the endsamp of its "0,endsamp" line when the
+    // file has one, else 0.
+    int64_t declaredSamples = 0;
 };
 
 // Where a data row's time stamp is missing (empty in ASCII, 0xFFFFFFFF in binary).
@@ -103,6 +105,9 @@ public:
     // `digital` digitalCount values 0 or 1. Reset() empties the data for a format and counts.
     void Reset(DataFormat format, int analogCount, int digitalCount);
     void SetBinary(const uint8_t* rows, size_t size);
+    // Room for that many appended rows, so that a parser that knows about how many rows follow
+    // appends them without moving the ones before.
+    void Reserve(int64_t rows);
     void AppendRow(int64_t sampleNumber, int64_t stamp, const double* analog,
                    const uint8_t* digital);
     DataFormat Format() const { return m_format; }

@@ -54,6 +54,11 @@ void Data::SetBinary(const uint8_t* rows, size_t size) {
     m_counts16 = m_format == DataFormat::Binary;
 }
 
+void Data::Reserve(int64_t rows) {
+    if (m_binary || rows <= 0) return;
+    m_bytes.reserve(m_rowBytes * static_cast<size_t>(rows));
+}
+
 void Data::AppendRow(int64_t sampleNumber, int64_t stamp, const double* analog,
                      const uint8_t* digital) {
     if (m_binary) return;

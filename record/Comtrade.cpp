@@ -1,0 +1,1022 @@
+// Reading a COMTRADE record: the configuration of every revision, the data in its four formats,
+// the single-file record with its sections, and the files of a record found beside each other.
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "record/Comtrade.h"
+
+namespace comtrade {
+namespace {
+
+using SV = std::string_view;
+
+// Bounds on what a file may declare: no count, rate or size it states makes the reader allocate
+// more than the file itself holds, and none of these is reached by a real record.
+constexpr int64_t kMaxChannels = 100000;
+constexpr int64_t kMaxRates = 10000;
+constexpr double kMaxRate = 1e9;          // Hz
+constexpr int64_t kMaxSampleNumber = int64_t{1} << 40;
+constexpr uint64_t kMaxFileBytes = uint64_t{1} << 31;
+constexpr size_t kQuotedBytes = 60;       // of a field's text quoted in a message
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+SV Trim(SV s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(SV a, SV b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+bool EndsWithNoCase(SV s, SV tail) {
+    return s.size() >= tail.size() && EqualNoCase(s.substr(s.size() - tail.size()), tail);
+}
+
+// A field's text as a message quotes it: valid UTF-8 kept, every other byte and every control
+// character shown as '?', cut after kQuotedBytes bytes at a character's end.
+std::string Quoted(SV s) {
+    std::string q = "\"";
+    size_t i = 0;
+    while (i < s.size()) {
+        if (q.size() > kQuotedBytes) {
+            q += "...";
+            break;
+        }
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = n != 0 && i + n <= s.size();
+        for (size_t k = 1; ok && k < n; ++k)
+            ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        if (ok && n == 2) ok = c >= 0xC2;
+        if (ok && n == 3) {
+            const unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+            ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);
+        }
+        if (ok && n == 4) {
+            const unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+            ok = c <= 0xF4 && !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
+        }
+        if (!ok) {
+            q += '?';
+            ++i;
+        } else if (n == 1) {
+            q += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+            ++i;
+        } else {
+            q.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    q += '"';
+    return q;
+}
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+// A decimal number as the C locale writes it ("1.5", "-2e-3", "60.000000000"); a leading '+' is
+// taken, "inf" and "nan" are not.
+bool ParseReal(SV s, double& v) {
+    s = Trim(s);
+    if (s.empty()) return false;
+    const char* b = s.data();
+    const char* const e = b + s.size();
+    if (*b == '+') {
+        ++b;
+        if (b == e || *b == '-' || *b == '+') return false;
+    }
+    const auto r = std::from_chars(b, e, v);
+    return r.ec == std::errc() && r.ptr == e && std::isfinite(v);
+}
+
+// An integer where the file may write it as a real ("006000", "1000.0", "6.0E+03").
+bool ParseWhole(SV s, int64_t& v, int64_t lo, int64_t hi) {
+    double d;
+    if (!ParseReal(s, d) || d != std::floor(d) || d < static_cast<double>(lo) ||
+        d > static_cast<double>(hi))
+        return false;
+    v = static_cast<int64_t>(d);
+    return true;
+}
+
+// The fields of a line between its commas (blanks around each trimmed). Returns the number of
+// fields; at most `max` are stored.
+size_t SplitFields(SV line, SV* out, size_t max) {
+    size_t n = 0;
+    for (;;) {
+        const size_t c = line.find(',');
+        if (n < max) out[n] = Trim(line.substr(0, c));
+        ++n;
+        if (c == SV::npos) break;
+        line.remove_prefix(c + 1);
+    }
+    return n;
+}
+
+// The text of a file up to its first 0x1A (the end-of-file mark some writers pad with).
+size_t TextSize(const uint8_t* data, size_t size) {
+    const void* sub = size ? std::memchr(data, 0x1A, size) : nullptr;
+    return sub ? static_cast<size_t>(static_cast<const uint8_t*>(sub) - data) : size;
+}
+
+// The line end of a text: LF (with or without CR before it), or CR alone where no LF occurs.
+char LineEnd(const char* p, size_t n) {
+    if (n == 0 || std::memchr(p, '\n', n)) return '\n';
+    return std::memchr(p, '\r', n) ? '\r' : '\n';
+}
+
+class Lines {
+public:
+    Lines(const char* p, size_t n, int64_t firstLine)
+        : m_p(p), m_end(p + n), m_eol(LineEnd(p, n)), m_line(firstLine - 1) {}
+    bool Next(SV& line) {
+        if (m_p >= m_end) return false;
+        const void* q = std::memchr(m_p, m_eol, static_cast<size_t>(m_end - m_p));
+        const char* le = q ? static_cast<const char*>(q) : m_end;
+        line = SV(m_p, static_cast<size_t>(le - m_p));
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        m_p = q ? le + 1 : m_end;
+        ++m_line;
+        return true;
+    }
+    int64_t Number() const { return m_line; }
+
+private:
+    const char* m_p;
+    const char* m_end;
+    char m_eol;
+    int64_t m_line;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Configuration
+
+class ConfigParser {
+public:
+    ConfigParser(const char* p, size_t n, int64_t firstLine, std::vector<std::string>& notes)
+        : m_lines(p, n, firstLine), m_notes(notes) {}
+
+    bool Parse(Config& c);
+    const std::string& Error() const { return m_error; }
+
+private:
+    // The next line; false with the error when the file ends before `what`.
+    bool Line(SV& line, const std::string& what) {
+        if (m_lines.Next(line)) return true;
+        m_error = "configuration line " + Num(m_lines.Number() + 1) + ": the file ends where " +
+                  what + " is expected";
+        return false;
+    }
+    // The next line when there is one, else an empty line (optional lines at the end).
+    SV OptionalLine() {
+        SV line;
+        if (!m_lines.Next(line)) return SV();
+        return line;
+    }
+    bool Fail(const std::string& field, const std::string& reason, SV text) {
+        m_error = "configuration line " + Num(m_lines.Number()) + ": " + field + " " + reason +
+                  ": " + Quoted(text);
+        return false;
+    }
+    bool Real(SV s, double& v, const std::string& field, double fallback, bool required) {
+        if (s.empty() && !required) {
+            v = fallback;
+            return true;
+        }
+        if (!ParseReal(s, v)) return Fail(field, "is not a number", s);
+        return true;
+    }
+    bool Stamp(SV line, const char* which, bool monthFirst, comtrade::Stamp& st);
+
+    Lines m_lines;
+    std::vector<std::string>& m_notes;
+    std::string m_error;
+};
+
+int ReadDigits(SV s, size_t& i, size_t maxDigits, int64_t& v) {
+    size_t n = 0;
+    v = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && n < maxDigits) {
+        v = v * 10 + (s[i] - '0');
+        ++i;
+        ++n;
+    }
+    return static_cast<int>(n);
+}
+
+bool ParseDate(SV s, bool monthFirst, int& year, int& month, int& day, bool& twoDigitYear) {
+    int64_t f[3];
+    int digits[3];
+    size_t i = 0;
+    for (int k = 0; k < 3; ++k) {
+        digits[k] = ReadDigits(s, i, 4, f[k]);
+        if (digits[k] == 0) return false;
+        if (k < 2) {
+            if (i >= s.size() || (s[i] != '/' && s[i] != '-' && s[i] != '.')) return false;
+            ++i;
+        }
+    }
+    if (i != s.size()) return false;
+    int64_t y, m, d;
+    if (digits[0] == 4) {  // year first, as ISO dates write it
+        y = f[0], m = f[1], d = f[2];
+    } else if (monthFirst) {
+        m = f[0], d = f[1], y = f[2];
+    } else {
+        d = f[0], m = f[1], y = f[2];
+    }
+    if (m > 12 && d <= 12 && digits[0] != 4) std::swap(m, d);  // the other order after all
+    twoDigitYear = digits[0] != 4 && digits[2] <= 2;
+    if (twoDigitYear) y += y < 70 ? 2000 : 1900;
+    if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+    year = static_cast<int>(y), month = static_cast<int>(m), day = static_cast<int>(d);
+    return true;
+}
+
+bool ParseTime(SV s, int& hour, int& minute, int& second, int64_t& ns) {
+    int64_t f[3] = {0, 0, 0};
+    size_t i = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (ReadDigits(s, i, 2, f[k]) == 0) return false;
+        if (k < 2) {
+            if (i >= s.size() || s[i] != ':') return false;
+            ++i;
+        }
+    }
+    ns = 0;
+    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+        ++i;
+        int64_t scale = 100000000;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            ns += (s[i] - '0') * scale;
+            scale /= 10;
+            ++i;
+        }
+    }
+    if (i != s.size() || f[0] > 23 || f[1] > 59 || f[2] > 60) return false;
+    hour = static_cast<int>(f[0]), minute = static_cast<int>(f[1]), second = static_cast<int>(f[2]);
+    return true;
+}
+
+std::string WithoutBlanks(SV s) {
+    std::string out;
+    for (char c : s)
+        if (!IsBlank(c)) out += c;
+    return out;
+}
+
+bool ConfigParser::Stamp(SV line, const char* which, bool monthFirst, comtrade::Stamp& st) {
+    st = comtrade::Stamp();
+    line = Trim(line);
+    st.text = std::string(line);
+    if (line.empty()) return true;
+    SV date = line, time;
+    const size_t comma = line.find(',');
+    if (comma != SV::npos) {
+        date = line.substr(0, comma), time = line.substr(comma + 1);
+    } else {
+        const size_t blank = line.find_first_of(" \t");
+        if (blank != SV::npos) date = line.substr(0, blank), time = line.substr(blank + 1);
+    }
+    const std::string d = WithoutBlanks(date), t = WithoutBlanks(time);
+    bool twoDigits = false;
+    comtrade::Stamp s = st;
+    if (ParseDate(d, monthFirst, s.year, s.month, s.day, twoDigits) &&
+        (t.empty() || ParseTime(t, s.hour, s.minute, s.second, s.nanoseconds))) {
+        s.valid = true;
+        st = s;
+        if (twoDigits)
+            m_notes.push_back(std::string("the ") + which + " date " + Quoted(date) +
+                              " has a two-digit year, read as " + Num(st.year));
+    } else {
+        m_notes.push_back(std::string("the ") + which + " time stamp " + Quoted(line) +
+                          " (configuration line " + Num(m_lines.Number()) +
+                          ") could not be read and is left out");
+    }
+    return true;
+}
+
+const char* FormatName(DataFormat f) {
+    switch (f) {
+        case DataFormat::Ascii: return "ASCII";
+        case DataFormat::Binary: return "BINARY";
+        case DataFormat::Binary32: return "BINARY32";
+        case DataFormat::Float32: return "FLOAT32";
+    }
+    return "";
+}
+
+bool FormatOf(SV s, DataFormat& f) {
+    for (DataFormat k : {DataFormat::Ascii, DataFormat::Binary, DataFormat::Binary32,
+                         DataFormat::Float32})
+        if (EqualNoCase(s, FormatName(k))) {
+            f = k;
+            return true;
+        }
+    return false;
+}
+
+// "4A" or "16D": the count and its letter.
+bool ChannelCount(SV s, char& letter, int64_t& n) {
+    s = Trim(s);
+    if (s.empty()) return false;
+    letter = static_cast<char>(Lower(s.back()) == 'a' ? 'A' : Lower(s.back()) == 'd' ? 'D' : 0);
+    if (!letter) return false;
+    return ParseWhole(s.substr(0, s.size() - 1), n, 0, INT64_MAX / 4);
+}
+
+bool ConfigParser::Parse(Config& c) {
+    SV line;
+    SV f[16];
+
+    // station_name,rec_dev_id,rev_year
+    if (!Line(line, "the station name")) return false;
+    if (line.size() >= 3 && static_cast<unsigned char>(line[0]) == 0xEF &&
+        static_cast<unsigned char>(line[1]) == 0xBB && static_cast<unsigned char>(line[2]) == 0xBF)
+        line.remove_prefix(3);  // a byte order mark
+    size_t n = SplitFields(line, f, 16);
+    c.station = std::string(f[0]);
+    c.device = n > 1 ? std::string(f[1]) : std::string();
+    c.revision = 1991;
+    if (n > 2 && !f[2].empty()) {
+        c.revisionText = std::string(f[2]);
+        int64_t year;
+        if (!ParseWhole(f[2], year, 1900, 2999))
+            return Fail("rev_year", "is not a revision year", f[2]);
+        c.revision = year < 1997 ? 1991 : year < 2013 ? 1999 : 2013;
+    }
+    const bool y1991 = c.revision == 1991;
+
+    // TT,##A,##D
+    if (!Line(line, "the channel counts")) return false;
+    n = SplitFields(line, f, 16);
+    int64_t total = 0, nA = -1, nD = -1;
+    if (n < 3) return Fail("TT,##A,##D", "is not three counts", line);
+    if (!ParseWhole(f[0], total, 0, INT64_MAX / 4))
+        return Fail("TT", "is not a channel count", f[0]);
+    for (int k = 1; k <= 2; ++k) {
+        char letter;
+        int64_t v;
+        if (!ChannelCount(f[k], letter, v))
+            return Fail(k == 1 ? "##A" : "##D", "is not a channel count", f[k]);
+        (letter == 'A' ? nA : nD) = v;
+    }
+    if (nA < 0 || nD < 0)
+        return Fail("##A,##D", "do not name both analog and digital counts", line);
+    if (nA > kMaxChannels || nD > kMaxChannels)
+        return Fail("##A,##D", "declare more than " + Num(kMaxChannels) +
+                                             " channels of a kind",
+                             line);
+    if (total != nA + nD)
+        return Fail("TT", "is not the sum of ##A and ##D (" + Num(nA) + " + " +
+                                       Num(nD) + ")",
+                             line);
+
+    // Analog channels: An,ch_id,ph,ccbm,uu,a,b,skew,min,max[,primary,secondary,PS]
+    c.analog.clear();
+    c.digital.clear();
+    c.analog.reserve(static_cast<size_t>(std::min<int64_t>(nA, 1024)));
+    for (int64_t k = 0; k < nA; ++k) {
+        const std::string which = " of analog channel " + Num(k + 1);
+        if (!Line(line, "analog channel " + Num(k + 1))) return false;
+        n = SplitFields(line, f, 16);
+        if (n < 6)
+            return Fail("analog channel " + Num(k + 1), "has too few fields", line);
+        for (size_t i = n; i < 16; ++i) f[i] = SV();
+        AnalogChannel ch;
+        int64_t number = k + 1;
+        if (!f[0].empty() && !ParseWhole(f[0], number, INT32_MIN, INT32_MAX))
+            return Fail("field \"An\"" + which, "is not a channel number", f[0]);
+        ch.number = static_cast<int>(number);
+        ch.name = std::string(f[1]);
+        ch.phase = std::string(f[2]);
+        ch.circuit = std::string(f[3]);
+        ch.unit = std::string(f[4]);
+        if (!Real(f[5], ch.a, "field \"a\"" + which, 1.0, true) ||
+            !Real(f[6], ch.b, "field \"b\"" + which, 0.0, false) ||
+            !Real(f[7], ch.skew, "field \"skew\"" + which, 0.0, false) ||
+            !Real(f[8], ch.min, "field \"min\"" + which, 0.0, false) ||
+            !Real(f[9], ch.max, "field \"max\"" + which, 0.0, false))
+            return false;
+        if (n > 10) {
+            if (!Real(f[10], ch.primary, "field \"primary\"" + which, 1.0, false) ||
+                !Real(f[11], ch.secondary, "field \"secondary\"" + which, 1.0, false))
+                return false;
+            const SV ps = f[12];
+            if (ps.empty() || EqualNoCase(ps, "p")) {
+                ch.ps = 'P';
+            } else if (EqualNoCase(ps, "s")) {
+                ch.ps = 'S';
+            } else {
+                return Fail("field \"PS\"" + which, "is neither P nor S", ps);
+            }
+        }
+        c.analog.push_back(std::move(ch));
+    }
+
+    // Digital channels: Dn,ch_id,ph,ccbm,y (1991: Dn,ch_id,y)
+    c.digital.reserve(static_cast<size_t>(std::min<int64_t>(nD, 1024)));
+    for (int64_t k = 0; k < nD; ++k) {
+        const std::string which = " of digital channel " + Num(k + 1);
+        if (!Line(line, "digital channel " + Num(k + 1))) return false;
+        n = SplitFields(line, f, 16);
+        DigitalChannel ch;
+        int64_t number = k + 1;
+        if (!f[0].empty() && !ParseWhole(f[0], number, INT32_MIN, INT32_MAX))
+            return Fail("field \"Dn\"" + which, "is not a channel number", f[0]);
+        ch.number = static_cast<int>(number);
+        if (n > 1) ch.name = std::string(f[1]);
+        SV y;
+        if (n >= 5) {
+            ch.phase = std::string(f[2]);
+            ch.circuit = std::string(f[3]);
+            y = f[4];
+        } else if (n == 4) {
+            ch.phase = std::string(f[2]);
+            y = f[3];
+        } else if (n == 3) {
+            y = f[2];
+        }
+        int64_t normal = 0;
+        if (!y.empty() && !ParseWhole(y, normal, 0, 1))
+            return Fail("field \"y\"" + which, "is neither 0 nor 1", y);
+        ch.normal = static_cast<int>(normal);
+        c.digital.push_back(std::move(ch));
+    }
+
+    // lf
+    if (!Line(line, "the line frequency")) return false;
+    if (!Real(Trim(line), c.lineFrequency, "lf", 0.0, false)) return false;
+    if (c.lineFrequency < 0 || c.lineFrequency > kMaxRate)
+        return Fail("lf", "is not a line frequency", line);
+
+    // nrates, then samp,endsamp for each
+    if (!Line(line, "the number of sampling rates")) return false;
+    int64_t nrates;
+    if (!ParseWhole(Trim(line), nrates, 0, INT64_MAX))
+        return Fail("nrates", "is not a number of rates", line);
+    if (nrates > kMaxRates)
+        return Fail("nrates", "is more than " + Num(kMaxRates) + " rates", line);
+    c.rates.clear();
+    c.declaredSamples = 0;
+    for (int64_t k = 0; k < std::max<int64_t>(nrates, 1); ++k) {
+        const std::string which = " of rate " + Num(k + 1);
+        if (nrates == 0) {
+            // No fixed rate: the "0,endsamp" line that follows is optional in practice.
+            SV peek = Trim(line);
+            Lines saved = m_lines;
+            if (!m_lines.Next(peek)) break;
+            n = SplitFields(peek, f, 16);
+            double samp;
+            int64_t end;
+            if (n == 2 && peek.find('/') == SV::npos && ParseReal(f[0], samp) &&
+                ParseWhole(f[1], end, 0, kMaxSampleNumber)) {
+                c.declaredSamples = end;
+            } else {
+                m_lines = saved;
+            }
+            break;
+        }
+        if (!Line(line, "the rate and last sample" + which)) return false;
+        n = SplitFields(line, f, 16);
+        if (n < 2) return Fail("samp,endsamp" + which, "is not two numbers", line);
+        RateSegment seg;
+        if (!ParseReal(f[0], seg.rate) || seg.rate < 0 || seg.rate > kMaxRate)
+            return Fail("field \"samp\"" + which, "is not a sampling rate", f[0]);
+        if (!ParseWhole(f[1], seg.endSample, 0, kMaxSampleNumber))
+            return Fail("field \"endsamp\"" + which, "is not a sample number", f[1]);
+        if (!c.rates.empty() && seg.endSample < c.rates.back().endSample)
+            return Fail("field \"endsamp\"" + which,
+                                 "is below the last sample of the rate before", f[1]);
+        c.rates.push_back(seg);
+        c.declaredSamples = seg.endSample;
+    }
+
+    // Start and trigger stamps
+    if (!Line(line, "the start time stamp")) return false;
+    Stamp(line, "start", y1991, c.start);
+    if (!Line(line, "the trigger time stamp")) return false;
+    Stamp(line, "trigger", y1991, c.trigger);
+
+    // ft
+    if (!Line(line, "the data file type (ft)")) return false;
+    if (!FormatOf(Trim(line), c.format))
+        return Fail("ft", "is an unknown file type", Trim(line));
+
+    // timemult (1999 and 2013; a 1991 file may have it as well)
+    c.timeMult = 1.0;
+    line = Trim(OptionalLine());
+    if (!line.empty()) {
+        if (!ParseReal(line, c.timeMult))
+            return Fail("timemult", "is not a number", line);
+        if (!(c.timeMult > 0)) {
+            m_notes.push_back("the time multiplier " + Quoted(line) +
+                              " is not positive and is read as 1");
+            c.timeMult = 1.0;
+        }
+    }
+
+    // 2013: time_code,local_code and tmq_code,leapsec
+    c.timeCode.clear(), c.localCode.clear(), c.tmqCode.clear(), c.leapSecond = 0;
+    if (c.revision >= 2013) {
+        line = OptionalLine();
+        n = SplitFields(line, f, 16);
+        c.timeCode = std::string(f[0]);
+        if (n > 1) c.localCode = std::string(f[1]);
+        line = OptionalLine();
+        n = SplitFields(line, f, 16);
+        c.tmqCode = std::string(f[0]);
+        if (n > 1 && !f[1].empty()) {
+            int64_t leap;
+            if (!ParseWhole(f[1], leap, 0, 9))
+                return Fail("leapsec", "is not a leap second indicator", f[1]);
+            c.leapSecond = static_cast<int>(leap);
+        }
+    }
+    return true;
+}
+
+bool ParseConfigAt(const uint8_t* data, size_t size, int64_t firstLine, Config& out,
+                   std::string& error, std::vector<std::string>& notes) {
+    std::vector<std::string> found;
+    Config c;
+    ConfigParser parser(reinterpret_cast<const char*>(data), TextSize(data, size), firstLine,
+                        found);
+    if (!parser.Parse(c)) {
+        error = parser.Error();
+        return false;
+    }
+    out = std::move(c);
+    notes.insert(notes.end(), found.begin(), found.end());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data
+
+// A number of an ASCII data row: plain integers take the quick way, anything else goes through
+// from_chars. b..e is trimmed and not empty.
+inline bool RowReal(const char* b, const char* e, double& v) {
+    const char* s = b;
+    const bool negative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    const char* const digits = s;
+    uint64_t m = 0;
+    while (s != e && static_cast<unsigned char>(*s - '0') <= 9 && s - digits < 18)
+        m = m * 10 + static_cast<unsigned>(*s++ - '0');
+    if (s == e && s != digits) {
+        v = negative ? -static_cast<double>(m) : static_cast<double>(m);
+        return true;
+    }
+    return ParseReal(SV(b, static_cast<size_t>(e - b)), v);
+}
+
+inline void TrimRange(const char*& b, const char*& e) {
+    while (b != e && IsBlank(*b)) ++b;
+    while (e != b && (IsBlank(e[-1]) || e[-1] == '\r')) --e;
+}
+
+std::string CountNote(const char* what, int64_t rows, int64_t declared) {
+    return std::string("the ") + what + " holds " + Num(rows) + " rows, the configuration declares " +
+           Num(declared);
+}
+
+bool ParseAscii(const Config& cfg, int nA, int nD, const char* p, size_t size, int64_t firstLine,
+                const char* what, Data& out, std::string& error,
+                std::vector<std::string>& notes) {
+    const size_t fields = 2 + static_cast<size_t>(nA) + static_cast<size_t>(nD);
+    out.Reset(DataFormat::Ascii, nA, nD);
+    const char* const end = p + size;
+    const char eol = LineEnd(p, size);
+    {
+        // Room for the rows: no more than the lines, nor than the commas allow.
+        int64_t lines = 1;
+        for (const char* q = p; (q = static_cast<const char*>(
+                                     std::memchr(q, eol, static_cast<size_t>(end - q))));
+             ++q)
+            ++lines;
+        out.Reserve(std::min<int64_t>(lines, static_cast<int64_t>(size / (fields - 1)) + 1));
+    }
+    std::vector<double> analog(static_cast<size_t>(nA));
+    std::vector<uint8_t> digital(static_cast<size_t>(nD));
+    int64_t line = firstLine - 1;
+    int64_t lastNumber = 0;
+    bool extraNoted = false;
+    auto fail = [&](const std::string& field, const std::string& reason, const char* b,
+                    const char* e) {
+        error = "data line " + Num(line) + ": " + field + " " + reason + ": " +
+                Quoted(SV(b, static_cast<size_t>(e - b)));
+        return false;
+    };
+    while (p < end) {
+        const void* q = std::memchr(p, eol, static_cast<size_t>(end - p));
+        const char* const le = q ? static_cast<const char*>(q) : end;
+        const char* const next = q ? le + 1 : end;
+        ++line;
+        const char* lb = p;
+        const char* lt = le;
+        TrimRange(lb, lt);
+        p = next;
+        if (lb == lt) continue;  // a blank line between rows
+
+        // Count the fields first: a short last row (a file cut off) is left out.
+        size_t count = 1;
+        for (const char* c = lb; (c = static_cast<const char*>(
+                                      std::memchr(c, ',', static_cast<size_t>(lt - c))));
+             ++c)
+            ++count;
+        if (count < fields) {
+            bool last = true;
+            for (const char* r = next; r < end && last; ++r)
+                last = IsBlank(*r) || *r == '\r' || *r == '\n';
+            if (last) {
+                notes.push_back("the last data row (line " + Num(line) + ") holds " +
+                                Num(static_cast<int64_t>(count)) + " of its " +
+                                Num(static_cast<int64_t>(fields)) +
+                                " values and was left out");
+                break;
+            }
+            return fail("the row", "holds " + Num(static_cast<int64_t>(count)) +
+                                       " values where the configuration declares " +
+                                       Num(static_cast<int64_t>(fields)),
+                        lb, lt);
+        }
+        if (count > fields && !extraNoted) {
+            notes.push_back("data line " + Num(line) + " holds " +
+                            Num(static_cast<int64_t>(count)) + " values, more than the " +
+                            Num(static_cast<int64_t>(fields)) +
+                            " the configuration declares; the rest were ignored");
+            extraNoted = true;
+        }
+
+        const char* f = lb;
+        int64_t number = lastNumber + 1, stamp = kNoStamp;
+        for (size_t i = 0; i < fields; ++i) {
+            const void* c = std::memchr(f, ',', static_cast<size_t>(lt - f));
+            const char* fe = c ? static_cast<const char*>(c) : lt;
+            const char* fb = f;
+            f = c ? fe + 1 : lt;
+            TrimRange(fb, fe);
+            if (i >= 2 && i < 2 + static_cast<size_t>(nA)) {
+                double v = NAN;
+                if (fb != fe) {
+                    if (!RowReal(fb, fe, v))
+                        return fail("the value of analog channel " + Num(int64_t(i - 1)),
+                                    "is not a number", fb, fe);
+                    if (v == 99999.0) v = NAN;
+                }
+                analog[i - 2] = v;
+                continue;
+            }
+            if (i >= 2) {
+                uint8_t bit = 0;
+                if (fe - fb == 1 && (*fb == '0' || *fb == '1')) {
+                    bit = static_cast<uint8_t>(*fb - '0');
+                } else if (fb != fe) {
+                    double v;
+                    if (!RowReal(fb, fe, v))
+                        return fail("the value of digital channel " +
+                                        Num(int64_t(i - 1 - static_cast<size_t>(nA))),
+                                    "is not 0 or 1", fb, fe);
+                    bit = v != 0;
+                }
+                digital[i - 2 - static_cast<size_t>(nA)] = bit;
+                continue;
+            }
+            if (fb == fe) continue;  // n (counted on) or a missing time stamp
+            double v;
+            if (!RowReal(fb, fe, v) || std::fabs(v) > 9.0e15)
+                return fail(i == 0 ? "the sample number" : "the time stamp", "is not a number",
+                            fb, fe);
+            (i == 0 ? number : stamp) = std::llround(v);
+        }
+        lastNumber = number;
+        out.AppendRow(number, stamp, analog.data(), digital.data());
+    }
+    if (cfg.declaredSamples > 0 && out.Rows() != cfg.declaredSamples)
+        notes.push_back(CountNote(what, out.Rows(), cfg.declaredSamples));
+    return true;
+}
+
+bool ParseDataAt(const Config& cfg, const uint8_t* data, size_t size, int64_t firstLine,
+                 const char* what, Data& out, std::string& error,
+                 std::vector<std::string>& notes) {
+    const int nA = static_cast<int>(std::min<size_t>(cfg.analog.size(), kMaxChannels));
+    const int nD = static_cast<int>(std::min<size_t>(cfg.digital.size(), kMaxChannels));
+    std::vector<std::string> found;
+    Data d;
+    if (cfg.format == DataFormat::Ascii) {
+        if (!ParseAscii(cfg, nA, nD, reinterpret_cast<const char*>(data), TextSize(data, size),
+                        firstLine, what, d, error, found))
+            return false;
+    } else {
+        const size_t rowBytes = Data::BinaryRowBytes(cfg.format, nA, nD);
+        const size_t rows = size / rowBytes;
+        const size_t rest = size - rows * rowBytes;
+        if (rest)
+            found.push_back(std::string("the ") + what + " ends inside a row: its last " +
+                            Num(static_cast<int64_t>(rest)) + " bytes (a row is " +
+                            Num(static_cast<int64_t>(rowBytes)) + ") were left out");
+        d.Reset(cfg.format, nA, nD);
+        d.SetBinary(data, rows * rowBytes);
+        if (cfg.declaredSamples > 0 && d.Rows() != cfg.declaredSamples)
+            found.push_back(CountNote(what, d.Rows(), cfg.declaredSamples));
+    }
+    out = std::move(d);
+    notes.insert(notes.end(), found.begin(), found.end());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The single-file record
+
+struct Section {
+    enum Kind { Cfg, Inf, Hdr, Dat, Other } kind = Other;
+    DataFormat format = DataFormat::Ascii;  // of a DAT section
+    bool formatKnown = false;
+    bool counted = false;                   // a byte count follows the format
+    uint64_t bytes = 0;
+    std::string name;  // as the separator names it
+};
+
+// "--- file type: CFG ---", "--- file type: DAT BINARY: 1234 ---", with any letter case, any
+// blanks and the colons left out.
+bool ParseSeparator(SV line, Section& s) {
+    line = Trim(line);
+    if (line.size() < 6 || line.substr(0, 3) != "---") return false;
+    line.remove_prefix(3);
+    while (!line.empty() && line.back() == '-') line.remove_suffix(1);
+    std::string words;  // lower case, every run of blanks and colons one blank
+    for (char c : line) {
+        if (IsBlank(c) || c == ':') {
+            if (!words.empty() && words.back() != ' ') words += ' ';
+        } else {
+            words += Lower(c);
+        }
+    }
+    while (!words.empty() && words.back() == ' ') words.pop_back();
+    SV w = words;
+    if (w.substr(0, 10) == "file type ") {
+        w.remove_prefix(10);
+    } else if (w.substr(0, 9) == "filetype ") {
+        w.remove_prefix(9);
+    } else {
+        return false;
+    }
+    s = Section();
+    const size_t blank = w.find(' ');
+    const SV kind = w.substr(0, blank);
+    const SV rest = blank == SV::npos ? SV() : w.substr(blank + 1);
+    s.name = std::string(Trim(line));
+    if (kind == "cfg") {
+        s.kind = Section::Cfg;
+    } else if (kind == "inf") {
+        s.kind = Section::Inf;
+    } else if (kind == "hdr") {
+        s.kind = Section::Hdr;
+    } else if (kind == "dat") {
+        s.kind = Section::Dat;
+        const size_t b2 = rest.find(' ');
+        s.formatKnown = FormatOf(rest.substr(0, b2), s.format);
+        if (b2 != SV::npos) {
+            int64_t n;
+            if (ParseWhole(rest.substr(b2 + 1), n, 0, INT64_MAX)) {
+                s.counted = true;
+                s.bytes = static_cast<uint64_t>(n);
+            }
+        }
+    }
+    return true;
+}
+
+std::string TrimmedText(const uint8_t* b, size_t n) {
+    n = TextSize(b, n);
+    while (n > 0 && (b[n - 1] == '\n' || b[n - 1] == '\r' || IsBlank(static_cast<char>(b[n - 1]))))
+        --n;
+    return std::string(reinterpret_cast<const char*>(b), n);
+}
+
+bool ParseCffInto(const uint8_t* data, size_t size, Record& r, std::string& error) {
+    struct Found {
+        Section s;
+        size_t begin = 0, end = 0;
+        int64_t firstLine = 1;
+    };
+    std::vector<Found> sections;
+    const char* const text = reinterpret_cast<const char*>(data);
+    size_t pos = 0;
+    int64_t line = 0;
+    bool open = false;  // the last section runs to the next separator
+    while (pos < size) {
+        const void* q = std::memchr(text + pos, '\n', size - pos);
+        const size_t le = q ? static_cast<size_t>(static_cast<const char*>(q) - text) : size;
+        const size_t next = q ? le + 1 : size;
+        ++line;
+        Section s;
+        if (ParseSeparator(SV(text + pos, le - pos), s)) {
+            if (open) sections.back().end = pos;
+            Found f;
+            f.s = s;
+            f.begin = next;
+            f.firstLine = line + 1;
+            if (s.kind == Section::Dat && s.counted &&
+                (s.format != DataFormat::Ascii || !s.formatKnown)) {
+                if (s.bytes > size - next) {
+                    error = "the data section " + Quoted(s.name) + " declares " +
+                            Num(static_cast<int64_t>(s.bytes)) + " bytes, but only " +
+                            Num(static_cast<int64_t>(size - next)) + " follow";
+                    return false;
+                }
+                f.end = next + static_cast<size_t>(s.bytes);
+                sections.push_back(f);
+                open = false;
+                pos = f.end;
+                continue;
+            }
+            f.end = size;
+            sections.push_back(f);
+            open = true;
+        }
+        pos = next;
+    }
+
+    const Found* cfg = nullptr;
+    const Found* dat = nullptr;
+    const Found* inf = nullptr;
+    const Found* hdr = nullptr;
+    std::vector<std::string> notes;
+    for (const Found& f : sections) {
+        const Found** slot = f.s.kind == Section::Cfg   ? &cfg
+                             : f.s.kind == Section::Dat ? &dat
+                             : f.s.kind == Section::Inf ? &inf
+                             : f.s.kind == Section::Hdr ? &hdr
+                                                        : nullptr;
+        if (!slot) {
+            notes.push_back("the section " + Quoted(f.s.name) + " is not one a record has and was "
+                            "ignored");
+        } else if (*slot) {
+            notes.push_back("the section " + Quoted(f.s.name) +
+                            " comes twice; the first was read");
+        } else {
+            *slot = &f;
+        }
+    }
+    if (!cfg) {
+        error = "no configuration section (\"--- file type: CFG ---\")";
+        return false;
+    }
+    Record out;
+    if (!ParseConfigAt(data + cfg->begin, cfg->end - cfg->begin, cfg->firstLine, out.cfg, error,
+                       notes))
+        return false;
+    out.cfgBytes.assign(text + cfg->begin, cfg->end - cfg->begin);
+    if (!dat) {
+        error = "no data section (\"--- file type: DAT ... ---\")";
+        return false;
+    }
+    if (!dat->s.formatKnown || dat->s.format != out.cfg.format)
+        notes.push_back("the data section " + Quoted(dat->s.name) +
+                        " does not name the configuration's file type; read as " +
+                        FormatName(out.cfg.format));
+    if (!ParseDataAt(out.cfg, data + dat->begin, dat->end - dat->begin, dat->firstLine,
+                     "data section", out.data, error, notes))
+        return false;
+    if (inf) out.information = TrimmedText(data + inf->begin, inf->end - inf->begin);
+    if (hdr) out.header = TrimmedText(data + hdr->begin, hdr->end - hdr->begin);
+    out.notes = std::move(notes);
+    r = std::move(out);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+namespace fs = std::filesystem;
+
+// The whole file; false with the reason.
+bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out, std::string& why) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok && static_cast<uint64_t>(size) > kMaxFileBytes) {
+        std::fclose(f);
+        why = "it is larger than 2 GiB";
+        return false;
+    }
+    if (ok) {
+        out.resize(static_cast<size_t>(size));
+        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    }
+    if (!ok) why = std::strerror(errno ? errno : EIO);
+    std::fclose(f);
+    return ok;
+}
+
+// The file beside `cfg` with its base name and the extension in any letter case (the exact
+// spelling first, then the base name's own letters, then any letters).
+bool FindBeside(const fs::path& cfg, const char* ext, fs::path& found) {
+    const fs::path folder = cfg.has_parent_path() ? cfg.parent_path() : fs::path(".");
+    const std::string stem = cfg.stem().string();
+    std::error_code ec;
+    int best = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != stem.size() + 4 || !EqualNoCase(name, stem + ext)) continue;
+        if (!it->is_regular_file(ec)) continue;
+        const bool sameStem = name.compare(0, stem.size(), stem) == 0;
+        const int rank = name == stem + ext ? 3 : sameStem ? 2 : 1;
+        if (rank > best) best = rank, found = it->path();
+    }
+    return best > 0;
+}
+
+}  // namespace
+
+bool ParseConfig(const uint8_t* data, size_t size, Config& out, std::string& error,
+                 std::vector<std::string>& notes) {
+    return ParseConfigAt(data, size, 1, out, error, notes);
+}
+
+bool ParseData(const Config& cfg, const uint8_t* data, size_t size, Data& out, std::string& error,
+               std::vector<std::string>& notes) {
+    return ParseDataAt(cfg, data, size, 1, "data file", out, error, notes);
+}
+
+bool ParseCff(const uint8_t* data, size_t size, Record& out, std::string& error) {
+    return ParseCffInto(data, size, out, error);
+}
+
+bool IsComtradePath(const std::string& path) {
+    return EndsWithNoCase(path, ".cfg") || EndsWithNoCase(path, ".cff");
+}
+
+bool ReadRecord(const std::string& path, Record& out, std::string& error) {
+    const fs::path p(path);
+    const std::string name = p.filename().string();
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!IsComtradePath(path)) {
+        error = name + ": not a COMTRADE configuration (.cfg) or single-file record (.cff)";
+        return false;
+    }
+    if (!ReadBytes(p, bytes, why)) {
+        error = name + ": cannot be read (" + why + ")";
+        return false;
+    }
+    Record r;
+    if (EndsWithNoCase(path, ".cff")) {
+        if (!ParseCff(bytes.data(), bytes.size(), r, why)) {
+            error = name + ": " + why;
+            return false;
+        }
+    } else {
+        if (!ParseConfig(bytes.data(), bytes.size(), r.cfg, why, r.notes)) {
+            error = name + ": " + why;
+            return false;
+        }
+        r.cfgBytes.assign(bytes.begin(), bytes.end());
+        fs::path datPath;
+        if (!FindBeside(p, ".dat", datPath)) {
+            error = "data file " + p.stem().string() + ".dat not found beside " + name;
+            return false;
+        }
+        const std::string datName = datPath.filename().string();
+        if (!ReadBytes(datPath, bytes, why)) {
+            error = datName + ": cannot be read (" + why + ")";
+            return false;
+        }
+        if (!ParseData(r.cfg, bytes.data(), bytes.size(), r.data, why, r.notes)) {
+            error = datName + ": " + why;
+            return false;
+        }
+        fs::path textPath;
+        if (FindBeside(p, ".hdr", textPath) && ReadBytes(textPath, bytes, why))
+            r.header = TrimmedText(bytes.data(), bytes.size());
+        if (FindBeside(p, ".inf", textPath) && ReadBytes(textPath, bytes, why))
+            r.information = TrimmedText(bytes.data(), bytes.size());
+    }
+    r.baseName = p.stem().string();
+    out = std::move(r);
+    return true;
+}
+
+}  // namespace comtrade
