@@ -42,13 +42,38 @@ void AppendUnit(std::string& out, uint16_t unit) {
     }
 }
 
-// The first fields of a channel's line: its number in the file, its name, no phase, and its
+// The phase of an analog channel's element code: A, B, C and N for the phase and residual
+// quantities, AB, BC and CA for the line-to-line ones; nothing for any other code.
+const char* PhaseOfElem(uint16_t elem) {
+    switch (elem) {
+        case 1:
+        case 4: return "A";
+        case 2:
+        case 5: return "B";
+        case 3:
+        case 6: return "C";
+        case 13:
+        case 14: return "N";
+        case 7:
+        case 10: return "AB";
+        case 8:
+        case 11: return "BC";
+        case 9:
+        case 12: return "CA";
+        default: return "";
+    }
+}
+
+// The first fields of a channel's line: its number in the file, its name, its phase, and its
 // element as the circuit component.
-void AppendChannelFields(std::string& out, size_t number, const OscChannelRecord& ch) {
+void AppendChannelFields(std::string& out, size_t number, const OscChannelRecord& ch,
+                         const char* phase) {
     AppendDecimal(out, static_cast<long long>(number));
     out += ',';
     AppendField(out, ch.Name);
-    out += ",,";
+    out += ',';
+    out += phase;
+    out += ',';
     AppendField(out, ch.Element);
 }
 
@@ -270,19 +295,29 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     AppendDecimal(cfg, static_cast<long long>(digitalCount));
     cfg += "D\r\n";
 
+    const double lineHz = s.SamplesPerCycle > 0 ? fs / s.SamplesPerCycle : 0.0;
     for (size_t i = 0; i < analogCount; ++i) {
         const AnalogOut& o = analog[i];
         const OscChannelRecord& ch = s.Channels[o.channel];
         // The ratio of the side the values are on; the primary side names the first ratio.
         const double ratio = GetRatioFactor(henseiType == 2 ? 2 : 1, ch.RatioOsc, ch.RatioRy);
-        AppendChannelFields(cfg, i + 1, ch);
+        AppendChannelFields(cfg, i + 1, ch, PhaseOfElem(ch.Elem));
         cfg += ',';
         AppendUnit(cfg, ch.Unit);
         cfg += ',';
         AppendGeneral(cfg, o.a, 12);
         cfg += ',';
         AppendGeneral(cfg, o.b, 12);
-        cfg += ",0,";
+        cfg += ',';
+        // The phase correction (degrees at the line frequency) as the time by which the channel
+        // was sampled late, in microseconds.
+        // A damaged record's correction that gives no finite time, or one below a femtosecond
+        // (beneath what a reader keeps), is written as none.
+        const double hosei = plugin::ChannelHosei(ch);
+        double skew = lineHz > 0.0 ? hosei / (360.0 * lineHz) * 1e6 : 0.0;
+        if (!std::isfinite(skew) || !(std::fabs(skew) >= 1e-9)) skew = 0.0;
+        AppendGeneral(cfg, skew, 9);
+        cfg += ',';
         AppendDecimal(cfg, o.lo);
         cfg += ',';
         AppendDecimal(cfg, o.hi);
@@ -292,10 +327,9 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     }
     for (size_t i = 0; i < digitalCount; ++i) {
         const OscChannelRecord& ch = s.Channels[kAnalogChannels + digital[i].channel];
-        AppendChannelFields(cfg, i + 1, ch);
+        AppendChannelFields(cfg, i + 1, ch, "");
         cfg += ",0\r\n";
     }
-    const double lineHz = s.SamplesPerCycle > 0 ? fs / s.SamplesPerCycle : 0.0;
     AppendGeneral(cfg, lineHz, 9);
     cfg += "\r\n1\r\n";
     AppendGeneral(cfg, fs, 9);

@@ -25,16 +25,6 @@ std::string Format(const char* format, Args... args) {
 
 int FromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1-12).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 struct Civil {
     int64_t year;
     int month, day, hour, minute, second;
@@ -76,6 +66,15 @@ int64_t HeaderSeconds(const OscFileHeader& h) {
 }
 
 }  // namespace
+
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
 
 int64_t WholeSamples(double samples) {
     if (!std::isfinite(samples)) return 0;

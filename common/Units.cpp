@@ -32,6 +32,22 @@ std::string GetUnitNameByCode(uint16_t unitCode) {
     }
 }
 
+bool AddUnitName(uint16_t unitCode, const std::string& unitName) {
+    const std::string names = CRegAccess().FullKey(kUnitNameKey);
+    const std::string codes = CRegAccess().FullKey(kUnitCodeKey);
+    int i = 0;
+    for (std::string existing;; ++i) {
+        char valueName[32];
+        std::snprintf(valueName, sizeof valueName, "Unit%d", i);
+        if (!platform::RegQueryStringBounded(names, valueName, kUnitTextSize, existing)) break;
+    }
+    char valueName[32], codeText[8];
+    std::snprintf(valueName, sizeof valueName, "Unit%d", i);
+    std::snprintf(codeText, sizeof codeText, "%02X", unitCode);
+    return platform::RegSetString(codes, unitName, codeText) &&
+           platform::RegSetString(names, valueName, unitName);
+}
+
 double GetUnitFactor(uint16_t unitCode, bool milliAmps65) {
     switch (unitCode) {
         case 113: return 0.001;

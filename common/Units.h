@@ -10,6 +10,10 @@
 // hold the code in hex). Empty when no name carries the code.
 std::string GetUnitNameByCode(uint16_t unitCode);
 
+// Adds unitName under unitCode to the recorder's unit list (the next free "UnitN" value and its
+// code); false when the settings store refuses it.
+bool AddUnitName(uint16_t unitCode, const std::string& unitName);
+
 // The factor that turns a channel's physical value into base units: 113 gives 0.001; 128 and 129
 // give 1000.0; every other code 1.0. milliAmps65 set (the locus and impedance plug-ins' rule)
 // also gives 0.001 for code 65.

@@ -129,6 +129,11 @@ std::string Cp932Truncate(std::string_view text, size_t maxBytes) {
     return std::string(text.substr(0, start));
 }
 
+std::string DecodeToUtf8(std::string_view bytes, const char* codePage) {
+    if (AllAscii(bytes)) return std::string(bytes);
+    return Convert("UTF-8", codePage, bytes, "\xEF\xBF\xBD", std::string_view(codePage) == "CP932");
+}
+
 std::string Utf16LeToUtf8(std::string_view bytes) {
     return Convert("UTF-8", "UTF-16LE", bytes.substr(0, bytes.size() & ~size_t{1}), "\xEF\xBF\xBD",
                    3);

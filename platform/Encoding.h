@@ -25,6 +25,11 @@ size_t Cp932CharStart(std::string_view text, size_t i);
 // Cuts text to at most maxBytes without splitting a double-byte character.
 std::string Cp932Truncate(std::string_view text, size_t maxBytes);
 
+// Bytes in another code page (an iconv name: "CP1252", "CP1251", "CP866", "GB18030", "CP932",
+// "UTF-8", ...) to UTF-8; a byte the code page cannot decode becomes U+FFFD. An unknown code page
+// gives the bytes unchanged.
+std::string DecodeToUtf8(std::string_view bytes, const char* codePage);
+
 // UTF-16LE bytes (an odd last byte is dropped) to UTF-8; bad code units become U+FFFD.
 std::string Utf16LeToUtf8(std::string_view bytes);
 

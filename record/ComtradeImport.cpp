@@ -1,0 +1,1175 @@
+// A COMTRADE record mapped onto the record store: the channel choice, one sampling rate with whole
+// samples per cycle, the store's length, 16-bit counts, ratios, units, skew, phase sets, names and
+// time. Every choice that changes what the file holds is written into the import notes.
+#include "record/ComtradeImport.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "calc/Calc.h"
+#include "common/Crc.h"
+#include "common/MessageSink.h"
+#include "common/TimeText.h"
+#include "common/Units.h"
+#include "platform/Encoding.h"
+#include "platform/FixedStr.h"
+#include "record/ComputedChannels.h"
+#include "record/OscFile.h"
+#include "record/RecordStore.h"
+
+namespace comtrade {
+namespace {
+
+std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+std::string Trim(std::string_view s) {
+    size_t a = 0, b = s.size();
+    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+    return std::string(s.substr(a, b - a));
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Code pages
+// ---------------------------------------------------------------------------------------------
+
+bool IsValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        for (size_t k = 1; k <= n; ++k) {
+            if (i + k >= s.size()) return false;
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+std::vector<char32_t> CodePointsOf(std::string_view s) {
+    std::vector<char32_t> out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        char32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; k <= n && i + k < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += n + 1;
+    }
+    return out;
+}
+
+enum Script { kOther, kAsciiLetter, kLatin, kCyrillic, kKana, kHan, kHalfKana, kSymbol, kBad };
+
+Script ScriptOf(char32_t c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return kAsciiLetter;
+    if (c < 0x80) return kOther;
+    if (c == 0xFFFD || (c >= 0x80 && c < 0xA0)) return kBad;
+    if ((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7)) return kLatin;
+    if ((c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451) return kCyrillic;
+    if (c >= 0x3040 && c <= 0x30FF) return kKana;
+    if (c >= 0x4E00 && c <= 0x9FFF) return kHan;
+    if (c >= 0xFF61 && c <= 0xFF9F) return kHalfKana;
+    if (c >= 0xE000 && c <= 0xF8FF) return kBad;  // private use: no text has them
+    return kSymbol;
+}
+
+bool IsLowerLetter(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) ||
+           (c >= 0x430 && c <= 0x44F) || c == 0x451;
+}
+bool IsUpperLetter(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
+           (c >= 0x410 && c <= 0x42F) || c == 0x401;
+}
+
+// How much a decoded text looks like words of one script: letters of the script count for it,
+// symbols, stray controls and letters that mix with the wrong neighbours against it.
+double Plausibility(const std::string& utf8) {
+    const std::vector<char32_t> cps = CodePointsOf(utf8);
+    double score = 0.0;
+    for (size_t i = 0; i < cps.size(); ++i) {
+        const char32_t c = cps[i];
+        const Script s = ScriptOf(c);
+        const Script prev = i > 0 ? ScriptOf(cps[i - 1]) : kOther;
+        const Script next = i + 1 < cps.size() ? ScriptOf(cps[i + 1]) : kOther;
+        switch (s) {
+            case kBad: score -= 10.0; break;
+            case kSymbol: score -= 1.5; break;
+            case kLatin:
+                // An accented letter sits among plain letters; a run of them is another script.
+                score += (prev == kLatin || next == kLatin) ? -0.5 : 2.0;
+                break;
+            case kCyrillic: score += (prev == kAsciiLetter || next == kAsciiLetter) ? 0.5 : 2.0; break;
+            case kKana: score += 3.0; break;
+            case kHan:
+                score += (prev == kAsciiLetter || next == kAsciiLetter) ? 0.0 : 2.0;
+                break;
+            case kHalfKana: score += 0.3; break;
+            default: break;
+        }
+        // An upper-case letter right after a lower-case one is rare in any script.
+        if (i > 0 && s != kOther && IsUpperLetter(c) && IsLowerLetter(cps[i - 1]) &&
+            !(c >= 'A' && c <= 'Z'))
+            score -= 1.0;
+    }
+    return score;
+}
+
+// iconv names of the code pages.
+const char* IconvName(const std::string& cp) {
+    if (cp == "CP1252/Latin-1") return "CP1252";
+    return cp.c_str();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Units and phases
+// ---------------------------------------------------------------------------------------------
+
+enum Quantity { kNoQuantity = 0, kVoltage = 1, kCurrent = 2 };
+enum Phase { kNoPhase = 0, kPhA, kPhB, kPhC, kPhN, kPhAB, kPhBC, kPhCA };
+
+struct UnitCode {
+    bool known = false;
+    uint16_t code = 0;
+    Quantity quantity = kNoQuantity;
+};
+
+UnitCode UnitOf(const std::string& text) {
+    const std::string u = Lower(Trim(text));
+    struct Row {
+        const char* name;
+        uint16_t code;
+        Quantity q;
+    };
+    static const Row kRows[] = {
+        {"v", 0, kVoltage},        {"volt", 0, kVoltage},       {"volts", 0, kVoltage},
+        {"kv", 128, kVoltage},     {"kilovolt", 128, kVoltage}, {"kilovolts", 128, kVoltage},
+        {"a", 1, kCurrent},        {"amp", 1, kCurrent},        {"amps", 1, kCurrent},
+        {"ampere", 1, kCurrent},   {"amperes", 1, kCurrent},    {"ka", 129, kCurrent},
+        {"kiloampere", 129, kCurrent}, {"kiloamperes", 129, kCurrent}, {"ma", 65, kCurrent},
+        {"milliampere", 65, kCurrent}, {"milliamperes", 65, kCurrent},
+    };
+    for (const Row& r : kRows)
+        if (u == r.name) return {true, r.code, r.q};
+    return {};
+}
+
+// A phase designator on its own: A B C N, R S T, L1 L2 L3, 1 2 3, the residual as N E G 0 (and
+// this system's own "o"), and the pairs AB BC CA, RS ST TR, L1L2 L2L3 L3L1, 12 23 31.
+Phase DesignatorPhase(const std::string& upper) {
+    static const std::pair<const char*, Phase> kRows[] = {
+        {"A", kPhA},      {"B", kPhB},      {"C", kPhC},      {"N", kPhN},      {"R", kPhA},
+        {"S", kPhB},      {"T", kPhC},      {"L1", kPhA},     {"L2", kPhB},     {"L3", kPhC},
+        {"1", kPhA},      {"2", kPhB},      {"3", kPhC},      {"E", kPhN},      {"G", kPhN},
+        {"0", kPhN},      {"O", kPhN},      {"AB", kPhAB},    {"BC", kPhBC},    {"CA", kPhCA},
+        {"RS", kPhAB},    {"ST", kPhBC},    {"TR", kPhCA},    {"L1L2", kPhAB},  {"L2L3", kPhBC},
+        {"L3L1", kPhCA},  {"12", kPhAB},    {"23", kPhBC},    {"31", kPhCA},    {"RES", kPhN},
+    };
+    for (const auto& r : kRows)
+        if (upper == r.first) return r.second;
+    return kNoPhase;
+}
+
+// The phase a token names: a designator after a quantity letter (Va, IL1, U0, 3I0, IN), or with
+// bareAllowed a designator alone (the ph field; in names only L1 L2 L3 stand alone).
+Phase TokenPhase(const std::string& token, bool bareAllowed) {
+    std::string t = Upper(token);
+    if (t.empty()) return kNoPhase;
+    if (bareAllowed) {
+        if (const Phase p = DesignatorPhase(t); p != kNoPhase) return p;
+    } else if (t == "L1" || t == "L2" || t == "L3") {
+        return DesignatorPhase(t);
+    }
+    if (t.size() >= 3 && t[0] == '3' && (t[1] == 'I' || t[1] == 'V' || t[1] == 'U') &&
+        (t.substr(2) == "0" || t.substr(2) == "O"))
+        return kPhN;
+    if (t.size() >= 2 && (t[0] == 'V' || t[0] == 'U' || t[0] == 'I'))
+        return DesignatorPhase(t.substr(1));
+    return kNoPhase;
+}
+
+std::vector<std::string> Tokens(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (const char c : text) {
+        const bool word = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                          (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+        if (word) {
+            cur += c;
+        } else if (!cur.empty()) {
+            out.push_back(cur);
+            cur.clear();
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+// What a channel measures, its phase and the circuit it belongs to (lower case).
+struct ChannelClass {
+    Quantity quantity = kNoQuantity;
+    Phase phase = kNoPhase;
+    std::string circuit;
+};
+
+ChannelClass Classify(const AnalogChannel& ch) {
+    ChannelClass c;
+    const UnitCode unit = UnitOf(ch.unit);
+    c.quantity = unit.quantity;
+    const std::string circuit = Trim(ch.circuit);
+    const bool circuitIsPhase = !circuit.empty() && TokenPhase(circuit, true) != kNoPhase;
+    c.phase = TokenPhase(Trim(ch.phase), true);
+    if (c.phase == kNoPhase && circuitIsPhase) c.phase = TokenPhase(circuit, true);
+    std::vector<std::string> tokens = Tokens(ch.name);
+    int nameToken = -1;
+    for (int i = static_cast<int>(tokens.size()) - 1; i >= 0 && nameToken < 0; --i)
+        if (TokenPhase(tokens[i], false) != kNoPhase) nameToken = i;
+    if (c.phase == kNoPhase && nameToken >= 0) c.phase = TokenPhase(tokens[nameToken], false);
+    if (!circuit.empty() && !circuitIsPhase) {
+        c.circuit = Lower(circuit);
+    } else {
+        for (int i = 0; i < static_cast<int>(tokens.size()); ++i) {
+            if (i == nameToken) continue;
+            if (!c.circuit.empty()) c.circuit += ' ';
+            c.circuit += Lower(tokens[i]);
+        }
+    }
+    if (c.quantity == kNoQuantity) c.phase = kNoPhase;  // only V and A channels form sets
+    return c;
+}
+
+uint16_t ElemOf(const ChannelClass& c) {
+    static const uint16_t kV[8] = {0, 1, 2, 3, 13, 7, 8, 9};
+    static const uint16_t kI[8] = {0, 4, 5, 6, 14, 10, 11, 12};
+    if (c.quantity == kVoltage) return kV[c.phase];
+    if (c.quantity == kCurrent) return kI[c.phase];
+    return 0;
+}
+
+// Circuits numbered in order of appearance among the given channels: a channel with a phase
+// joins the first circuit of its key that has no channel of its quantity and phase yet (so six
+// channels IA IB IC IA IB IC of no named circuit are two circuits). -1 for a channel without a
+// phase.
+std::vector<int> CircuitNumbers(const std::vector<ChannelClass>& classes,
+                                const std::vector<int>& channels) {
+    struct Circuit {
+        std::string key;
+        uint32_t used = 0;
+    };
+    std::vector<Circuit> circuits;
+    std::vector<int> out;
+    for (const int k : channels) {
+        const ChannelClass& c = classes[static_cast<size_t>(k)];
+        if (c.phase == kNoPhase) {
+            out.push_back(-1);
+            continue;
+        }
+        const uint32_t bit = 1u << (8 * (c.quantity - 1) + c.phase);
+        int found = -1;
+        for (size_t i = 0; i < circuits.size() && found < 0; ++i)
+            if (circuits[i].key == c.circuit && (circuits[i].used & bit) == 0)
+                found = static_cast<int>(i);
+        if (found < 0) {
+            circuits.push_back({c.circuit, 0});
+            found = static_cast<int>(circuits.size()) - 1;
+        }
+        circuits[static_cast<size_t>(found)].used |= bit;
+        out.push_back(found);
+    }
+    return out;
+}
+
+std::vector<ChannelClass> ClassesOf(const Record& r) {
+    std::vector<ChannelClass> out;
+    out.reserve(r.cfg.analog.size());
+    for (const AnalogChannel& ch : r.cfg.analog) out.push_back(Classify(ch));
+    return out;
+}
+
+bool DigitalChanges(const Data& d, int k) {
+    constexpr int64_t kChunk = 4096;
+    uint8_t buf[kChunk];
+    uint8_t first = 0;
+    for (int64_t at = 0; at < d.Rows(); at += kChunk) {
+        const int64_t n = std::min(kChunk, d.Rows() - at);
+        d.Digital(k, at, n, buf);
+        if (at == 0) first = buf[0];
+        for (int64_t i = 0; i < n; ++i)
+            if (buf[i] != first) return true;
+    }
+    return false;
+}
+
+std::string NumberText(double v) { return Printf("%.10g", v); }
+
+// ---------------------------------------------------------------------------------------------
+// Time
+// ---------------------------------------------------------------------------------------------
+
+// Nanoseconds since 1970 of a stamp (valid stamps only).
+int64_t StampNs(const Stamp& s) {
+    const int64_t days = DaysFromCivil(s.year, s.month, s.day);
+    return ((days * 24 + s.hour) * 60 + s.minute) * 60 * 1000000000LL +
+           s.second * 1000000000LL + s.nanoseconds;
+}
+
+uint8_t Bcd(int v) { return static_cast<uint8_t>(((v / 10) % 10) << 4 | (v % 10)); }
+
+// ---------------------------------------------------------------------------------------------
+// The plan: which rows at which rate become which stored samples
+// ---------------------------------------------------------------------------------------------
+
+struct Segment {
+    int64_t first = 0, end = 0;  // rows
+    double rate = 0.0;
+};
+
+struct Plan {
+    int64_t r0 = 0, r1 = 0;       // the source rows loaded
+    double rate = 0.0;            // their rate
+    double lineHz = 50.0;
+    int spc = 0;                  // samples per cycle stored
+    int32_t storedRate = 0;       // Hz
+    bool resample = false;
+    int64_t outRows = 0;          // samples after resampling (r1 - r0 without it)
+    int64_t w0 = 0, n = 0;        // the window of those samples that is stored
+    int64_t trigger = 0;          // trigger sample within the window
+};
+
+// Time in seconds of row j from the start of the segments.
+double RowTime(const std::vector<Segment>& segs, int64_t j) {
+    double t = 0.0;
+    for (const Segment& s : segs) {
+        if (j < s.end) return t + static_cast<double>(j - s.first) / s.rate;
+        t += static_cast<double>(s.end - s.first) / s.rate;
+    }
+    return t;
+}
+
+int64_t RowAtTime(const std::vector<Segment>& segs, double t, int64_t rows) {
+    double at = 0.0;
+    for (const Segment& s : segs) {
+        const double len = static_cast<double>(s.end - s.first) / s.rate;
+        if (t < at + len) {
+            const int64_t j = s.first + std::llround((t - at) * s.rate);
+            return std::clamp<int64_t>(j, 0, std::max<int64_t>(rows - 1, 0));
+        }
+        at += len;
+    }
+    return std::max<int64_t>(rows - 1, 0);
+}
+
+bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::string>& notes) {
+    const Config& cfg = r.cfg;
+    const Data& d = r.data;
+    const int64_t rows = d.Rows();
+    const double mult = cfg.timeMult > 0.0 ? cfg.timeMult : 1.0;
+    auto stampUs = [&](int64_t row) {
+        const int64_t s = d.StampOf(row);
+        return s == kNoStamp ? NAN : static_cast<double>(s) * mult;
+    };
+    double triggerOffset = 0.0;  // seconds from the first sample
+    const bool timed = cfg.start.valid && cfg.trigger.valid;
+    if (timed) triggerOffset = static_cast<double>(StampNs(cfg.trigger) - StampNs(cfg.start)) * 1e-9;
+
+    std::vector<Segment> segs;
+    if (cfg.rates.empty()) {
+        // The rate from the time stamps, when every step is within 0.1 % of the median.
+        if (rows < 2) {
+            error = "no steady sampling rate: nrates is 0 and the data have fewer than two rows";
+            return false;
+        }
+        std::vector<double> steps;
+        steps.reserve(static_cast<size_t>(rows - 1));
+        for (int64_t j = 1; j < rows; ++j) {
+            const double a = stampUs(j - 1), b = stampUs(j);
+            if (std::isnan(a) || std::isnan(b)) {
+                error = Printf("no steady sampling rate: nrates is 0 and row %lld has no time stamp",
+                               static_cast<long long>(std::isnan(a) ? j : j + 1));
+                return false;
+            }
+            steps.push_back(b - a);
+        }
+        std::vector<double> sorted = steps;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        if (!(median > 0.0)) {
+            error = "no steady sampling rate: nrates is 0 and the time stamps do not advance";
+            return false;
+        }
+        for (size_t j = 0; j < steps.size(); ++j) {
+            if (std::fabs(steps[j] - median) > 0.001 * median) {
+                error = Printf(
+                    "no steady sampling rate: nrates is 0 and the time step between rows %zu and "
+                    "%zu is %.9g us against a median of %.9g us",
+                    j + 1, j + 2, steps[j], median);
+                return false;
+            }
+        }
+        const double span = stampUs(rows - 1) - stampUs(0);
+        const double rate = 1e6 * static_cast<double>(rows - 1) / span;
+        segs.push_back({0, rows, rate});
+        notes.push_back(Printf("nrates is 0: the rate %.9g Hz is taken from the time stamps", rate));
+    } else {
+        int64_t first = 0;
+        for (size_t i = 0; i < cfg.rates.size() && first < rows; ++i) {
+            const bool last = i + 1 == cfg.rates.size();
+            const int64_t end = last ? rows : std::min(rows, cfg.rates[i].endSample);
+            if (end > first && cfg.rates[i].rate > 0.0) segs.push_back({first, end, cfg.rates[i].rate});
+            first = std::max(first, end);
+        }
+        if (segs.empty()) {
+            error = "no usable sampling rate: every rate segment is empty or its rate is 0";
+            return false;
+        }
+    }
+    const int64_t triggerRow = timed ? RowAtTime(segs, triggerOffset, rows) : 0;
+    if (!timed) notes.push_back("the start or trigger time is missing: the trigger is sample 0");
+
+    // Gaps between segments: a step of the stamps over a boundary longer than 1.5 periods.
+    std::vector<bool> gapBefore(segs.size(), false);
+    for (size_t i = 1; i < segs.size(); ++i) {
+        const double a = stampUs(segs[i].first - 1), b = stampUs(segs[i].first);
+        const double period = 1e6 / std::min(segs[i - 1].rate, segs[i].rate);
+        if (!std::isnan(a) && !std::isnan(b) && (a != 0.0 || b != 0.0) && b - a > 1.5 * period)
+            gapBefore[i] = true;
+    }
+    double top = 0.0;
+    for (const Segment& s : segs) top = std::max(top, s.rate);
+    // Runs of top-rate segments (within 1 %) without a gap.
+    struct Run {
+        size_t a, b;  // segments a .. b - 1
+    };
+    std::vector<Run> runs;
+    for (size_t i = 0; i < segs.size(); ++i) {
+        const bool fast = segs[i].rate >= top / 1.01;
+        if (!fast) continue;
+        if (!runs.empty() && runs.back().b == i && !gapBefore[i])
+            runs.back().b = i + 1;
+        else
+            runs.push_back({i, i + 1});
+    }
+    size_t pick = 0;
+    int64_t best = INT64_MAX;
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const int64_t a = segs[runs[k].a].first, b = segs[runs[k].b - 1].end;
+        const int64_t dist = triggerRow < a ? a - triggerRow : triggerRow >= b ? triggerRow - b + 1 : 0;
+        if (dist < best) {
+            best = dist;
+            pick = k;
+        }
+    }
+    const Run run = runs[pick];
+    p.r0 = segs[run.a].first;
+    p.r1 = segs[run.b - 1].end;
+    // The run's rate: its longest segment's.
+    size_t longest = run.a;
+    for (size_t i = run.a; i < run.b; ++i)
+        if (segs[i].end - segs[i].first > segs[longest].end - segs[longest].first) longest = i;
+    p.rate = segs[longest].rate;
+    if (segs.size() > 1) {
+        std::string list;
+        for (const Segment& s : segs)
+            list += Printf("%s%.9g Hz x %lld", list.empty() ? "" : ", ", s.rate,
+                           static_cast<long long>(s.end - s.first));
+        if (run.a == 0 && run.b == segs.size()) {
+            notes.push_back(Printf("%zu rate segments (%s) within 1 %% of each other and without "
+                                   "gaps: every sample is kept at the one rate %.9g Hz",
+                                   segs.size(), list.c_str(), p.rate));
+        } else {
+            notes.push_back(Printf("%zu rate segments (%s): rows %lld to %lld at %.9g Hz are "
+                                   "loaded (the top-rate run %s the trigger); the other rows are "
+                                   "left out",
+                                   segs.size(), list.c_str(), static_cast<long long>(p.r0 + 1),
+                                   static_cast<long long>(p.r1), p.rate,
+                                   best == 0 ? "that holds" : "nearest to"));
+        }
+    }
+    p.trigger = std::clamp<int64_t>(triggerRow, p.r0, p.r1 - 1) - p.r0;
+    (void)RowTime;
+    return true;
+}
+
+bool PlanRate(const Record& r, Plan& p, std::string& error, std::vector<std::string>& notes) {
+    double lf = r.cfg.lineFrequency;
+    if (!(lf > 0.0) || !std::isfinite(lf)) {
+        auto off = [&](double hz) {
+            const double spc = p.rate / hz;
+            return std::fabs(spc - std::round(spc)) / std::max(1.0, std::round(spc));
+        };
+        lf = off(60.0) < off(50.0) ? 60.0 : 50.0;
+        notes.push_back(Printf("no line frequency: %g Hz is assumed", lf));
+    }
+    p.lineHz = lf;
+    const double spc = p.rate / lf;
+    const double whole = std::round(spc);
+    if (spc < 8.0 && whole < 8.0) {
+        error = Printf("too few samples per cycle: %.9g Hz at %.9g Hz is %.4g samples per cycle "
+                       "(8 at least)",
+                       p.rate, lf, spc);
+        return false;
+    }
+    const bool fits = std::fabs(spc - whole) <= 0.005 * whole;
+    p.spc = static_cast<int>(std::min(whole, 32767.0));
+    const double target = p.spc * lf;
+    p.storedRate = static_cast<int32_t>(std::lround(target));
+    p.outRows = p.r1 - p.r0;
+    if (fits) {
+        if (p.storedRate != p.rate)
+            notes.push_back(Printf("the rate %.9g Hz is kept as %d Hz (%d samples per cycle of "
+                                   "%.9g Hz); times are off by %.3g %%",
+                                   p.rate, p.storedRate, p.spc, lf,
+                                   100.0 * (p.rate - p.storedRate) / p.rate));
+    } else {
+        p.resample = true;
+        p.outRows = std::llround(static_cast<double>(p.r1 - p.r0) * target / p.rate);
+        p.trigger = std::llround(static_cast<double>(p.trigger) * target / p.rate);
+        p.trigger = std::clamp<int64_t>(p.trigger, 0, std::max<int64_t>(p.outRows - 1, 0));
+        notes.push_back(Printf("the rate %.9g Hz has %.6g samples per cycle of %.9g Hz: resampled "
+                               "to %d Hz (%d samples per cycle)",
+                               p.rate, spc, lf, p.storedRate, p.spc));
+    }
+    if (target != p.storedRate)
+        notes.push_back(Printf("%d samples per cycle of %.9g Hz are %.9g Hz: the store keeps %d Hz",
+                               p.spc, lf, target, p.storedRate));
+    return true;
+}
+
+void PlanWindow(Plan& p, std::vector<std::string>& notes) {
+    p.w0 = 0;
+    p.n = p.outRows;
+    if (p.outRows > kMaxSamples) {
+        p.n = kMaxSamples;
+        p.w0 = std::max<int64_t>(0, p.trigger - (kMaxSamples - 1));
+        notes.push_back(Printf("%lld samples are more than the store's %d: samples %lld to %lld "
+                               "(holding the trigger) are loaded",
+                               static_cast<long long>(p.outRows), kMaxSamples,
+                               static_cast<long long>(p.w0 + 1),
+                               static_cast<long long>(p.w0 + p.n)));
+    }
+    p.trigger -= p.w0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+// ---------------------------------------------------------------------------------------------
+
+// A channel's values resampled from rate `from` to `to`.
+std::vector<double> Resampled(const std::vector<double>& in, double from, double to, size_t outLen) {
+    std::vector<double> out(outLen, 0.0);
+    if (in.empty() || outLen == 0) return out;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+    const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+    size_t done = 0;
+    soxr_oneshot(from, to, 1, in.data(), in.size(), nullptr, out.data(), outLen, &done, &io, &q,
+                 nullptr);
+    return out;
+}
+
+struct Mapped {
+    double scale = 1.0;   // value per stored count on the file's side of the ratio
+    float offset = 0.0f;  // a recorder unit's offset
+    bool exact = false;
+    double maxError = 0.0;
+    int64_t missing = 0;
+};
+
+// The stored counts of analog channel k: dst gets p.n samples.
+Mapped MapAnalog(const Record& r, int k, uint16_t unitCode, const Plan& p, int16_t* dst) {
+    const AnalogChannel& ch = r.cfg.analog[static_cast<size_t>(k)];
+    const Data& d = r.data;
+    Mapped m;
+    double a = std::isfinite(ch.a) ? ch.a : 0.0;
+    const double b = std::isfinite(ch.b) ? ch.b : 0.0;
+    const int64_t n = p.n;
+    const bool recorderUnit = unitCode >= 144;
+    // The offset in whole counts, or kept by a recorder unit's own offset.
+    double shift = NAN;
+    if (recorderUnit && static_cast<double>(static_cast<float>(b)) == b) {
+        shift = 0.0;
+        m.offset = static_cast<float>(b);
+    } else if (a != 0.0) {
+        const double s = b / a;
+        if (std::isfinite(s) && std::fabs(s - std::round(s)) <= 1e-9 * std::max(1.0, std::fabs(s)))
+            shift = std::round(s);
+    }
+    if (!p.resample && a != 0.0 && !std::isnan(shift)) {
+        const int64_t first = p.r0 + p.w0;
+        bool fits = true;
+        if (d.Counts16()) {
+            std::unique_ptr<int32_t[]> x(new int32_t[static_cast<size_t>(n)]);
+            d.AnalogCounts(k, first, n, x.get());
+            const int32_t sh = static_cast<int32_t>(shift);
+            int32_t lo = 0, hi = 0;
+            for (int64_t i = 0; i < n; ++i) {
+                const int32_t v = x[i];
+                if (v == kMissingCount) continue;
+                lo = std::min(lo, v + sh);
+                hi = std::max(hi, v + sh);
+            }
+            fits = lo >= INT16_MIN && hi <= INT16_MAX;
+            if (fits) {
+                for (int64_t i = 0; i < n; ++i) {
+                    const int32_t v = x[i];
+                    if (v == kMissingCount) ++m.missing;
+                    dst[i] = v == kMissingCount ? int16_t{0} : static_cast<int16_t>(v + sh);
+                }
+                m.scale = a;
+                m.exact = true;
+                return m;
+            }
+        } else {
+            std::unique_ptr<double[]> x(new double[static_cast<size_t>(n)]);
+            std::unique_ptr<uint8_t[]> gone(new uint8_t[static_cast<size_t>(n)]);
+            d.Analog(k, first, n, x.get(), gone.get());
+            for (int64_t i = 0; i < n && fits; ++i) {
+                const double v = x[i] + shift;
+                fits = gone[i] || (v == std::trunc(v) && v >= INT16_MIN && v <= INT16_MAX);
+            }
+            if (fits) {
+                for (int64_t i = 0; i < n; ++i) {
+                    if (gone[i]) ++m.missing;
+                    dst[i] = gone[i] ? int16_t{0} : static_cast<int16_t>(x[i] + shift);
+                }
+                m.scale = a;
+                m.exact = true;
+                return m;
+            }
+        }
+    }
+    // Requantized: the values a * x + b to 16 bits, symmetric about 0.
+    std::vector<double> v;
+    if (p.resample) {
+        const int64_t count = p.r1 - p.r0;
+        std::vector<double> x(static_cast<size_t>(count));
+        std::vector<uint8_t> gone(static_cast<size_t>(count));
+        d.Analog(k, p.r0, count, x.data(), gone.data());
+        for (int64_t i = 0; i < count; ++i) {
+            if (gone[static_cast<size_t>(i)]) ++m.missing;
+            x[static_cast<size_t>(i)] =
+                gone[static_cast<size_t>(i)] ? 0.0 : a * x[static_cast<size_t>(i)] + b;
+        }
+        std::vector<double> all = Resampled(x, p.rate, p.spc * p.lineHz,
+                                            static_cast<size_t>(p.outRows));
+        v.assign(all.begin() + p.w0, all.begin() + p.w0 + n);
+    } else {
+        v.resize(static_cast<size_t>(n));
+        std::vector<uint8_t> gone(static_cast<size_t>(n));
+        d.Analog(k, p.r0 + p.w0, n, v.data(), gone.data());
+        for (int64_t i = 0; i < n; ++i) {
+            if (gone[static_cast<size_t>(i)]) ++m.missing;
+            v[static_cast<size_t>(i)] =
+                gone[static_cast<size_t>(i)] ? 0.0 : a * v[static_cast<size_t>(i)] + b;
+        }
+    }
+    double peak = 0.0;
+    for (const double x : v) peak = std::max(peak, std::fabs(x));
+    const double q = peak > 0.0 ? peak / 32767.0 : (a != 0.0 ? std::fabs(a) : 1.0);
+    double err = 0.0;
+    for (int64_t i = 0; i < n; ++i) {
+        const double x = v[static_cast<size_t>(i)];
+        const long c = std::clamp(std::lround(x / q), -32767L, 32767L);
+        dst[i] = static_cast<int16_t>(c);
+        err = std::max(err, std::fabs(static_cast<double>(c) * q - x));
+    }
+    m.scale = q;
+    m.offset = 0.0f;
+    m.maxError = err;
+    return m;
+}
+
+// A text in the store's encoding, cut to the field; true when it reads back as the text.
+bool StoreText(char* field, size_t size, const std::string& utf8) {
+    const std::string cp932 = platform::Cp932Truncate(platform::Utf8ToCp932(utf8), size - 1);
+    platform::FixedStrCopy(field, size, cp932);
+    return platform::Cp932ToUtf8(cp932) == utf8;
+}
+
+// The recorder unit code of a unit name: the code the recorder's unit list gives the name, else
+// a code of its own (144-255) added to that list, so that the viewer shows the name.
+uint16_t RecorderUnitCode(const std::string& name, std::string& why) {
+    for (int code = 144; code <= 255; ++code)
+        if (platform::SameIgnoringCaseCp932(GetUnitNameByCode(static_cast<uint16_t>(code)), name))
+            return static_cast<uint16_t>(code);
+    for (int code = 144; code <= 255; ++code) {
+        if (!GetUnitNameByCode(static_cast<uint16_t>(code)).empty()) continue;
+        if (AddUnitName(static_cast<uint16_t>(code), name)) return static_cast<uint16_t>(code);
+        break;
+    }
+    why = "the unit list has no room";
+    return 144;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Public
+// ---------------------------------------------------------------------------------------------
+
+const std::vector<std::string>& CodePages() {
+    static const std::vector<std::string> pages = {"UTF-8",   "CP1252/Latin-1", "CP1251",
+                                                   "CP866",   "GB18030",        "CP932"};
+    return pages;
+}
+
+std::string GuessCodePage(const std::string& bytes) {
+    if (IsValidUtf8(bytes)) return "UTF-8";
+    std::string best = "CP1252/Latin-1";
+    double bestScore = -1e300;
+    for (size_t i = 1; i < CodePages().size(); ++i) {
+        const double score = Plausibility(DecodeText(bytes, CodePages()[i]));
+        if (score > bestScore) {
+            bestScore = score;
+            best = CodePages()[i];
+        }
+    }
+    return best;
+}
+
+std::string DecodeText(const std::string& bytes, const std::string& codePage) {
+    if (codePage == "UTF-8") {
+        if (IsValidUtf8(bytes)) return bytes;
+        return platform::DecodeToUtf8(bytes, "UTF-8");
+    }
+    return platform::DecodeToUtf8(bytes, IconvName(codePage));
+}
+
+std::vector<ChannelRow> AnalogRows(const Record& r, const std::string& codePage) {
+    std::vector<ChannelRow> rows;
+    for (const AnalogChannel& ch : r.cfg.analog) {
+        ChannelRow row;
+        row.number = ch.number;
+        row.name = DecodeText(ch.name, codePage);
+        row.phase = DecodeText(ch.phase, codePage);
+        row.circuit = DecodeText(ch.circuit, codePage);
+        row.unit = DecodeText(ch.unit, codePage);
+        row.range = NumberText(ch.min) + " .. " + NumberText(ch.max);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<ChannelRow> DigitalRows(const Record& r, const std::string& codePage) {
+    std::vector<ChannelRow> rows;
+    for (size_t k = 0; k < r.cfg.digital.size(); ++k) {
+        const DigitalChannel& ch = r.cfg.digital[k];
+        ChannelRow row;
+        row.number = ch.number;
+        row.name = DecodeText(ch.name, codePage);
+        row.phase = DecodeText(ch.phase, codePage);
+        row.circuit = DecodeText(ch.circuit, codePage);
+        row.changes = DigitalChanges(r.data, static_cast<int>(k));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Selection DefaultSelection(const Record& r) {
+    Selection sel;
+    sel.codePage = GuessCodePage(r.cfgBytes);
+    const std::vector<ChannelClass> classes = ClassesOf(r);
+    const int analogCount = static_cast<int>(classes.size());
+    std::vector<int> all(static_cast<size_t>(analogCount));
+    for (int k = 0; k < analogCount; ++k) all[static_cast<size_t>(k)] = k;
+    const std::vector<int> circuit = CircuitNumbers(classes, all);
+    int circuits = 0;
+    for (const int c : circuit) circuits = std::max(circuits, c + 1);
+    std::vector<bool> taken(static_cast<size_t>(analogCount), false);
+    std::vector<int> chosen;
+    // Complete three-phase sets, circuit by circuit, the voltages before the currents.
+    for (int c = 0; c < circuits; ++c) {
+        for (const Quantity q : {kVoltage, kCurrent}) {
+            std::vector<int> set;
+            int phases = 0;
+            for (int k = 0; k < analogCount; ++k) {
+                const ChannelClass& cl = classes[static_cast<size_t>(k)];
+                if (circuit[static_cast<size_t>(k)] != c || cl.quantity != q) continue;
+                if (cl.phase >= kPhA && cl.phase <= kPhN) {
+                    set.push_back(k);
+                    if (cl.phase != kPhN) phases |= 1 << cl.phase;
+                }
+            }
+            const bool complete = phases == ((1 << kPhA) | (1 << kPhB) | (1 << kPhC));
+            if (!complete || chosen.size() + set.size() > kAnalogChannels) continue;
+            for (const int k : set) {
+                chosen.push_back(k);
+                taken[static_cast<size_t>(k)] = true;
+            }
+        }
+    }
+    for (int k = 0; k < analogCount && chosen.size() < kAnalogChannels; ++k)
+        if (!taken[static_cast<size_t>(k)]) chosen.push_back(k);
+    std::sort(chosen.begin(), chosen.end());
+    sel.analog = chosen;
+
+    const int digitalCount = static_cast<int>(r.cfg.digital.size());
+    std::vector<int> changing, steady;
+    for (int k = 0; k < digitalCount; ++k)
+        (DigitalChanges(r.data, k) ? changing : steady).push_back(k);
+    std::vector<int> dig;
+    for (const int k : changing)
+        if (dig.size() < kDigitalChannels) dig.push_back(k);
+    for (const int k : steady)
+        if (dig.size() < kDigitalChannels) dig.push_back(k);
+    std::sort(dig.begin(), dig.end());
+    sel.digital = dig;
+    return sel;
+}
+
+bool NeedsSelection(const Record& r) {
+    return r.cfg.analog.size() > kAnalogChannels || r.cfg.digital.size() > kDigitalChannels;
+}
+
+ImportInfo& CurrentImport() {
+    static ImportInfo info;
+    static const int registered = RegisterPerRecordClear([] { info = ImportInfo{}; });
+    (void)registered;
+    return info;
+}
+
+bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
+    CurrentImport();  // its clear is registered before the load clears the previous record's
+    const Config& cfg = r.cfg;
+    std::vector<std::string> notes = r.notes;
+    if (r.data.Rows() <= 0) {
+        error = "the data file holds no samples";
+        return false;
+    }
+    if (cfg.analog.empty() && cfg.digital.empty()) {
+        error = "the record has no channels";
+        return false;
+    }
+    // The selection: valid, distinct indices, at most what the store holds, in the given order.
+    auto clean = [](const std::vector<int>& in, size_t count, size_t cap) {
+        std::vector<int> out;
+        std::vector<bool> seen(count, false);
+        for (const int k : in) {
+            if (k < 0 || static_cast<size_t>(k) >= count || seen[static_cast<size_t>(k)]) continue;
+            if (out.size() >= cap) break;
+            seen[static_cast<size_t>(k)] = true;
+            out.push_back(k);
+        }
+        return out;
+    };
+    const std::vector<int> analog = clean(selIn.analog, cfg.analog.size(), kAnalogChannels);
+    const std::vector<int> digital = clean(selIn.digital, cfg.digital.size(), kDigitalChannels);
+    const std::string codePage =
+        selIn.codePage.empty() ? GuessCodePage(r.cfgBytes) : selIn.codePage;
+
+    Plan plan;
+    if (!PlanRows(r, plan, error, notes)) return false;
+    if (!PlanRate(r, plan, error, notes)) return false;
+    PlanWindow(plan, notes);
+    if (plan.n <= 0) {
+        error = "no samples are left to load";
+        return false;
+    }
+
+    // Left-out channels.
+    auto leftOut = [&](const char* kind, size_t count, const std::vector<int>& kept, auto nameOf) {
+        std::vector<bool> in(count, false);
+        for (const int k : kept) in[static_cast<size_t>(k)] = true;
+        std::string list;
+        size_t n = 0;
+        for (size_t k = 0; k < count; ++k) {
+            if (in[k]) continue;
+            ++n;
+            list += Printf("%s%zu '", list.empty() ? "" : ", ", k + 1) + nameOf(k) + "'";
+        }
+        if (n > 0)
+            notes.push_back(Printf("%zu %s channels left out: ", n, kind) + list);
+    };
+    leftOut("analog", cfg.analog.size(), analog,
+            [&](size_t k) { return DecodeText(cfg.analog[k].name, codePage); });
+    leftOut("digital", cfg.digital.size(), digital,
+            [&](size_t k) { return DecodeText(cfg.digital[k].name, codePage); });
+
+    // Everything that could refuse the record is behind; the store changes from here on.
+    NoteRecordLengths();
+    RecordStore& s = Store();
+    ViewRestoreRequested() = false;
+    ClearPerRecordBlocks();
+    for (int c = 0; c < kStoredChannels; ++c) ClearChannelBufferFrom(c, 0);
+
+    const int32_t n = static_cast<int32_t>(plan.n);
+    OscFileHeader& h = s.Header;
+    std::memset(&h, 0, sizeof h);
+    h.Dist = kDist;
+    h.Version = kVersion;
+    bool changedText = false;
+    const std::string station = DecodeText(cfg.station, codePage);
+    const std::string device = DecodeText(cfg.device, codePage);
+    if (!StoreText(h.SSName, sizeof h.SSName, station)) {
+        notes.push_back("station name in full: " + station);
+        changedText = true;
+    }
+    if (!StoreText(h.GroupName, sizeof h.GroupName, device)) {
+        notes.push_back("device name in full: " + device);
+        changedText = true;
+    }
+    // The start of the stored samples, to the second.
+    if (cfg.start.valid) {
+        const int64_t ns = StampNs(cfg.start) +
+                           std::llround(1e9 * static_cast<double>(plan.r0) / plan.rate +
+                                        1e9 * static_cast<double>(plan.w0) / plan.storedRate);
+        const int64_t secs = ns >= 0 ? ns / 1000000000LL : (ns - 999999999LL) / 1000000000LL;
+        int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+        const int64_t sod = secs - days * 86400;
+        // The civil date of the day number.
+        int64_t z = days + 719468;
+        const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+        const int64_t doe = z - era * 146097;
+        const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const int64_t mp = (5 * doy + 2) / 153;
+        const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+        const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+        const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
+        h.Date[0] = Bcd(std::clamp(year, 0, 9999) / 100);
+        h.Date[1] = Bcd(std::clamp(year, 0, 9999) % 100);
+        h.Date[2] = Bcd(month);
+        h.Date[3] = Bcd(day);
+        h.Date[4] = Bcd(static_cast<int>(sod / 3600));
+        h.Date[5] = Bcd(static_cast<int>(sod / 60 % 60));
+        h.Date[6] = Bcd(static_cast<int>(sod % 60));
+        if (ns % 1000000000LL != 0)
+            notes.push_back("the start is kept to the second; the trigger sample is exact");
+    } else {
+        notes.push_back("the start time is missing");
+    }
+    h.DataSample = static_cast<int32_t>(plan.trigger);
+    h.Length = n;
+    h.Sample = plan.storedRate;
+    h.Cyc = static_cast<int16_t>(plan.spc);
+    h.ACch = static_cast<uint16_t>(analog.size());
+    h.DCch = static_cast<uint16_t>(digital.size());
+    const uint16_t crc = CalcHeaderCrc(h);
+
+    for (int c = 0; c < kAllChannels; ++c) {
+        OscChannelRecord& ch = s.Channels[c];
+        std::memset(&ch, 0, sizeof ch);
+        ch.type = 0x10;
+        std::memcpy(ch.Date, h.Date, sizeof ch.Date);
+        ch.DataSample = h.DataSample;
+        ch.Width = 1.0;
+        ch.Calib = 1.0;
+        ch.RatioOsc = 1;
+        ch.RatioRy = 1;
+        ch.Sample = h.Sample;
+        ch.Cyc = h.Cyc;
+        ch.color = 11;
+        ch.Crc = crc;
+        ch.Dummy[0] = 1;
+    }
+    for (int c = 0; c < kAnalogChannels; ++c) s.Disp.SrcLine[c] = 0;
+
+    // Analog channels.
+    const std::vector<ChannelClass> classes = ClassesOf(r);
+    const std::vector<int> circuit = CircuitNumbers(classes, analog);
+    bool lineNote = false;
+    for (size_t i = 0; i < analog.size(); ++i) {
+        const int k = analog[i];
+        const AnalogChannel& src = cfg.analog[static_cast<size_t>(k)];
+        OscChannelRecord& ch = s.Channels[i];
+        const std::string name = DecodeText(src.name, codePage);
+        const std::string label = Printf("analog %d '", src.number) + name + "'";
+        if (!StoreText(ch.Name, sizeof ch.Name, name)) {
+            notes.push_back(label + ": the name is cut or changed in the store");
+            changedText = true;
+        }
+        const std::string element = DecodeText(src.circuit, codePage);
+        if (!StoreText(ch.Element, sizeof ch.Element, element)) {
+            notes.push_back(label + ": circuit '" + element + "' is cut or changed in the store");
+            changedText = true;
+        }
+        const std::string unitText = Trim(DecodeText(src.unit, codePage));
+        UnitCode unit = UnitOf(unitText);
+        if (!unit.known) {
+            std::string why;
+            unit.code = RecorderUnitCode(platform::Utf8ToCp932(unitText), why);
+            notes.push_back(label + ": unit '" + unitText + "' is kept as a recorder unit" +
+                            (why.empty() ? "" : " (" + why + ")") + "; it enters no phase set");
+        }
+        ch.Unit = unit.code;
+        ChannelClass cl = classes[static_cast<size_t>(k)];
+        ch.Elem = ElemOf(cl);
+        const int circ = circuit[i];
+        if (circ >= 0 && circ < kPhaseSets) {
+            ch.Line = static_cast<uint16_t>(circ + 1);
+        } else if (circ >= kPhaseSets && !lineNote) {
+            notes.push_back("more than 10 circuits: channels of circuits past the tenth get no line");
+            lineNote = true;
+        }
+        s.Disp.SrcLine[i] = ch.Line;
+        static const uint8_t kColors[8] = {11, 10, 8, 0, 12, 11, 11, 11};
+        ch.color = kColors[cl.phase];
+
+        const Mapped m = MapAnalog(r, k, ch.Unit, plan, s.Analog[i]);
+        NoteChannelBufferWritten(static_cast<int>(i), n);
+        // The ratio: primary / secondary as a whole number.
+        double p = src.primary, q = src.secondary;
+        if (!(p > 0.0) || !(q > 0.0) || !std::isfinite(p) || !std::isfinite(q)) {
+            if (!(p == 1.0 && q == 1.0))
+                notes.push_back(label + ": the ratio " + NumberText(p) + "/" + NumberText(q) +
+                                " is no ratio: 1 is taken");
+            p = q = 1.0;
+        }
+        const double ratio = p / q;
+        const bool secondary = src.ps == 'S' || src.ps == 's';
+        double primaryScale = m.scale * (secondary ? ratio : 1.0);
+        float offset = secondary ? static_cast<float>(m.offset * ratio) : m.offset;
+        long stored = std::clamp(std::lround(ratio), 1L, 65535L);
+        if (static_cast<double>(stored) != ratio)
+            notes.push_back(label + ": the ratio " + NumberText(p) + "/" + NumberText(q) +
+                            " is no whole number: the primary values are as in the file, the "
+                            "secondary values shown are the primary values / " +
+                            std::to_string(stored));
+        ch.RatioOsc = static_cast<uint16_t>(stored);
+        ch.RatioRy = static_cast<uint16_t>(stored);
+        ch.Conv = 1.0;
+        ch.Calib = primaryScale / kCalcSqrt2;
+        ch.Offset = offset;
+        ch.Length = n;
+        ch.Hosei = 360.0 * plan.lineHz * src.skew * 1e-6;
+        if (m.missing > 0)
+            notes.push_back(label + Printf(": %lld missing values are stored as 0",
+                                           static_cast<long long>(m.missing)));
+        if (!m.exact)
+            notes.push_back(label + ": requantized to 16 bits, step " + NumberText(m.scale) +
+                            " " + unitText + ", largest error " + NumberText(m.maxError) + " " +
+                            unitText);
+    }
+
+    // Digital channels.
+    std::vector<uint8_t> bits(static_cast<size_t>(n));
+    for (size_t i = 0; i < digital.size(); ++i) {
+        const int k = digital[i];
+        const DigitalChannel& src = cfg.digital[static_cast<size_t>(k)];
+        const int c = kAnalogChannels + static_cast<int>(i);
+        OscChannelRecord& ch = s.Channels[c];
+        const std::string name = DecodeText(src.name, codePage);
+        if (!StoreText(ch.Name, sizeof ch.Name, name)) {
+            notes.push_back(Printf("digital %d '", src.number) + name +
+                            "': the name is cut or changed in the store");
+            changedText = true;
+        }
+        StoreText(ch.Element, sizeof ch.Element, DecodeText(src.circuit, codePage));
+        ch.Length = n;
+        ch.Conv = 1.0;
+        if (plan.resample) {
+            const double step = plan.rate / (plan.spc * plan.lineHz);
+            const int64_t count = plan.r1 - plan.r0;
+            for (int32_t j = 0; j < n; ++j) {
+                const int64_t row = std::min<int64_t>(
+                    count - 1, std::llround(static_cast<double>(plan.w0 + j) * step));
+                r.data.Digital(k, plan.r0 + row, 1, &bits[static_cast<size_t>(j)]);
+            }
+        } else {
+            r.data.Digital(k, plan.r0 + plan.w0, n, bits.data());
+        }
+        uint16_t* words = s.Digital[i];
+        for (int32_t j = 0; j < n; ++j)
+            if (bits[static_cast<size_t>(j)]) SetDigitalSample(words, j, true);
+        NoteChannelBufferWritten(c, (n + 15) / 16);
+    }
+    for (int k = 0; k < kComputedChannels; ++k) s.Channels[kStoredChannels + k].Length = 0;
+    if (changedText) notes.push_back("names are stored in code page 932; their full texts are above");
+
+    s.SamplingFrequency = plan.storedRate;
+    s.SamplesPerCycle = plan.spc;
+    std::memset(&s.LineConstHead, 0, sizeof s.LineConstHead);
+    s.LineConstHead.total = sizeof(LineConstHeader);
+    s.Setting.LineConstCount = 0;
+    s.Disp.KisekiFirst = 1;
+    BuildPhaseSetsFromChannels();
+    RebuildPhaseSets(0);
+    AlignChannelStarts();
+    s.Setting.bModified = 0;
+    s.Disp.FileExist = 1;
+
+    ImportInfo& info = CurrentImport();
+    info = ImportInfo{};
+    info.fromComtrade = true;
+    info.notes = std::move(notes);
+    info.startStamp = cfg.start.text;
+    info.triggerStamp = cfg.trigger.text;
+    info.timeCode = cfg.timeCode;
+    info.localCode = cfg.localCode;
+    info.tmqCode = cfg.tmqCode;
+    info.leapSecond = cfg.leapSecond;
+    info.revision = cfg.revision;
+    info.header = DecodeText(r.header, GuessCodePage(r.header));
+    info.information = DecodeText(r.information, GuessCodePage(r.information));
+    return true;
+}
+
+bool LoadComtrade(const std::string& path, MessageSink& sink, const SelectionChooser& choose) {
+    Record r;
+    std::string error;
+    if (!ReadRecord(path, r, error)) {
+        sink.Show(platform::Utf8ToCp932(error));
+        return false;
+    }
+    Selection sel = DefaultSelection(r);
+    if (NeedsSelection(r) && choose && !choose(r, sel)) return false;
+    if (!MapIntoStore(r, sel, error)) {
+        sink.Show(platform::Utf8ToCp932(path + ": " + error));
+        return false;
+    }
+    CurrentImport().path = path;
+    return true;
+}
+
+}  // namespace comtrade
