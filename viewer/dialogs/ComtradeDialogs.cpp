@@ -192,13 +192,14 @@ public:
         double height = 0;
         picture_ = BuildImportNotesPicture(lines_, width, font, platform::QtTextMeasure(), height);
         setFixedSize(width, static_cast<int>(height + 0.999));
-        // Published at once, so a run without a screen reads every line, seen or scrolled away.
+        // Published with the layout, so a run without a screen reads every line, seen or
+        // scrolled away.
         QByteArray texts;
         for (const pic::Primitive& item : picture_.items())
             if (item.kind == pic::Kind::Text)
                 texts.append(item.text.data(), static_cast<qsizetype>(item.text.size()))
                     .append('\n');
-        texts_ = texts;
+        window()->setProperty(plugin::kPictureTextsProperty, texts);
         update();
     }
 
@@ -206,14 +207,11 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         platform::RenderPicture(p, picture_);
-        // The window counts as shown once its picture is painted.
-        window()->setProperty(plugin::kPictureTextsProperty, texts_);
     }
 
 private:
     std::vector<std::string> lines_;
     pic::Picture picture_;
-    QByteArray texts_;
 };
 
 // The scroll area's viewport decides the picture's width.
