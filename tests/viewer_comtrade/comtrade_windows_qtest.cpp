@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMimeData>
 #include <QTreeWidget>
 #include <QUrl>
@@ -25,7 +26,9 @@
 #include "tests/support/StartedViewer.h"
 #include "viewer/core/ComtradeRoad.h"
 #include "viewer/core/FrameCore.h"
+#include "viewer/core/OutsidePrograms.h"
 #include "viewer/dialogs/ComtradeDialogs.h"
+#include "viewer/dialogs/PropertyDialog.h"
 
 namespace fs = std::filesystem;
 using namespace viewer;
@@ -301,6 +304,32 @@ private slots:
         QTRY_COMPARE(Store().OpenedPath, few);
         QCOMPARE(offered, 1);  // six channels need no choice
         QCOMPARE(Store().Header.Sample, 1000);
+
+        // The properties show the full stamps.
+        {
+            CPropertyDlg property(Store(), "");
+            auto* start = property.findChild<QLabel*>(QStringLiteral("1326"));
+            auto* trigger = property.findChild<QLabel*>(QStringLiteral("1327"));
+            QVERIFY(start && trigger);
+            QCOMPARE(start->text(), QStringLiteral("01/02/2024,03:04:05.000000"));
+            QCOMPARE(trigger->text(), QStringLiteral("01/02/2024,03:04:05.010000"));
+        }
+
+        // File > COMTRADE exports the record before it was ever saved, under its own name, and
+        // leaves it unmodified.
+        Store().Setting.Flag_Ondra_Comtrade = 1;
+        Store().Setting.bModified = 0;
+        platform::MessageBoxRecorder boxes;
+        QVERIFY(frame->RunCommand(cmd::Comtrade));
+        QCOMPARE(boxes.Texts(), std::vector<std::string>{outside::kComtradeDone});
+        const std::string exported = dir_ + "Comtrade/few.cfg";
+        QVERIFY2(fs::is_regular_file(exported), exported.c_str());
+        std::ifstream in(exported, std::ios::binary);
+        std::string first;
+        std::getline(in, first);
+        QVERIFY2(first.rfind("Westbrook,", 0) == 0, first.c_str());
+        QCOMPARE(Store().Setting.bModified, 0);
+        QVERIFY(Store().RecordFile.empty());
     }
 };
 
