@@ -15,6 +15,10 @@
 #endif
 
 #include "common/Crc.h"
+#include "common/MessageSink.h"
+#include "record/ComtradeImport.h"
+#include "record/OscFile.h"
+#include "record/RecordStore.h"
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/FixedStr.h"
@@ -558,6 +562,34 @@ int ConvertRecorderFile(const std::string& src, const std::string& root, std::st
         return 0;
     }
     if (deleteSource != 0) fs::remove(src, ec);
+    return 1;
+}
+
+int ConvertComtradeFile(const std::string& src, const std::string& root, std::string& outPath,
+                        std::string& msg, const ConvOptions& opt) {
+    namespace fs = std::filesystem;
+    CollectingSink sink;
+    if (!comtrade::LoadComtrade(src, sink, nullptr)) {
+        msg = opt.text2 + "\n(" +
+              (sink.texts.empty() ? platform::Utf8ToCp932(src) : sink.texts.front()) + ")";
+        return 0;
+    }
+    const RecordStore& st = Store();
+    fs::path folder = fs::path(root);
+    const std::string station = SafeName(st.Header.SSName, sizeof st.Header.SSName);
+    if (!station.empty()) folder /= station;
+    folder /= "osc";
+    outPath = (folder / (SafePathComponent(fs::path(src).stem().string()) + ".osc")).string();
+    std::vector<uint8_t> bytes;
+    OscFileWriter::Build(bytes);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!platform::WriteFileAtomically(outPath, bytes.data(), bytes.size())) {
+        msg = opt.text4 + "\n(output file: " +
+              platform::Utf8ToCp932(platform::FileFailure(outPath, platform::FailureCause(errno))) +
+              ")";
+        return 0;
+    }
     return 1;
 }
 

@@ -93,4 +93,11 @@ int ConvertRecorderFile(const std::string& src, const std::string& root, std::st
                         std::string& msg, int deleteSource, const ConvOptions& opt,
                         const UnitCodeLookup& lookup);
 
+// The same for a COMTRADE record (its .cfg or .cff): it is loaded into the record store with the
+// default selection of channels (no one is asked), and the store is written as a waveform data
+// file root/<station>/osc/<record name>.osc. A record the reader or the mapping refuses gives
+// "Text2" with the reader's message; an output that cannot be written "Text4" with the path.
+int ConvertComtradeFile(const std::string& src, const std::string& root, std::string& outPath,
+                        std::string& msg, const ConvOptions& opt);
+
 }  // namespace recimport

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/Encoding.h"
+#include "record/Comtrade.h"
 #include "platform/Ini.h"
 #include "platform/Paths.h"
 #include "platform/ProgramEntry.h"
@@ -93,7 +94,10 @@ int RunRecImport(const std::vector<std::string>& args, const RecImportEnv& env) 
 
     const ConvOptions opt = ReadConvOptions(ini);
     std::string outPath, msg;
-    if (!ConvertRecorderFile(source, root, outPath, msg, 0, opt, env.unitCode)) {
+    const bool converted = comtrade::IsComtradePath(source)
+                               ? ConvertComtradeFile(source, root, outPath, msg, opt)
+                               : ConvertRecorderFile(source, root, outPath, msg, 0, opt, env.unitCode);
+    if (!converted) {
         show(msg);
         return 1;
     }

@@ -1,6 +1,6 @@
-// The converter program: reads its INI file, converts one recorder file, raises the viewer's
-// "HdListNew" flag, and then appends the result to the automatic print list or starts the viewer
-// on it. Everything the program touches outside the conversion goes through RecImportEnv, so
+// The converter program: reads its INI file, converts one recorder file or COMTRADE record (.cfg
+// or .cff), raises the viewer's "HdListNew" flag, and then appends the result to the automatic
+// print list or starts the viewer on it. Everything the program touches outside the conversion goes through RecImportEnv, so
 // tests can replace the clock, the process start and the message box.
 #pragma once
 

@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QKeySequence>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -68,6 +71,17 @@ std::map<uint32_t, std::function<void(CMainFrame&, uintptr_t)>>& MessageHandlers
     static std::map<uint32_t, std::function<void(CMainFrame&, uintptr_t)>> h;
     return h;
 }
+std::function<void(CMainFrame&, const std::string&)>& DropHandler() {
+    static std::function<void(CMainFrame&, const std::string&)> h;
+    return h;
+}
+// The first local file among the dropped ones (empty when there is none).
+std::string DroppedFile(const QMimeData* mime) {
+    if (mime == nullptr || !mime->hasUrls()) return {};
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) return url.toLocalFile().toStdString();
+    return {};
+}
 std::function<bool(CMainFrame&, CMainFrame::OptionValues&)>& OptionsDialog() {
     static std::function<bool(CMainFrame&, CMainFrame::OptionValues&)> f;
     return f;
@@ -115,6 +129,9 @@ void CMainFrame::SetCommandHandler(int id, std::function<void(CMainFrame&)> h) {
 void CMainFrame::SetMessageHandler(uint32_t msg, std::function<void(CMainFrame&, uintptr_t)> h) {
     MessageHandlers()[msg] = std::move(h);
 }
+void CMainFrame::SetFileDropHandler(std::function<void(CMainFrame&, const std::string&)> h) {
+    DropHandler() = std::move(h);
+}
 void CMainFrame::SetOptionsDialog(std::function<bool(CMainFrame&, OptionValues&)> d) {
     OptionsDialog() = std::move(d);
 }
@@ -152,6 +169,7 @@ bool CMainFrame::OnCreate() {
     RecordStore& st = Store();
     resize(1200, 740);  // until a stored placement says otherwise
     RestoreWindowPos();
+    setAcceptDrops(true);
     BuildMenus();
     BuildToolbars();
     BuildStatusBar();
@@ -302,6 +320,20 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
         return true;
     }
     return DocFrame::eventFilter(watched, e);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
+    if (DropHandler() && !DroppedFile(e->mimeData()).empty()) e->acceptProposedAction();
+}
+
+// A dropped file opens as File > Open opens it, once the drop itself is over.
+void CMainFrame::dropEvent(QDropEvent* e) {
+    const std::string path = DroppedFile(e->mimeData());
+    if (path.empty() || !DropHandler()) return;
+    e->acceptProposedAction();
+    QTimer::singleShot(0, this, [this, path] {
+        if (DropHandler()) DropHandler()(*this, path);
+    });
 }
 
 void CMainFrame::keyPressEvent(QKeyEvent* e) {

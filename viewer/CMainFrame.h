@@ -80,6 +80,8 @@ public:
     // programs). Until one is set the command does nothing visible.
     static void SetCommandHandler(int id, std::function<void(CMainFrame&)> handler);
     static void SetMessageHandler(uint32_t msg, std::function<void(CMainFrame&, uintptr_t)> h);
+    // A file dropped on the main window (its local path); nothing happens while none is set.
+    static void SetFileDropHandler(std::function<void(CMainFrame&, const std::string&)> h);
     // Options and Property dialogs: fill/take the values, true on OK.
     struct OptionValues {
         int prnMode, isouMode, jikoTime, secondCycle, henseiType;
@@ -117,6 +119,8 @@ protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     QAction* MakeAction(int id, const QString& text, QMenu* menu);

@@ -3,10 +3,12 @@
 #include "common/MessageSink.h"
 #include "common/TraceLog.h"
 #include "platform/qt/MessageBox.h"
+#include "record/Comtrade.h"
 #include "record/ComputedChannels.h"
 #include "record/DocPaths.h"
 #include "record/OscFile.h"
 #include "record/RecordStore.h"
+#include "viewer/ComtradeFeatures.h"
 #include "viewer/core/StartupCore.h"
 
 namespace {
@@ -26,17 +28,28 @@ bool COndraDoc::OnNewDocument() {
     ResetRecordForNewDocument();
     viewer::WriteInitialRelaySettings(Store(), 0.0);
     Store().SamplesCorrected = 0;
+    ShowImportNotesOfLoadedRecord();
     return true;
 }
 
 bool COndraDoc::OnOpenDocument(const std::string& path) {
     DocPathsBeforeOpen(path);
+    // A record from another recorder behaves as a CSV text record: it has no waveform data file
+    // until it is saved into the data folder.
+    if (comtrade::IsComtradePath(path)) {
+        if (!LoadComtradeRecord(path)) return false;
+        Store().SamplesCorrected = 0;
+        DocPathsAfterOpen(path, true);
+        ShowImportNotesOfLoadedRecord();
+        return true;
+    }
     BoxSink sink;
     static CTraceLog trace;
     OscFileReader reader(sink, [](const std::string& line) { trace.WriteLine(line); });
     if (!reader.LoadFile(path)) return false;
     Store().SamplesCorrected = 0;
     DocPathsAfterOpen(path, reader.WasCsv());
+    ShowImportNotesOfLoadedRecord();
     return true;
 }
 

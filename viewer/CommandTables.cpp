@@ -52,6 +52,7 @@ const std::vector<AcceleratorKey>& Accelerators() {
     static const std::vector<AcceleratorKey> t = [] {
         std::vector<AcceleratorKey> k = {
             {cmd::New, QKeySequence("Ctrl+N")},
+            {cmd::Open, QKeySequence("Ctrl+O")},
             {cmd::Save, QKeySequence("Ctrl+S")},
             {cmd::Cut, QKeySequence("Ctrl+X")},
             {cmd::Cut, QKeySequence("Shift+Del")},

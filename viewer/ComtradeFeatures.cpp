@@ -2,25 +2,97 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "Quillet/Quillet.h"
+#include "common/MessageSink.h"
+#include "platform/FileIo.h"
 #include "platform/Paths.h"
+#include "platform/qt/Dialog.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/MessageBox.h"
+#include "record/ComtradeImport.h"
+#include "record/OscFile.h"
 #include "record/RecordStore.h"
 #include "viewer/CMainFrame.h"
+#include "viewer/COndraApp.h"
+#include "viewer/core/ComtradeRoad.h"
 #include "viewer/core/FrameCore.h"
 #include "viewer/core/OutsidePrograms.h"
+#include "viewer/dialogs/ComtradeDialogs.h"
 #include "viewer/dialogs/CtDialog.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
+class BoxSink : public MessageSink {
+public:
+    void Show(std::string_view text) override {
+        platform::ShowMessageBox(TheApp().Frame(), std::string(text), platform::AppCaption(),
+                                 platform::MB_OK);
+    }
+};
+
+// No one answers the selection dialog in a run of scripted steps or without a screen (unless a
+// test stands in for the user through the dialog hook).
+bool Unattended() {
+    const char* steps = std::getenv("ONDRA_STEPS");
+    if (steps && *steps) return true;
+    return !platform::GetDialogHook() && !platform::BoxesCanBeAnswered();
+}
+
+// A waveform data file of the store under the record's own name in a folder of its own, for the
+// export of a record that has none on disk; removed with the object.
+class StoreSnapshot {
+public:
+    explicit StoreSnapshot(const std::string& recordPath) {
+        std::error_code ec;
+        folder_ = fs::temp_directory_path(ec) /
+                  ("ondra-export-" + std::to_string(::getpid()));
+        fs::remove_all(folder_, ec);
+        if (!fs::create_directories(folder_, ec)) return;
+        std::string stem = fs::path(recordPath).stem().string();
+        if (stem.empty()) stem = "record";
+        const std::string path = (folder_ / (stem + ".osc")).string();
+        // Writing the bytes marks nothing: the record in the store stays as it was.
+        RecordStore& st = Store();
+        const int32_t modified = st.Setting.bModified;
+        std::vector<uint8_t> bytes;
+        OscFileWriter::Build(bytes);
+        st.Setting.bModified = modified;
+        if (platform::WriteFileAtomically(path, bytes.data(), bytes.size())) path_ = path;
+    }
+    ~StoreSnapshot() {
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    fs::path folder_;
+    std::string path_;
+};
+
 // The export converts the waveform data file the record was last read from or written to; the
-// record is not saved first. It runs only while "Flag_Ondra_Comtrade" is set, whichever route the
-// command came by.
+// record is not saved first. A COMTRADE record not saved yet has no such file: the store is
+// written to a file of the record's name for the export. It runs only while "Flag_Ondra_Comtrade"
+// is set, whichever route the command came by.
 void ExportComtrade(CMainFrame& frame) {
     const RecordStore& st = Store();
     if (st.Setting.Flag_Ondra_Comtrade == 0) return;
     std::string source = st.RecordFile;
+    std::unique_ptr<StoreSnapshot> snapshot;
+    if (source.empty() && comtrade::CurrentImport().fromComtrade) {
+        snapshot = std::make_unique<StoreSnapshot>(st.OpenedPath);
+        source = snapshot->Path();
+    }
     if (source.empty()) {
         platform::ShowMessageBox(
             &frame, std::string(outside::kComtradeFailed) + "\n" + outside::kComtradeNoFile,
@@ -43,8 +115,55 @@ void ExportComtrade(CMainFrame& frame) {
                              platform::AppCaption(), platform::MB_OK);
 }
 
+void OpenCommand(CMainFrame& frame) {
+    const RecordStore& st = Store();
+    platform::FileDialogRequest ask;
+    ask.mode = platform::FileDialogRequest::Mode::Open;
+    ask.caption = viewer::kOpenCaption;
+    ask.start = st.OpenedFolder.empty() ? st.DataFolder : st.OpenedFolder;
+    ask.filter = viewer::kOpenFilter;
+    const std::string path = platform::AskFileName(&frame, ask);
+    if (!path.empty()) OpenRecordFromUser(path);
+}
+
 }  // namespace
+
+bool LoadComtradeRecord(const std::string& path) {
+    BoxSink sink;
+    comtrade::SelectionChooser choose;
+    if (!Unattended())
+        choose = [](const comtrade::Record& r, comtrade::Selection& sel) {
+            return dialogs::ChooseComtradeChannels(r, sel, TheApp().Frame());
+        };
+    return comtrade::LoadComtrade(path, sink, choose);
+}
+
+void ShowImportNotesOfLoadedRecord() {
+    const comtrade::ImportInfo& info = comtrade::CurrentImport();
+    if (info.fromComtrade && !platform::BoxesCanBeAnswered()) {
+        for (const std::string& line : viewer::ImportNoteLines(info))
+            std::fprintf(stderr, "%s: %s\n", viewer::kImportNotesCaption, line.c_str());
+    }
+    const bool wanted = viewer::ImportNotesWanted(info);
+    // After the event loop took over: a record on the command line is read before the main
+    // window is up.
+    QTimer::singleShot(0, qApp, [wanted] {
+        QWidget* open = dialogs::ImportNotesWindow();
+        if (wanted || (open && open->isVisible() && comtrade::CurrentImport().fromComtrade))
+            dialogs::ShowImportNotes(TheApp().Frame());
+        else if (open)
+            open->hide();
+    });
+}
+
+void OpenRecordFromUser(const std::string& path) {
+    CMainFrame* frame = TheApp().Frame();
+    if (TheApp().OpenDocumentFile(path) && frame) frame->InitialUpdate();
+}
 
 void InstallComtradeFeatures() {
     CMainFrame::SetCommandHandler(viewer::cmd::Comtrade, ExportComtrade);
+    CMainFrame::SetCommandHandler(viewer::cmd::Open, OpenCommand);
+    CMainFrame::SetFileDropHandler(
+        [](CMainFrame&, const std::string& path) { OpenRecordFromUser(path); });
 }

@@ -5,11 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 
 #include <gtest/gtest.h>
 
 #include "RecImport/RecImportApp.h"
+#include "common/MessageSink.h"
+#include "common/Units.h"
+#include "platform/Paths.h"
+#include "plugin/ValueRules.h"
+#include "record/OscFile.h"
+#include "record/RecordStore.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
@@ -352,4 +359,54 @@ TEST_F(ProgramTest, FileSizeLimitFailsTheConversion) {
     EXPECT_EQ(unlimited.status, 0) << unlimited.err;
     EXPECT_GT(fs::file_size(expectedOut), 4096u);
     unsetenv("FAKE_VIEWER_LOG");
+}
+
+// A COMTRADE record converts as a recorder file does: the waveform data file under the station's
+// folder, named after the record, then the viewer on it. It reads back with the viewer's reader
+// with the record's rate, length and values (a x + b on the primary side).
+TEST_F(ProgramTest, ComtradeRecordConvertsToo) {
+    WriteIni("");
+    std::string cfg =
+        "SS1,Relay7,1999\r\n4,3A,1D\r\n"
+        "1,Va,A,Line1,kV,0.01,0,0,-32767,32767,1000,1,P\r\n"
+        "2,Vb,B,Line1,kV,0.01,0,0,-32767,32767,1000,1,P\r\n"
+        "3,Vc,C,Line1,kV,0.01,0,0,-32767,32767,1000,1,P\r\n"
+        "4,Trip,,,0\r\n50\r\n1\r\n1000,40\r\n"
+        "01/02/2024,03:04:05.000000\r\n01/02/2024,03:04:05.010000\r\nASCII\r\n1\r\n";
+    std::string dat;
+    auto x = [](int phase, int n) {
+        return static_cast<int>(std::lround(8000 * std::sin(2 * M_PI * (n / 20.0 - phase / 3.0))));
+    };
+    for (int n = 0; n < 40; ++n)
+        dat += std::to_string(n + 1) + "," + std::to_string(n * 1000) + "," +
+               std::to_string(x(0, n)) + "," + std::to_string(x(1, n)) + "," +
+               std::to_string(x(2, n)) + "," + (n >= 10 ? "1" : "0") + "\r\n";
+    const std::string source = (dir / "rec.cfg").string();
+    testdir::WriteText(source, cfg);
+    testdir::WriteText((dir / "rec.dat").string(), dat);
+
+    ASSERT_EQ(RunRecImport({"RecImport", source}, Env()), 0);
+    ASSERT_EQ(events.size(), 4u);
+    const std::string spawned = events[3];
+    const std::string prefix = "spawn /opt/viewer/Ondra [";
+    ASSERT_EQ(spawned.rfind(prefix, 0), 0u) << spawned;
+    const std::string out = spawned.substr(prefix.size(), spawned.find(']') - prefix.size());
+    EXPECT_EQ(fs::path(out).filename(), "rec.osc");
+    EXPECT_EQ(fs::path(out).parent_path().filename(), "osc");
+    EXPECT_EQ(out.rfind(root.string(), 0), 0u) << out;
+    ASSERT_TRUE(fs::is_regular_file(out));
+
+    SilentSink sink;
+    OscFileReader reader(sink);
+    ASSERT_TRUE(reader.LoadFile(out));
+    const RecordStore& st = Store();
+    EXPECT_EQ(st.Header.Sample, 1000);
+    EXPECT_EQ(st.Header.Length, 40);
+    for (int c = 0; c < 3; ++c) {
+        const OscChannelRecord& ch = st.Channels[c];
+        const double scale = plugin::ChannelScale(ch, 0) / GetUnitFactor(ch.Unit);
+        for (int n = 0; n < 40; ++n)
+            EXPECT_NEAR(st.Analog[c][n] * scale, 0.01 * x(c, n), 0.5 * std::fabs(scale) + 1e-9)
+                << "channel " << c << " sample " << n;
+    }
 }

@@ -180,6 +180,7 @@ TEST(MenuPlan, Flags) {
     EXPECT_TRUE(p.flGreyed);
     EXPECT_TRUE(p.faultEstimation);
     EXPECT_FALSE(p.printNumeric);
+    EXPECT_TRUE(p.open);
     s.Flag_Fl = 2;
     s.Flag_CTHosei = 7;
     s.Flag_Vesktoku = 2;  // only 1 keeps the submenu
@@ -202,7 +203,7 @@ TEST(CommandRules, EnableAndCheck) {
     st.Disp.Y_Width = 0.2;
     EXPECT_EQ(CommandEnabled(cmd::TotalView, c), 0);
     EXPECT_EQ(CommandEnabled(cmd::Options, c), 1);
-    EXPECT_EQ(CommandEnabled(cmd::Open, c), 0);
+    EXPECT_EQ(CommandEnabled(cmd::Open, c), 1);
     EXPECT_EQ(CommandEnabled(12345, c), -1);
     st.Disp.FileExist = 1;
     EXPECT_EQ(CommandEnabled(cmd::TotalView, c), 1);

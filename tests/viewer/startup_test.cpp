@@ -306,6 +306,10 @@ TEST(Precheck, ExtensionAndIdentification) {
         {"h.txt", std::string("\x41\x73\x00\x04", 4), RecordKind::Refused, kMsgBadExtension},
         {"noext", std::string("\x41\x73\x00\x04", 4), RecordKind::Refused, kMsgBadExtension},
         {"q.osc\"", std::string("\x41\x73\x00\x04", 4), RecordKind::Refused, kMsgBadExtension},
+        // A COMTRADE record is told by its extension alone; its reader checks the rest.
+        {"r.cfg", "SS1,Relay,1999\r\n", RecordKind::Comtrade, ""},
+        {"s.CFF", "", RecordKind::Comtrade, ""},
+        {"t.dat", "1,0,0\r\n", RecordKind::Refused, kMsgBadExtension},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,6 +327,9 @@ TEST(Precheck, ExtensionAndIdentification) {
         EXPECT_EQ(PrecheckRecordFile(locked).message,
                   std::string(kMsgCannotOpen) + "\n" + locked + ": no permission");
     ::chmod(locked.c_str(), 0644);
+    EXPECT_EQ(PrecheckRecordFile(dir + "missing.cfg").message,
+              std::string(kMsgCannotOpen) + "\n" + dir +
+                  "missing.cfg: the file or its folder is missing");
     EXPECT_EQ(PrecheckRecordFile("").message, kMsgBadExtension);
 }
 

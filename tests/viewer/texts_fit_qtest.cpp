@@ -4,6 +4,7 @@
 // DC element lists (their columns against their captions and cells). The record is a fault with
 // long values: primary kV and kA, times of five digits, cursors on both sides of cursor 0.
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -20,6 +21,7 @@
 #include "ElemConf/YousoSheet.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/MessageBox.h"
+#include "record/ComtradeImport.h"
 #include "record/OscFile.h"
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/StartedViewer.h"
@@ -29,6 +31,7 @@
 #include "viewer/COndraApp.h"
 #include "viewer/PluginHost.h"
 #include "viewer/core/FrameCore.h"
+#include "viewer/dialogs/ComtradeDialogs.h"
 #include "viewer/measure/MeasureWindows.h"
 
 using namespace viewer;
@@ -77,6 +80,31 @@ int SlotOf(int templateId) {
     for (int i = 0; i < CMainFrame::kResultWindows; ++i)
         if (measure::TemplateOfSlot(i) == templateId) return i;
     return -1;
+}
+
+// A COMTRADE record of another recorder with more channels than the store holds, long names,
+// circuits, units and ranges: the selection dialog lists every one of them.
+comtrade::Record LongComtradeRecord() {
+    comtrade::Record r;
+    std::string& t = r.cfgBytes;
+    t = "Westbrook 275kV Substation,Feeder Protection Relay 7SA87,2013\r\n60,24A,36D\r\n";
+    static const char* kPhase[3] = {"A", "B", "C"};
+    for (int i = 0; i < 24; ++i)
+        t += std::to_string(i + 1) + ",Westbrook Feeder " + std::to_string(i / 6 + 1) +
+             (i % 6 < 3 ? " Voltage " : " Current ") + kPhase[i % 3] + "," + kPhase[i % 3] +
+             ",Line Westbrook-Eastfield " + std::to_string(i / 6 + 1) + "," +
+             (i % 6 < 3 ? "kV" : "kA") +
+             ",0.000123456789,-0.5,0,-2147483647,2147483647,275000,110,P\r\n";
+    for (int i = 0; i < 36; ++i)
+        t += std::to_string(i + 1) + ",Breaker failure protection stage " + std::to_string(i + 1) +
+             ",,Line Westbrook-Eastfield 1,0\r\n";
+    t += "50\r\n1\r\n1000,10\r\n01/02/2024,03:04:05.000000\r\n01/02/2024,03:04:05.010000\r\n"
+         "ASCII\r\n1\r\n";
+    std::string error;
+    std::vector<std::string> notes;
+    comtrade::ParseConfig(reinterpret_cast<const uint8_t*>(t.data()), t.size(), r.cfg, error,
+                          notes);
+    return r;
 }
 
 std::set<QWidget*> VisibleDialogs() {
@@ -237,6 +265,45 @@ private slots:
             QTRY_VERIFY(sheet.m_dcPage.list()->isVisible());
             cut << NarrowColumns(*sheet.m_dcPage.list(), QStringLiteral("DC list"));
             sheet.hide();
+        }
+        // The COMTRADE channel selection, and the import notes (their lines within the width of
+        // their scroll area, however many; the window's button below them).
+        {
+            const comtrade::Record record = LongComtradeRecord();
+            QCOMPARE(int(record.cfg.analog.size()), 24);
+            CComtradeSelectDlg select(record, comtrade::DefaultSelection(record), frame);
+            select.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&select));
+            cut << CutTexts(select, QStringLiteral("Select COMTRADE Channels"));
+            cut << NarrowColumns(*select.AnalogList(), QStringLiteral("COMTRADE analog list"));
+            cut << NarrowColumns(*select.DigitalList(), QStringLiteral("COMTRADE digital list"));
+            select.hide();
+
+            comtrade::ImportInfo& info = comtrade::CurrentImport();
+            const comtrade::ImportInfo kept = info;
+            info.fromComtrade = true;
+            info.revision = 2013;
+            info.path = std::string(dir_) + "records/Westbrook/2024-01-02/feeder-protection-7.cfg";
+            info.startStamp = "02/01/2024,03:04:05.123456789";
+            info.triggerStamp = "02/01/2024,03:04:05.223456789";
+            info.timeCode = "-5h30";
+            info.localCode = "+10h45";
+            for (int i = 0; i < 24; ++i)
+                info.notes.push_back("analog " + std::to_string(i + 1) + " 'Westbrook Feeder " +
+                                     std::to_string(i / 6 + 1) +
+                                     " Voltage': requantized to 16 bits, step 0.000123456789 kV, "
+                                     "largest error 0.0000617283945 kV");
+            QWidget* notes = dialogs::ShowImportNotes(frame);
+            QVERIFY(QTest::qWaitForWindowExposed(notes));
+            QWidget* view = dialogs::ImportNotesView();
+            cut << TextsOutside(DrawnTexts(*view), QRectF(view->rect()),
+                                QStringLiteral("Import notes"));
+            QVERIFY(view->mapTo(notes, QPoint(view->width(), 0)).x() <= notes->width());
+            auto* buttons = notes->findChild<QDialogButtonBox*>();
+            QVERIFY(buttons);
+            cut << CutTexts(*buttons, QStringLiteral("Import notes button"));
+            notes->hide();
+            info = kept;
         }
         for (const QString& line : cut) qWarning().noquote() << line;  // every one, untruncated
         QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 texts cut").arg(cut.size())));

@@ -250,7 +250,7 @@ void ViewerWindowTest::menusFollowTheFlags() {
         QVERIFY(!v.frame()->Action(cmd::Fl)->isEnabled());
         QVERIFY(!v.frame()->RunCommand(cmd::Fl));
         QVERIFY(!t.contains("P&rint Setup..."));
-        QVERIFY(!t.contains("&Open..."));
+        QVERIFY(t.contains("&Open..."));
         QVERIFY(!t.contains("&COMTRADE"));
         QVERIFY(!t.contains("Adjust CT"));
         QVERIFY(!t.contains("Difference Voltage Value"));

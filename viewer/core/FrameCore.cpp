@@ -225,7 +225,7 @@ MenuPlan MakeMenuPlan(const ViewerSettings& s) {
     p.fl = s.Flag_Fl != 2;
     p.flGreyed = s.Flag_Fl == 0;
     p.faultEstimation = s.Flag_No_JikoSuitei == 0;
-    p.open = false;
+    p.open = true;
     p.printNumeric = s.Flag_PrintPSNumeric == 1;
     return p;
 }
@@ -255,8 +255,8 @@ int CommandEnabled(int id, const CommandContext& c) {
         case cmd::UnitCycle:
         case cmd::SelectCursor:
         case cmd::Options:
+        case cmd::Open:
         case cmd::About: return 1;
-        case cmd::Open: return 0;
         case cmd::SaveMenu:
         case cmd::Save: return rec && s.bModified == 1;
         case cmd::Comtrade: return rec1 && s.Flag_Ondra_Comtrade != 0;

@@ -109,7 +109,7 @@ struct MenuPlan {
     bool fl = true;  // "FL" and the separator before it
     bool flGreyed = false;
     bool faultEstimation = true;
-    bool open = false;  // "&Open..." is always removed
+    bool open = true;  // "&Open..." (every kind of record the viewer reads)
     bool printNumeric = true;
 };
 MenuPlan MakeMenuPlan(const ViewerSettings& s);

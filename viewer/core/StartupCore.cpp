@@ -61,7 +61,8 @@ PrecheckResult PrecheckRecordFile(const std::string& path) {
     std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
     for (char& c : ext)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (dot == std::string::npos || (ext != "osc" && ext != "csv")) {
+    const bool comtrade = ext == "cfg" || ext == "cff";
+    if (dot == std::string::npos || (ext != "osc" && ext != "csv" && !comtrade)) {
         r.message = kMsgBadExtension;
         return r;
     }
@@ -71,6 +72,10 @@ PrecheckResult PrecheckRecordFile(const std::string& path) {
         r.message = std::string(kMsgCannotOpen) + "\n" +
                     platform::Utf8ToCp932(
                         platform::FileFailure(path, platform::FailureCause(errno)));
+        return r;
+    }
+    if (comtrade) {
+        r.kind = RecordKind::Comtrade;
         return r;
     }
     unsigned char b[4] = {0, 0, 0, 0};

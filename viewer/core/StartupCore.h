@@ -35,7 +35,7 @@ std::string JoinArguments(int argc, char** argv);
 // second byte of a double-byte character is never taken for a backslash.
 std::string NormalizeDataFolder(std::string folder);
 
-enum class RecordKind { Waveform, CsvText, Refused };
+enum class RecordKind { Waveform, CsvText, Comtrade, Refused };
 
 struct PrecheckResult {
     RecordKind kind = RecordKind::Refused;
@@ -47,7 +47,8 @@ inline constexpr const char* kMsgCannotOpen = "Cannot open the file";
 
 // Extension "osc" or "csv" (any case) after the last '.', then the first two little-endian words:
 // 0x7341 0x0400 a waveform data file, 0xCF95 0x6493 a CSV text record. Bytes missing from a short
-// file count as 0.
+// file count as 0. A COMTRADE configuration or single-file record ("cfg", "cff") needs only to
+// open: its reader says what is wrong with it.
 PrecheckResult PrecheckRecordFile(const std::string& path);
 
 // How discovery reaches the file system and the loader (tests put fakes behind it).

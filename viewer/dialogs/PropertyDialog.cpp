@@ -18,6 +18,7 @@
 #include "viewer/CMainFrame.h"
 #include "viewer/core/DialogRules.h"
 #include "platform/qt/EditCheck.h"
+#include "record/ComtradeImport.h"
 #ifdef ONDRA_HAVE_ELEMCONF
 #include "ElemConf/ElemConfApi.h"
 #include "ElemConf/YousoSheet.h"
@@ -58,6 +59,20 @@ CPropertyDlg::CPropertyDlg(RecordStore& store, const std::string& commentCp932, 
     add("Trig. factor :",
         Value(dlg::TriggerFactorText(h.Factor, store.Setting.Flag_Denryoku), 1153, this));
     add("Rec. time :", Value(dlg::RecordingTimeText(h), 1061, this));
+    // A record from another recorder keeps its stamps in full (the header holds whole seconds),
+    // with the codes of its time zone.
+    const comtrade::ImportInfo& import = comtrade::CurrentImport();
+    if (import.fromComtrade) {
+        auto full = [&](const char* label, const std::string& utf8, int id) {
+            auto* l = new QLabel(QString::fromStdString(utf8), this);
+            l->setObjectName(QString::number(id));
+            add(label, l);
+        };
+        full("Start time :", import.startStamp, 1326);
+        full("Trig. stamp :", import.triggerStamp, 1327);
+        full("Time code :", import.timeCode, 1328);
+        full("Local code :", import.localCode, 1329);
+    }
     edit_ = new CEditCheck(this);
     edit_->setObjectName(QStringLiteral("1062"));
     edit_->setText(platform::FromCp932(commentCp932));

@@ -12,7 +12,8 @@
 class CEditCheck;
 class CMainFrame;
 
-// "Property" (template 160): the record's identification, its comment (single-byte text, at most
+// "Property" (template 160): the record's identification (a COMTRADE record's full stamps, time code
+// and local code in 1326-1329), its comment (single-byte text, at most
 // 40 bytes) and "&Set Element" (4), which runs the element sheet on the record's channels.
 class CPropertyDlg : public QDialog {
     Q_OBJECT

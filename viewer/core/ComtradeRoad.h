@@ -1,0 +1,58 @@
+// The window-free rules of the way a record from another recorder (COMTRADE) reaches the viewer:
+// the file dialog's kinds, the channel selection's limits and the lines and picture of the
+// "Import notes" window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/Picture.h"
+#include "record/ComtradeImport.h"
+
+namespace viewer {
+
+// File > Open: every kind of record the viewer reads, then each kind alone.
+inline constexpr const char* kOpenFilter =
+    "Records (*.osc *.csv *.cfg *.cff *.CFG *.CFF);;Waveform data files (*.osc);;"
+    "CSV text records (*.csv);;COMTRADE records (*.cfg *.cff *.CFG *.CFF);;All files (*)";
+inline constexpr const char* kOpenCaption = "Open";
+
+inline constexpr const char* kImportNotesCaption = "Import notes";
+inline constexpr const char* kSelectionCaption = "Select COMTRADE Channels";
+
+// The most channels of each kind a selection may hold (the store's channels).
+inline constexpr int kSelectableAnalog = 16;
+inline constexpr int kSelectableDigital = 32;
+inline constexpr const char* kMsgTooManyAnalog = "At most 16 analog channels can be loaded.";
+inline constexpr const char* kMsgTooManyDigital = "At most 32 digital channels can be loaded.";
+inline constexpr const char* kMsgNoAnalog = "Select at least one analog channel.";
+
+// The refusal of a selection of that many channels (UTF-8), empty when it is accepted.
+std::string SelectionRefusal(int analog, int digital);
+
+// A channel row's cells in the selection dialog's column order (number, name, phase, circuit,
+// unit, range; UTF-8).
+std::vector<std::string> SelectionCells(const comtrade::ChannelRow& row);
+// The captions of those columns.
+const std::vector<std::string>& SelectionColumns();
+
+// The lines of the "Import notes" window and of a run without a screen (UTF-8): the record's
+// file and revision, its stamps and codes, each note, then the header and information texts.
+std::vector<std::string> ImportNoteLines(const comtrade::ImportInfo& info);
+
+// The notes window opens by itself after a load when the mapping left notes.
+bool ImportNotesWanted(const comtrade::ImportInfo& info);
+
+// The window's picture (window pixels): the lines (CP932) one below the other, each wrapped at
+// blanks (a word wider than the window at a character) so that every text lies within width.
+// height receives the height the picture takes.
+pic::Picture BuildImportNotesPicture(const std::vector<std::string>& cp932Lines, double width,
+                                     const pic::Font& font, const pic::TextMeasure& measure,
+                                     double& height);
+
+// One line cut into pieces no wider than width (at blanks where it can, else between
+// characters; a double-byte character is never split). An empty line stays one empty piece.
+std::vector<std::string> WrapCp932(const std::string& line, double width, const pic::Font& font,
+                                   const pic::TextMeasure& measure);
+
+}  // namespace viewer
