@@ -42,13 +42,19 @@ struct Input {
 bool GetInput(const plugin::HostView& host, int c, int32_t p, bool current, Input& in) {
     const OscChannelRecord* ch = host.Channel(c);
     const int16_t* win = host.Window(c, p);
-    if (ch == nullptr || win == nullptr || !plugin::ChannelUsable(*ch)) return false;
+    if (ch == nullptr || win == nullptr || !plugin::PhasorUsable(*ch)) return false;
     in.window = win;
     in.hosei = plugin::ChannelHosei(*ch);
     in.scale = current ? plugin::ChannelScaleMilli65(*ch, host.HenseiType())
                        : plugin::ChannelScale(*ch, host.HenseiType());
     in.unit = ch->Unit;
     return true;
+}
+
+// A current below the noise floor: a loop whose every current is so gives no impedance (a dead
+// line's noise would give megohms at any angle).
+bool Dead(const plugin::HostView& host, const Input& in) {
+    return !plugin::WindowHoldsSignal(in.window, host.N());
 }
 
 void SetInput(CalcRequest& req, int k, const Input& in) {
@@ -112,6 +118,9 @@ Table ComputeTable(const plugin::HostView& host, const Compensation& comp) {
         if (!GetInput(host, host.SetChannel(0, kSouVa + i), p, false, v) ||
             !GetInput(host, host.SetChannel(1, kSouIa + i), p, true, c))
             continue;
+        if (Dead(host, c) && (!haveMainI0 || Dead(host, mainI0)) &&
+            (!haveOtherI0 || Dead(host, otherI0)))
+            continue;
         CalcRequest req = atCursor;
         SetInput(req, 0, v);
         SetInput(req, 1, c);
@@ -138,6 +147,7 @@ Table ComputeTable(const plugin::HostView& host, const Compensation& comp) {
             !GetInput(host, host.SetChannel(0, kSouVa + j), p, false, vj) ||
             !GetInput(host, host.SetChannel(1, kSouIa + j), p, true, ij))
             continue;
+        if (Dead(host, ii) && Dead(host, ij)) continue;
         CalcRequest req = atCursor;
         SetInput(req, 0, vi);
         SetInput(req, 1, ii);
@@ -207,7 +217,7 @@ bool DistancePair(const plugin::HostView& host, int c, int32_t p, int32_t pq, bo
     const OscChannelRecord* ch = host.Channel(c);
     const int16_t* w1 = host.Window(c, p);
     const int16_t* w2 = host.Window(c, pq);
-    if (ch == nullptr || w1 == nullptr || w2 == nullptr || !plugin::ChannelUsable(*ch))
+    if (ch == nullptr || w1 == nullptr || w2 == nullptr || !plugin::PhasorUsable(*ch))
         return false;
     const char* raw = reinterpret_cast<const char*>(ch);
     const double calib = LoadF64(raw + offsetof(OscChannelRecord, Calib));

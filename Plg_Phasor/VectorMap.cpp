@@ -75,7 +75,7 @@ Values ComputeValues(const plugin::HostView& host, const Settings& s, int32_t p)
     const OscChannelRecord* rec[8] = {};
     for (int k = 0; k < 8; ++k) {
         rec[k] = host.Channel(v.entries[k].channel);
-        if (v.entries[k].channel >= 0 && rec[k] != nullptr && plugin::ChannelUsable(*rec[k]))
+        if (v.entries[k].channel >= 0 && rec[k] != nullptr && plugin::PhasorUsable(*rec[k]))
             win[k] = host.Window(v.entries[k].channel, p);
     }
     const int r = v.referenceSlot;

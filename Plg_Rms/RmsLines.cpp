@@ -65,7 +65,7 @@ Table ComputeTable(const plugin::HostView& host) {
         const OscChannelRecord* ch = host.Channel(v.channel);
         const int16_t* win = host.Window(v.channel, p);
         if (ch == nullptr || win == nullptr || !AcceptedUnit(ch->Unit)) continue;
-        v.magnitude = plugin::ChannelUsable(*ch)
+        v.magnitude = plugin::PhasorUsable(*ch)
                           ? CalcRms(win, n, plugin::ChannelScale(*ch, henseiType))
                           : -1.0;
         if (refWin != nullptr && t.referenceRms >= 0.01 && v.magnitude >= 0.01) {

@@ -20,7 +20,7 @@ bool FillGroup(const plugin::HostView& host, int selection, int entry, int32_t p
         const int c = host.SetChannel(selection, entry + k);
         const OscChannelRecord* ch = host.Channel(c);
         const int16_t* win = host.Window(c, p);
-        if (ch == nullptr || win == nullptr || !plugin::ChannelUsable(*ch)) return false;
+        if (ch == nullptr || win == nullptr || !plugin::PhasorUsable(*ch)) return false;
         req.inputs[first + k] = win;
         req.corrections[first + k] = plugin::ChannelHosei(*ch);
         req.scales[first + k] = plugin::ChannelScale(*ch, host.HenseiType());

@@ -24,7 +24,7 @@ Table ComputeTable(const plugin::HostView& host) {
         const int c = k < 3 ? host.SetChannel(0, kSouVa + k) : host.SetChannel(1, kSouIa + k - 3);
         const OscChannelRecord* ch = host.Channel(c);
         const int16_t* win = host.Window(c, p);
-        if (ch == nullptr || win == nullptr || !plugin::ChannelUsable(*ch)) return t;
+        if (ch == nullptr || win == nullptr || !plugin::PhasorUsable(*ch)) return t;
         req.inputs[k] = win;
         req.corrections[k] = plugin::ChannelHosei(*ch);
         req.scales[k] = k < 3 ? plugin::ChannelScale(*ch, host.HenseiType())

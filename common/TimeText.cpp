@@ -106,21 +106,29 @@ std::string FormatCursorRangeCaption(int language, int timeMode, int activeCurso
                   GetLangText(language, 12), activeCursor);
 }
 
+namespace {
+// numerator / divisor rounded to a whole number, halves away from zero. The quotient of two whole
+// numbers that lies exactly on a half is exact in a double, so the tie is seen as a tie.
+double RoundedQuotient(double numerator, double divisor) {
+    if (!(divisor > 0.0)) return 0.0;
+    const double q = numerator / divisor;
+    return std::isfinite(q) ? std::round(q) : 0.0;
+}
+}  // namespace
+
+double MsecTenths(double samples, double samplingFrequency) {
+    return RoundedQuotient(samples * 10000.0, samplingFrequency);
+}
+
+double CycleTenths(double samples, double samplesPerCycle) {
+    return RoundedQuotient(samples * 10.0, samplesPerCycle);
+}
+
 double CursorTimeTenths(int pos, int cursor0Pos, int timeMode, int secondCycle,
                         double samplingFrequency, double samplesPerCycle) {
-    // Positions become 0.1 ms or 0.1 cycle units; without a divisor there is no time to show.
-    auto units = [&](int at) -> double {
-        double t = 0.0;
-        if (secondCycle == 0) {
-            if (samplingFrequency != 0.0) t = at * 10000.0 / samplingFrequency;
-        } else {
-            if (samplesPerCycle != 0.0) t = at * 10.0 / samplesPerCycle;
-        }
-        return std::isfinite(t) ? std::trunc(t + 0.5) : 0.0;
-    };
-    double n = units(pos);
-    if (timeMode == 1) n -= units(cursor0Pos);
-    return n;
+    const double samples = static_cast<double>(pos) - (timeMode == 1 ? cursor0Pos : 0);
+    return secondCycle == 0 ? MsecTenths(samples, samplingFrequency)
+                            : CycleTenths(samples, samplesPerCycle);
 }
 
 std::string FormatActiveCursorTime(int language, int activeCursorPos, int cursor0Pos, int timeMode,

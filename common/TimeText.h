@@ -18,9 +18,19 @@ std::string FormatCursorLabel(int language, int timeMode, int cursor);
 // " <origin>- cursor<active>:", the origin being "Top" when timeMode is not 1, else "Cursor0".
 std::string FormatCursorRangeCaption(int language, int timeMode, int activeCursor);
 
-// The time of a cursor in tenths of a millisecond, trunc(pos x 10000 / samplingFrequency + 0.5),
-// when secondCycle is 0, else in tenths of a cycle, trunc(pos x 10 / samplesPerCycle + 0.5); with
-// timeMode 1 counted from cursor 0 (its own tenths taken off). A zero divisor gives 0.
+// A time worked out from sample positions, in tenths of a millisecond: `samples` sample periods
+// (a position, or the distance between two positions) at samplingFrequency Hz, samples x 10000 /
+// samplingFrequency rounded to the nearest whole number, halves away from zero. Every window and
+// page shows such a time through this rounding (or the cycle one below), whatever its format, so
+// that one interval or one instant reads the same everywhere; an interval is rounded once, as a
+// whole, never position by position. No positive divisor (or a count that is not finite) gives 0.
+double MsecTenths(double samples, double samplingFrequency);
+// The same in tenths of a cycle: samples x 10 / samplesPerCycle, rounded in the same way.
+double CycleTenths(double samples, double samplesPerCycle);
+
+// The time of a cursor in tenths of a millisecond (MsecTenths) when secondCycle is 0, else in
+// tenths of a cycle (CycleTenths); with timeMode 1 counted from cursor 0 (the distance from it
+// rounded as a whole).
 double CursorTimeTenths(int pos, int cursor0Pos, int timeMode, int secondCycle,
                         double samplingFrequency, double samplesPerCycle);
 

@@ -94,7 +94,7 @@ double FormatValueWithUnit(uint16_t unitCode, double x, std::string& unitText, i
     return v;
 }
 
-bool IsPhaseUsableChannel(int channelKind, uint16_t unitCode) {
-    if (channelKind == 17) return false;
-    return !(unitCode >= 144 && unitCode <= 255);
+bool IsPhaseUsableChannel(const OscChannelRecord& channel) {
+    if ((channel.type & 0xFF) == 17) return false;
+    return !(channel.Unit >= 144 && channel.Unit <= 255);
 }

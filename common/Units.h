@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/OscLayout.h"
+
 // The recorder's name of unitCode, from the unit-name list of the recorder software's registry
 // keys ("...\\UnitName" values "Unit0", "Unit1", ... naming values under "...\\UnitCode" that
 // hold the code in hex). Empty when no name carries the code.
@@ -26,5 +28,8 @@ double GetUnitFactor(uint16_t unitCode, bool milliAmps65 = false);
 double FormatValueWithUnit(uint16_t unitCode, double x, std::string& unitText, int language,
                            bool flagDispMa, bool settingDispMa);
 
-// False when the channel kind is 17 or the unit code is a recorder unit (144-255).
-bool IsPhaseUsableChannel(int channelKind, uint16_t unitCode);
+// The channel takes part in phase work: false when the low byte of its kind (`type`) is 17, a DC
+// channel such as a battery voltage (the converter writes 0x211 for it), or its unit code is a
+// recorder unit (144-255). It takes the whole channel record, so that no caller can hand it the
+// 16-bit kind where the low byte is meant.
+bool IsPhaseUsableChannel(const OscChannelRecord& channel);

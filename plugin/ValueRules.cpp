@@ -11,6 +11,7 @@
 #include "common/LangText.h"
 #include "common/TimeText.h"
 #include "common/Units.h"
+#include "common/Units.h"
 
 namespace plugin {
 
@@ -105,6 +106,21 @@ bool ChannelUsable(const OscChannelRecord& ch) {
     const double conv =
         LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
     return conv > 0.0;
+}
+
+bool PhasorUsable(const OscChannelRecord& ch) {
+    return ChannelUsable(ch) && IsPhaseUsableChannel(ch);
+}
+
+bool WindowHoldsSignal(const int16_t* last, int32_t n) {
+    return last != nullptr && WindowHoldsSignalAtRms(last, n, CalcRms(last, n, 1.0));
+}
+
+bool WindowHoldsSignalAtRms(const int16_t* last, int32_t n, double rawRms) {
+    if (last == nullptr || n < 1 || !(rawRms > kSignalFloorCounts)) return false;
+    double f[2] = {};
+    CalcDftPhasorScaled(last, n, 0.0, 1.0, f);
+    return std::hypot(f[0], f[1]) >= kSignalFundamentalShare * rawRms;
 }
 
 double ChannelHosei(const OscChannelRecord& ch) {
@@ -216,20 +232,12 @@ std::string TimeLine(const HostView& host) {
     const ViewerState* d = host.Disp();
     const int32_t active = d ? d->Active : 0;
     const bool cycles = host.SecondCycle() != 0;
-    // Tenths of a millisecond (p x 10000 / fs) or of a cycle (p x 10 / N), rounded; a zero
-    // divisor gives 0.
-    const double fs = host.Fs();
-    const int32_t n = host.N();
-    auto units = [&](int32_t p) {
-        if (cycles) return n != 0 ? std::trunc(static_cast<double>(p) * 10.0 / n + 0.5) : 0.0;
-        return fs != 0.0 ? std::trunc(static_cast<double>(p) * 10000.0 / fs + 0.5) : 0.0;
-    };
     double t = 0.0;
     int32_t p = 0;
     if (host.ActivePos(p)) {
-        t = units(p);
         int32_t p0 = 0;
-        if (timeMode == 1 && host.CursorPos(0, p0)) t -= units(p0);
+        const bool fromCursor0 = timeMode == 1 && host.CursorPos(0, p0);
+        t = CursorTimeTenths(p, p0, fromCursor0 ? 1 : 0, cycles ? 1 : 0, host.Fs(), host.N());
     }
     return FormatText(GetLangText(lang, cycles ? 25 : 24), origin.c_str(), static_cast<int>(active),
                       t / 10.0);
@@ -238,15 +246,10 @@ std::string TimeLine(const HostView& host) {
 std::string TimeLineAt(const HostView& host, int cursor, int32_t p, const std::string& origin) {
     const int lang = host.Language();
     const bool cycles = host.SecondCycle() != 0;
-    const double fs = host.Fs();
-    const int32_t n = host.N();
-    auto units = [&](int32_t q) {
-        if (cycles) return n > 0 ? std::trunc(static_cast<double>(q) * 10.0 / n + 0.5) : 0.0;
-        return fs > 0.0 ? std::trunc(static_cast<double>(q) * 10000.0 / fs + 0.5) : 0.0;
-    };
-    double t = units(p);
     int32_t p0 = 0;
-    if (host.TimeMode() == 1 && host.CursorPos(0, p0)) t -= units(p0);
+    const bool fromCursor0 = host.TimeMode() == 1 && host.CursorPos(0, p0);
+    const double t =
+        CursorTimeTenths(p, p0, fromCursor0 ? 1 : 0, cycles ? 1 : 0, host.Fs(), host.N());
     return FormatText(GetLangText(lang, cycles ? 25 : 24), origin.c_str(), cursor, t / 10.0);
 }
 
@@ -289,7 +292,7 @@ double CalcFrequencyZeroCross(const HostView& host, int c, int32_t p) {
 
 double CalcFrequencyZeroCrossAtRms(const HostView& host, int c, int32_t p, double rawRms) {
     const int32_t n = host.N();
-    if (rawRms <= 12.0) return -1.0;
+    if (!WindowHoldsSignalAtRms(host.Window(c, p), n, rawRms)) return -1.0;
     // The walk stops above its lower bound; the bound is at least 1 so that the interpolation's
     // s[k - 2] never lies before the channel's first sample.
     const int64_t lowWide = static_cast<int64_t>(p) - 8LL * n + 2;

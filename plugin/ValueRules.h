@@ -35,8 +35,25 @@ double ChannelScale(const OscChannelRecord& ch, int henseiType);
 // amperes whatever its channel's unit: the currents of the impedance, power and vector-map
 // windows, so that a fault recorded in A and in mA shows the same values.
 double ChannelScaleMilli65(const OscChannelRecord& ch, int henseiType);
-// A channel whose Conv is not greater than 0 gives no value.
+// The usable-signal rules. A channel whose Conv is not greater than 0 gives no value.
 bool ChannelUsable(const OscChannelRecord& ch);
+// A channel the phasor windows measure (the RMS and phase, symmetrical component, power,
+// impedance and vector-map windows, as the viewer's own phase work): it gives a value
+// (ChannelUsable) and takes part in phase work (IsPhaseUsableChannel: not a DC channel, not a
+// recorder unit).
+bool PhasorUsable(const OscChannelRecord& ch);
+// The noise floor: a one-cycle window of raw samples holds a signal, not only the recorder's
+// noise, when its RMS is above kSignalFloorCounts counts and its fundamental (the one-cycle
+// Fourier component's RMS) carries at least kSignalFundamentalShare of that RMS. Noise spreads
+// over every frequency, so that its fundamental is only about sqrt(2 / N) of its RMS (0.18 at 64
+// samples a cycle), whatever its size; a mains wave's is nearly all of it (0.58 even for a fully
+// offset fault current). The frequency and the impedance's currents take this floor: a window
+// below it shows dashes.
+inline constexpr double kSignalFloorCounts = 12.0;
+inline constexpr double kSignalFundamentalShare = 0.5;
+bool WindowHoldsSignal(const int16_t* last, int32_t n);
+// The same where the window's raw RMS (CalcRms with scale 1) is already known.
+bool WindowHoldsSignalAtRms(const int16_t* last, int32_t n, double rawRms);
 // A channel's angle correction in degrees.
 double ChannelHosei(const OscChannelRecord& ch);
 
@@ -89,8 +106,9 @@ void CopyMenuText(char* buffer, const std::string& textCp932);
 // (2, y2), x counted backwards, crosses zero.
 double InterpolateZeroCross(double y0, double y1, double y2);
 // Frequency in Hz of analog channel c from its last three zero crossings within eight cycles
-// before p; -1 when there is no cycle before p, the raw RMS is at most 12 counts or fewer than
-// three crossings were found. Never reads before the channel's first buffer sample.
+// before p; -1 when there is no cycle before p, the cycle before p is below the noise floor
+// (WindowHoldsSignal) or fewer than three crossings were found. Never reads before the
+// channel's first buffer sample.
 double CalcFrequencyZeroCross(const HostView& host, int c, int32_t p);
 // The same where the raw RMS of channel c's cycle before p (CalcRms of its window with scale 1)
 // is already known, as where the cell beside it shows that RMS: only the zero crossings are

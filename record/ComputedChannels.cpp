@@ -103,7 +103,7 @@ void BuildPhaseSetsFromChannels() {
     }
     for (int i = 0; i < kAnalogChannels; ++i) {
         const OscChannelRecord& r = s.Channels[i];
-        if (!IsPhaseUsableChannel(r.type & 0xFF, r.Unit)) continue;
+        if (!IsPhaseUsableChannel(r)) continue;
         if (r.Line < 1 || r.Line > kPhaseSets) continue;
         const int set = r.Line - 1;
         int32_t* sou = d.SouDat[set];

@@ -43,7 +43,7 @@ double Conv(const OscChannelRecord& ch) {
     return LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
 }
 
-bool Usable(const OscChannelRecord& ch) { return IsPhaseUsableChannel(ch.type & 0xFF, ch.Unit); }
+bool Usable(const OscChannelRecord& ch) { return IsPhaseUsableChannel(ch); }
 
 bool RecorderUnit(uint16_t unit) { return unit >= 144 && unit <= 255; }
 

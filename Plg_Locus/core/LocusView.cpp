@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/LangText.h"
+#include "common/TimeText.h"
 #include "plugin/ValueRules.h"
 
 namespace locus {
@@ -332,9 +333,9 @@ void OpenLocusSettings(LocusSettings& k, double fs, int32_t n, int32_t commonLen
         k.Kiseki_YouSou = 0;
         k.Step = 0;
     }
-    if (fs > 0) k.StartTime = static_cast<int64_t>(c0 * 10000.0 / fs + 0.5) / 10.0;
+    if (fs > 0) k.StartTime = MsecTenths(c0, fs) / 10.0;
     if (!valid) {
-        if (fs > 0) k.EndTime = static_cast<int64_t>(c2 * 10000.0 / fs + 0.5) / 10.0;
+        if (fs > 0) k.EndTime = MsecTenths(c2, fs) / 10.0;
         const double limit = fs > 0 ? commonLength * 1000.0 / fs : 400.0;
         if (k.EndTime > limit) k.EndTime = limit;
         if (k.EndTime < 0) k.EndTime = 0;
@@ -400,7 +401,7 @@ VectorFields MoveVector(LocusSettings& k, const LocusPoints& pts, double fs, int
     pos = std::clamp(pos, 0, f.spinMax);
     k.VectPos = pos;
     k.VectSample = static_cast<int32_t>(pos * r.step + r.first);
-    f.position = plugin::Format("%7.1f", (pos * r.step + r.first) / fs * 1000.0);
+    f.position = plugin::Format("%7.1f", MsecTenths(pos * r.step + r.first, fs) / 10.0);
     PointFields(f, k, pts);
     return f;
 }

@@ -767,7 +767,9 @@ TEST(ExportCsvNumbers, FixedFormAgreesWithPrintfByteForByte) {
 
 // The whole text of a full-size record, in every mode with every item and with five-decimal
 // currents, byte for byte as the export wrote it with printf's formats: the length and the
-// FNV-1a digest of the text recorded from that export.
+// FNV-1a digest of the text recorded from that export. (The digests of the texts with a frequency
+// were taken again when the frequency took the noise floor: the cycles just after the breaker
+// opens, which hold only the last few samples of the fault current, lost their frequency.)
 TEST_F(ExportCsv, FullRecordTextIsUnchangedByteForByte) {
     using namespace textexport;
     SyntheticRecordOptions g;
@@ -790,14 +792,14 @@ TEST_F(ExportCsv, FullRecordTextIsUnchangedByteForByte) {
     const Case cases[] = {
         {"element, every item", kModeElement, 1, false,
          {kItemInstant, kItemRms, kItemFrequency, kItemSymmetrical, kItemPower, kItemImpedance},
-         75461220, 0xd326762793ecec79ull},
+         75461220, 0x8ba89e3cf87e0e01ull},
         {"element, mA currents", kModeElement, 1, true,
          {kItemInstant, kItemRms, kItemSymmetrical}, 45969495, 0xe4e6821298e7d567ull},
         {"16 channels", kModeAll, 1, false, {kItemInstant, kItemRms, kItemFrequency}, 65388323,
-         0xc0b8ad883b50d19eull},
+         0xed6d0990a57e04c2ull},
         {"one channel, harmonics", kModeOne, 5, false,
          {kItemInstant, kItemRms, kItemFrequency, kItemHarmonics}, 19682545,
-         0xbc3a9a9fcd39dd6aull},
+         0xd36346a8dcac341eull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

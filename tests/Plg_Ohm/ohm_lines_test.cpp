@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <regex>
 #include <string>
 #include <vector>
@@ -199,6 +200,22 @@ TEST_F(OhmLines, Prefixes) {
     EXPECT_EQ(Masked(0), "Za  :    133.34 ohm   30.00deg.    ###.###### V      #.###### A");
 }
 
+// A few counts of noise (+-3) on channels cs, from a fixed seed.
+static void Noise(RecordStore& s, std::initializer_list<int> cs) {
+    uint32_t x = 2463534242u;
+    for (int c : cs)
+        for (int n = 0; n < testrec::kLength; ++n) {
+            x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+            s.Analog[c][n] = static_cast<int16_t>(static_cast<int>(x % 7) - 3);
+        }
+}
+// A residual current of 1000 counts in phase with the record's Ia.
+static void LiveIo(RecordStore& s) {
+    for (int n = 0; n < testrec::kLength; ++n)
+        s.Analog[7][n] = static_cast<int16_t>(
+            std::lround(1000.0 * std::sin(2.0 * M_PI * n / testrec::kN - M_PI / 6.0)));
+}
+
 TEST_F(OhmLines, DashRows) {
     struct Case {
         const char* name;
@@ -206,9 +223,10 @@ TEST_F(OhmLines, DashRows) {
         const char* pattern;  // per loop: V values, D dashes
     };
     const Case cases[] = {
-        {"as loaded", [](RecordStore&) {}, "VVVVVVV"},
-        {"Ib unassigned", [](RecordStore& s) { s.Disp.SouDat[0][5] = -1; }, "VDVVDDV"},
-        {"Vc Conv 0", [](RecordStore& s) { rows::SetConv(s, 2, 0.0); }, "VVDVVDD"},
+        // The record's Io is silent: the zero-sequence loop has no current to measure.
+        {"as loaded", [](RecordStore&) {}, "VVVDVVV"},
+        {"Ib unassigned", [](RecordStore& s) { s.Disp.SouDat[0][5] = -1; }, "VDVDDDV"},
+        {"Vc Conv 0", [](RecordStore& s) { rows::SetConv(s, 2, 0.0); }, "VVDDVDD"},
         {"Io Conv 0 (zero-sequence loop only)", [](RecordStore& s) { rows::SetConv(s, 7, 0.0); },
          "VVVDVVV"},
         {"Vo unassigned", [](RecordStore& s) { s.Disp.SouDat[0][3] = -1; }, "VVVDVVV"},
@@ -218,9 +236,15 @@ TEST_F(OhmLines, DashRows) {
         {"reference -1", [](RecordStore& s) { s.Disp.Kijun_ch = -1; }, "DDDDDDD"},
         {"reference 16", [](RecordStore& s) { s.Disp.Kijun_ch = 16; }, "DDDDDDD"},
         {"other-feeder set 77 (no I'0)", [](RecordStore& s) { s.Disp.SouIndex[2] = 77; },
-         "VVVVVVV"},
+         "VVVDVVV"},
         {"Ia window past the buffer", [](RecordStore& s) { s.StartIndex[4] = kMaxSamples - 10; },
-         "DVVVDVD"},
+         "DVVDDVD"},
+        {"Io live", [](RecordStore& s) { LiveIo(s); }, "VVVVVVV"},
+        // A dead line: its currents hold only a few counts of the recorder's noise.
+        {"every current noise", [](RecordStore& s) { Noise(s, {4, 5, 6, 7}); }, "DDDDDDD"},
+        {"Ia noise", [](RecordStore& s) { Noise(s, {4}); }, "DVVDVVV"},
+        {"Ia and Ib noise, Io live", [](RecordStore& s) { Noise(s, {4, 5}), LiveIo(s); },
+         "VVVVDVV"},
     };
     for (const Case& c : cases) {
         testrec::FillSineRecord(st());

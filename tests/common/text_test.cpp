@@ -144,13 +144,28 @@ TEST(Units, FactorsAndPhaseUse) {
     EXPECT_EQ(GetUnitFactor(65, true), 0.001);
     EXPECT_EQ(GetUnitFactor(129, true), 1000.0);
 
-    EXPECT_FALSE(IsPhaseUsableChannel(16, 200));
-    EXPECT_TRUE(IsPhaseUsableChannel(16, 129));
-    EXPECT_FALSE(IsPhaseUsableChannel(17, 0));
-    EXPECT_FALSE(IsPhaseUsableChannel(16, 144));
-    EXPECT_FALSE(IsPhaseUsableChannel(16, 255));
-    EXPECT_TRUE(IsPhaseUsableChannel(16, 143));
-    EXPECT_TRUE(IsPhaseUsableChannel(16, 256));
+}
+
+// Phase work takes a channel by the low byte of its kind: the converter's 0x211 (a DC channel
+// such as the battery voltage) is out as 0x11 is, its 0x210 and 0x220 are in; recorder units
+// are out whatever the kind.
+TEST(Units, PhaseUsableChannelByKindLowByteAndUnit) {
+    struct Case {
+        uint16_t type, unit;
+        bool usable;
+    };
+    const Case cases[] = {
+        {0x10, 200, false}, {0x10, 129, true},   {0x11, 0, false},   {0x10, 144, false},
+        {0x10, 255, false}, {0x10, 143, true},   {0x10, 256, true},  {0x211, 0, false},
+        {0x211, 1, false},  {0x111, 129, false}, {0x210, 0, true},   {0x220, 1, true},
+        {0x1100, 0, true},  {0x210, 200, false}, {0x0, 128, true},   {0xFF11, 65, false},
+    };
+    for (const Case& c : cases) {
+        OscChannelRecord ch{};
+        ch.type = c.type;
+        ch.Unit = c.unit;
+        EXPECT_EQ(IsPhaseUsableChannel(ch), c.usable) << std::hex << c.type << " " << c.unit;
+    }
 }
 
 TEST(CursorTexts, Captions) {

@@ -10,6 +10,7 @@
 #include "tests/plugin/SineRecord.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/core/FaultTime.h"
+#include "viewer/core/FrameCore.h"
 #include "viewer/core/Measure.h"
 
 namespace {
@@ -120,6 +121,54 @@ TEST_F(Measure, FrequencyFromZeroCrossings) {
     EXPECT_LT(measure::CalcFrequencyZeroCross(Host(), 0, st().SamplesPerCycle - 1), 0);
 }
 
+// The noise floor of the frequency: a channel holding only the recorder's noise shows dashes
+// at every position, also where the noise of three channels summed (a residual current) lies
+// above 12 counts RMS and crosses zero many times; a load current of 1 % (50 counts against the
+// record's 5000) shows 50 Hz at every position, with a few counts of noise on it too.
+TEST_F(Measure, FrequencyNoiseFloor) {
+    uint32_t x = 2463534242u;
+    auto noise = [&x](int amplitude) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        return static_cast<int>(x % static_cast<uint32_t>(2 * amplitude + 1)) - amplitude;
+    };
+    struct Case {
+        const char* name;
+        double amplitude;  // counts of the 50 Hz wave
+        int noise;         // +- counts on each of `summed` channels
+        int summed;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"noise of one channel", 0, 10, 1, false},
+        {"noise of three channels summed", 0, 10, 3, false},
+        {"a few counts of noise", 0, 3, 1, false},
+        {"1 % load current", 50, 0, 1, true},
+        {"1 % load current with noise", 50, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        for (int n = 0; n < testrec::kLength; ++n) {
+            double v = c.amplitude * std::sin(kTwoPi * 50.0 * n / testrec::kFs);
+            for (int k = 0; k < c.summed; ++k) v += noise(c.noise);
+            st().Analog[1][n] = static_cast<int16_t>(std::lround(v));
+        }
+        int shown = 0, positions = 0;
+        for (int32_t p = 8 * testrec::kN; p < testrec::kLength; ++p, ++positions) {
+            const std::string row = measure::FrequencyRow(Host(), 1, p);
+            if (row == "  2 : ----------") continue;
+            ++shown;
+            const double f = std::strtod(row.c_str() + 6, nullptr);
+            EXPECT_NEAR(f, 50.0, 1.0) << c.name << " at " << p << ": " << row;
+        }
+        EXPECT_EQ(shown, c.shown ? positions : 0) << c.name;
+    }
+    // The clean 1 % current reads exactly the mains frequency.
+    for (int n = 0; n < testrec::kLength; ++n)
+        st().Analog[1][n] =
+            static_cast<int16_t>(std::lround(50.0 * std::sin(kTwoPi * 50.0 * n / testrec::kFs)));
+    EXPECT_EQ(measure::FrequencyRow(Host(), 1, 1000), "  2 :  50.00Hz");
+    EXPECT_FALSE(plugin::WindowHoldsSignal(nullptr, testrec::kN));
+}
+
 TEST_F(Measure, InterpolationOfAZeroCrossing) {
     // A line through 1, -1, -3 (x counted backwards) crosses at x = 0.5.
     EXPECT_DOUBLE_EQ(measure::InterpolateZeroCross(-1.0, 1.0, 3.0), -0.5);
@@ -151,7 +200,7 @@ TEST_F(Measure, HarmonicRowsWithLimits) {
               " Top - cursor1:   100.0msec");
 }
 
-TEST_F(Measure, TimesBetweenCursorsRoundEachCursor) {
+TEST_F(Measure, TimesBetweenCursors) {
     ViewerState& d = st().Disp;
     for (int k = 0; k < 9; ++k) d.NewLine[k] = 100 * k;
     d.NewLine[3] = 150;  // before cursor 2: a negative interval stays negative
@@ -167,6 +216,102 @@ TEST_F(Measure, TimesBetweenCursorsRoundEachCursor) {
     st().SamplingFrequency = 0;
     st().Setting.SecondCycle = 0;
     EXPECT_EQ(measure::CursorInterval(Host(), 0, 8, false), 0.0);
+}
+
+// One interval, one text: every window that shows a time worked out from two cursors rounds the
+// interval as a whole to the nearest tenth, halves away from zero (the cases are those where
+// rounding each cursor first gave another tenth, ties, and intervals running backwards).
+TEST_F(Measure, OneIntervalReadsTheSameInEveryWindow) {
+    struct Case {
+        double fs;
+        int n;
+        int32_t from, to;
+        const char *ms, *cycles;
+    };
+    const Case cases[] = {
+        {4800, 96, 78, 449, "77.3", "3.9"},   {4800, 96, 29, 1230, "250.2", "12.5"},
+        {4800, 96, 78, 41, "-7.7", "-0.4"},   {4800, 96, 0, 6, "1.3", "0.1"},
+        {4800, 96, 6, 0, "-1.3", "-0.1"},     {4800, 96, 5, 29, "5.0", "0.3"},
+        {3200, 64, 100, 121, "6.6", "0.3"},   {3200, 64, 1, 17, "5.0", "0.3"},
+        {3200, 64, 17, 1, "-5.0", "-0.3"},
+    };
+    auto padded = [](const char* text, int width) {
+        std::string t(text);
+        return std::string(width > static_cast<int>(t.size()) ? width - t.size() : 0, ' ') + t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plugin::Format("%g Hz, %d to %d", c.fs, c.from, c.to));
+        st().SamplingFrequency = c.fs;
+        st().SamplesPerCycle = c.n;
+        st().Header.Sample = static_cast<int32_t>(c.fs);
+        st().Header.Cyc = static_cast<int16_t>(c.n);
+        ViewerState& d = st().Disp;
+        d.NewLine[0] = c.from;
+        d.NewLine[1] = c.to;
+        d.NewLine[2] = c.to;
+        d.Active = 1;
+        const std::string ms = padded(c.ms, 7), cycles = padded(c.cycles, 6);
+        for (int second = 0; second <= 1; ++second) {
+            st().Setting.SecondCycle = second;
+            const pic::Picture between = measure::BuildCursorTimePicture(Host());
+            EXPECT_EQ(TextAt(between, 8, 44),
+                      second ? "Between cursors 0-1 : " + cycles + "cycle"
+                             : "Between cursors 0-1 : " + ms + "msec");
+            const int32_t cursors[kCursors] = {c.from, c.to};
+            EXPECT_EQ(viewer::StatusTimeTexts(second, c.fs, c.n, 0, cursors)[2],
+                      std::string("1:") + (second ? c.cycles : c.ms) + (second ? "cycle" : "msec"));
+            d.TimeMode = 1;
+            EXPECT_EQ(plugin::TimeLine(Host()),
+                      second ? " Cursor0 - cursor1: " + padded(c.cycles, 5) + "cycle"
+                             : " Cursor0 - cursor1: " + ms + "msec");
+            d.TimeMode = 0;
+        }
+        st().Setting.SecondCycle = 0;
+        EXPECT_EQ(TextAt(measure::BuildFaultStartPicture(Host()), 8, 14),
+                  "Fault time : " + ms + "ms , " + cycles + "cycle");
+        const pic::Picture list =
+            measure::DrawRmsList(Host(), st().Header, 1.0, 7, measure::MeasureFont(1, 12));
+        EXPECT_EQ(TextAt(list, 8, 30).substr(0, 38),
+                  "Fault time : " + ms + "msec , " + cycles + "cycle");
+    }
+}
+
+// A DC channel (kind low byte 0x11, as the converter's 0x211 for a battery voltage) and one in a
+// recorder unit take no part in phase work: every window that measures at the cursor shows its
+// dash form for them, while the same channel with an AC kind shows its values.
+TEST_F(Measure, DcChannelShowsDashesInEveryWindow) {
+    st().Header.Sample = 3200;
+    st().Header.Cyc = 64;
+    st().Setting.Flag_TimeOfRefVal = 0.15;
+    ViewerState& d = st().Disp;
+    d.NewLine[0] = 320;
+    d.NewLine[1] = 640;
+    d.NewLine[2] = 700;
+    const pic::Font font = measure::MeasureFont(1, 12);
+    struct Case {
+        uint16_t type, unit;
+        bool usable;
+    };
+    const Case cases[] = {{0x211, 0, false}, {0x11, 0, false},  {0x111, 1, false},
+                          {0x210, 0, true},  {0x01, 150, false}, {0x220, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(plugin::Format("type %#x unit %d", c.type, c.unit));
+        st().Channels[1].type = c.type;
+        st().Channels[1].Unit = c.unit;
+        const bool phase = measure::PhaseRow(Host(), 1, 640).find("deg.") != std::string::npos;
+        EXPECT_EQ(phase, c.usable);
+        EXPECT_EQ(measure::RmsRow(Host(), 1, 640) == "   2 : ----------", !c.usable);
+        EXPECT_EQ(measure::HarmonicsRow(Host(), 1, 640).find('%') == std::string::npos,
+                  !c.usable);
+        EXPECT_EQ(measure::FrequencyRow(Host(), 1, 640).find("Hz") == std::string::npos,
+                  !c.usable);
+        EXPECT_EQ(measure::PhysicalRms(Host(), 1, 640) < 0, !c.usable);
+        const std::string listRow = TextAt(measure::DrawRmsList(Host(), st().Header, 1.0, 7, font),
+                                           344, 70 + 20);
+        EXPECT_EQ(listRow.find('.') == std::string::npos, !c.usable) << listRow;
+        const std::string faultRow = TextAt(measure::BuildFaultStartPicture(Host()), 408, 94);
+        EXPECT_EQ(faultRow == " -----------", !c.usable) << faultRow;
+    }
 }
 
 TEST_F(Measure, DifferenceVoltage) {
@@ -226,7 +371,8 @@ TEST_F(Measure, RmsListOnScreenAndOnPaper) {
     const pic::Picture screen = measure::DrawRmsList(Host(), st().Header, 1.0, 7, font);
     EXPECT_EQ(screen.space(), pic::Space::Pixels);
     EXPECT_EQ(TextAt(screen, 8, 10), "List RMS value(Primary)  ");
-    EXPECT_EQ(TextAt(screen, 8, 30).substr(0, 35), "Fault time :   -93.7msec ,   -4.7cy");
+    // 300 samples back, -937.5 tenths: the interval is rounded once, the half away from zero.
+    EXPECT_EQ(TextAt(screen, 8, 30).substr(0, 35), "Fault time :   -93.8msec ,   -4.7cy");
     EXPECT_EQ(TextAt(screen, 8, 50),
               "Ch.            Line name               Element      150.0msec   100.0msec   "
               "110.0msec     6.3msec");
@@ -388,7 +534,8 @@ TEST_F(Measure, FaultStartWindow) {
     std::memcpy(st().Channels[0].Name, "Va", 3);
     const pic::Picture w = measure::BuildFaultStartPicture(Host());
     EXPECT_EQ(TextAt(w, 8, 14), "Fault time :    50.0ms ,    2.5cycle");
-    EXPECT_EQ(TextAt(w, 8, 34), "Minimum voltage point :   125.0ms ,    6.2cycle");
+    // 6.25 cycles: the half tenth away from zero, as every window rounds a time.
+    EXPECT_EQ(TextAt(w, 8, 34), "Minimum voltage point :   125.0ms ,    6.3cycle");
     EXPECT_EQ(TextAt(w, 8, 54),
               "Ch.            Line name               Element       RMS value(Primary)  ");
     EXPECT_EQ(TextAt(w, 8, 74).substr(0, 8), " 1    Va");

@@ -222,7 +222,8 @@ TEST(OutsidePrograms, EstimationRun) {
 }
 
 // The time text rounds p x 10000 / F (or p x 10 / N) as computed, so a position at an exact
-// half tenth goes up even where 10000 / F has no exact binary value.
+// half tenth goes up even where 10000 / F has no exact binary value; a time from cursor 0 is
+// the distance rounded as a whole.
 TEST(OutsidePrograms, EstimationTimeTextRoundsHalfTenthsUp) {
     RecordStore& st = Store();
     st.SamplingFrequency = 3840.0;
@@ -235,7 +236,7 @@ TEST(OutsidePrograms, EstimationTimeTextRoundsHalfTenthsUp) {
         {0, 0, 0, 1561, "    406.5msec"},  // 4065.1
         {0, 0, 0, 12, "      3.1msec"},    // 31.25
         {0, 0, 0, 0, "      0.0msec"},
-        {0, 1, 1560, 3120, "    406.2msec"},  // 8125 - 4063
+        {0, 1, 1560, 3120, "    406.3msec"},  // 1560 samples from cursor 0: 4062.5
         {0, 1, 12, 0, "     -3.1msec"},
         {1, 0, 0, 32, "   0.5cycle"},     // 5 tenths
         {1, 0, 0, 1560, "  24.4cycle"},   // 243.75

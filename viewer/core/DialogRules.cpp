@@ -120,7 +120,7 @@ bool CheckPhaseChannels(const RecordStore& s, int group, const int32_t (&shown)[
         bool usable = false;
         if (ch < kAnalogChannels) {
             const OscChannelRecord& r = s.Channels[ch];
-            usable = IsPhaseUsableChannel(r.type & 0xFF, r.Unit);
+            usable = IsPhaseUsableChannel(r);
         }
         if (!usable) {
             char text[96];

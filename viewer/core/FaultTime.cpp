@@ -179,8 +179,8 @@ int FindFaultTime(RecordStore& st) {
     st.Disp.NewLine[2] = recovery;
 
     auto time = [&](int32_t i) {
-        if (st.Setting.SecondCycle != 0) return static_cast<double>(i) / n;
-        return st.Header.Sample != 0 ? static_cast<double>(i) / st.Header.Sample * 1000.0 : 0.0;
+        if (st.Setting.SecondCycle != 0) return CycleTenths(i, n) / 10.0;
+        return MsecTenths(i, st.Header.Sample) / 10.0;
     };
     result.channel = best;
     result.start = time(f.start);
@@ -211,11 +211,10 @@ pic::Picture BuildFaultStartPicture(const plugin::HostView& host) {
     host.CursorPos(0, c0);
     host.CursorPos(1, c1);
     host.CursorPos(2, c2);
-    auto ms = [&](int32_t d) {
-        return sample > 0 ? static_cast<double>(d) / sample * 1000.0 : 0.0;
-    };
-    auto cycles = [&](int32_t d) { return cyc > 1 ? static_cast<double>(d) / cyc : 0.0; };
-    pic.Text(8, 14, plugin::FormatText(GetLangText(lang, 32), ms(c2 - c0), cycles(c2 - c0)));
+    auto ms = [&](double d) { return MsecTenths(d, sample) / 10.0; };
+    auto cycles = [&](double d) { return cyc > 1 ? CycleTenths(d, cyc) / 10.0 : 0.0; };
+    const double fault = static_cast<double>(c2) - c0;
+    pic.Text(8, 14, plugin::FormatText(GetLangText(lang, 32), ms(fault), cycles(fault)));
     pic.Text(8, 34, plugin::FormatText(GetLangText(lang, 33), ms(c1), cycles(c1)));
     pic.Text(8, 54,
              plugin::Format("%s%s", GetLangText(lang, 34),
@@ -228,7 +227,7 @@ pic::Picture BuildFaultStartPicture(const plugin::HostView& host) {
         std::string value;
         const double conv =
             LoadF64(reinterpret_cast<const char*>(ch) + offsetof(OscChannelRecord, Conv));
-        if (!IsPhaseUsableChannel(ch->type, ch->Unit)) {
+        if (!IsPhaseUsableChannel(*ch)) {
             value = " -----------";
         } else if (host.Window(c, c1) == nullptr || !(conv > 0.0)) {
             value = GetLangText(lang, 31);

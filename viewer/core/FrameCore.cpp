@@ -124,18 +124,17 @@ StepResult StepCursor(ViewerState& d, int commonLength, int samplesPerCycle, int
 
 std::array<std::string, 10> StatusTimeTexts(int secondCycle, double f, int n, int origin,
                                             const int32_t (&cursors)[kCursors]) {
-    auto t = [&](int p) -> int64_t {
+    auto t = [&](int p, int from) -> int64_t {
         if (secondCycle == 0 ? !(f > 0) : n <= 0) return 0;
-        return static_cast<int64_t>(CursorTimeTenths(p, 0, 0, secondCycle, f, n));
+        return static_cast<int64_t>(CursorTimeTenths(p, from, 1, secondCycle, f, n));
     };
     const char* unit = secondCycle == 0 ? "msec" : "cycle";
     std::array<std::string, 10> out;
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%3.1f%s from start", t(origin) / 10.0, unit);
+    std::snprintf(buf, sizeof buf, "%3.1f%s from start", t(origin, 0) / 10.0, unit);
     out[0] = buf;
-    const int64_t t0 = t(cursors[0]);
     for (int k = 0; k < kCursors; ++k) {
-        int64_t v = k == 0 ? t0 : t(cursors[k]) - t0;
+        const int64_t v = t(cursors[k], k == 0 ? 0 : cursors[0]);
         std::snprintf(buf, sizeof buf, "%d:%3.1f%s", k, v / 10.0, unit);
         out[1 + k] = buf;
     }

@@ -24,7 +24,7 @@ double Calib(const OscChannelRecord& ch) {
 double Conv(const OscChannelRecord& ch) {
     return LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
 }
-bool Usable(const OscChannelRecord& ch) { return IsPhaseUsableChannel(ch.type, ch.Unit); }
+bool Usable(const OscChannelRecord& ch) { return IsPhaseUsableChannel(ch); }
 
 // Secondary-side scale without unit factor or ratio (the phase window's RMS); 0 for Conv 0.
 double SecondaryScale(const OscChannelRecord& ch) {
@@ -224,14 +224,8 @@ pic::Picture BuildHarmonicsPicture(const HostView& host) {
 double CursorInterval(const HostView& host, int a, int b, bool cycles) {
     int32_t pa = 0, pb = 0;
     if (!host.CursorPos(a, pa) || !host.CursorPos(b, pb)) return 0.0;
-    if (cycles) {
-        const int32_t n = host.N();
-        if (n == 0) return 0.0;
-        return (std::trunc(pb * 10.0 / n + 0.5) - std::trunc(pa * 10.0 / n + 0.5)) / 10.0;
-    }
-    const double fs = host.Fs();
-    if (fs == 0.0) return 0.0;
-    return (std::trunc(pb * 10000.0 / fs + 0.5) - std::trunc(pa * 10000.0 / fs + 0.5)) / 10.0;
+    const double d = static_cast<double>(pb) - pa;
+    return (cycles ? CycleTenths(d, host.N()) : MsecTenths(d, host.Fs())) / 10.0;
 }
 
 pic::Picture BuildCursorTimePicture(const HostView& host) {
@@ -339,12 +333,7 @@ namespace {
 // A list time column: position p from the record start in msec or cycles, as text 29 or 30.
 std::string ListTime(const HostView& host, const OscFileHeader& header, int32_t p, bool withBlank) {
     const bool cycles = host.SecondCycle() != 0;
-    double t = 0.0;
-    if (cycles) {
-        if (header.Cyc > 0) t = std::trunc(p * 10.0 / header.Cyc + 0.5) / 10.0;
-    } else if (header.Sample > 0) {
-        t = std::trunc(p * 10000.0 / header.Sample + 0.5) / 10.0;
-    }
+    const double t = (cycles ? CycleTenths(p, header.Cyc) : MsecTenths(p, header.Sample)) / 10.0;
     const std::string text = FormatText(Text(host, cycles ? 30 : 29), t);
     return (withBlank && cycles) ? " " + text : text;
 }
@@ -378,15 +367,9 @@ pic::Picture DrawRmsList(const HostView& host, const OscFileHeader& header, doub
     host.CursorPos(0, c0);
     host.CursorPos(1, c1);
     host.CursorPos(2, c2);
-    // Each cursor rounded to tenths first, as the time window does.
-    auto tenths = [](int32_t p, double per) { return std::trunc(p * per + 0.5); };
-    const double ms =
-        header.Sample > 0
-            ? (tenths(c2, 10000.0 / header.Sample) - tenths(c0, 10000.0 / header.Sample)) / 10.0
-            : 0.0;
-    const double cyc = header.Cyc > 1
-                           ? (tenths(c2, 10.0 / header.Cyc) - tenths(c0, 10.0 / header.Cyc)) / 10.0
-                           : 0.0;
+    const double ms = MsecTenths(static_cast<double>(c2) - c0, header.Sample) / 10.0;
+    const double cyc =
+        header.Cyc > 1 ? CycleTenths(static_cast<double>(c2) - c0, header.Cyc) / 10.0 : 0.0;
     pic.Text(8, y(g + 30), FormatText(Text(host, 27), ms, cyc, 0, 1, 2));
 
     const int32_t q = RmsListReferenceSample(host, header);

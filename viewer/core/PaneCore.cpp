@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/TimeText.h"
 #include "viewer/core/FrameCore.h"
 
 namespace viewer {
@@ -306,12 +307,7 @@ int CursorAtDocX(double docX, double x, int commonLength) {
 }
 
 std::string ChangeTimeLabel(int s, int secondCycle, int n, double f, int timeMode, int c0) {
-    auto t = [&](int p) -> long {
-        if (secondCycle != 0) return n > 0 ? static_cast<long>(p * 10.0 / n + 0.5) : 0;
-        return f > 0 ? static_cast<long>(p * 10000.0 / f + 0.5) : 0;
-    };
-    long v = t(s);
-    if (timeMode == 1) v -= t(c0);
+    const double v = CursorTimeTenths(s, c0, timeMode, secondCycle, f, n);
     char buf[48];
     std::snprintf(buf, sizeof buf, "%3.1f", v / 10.0);
     return buf;

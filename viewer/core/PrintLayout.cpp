@@ -396,11 +396,11 @@ pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& p
         in.host.CursorPos(2, c2);
         in.host.CursorPos(1, c1);
         auto ms = [f](int32_t a, int32_t b) {
-            return ((int)(b * 10000.0 / f + 0.5) - (int)(a * 10000.0 / f + 0.5)) / 10.0;
+            return MsecTenths(static_cast<double>(b) - a, f) / 10.0;
         };
         auto cyc = [&h](int32_t a, int32_t b) {
             if (h.Cyc <= 1) return 0.0;
-            return ((int)(b * 10.0 / h.Cyc + 0.5) - (int)(a * 10.0 / h.Cyc + 0.5)) / 10.0;
+            return CycleTenths(static_cast<double>(b) - a, h.Cyc) / 10.0;
         };
         pg.Font(PageFont(language, 280, 130));
         const double infoTop = cal ? 500 + 24700 : 500;
