@@ -31,7 +31,10 @@ void CheckReply(const std::vector<uint8_t>& file) {
     // The first line, bounded, without its line end.
     if (reply.size() > 1023 || reply.find('\n') != std::string::npos) __builtin_trap();
     if (!reply.empty() && reply.back() == '\r') __builtin_trap();
-    if (std::memcmp(reply.data(), file.data(), reply.size()) != 0) __builtin_trap();
+    // (An empty file holds no bytes to compare: its data pointer may be null.)
+    if (!reply.empty() && (reply.size() > file.size() ||
+                           std::memcmp(reply.data(), file.data(), reply.size()) != 0))
+        __builtin_trap();
 }
 
 }  // namespace
