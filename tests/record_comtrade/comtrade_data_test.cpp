@@ -48,6 +48,8 @@ TEST(ComtradeData, ReadsAsciiRowsAsRealFilesWriteThem) {
         {"0x1A after the last row", "1,0,10,20,1\r\n2,1000,-11,21,0\r\n\x1A\x1A\x1A", 2,
          ExpectTwoRows},
         {"0x1A right after the last value", "1,0,10,20,1\n2,1000,-11,21,0\x1A", 2, ExpectTwoRows},
+        {"0x1A with bytes after it", "1,0,10,20,1\n2,1000,-11,21,0\n\x1A\x1A\x00\x13xyz\n", 2,
+         ExpectTwoRows},
         {"fields padded with blanks", " 1 , 0 ,  10,20 ,1\n\t2,1000 , -11 , 21 , 0 \n", 2,
          ExpectTwoRows},
         {"a sign before a value", "1,0,+10,20,1\n2,1000,-11,+21,0\n", 2, ExpectTwoRows},
@@ -81,6 +83,28 @@ TEST(ComtradeData, ReadsAsciiRowsAsRealFilesWriteThem) {
              EXPECT_EQ(ValueAt(d, 0, 0), 1.5);
              EXPECT_EQ(ValueAt(d, 1, 0), -2000);
              EXPECT_FALSE(d.Counts16());
+         }},
+        {"counts, then a real further on", "1,0,10,,1\n2,1000,-11,21,0\n3,2000,0.5,-7,1\n", 3,
+         [](const Data& d, const Notes&) {
+             EXPECT_EQ(ValueAt(d, 0, 0), 10);
+             EXPECT_TRUE(std::isnan(ValueAt(d, 1, 0)));
+             EXPECT_EQ(ValueAt(d, 1, 1), 21);
+             EXPECT_EQ(BitAt(d, 0, 1), 0);
+             EXPECT_EQ(d.StampOf(1), 1000);
+             EXPECT_EQ(ValueAt(d, 0, 2), 0.5);
+             EXPECT_EQ(ValueAt(d, 1, 2), -7);
+             EXPECT_EQ(BitAt(d, 0, 2), 1);
+             EXPECT_FALSE(d.Counts16());
+         }},
+        {"-32768 is a count, not a missing value", "1,0,-32768,32767,1\n", 1,
+         [](const Data& d, const Notes&) {
+             EXPECT_EQ(ValueAt(d, 0, 0), -32768);
+             EXPECT_TRUE(d.Counts16());
+             int32_t counts[1];
+             d.AnalogCounts(0, 0, 1, counts);
+             EXPECT_EQ(counts[0], -32768);
+             d.AnalogCounts(1, 0, 1, counts);
+             EXPECT_EQ(counts[0], 32767);
          }},
         {"counts wider than 16 bits", "1,0,67707,20,1\n", 1,
          [](const Data& d, const Notes&) {
@@ -276,7 +300,9 @@ TEST(ComtradeData, TellsWhereBinaryRowsDoNotMatchTheConfiguration) {
         EXPECT_EQ(d.Rows(), b.rows);
         EXPECT_EQ(notes.size(), b.notes.empty() ? 0u : notes.size());
         for (const std::string& part : b.notes) EXPECT_TRUE(HasNote(notes, part)) << Joined(notes);
-        if (b.rows > 0) EXPECT_EQ(ValueAt(d, 0, b.rows - 1), b.rows - 1);
+        if (b.rows > 0) {
+            EXPECT_EQ(ValueAt(d, 0, b.rows - 1), b.rows - 1);
+        }
     }
 }
 

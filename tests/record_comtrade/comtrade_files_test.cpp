@@ -13,7 +13,6 @@ using comtrade::DataFormat;
 using comtrade::Record;
 namespace fs = std::filesystem;
 
-std::string Config1999(const std::string& ft = "ASCII") { return Text(Base1999(), {{11, ft}}); }
 const std::string kRows = "1,0,10,20,1\n2,1000,-11,21,0\n";
 
 struct CaseFiles {
@@ -197,7 +196,9 @@ TEST(ComtradeFiles, ReadsTheSingleFileRecordForgivingItsSeparators) {
             continue;
         }
         for (const std::string& part : c.parts) EXPECT_TRUE(HasNote(r.notes, part)) << Joined(r.notes);
-        if (c.parts.empty()) EXPECT_TRUE(r.notes.empty()) << Joined(r.notes);
+        if (c.parts.empty()) {
+            EXPECT_TRUE(r.notes.empty()) << Joined(r.notes);
+        }
         EXPECT_EQ(r.cfg.station, "Station");
         EXPECT_EQ(r.cfgBytes.substr(0, 20), ascii.substr(0, 20));
         EXPECT_EQ(r.information, "[x]");
