@@ -1055,8 +1055,6 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     // Everything that could refuse the record is behind; the store changes from here on.
     NoteRecordLengths();
     RecordStore& s = Store();
-    ViewRestoreRequested() = false;
-    ClearPerRecordBlocks();
     const int32_t n = static_cast<int32_t>(plan.n);
     const int32_t words = (n + 15) / 16;
     // Each buffer is cleared past what this record writes into it; what it writes is written
@@ -1088,25 +1086,15 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
                            std::llround(1e9 * static_cast<double>(plan.r0) / plan.rate +
                                         1e9 * static_cast<double>(plan.w0) / plan.storedRate);
         const int64_t secs = ns >= 0 ? ns / 1000000000LL : (ns - 999999999LL) / 1000000000LL;
-        int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
-        const int64_t sod = secs - days * 86400;
-        // The civil date of the day number.
-        int64_t z = days + 719468;
-        const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-        const int64_t doe = z - era * 146097;
-        const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        const int64_t mp = (5 * doy + 2) / 153;
-        const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-        const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-        const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
-        h.Date[0] = Bcd(std::clamp(year, 0, 9999) / 100);
-        h.Date[1] = Bcd(std::clamp(year, 0, 9999) % 100);
-        h.Date[2] = Bcd(month);
-        h.Date[3] = Bcd(day);
-        h.Date[4] = Bcd(static_cast<int>(sod / 3600));
-        h.Date[5] = Bcd(static_cast<int>(sod / 60 % 60));
-        h.Date[6] = Bcd(static_cast<int>(sod % 60));
+        const Civil c = CivilFromSeconds(secs);
+        const int year = static_cast<int>(std::clamp<int64_t>(c.year, 0, 9999));
+        h.Date[0] = Bcd(year / 100);
+        h.Date[1] = Bcd(year % 100);
+        h.Date[2] = Bcd(c.month);
+        h.Date[3] = Bcd(c.day);
+        h.Date[4] = Bcd(c.hour);
+        h.Date[5] = Bcd(c.minute);
+        h.Date[6] = Bcd(c.second);
         if (ns % 1000000000LL != 0)
             notes.push_back("the start is kept to the second; the trigger sample is exact");
     } else {
@@ -1277,20 +1265,11 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
             }
         }
     }
-    for (int k = 0; k < kComputedChannels; ++k) s.Channels[kStoredChannels + k].Length = 0;
     if (changedText) notes.push_back("names are stored in code page 932; their full texts are above");
 
     s.SamplingFrequency = plan.storedRate;
     s.SamplesPerCycle = plan.spc;
-    std::memset(&s.LineConstHead, 0, sizeof s.LineConstHead);
-    s.LineConstHead.total = sizeof(LineConstHeader);
-    s.Setting.LineConstCount = 0;
-    s.Disp.KisekiFirst = 1;
-    BuildPhaseSetsFromChannels();
-    RebuildPhaseSets(0);
-    AlignChannelStarts();
-    s.Setting.bModified = 0;
-    s.Disp.FileExist = 1;
+    FinishRecordFromText();
 
     ImportInfo& info = CurrentImport();
     info = ImportInfo{};

@@ -353,7 +353,9 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
         EXPECT_EQ(Store().Header.Cyc, c.spc);
         EXPECT_EQ(Store().Header.Length, c.length);
         EXPECT_EQ(Store().Header.DataSample, c.trigger);
-        if (*c.note) EXPECT_TRUE(NotesHave(c.note)) << AllNotes();
+        if (*c.note) {
+            EXPECT_TRUE(NotesHave(c.note)) << AllNotes();
+        }
     }
 }
 
@@ -484,7 +486,9 @@ TEST(ComtradeMapRatios, PrimaryAndSecondaryAsInTheFile) {
         EXPECT_EQ(Store().Channels[0].RatioOsc, c.ratio);
         EXPECT_NEAR(Scale(0, 0), c.primaryScale, 1e-12);
         EXPECT_NEAR(Scale(0, 1), c.secondaryScale, 1e-12);
-        if (*c.note) EXPECT_TRUE(NotesHave(c.note)) << AllNotes();
+        if (*c.note) {
+            EXPECT_TRUE(NotesHave(c.note)) << AllNotes();
+        }
     }
 }
 
