@@ -411,10 +411,11 @@ void LineConstantsTest::cancelAndUnchangedOkLeaveTheRecord() {
     QVERIFY(StoreBlock() == before);
     QCOMPARE(st.Setting.bModified, 0);
 
-    // Edit... and OK on both without changing a thing: the record as it was.
-    {
+    // Edit... on the first record with the editor driven by `editor`, then OK.
+    auto editFirst = [&](const std::function<void(QDialog&)>& editor) {
         platform::DialogHookScope hook([&](QDialog& d) -> int {
             if (d.objectName() == QString::number(lcdlg::kEditDialog)) {
+                editor(d);
                 Click(d, 1);
                 return d.result();
             }
@@ -425,30 +426,22 @@ void LineConstantsTest::cancelAndUnchangedOkLeaveTheRecord() {
             Click(d, 1);
             return d.result();
         });
-        QVERIFY(v.frame()->RunCommand(cmd::LineConstants));
-    }
+        return v.frame()->RunCommand(cmd::LineConstants);
+    };
+
+    // Edit... and OK on both without changing a thing: the record as it was.
+    QVERIFY(editFirst([](QDialog&) {}));
     QVERIFY(StoreBlock() == before);
     QCOMPARE(st.Setting.bModified, 0);
 
     // The ratio box ticked: 1, and the record changed.
-    {
-        platform::DialogHookScope hook([&](QDialog& d) -> int {
-            if (d.objectName() == QString::number(lcdlg::kEditDialog)) {
-                auto* box = Ctl<QCheckBox>(d, lcdlg::kRatio);
-                if (!box || box->isChecked()) return QDialog::Rejected;
-                box->setChecked(true);
-                Click(d, 1);
-                return d.result();
-            }
-            auto* list = Ctl<QTreeWidget>(d, lcdlg::kList);
-            if (!list) return QDialog::Rejected;
-            list->setCurrentItem(list->topLevelItem(0));
-            Click(d, lcdlg::kEdit);
-            Click(d, 1);
-            return d.result();
-        });
-        QVERIFY(v.frame()->RunCommand(cmd::LineConstants));
-    }
+    bool wasClear = false;
+    QVERIFY(editFirst([&](QDialog& d) {
+        auto* box = Ctl<QCheckBox>(d, lcdlg::kRatio);
+        wasClear = box && !box->isChecked();
+        if (box) box->setChecked(true);
+    }));
+    QVERIFY(wasClear);
     QCOMPARE(StoredLineConstants(st).at(0).ratioFlag, uint16_t(1));
     QCOMPARE(st.Setting.bModified, 1);
     QCOMPARE(st.LineConstHead.total, uint32_t(12 + 32));

@@ -16,33 +16,20 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/Dialog.h"
-#include "platform/qt/Fonts.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/Text.h"
 #include "record/LineConstants.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/core/FrameCore.h"
+#include "viewer/dialogs/DialogParts.h"
 
 using namespace viewer;
 
 namespace {
 
-QString Id(int id) { return QString::number(id); }
-
-void SetUp(QDialog& d, int templateId, const char* caption) {
-    d.setObjectName(Id(templateId));
-    d.setWindowTitle(QString::fromLatin1(caption));
-    d.setFont(platform::TemplateFont());
-}
-
-QDialogButtonBox* OkCancel(QDialog& d) {
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    return box;
-}
+using dialogs::parts::Id;
+using dialogs::parts::OkCancel;
+using dialogs::parts::SetUpDialog;
 
 bool SameRecords(const std::vector<LineConstRecord>& a, const std::vector<LineConstRecord>& b) {
     if (a.size() != b.size()) return false;
@@ -75,7 +62,7 @@ QComboBox* CLineConstEditDlg::SetList(lc::SetRole role, int id, int set) {
 CLineConstEditDlg::CLineConstEditDlg(const RecordStore& store, const lc::Entry& entry,
                                      std::vector<LineConstRecord> others, QWidget* parent)
     : QDialog(parent), store_(store), entry_(entry), others_(std::move(others)) {
-    SetUp(*this, lcdlg::kEditDialog, "Line Constant");
+    SetUpDialog(*this, lcdlg::kEditDialog, "Line Constant");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     ct_ = SetList(lc::SetRole::Current, lcdlg::kCtSet, entry.ctSet);
@@ -131,7 +118,7 @@ void CLineConstEditDlg::accept() {
 
 CLineConstDlg::CLineConstDlg(RecordStore& store, QWidget* parent)
     : QDialog(parent), store_(store), records_(StoredLineConstants(store)), held_(records_) {
-    SetUp(*this, lcdlg::kListDialog, "Line Constants");
+    SetUpDialog(*this, lcdlg::kListDialog, "Line Constants");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Constants per km of each line. The impedance "
                                                 "window's fault locator takes the record\n"
