@@ -116,7 +116,7 @@ void CLineConstEditDlg::accept() {
 
 // ---- the list -------------------------------------------------------------------------------
 
-CLineConstDlg::CLineConstDlg(RecordStore& store, QWidget* parent)
+CLineConstDlg::CLineConstDlg(const RecordStore& store, QWidget* parent)
     : QDialog(parent), store_(store), records_(StoredLineConstants(store)), held_(records_) {
     SetUpDialog(*this, lcdlg::kListDialog, "Line Constants");
     auto* layout = new QVBoxLayout(this);
@@ -220,7 +220,6 @@ void CLineConstDlg::Delete() {
 void CLineConstDlg::accept() {
     // Unchanged records leave the block as it was, bytes beyond the records included.
     changed_ = !SameRecords(records_, held_);
-    if (changed_) ReplaceLineConstants(store_, records_);
     QDialog::accept();
 }
 
@@ -229,7 +228,9 @@ namespace dialogs {
 void RunLineConstantsDialog(CMainFrame& frame) {
     CLineConstDlg d(Store(), &frame);
     if (platform::ExecDialog(d) != QDialog::Accepted || !d.Changed()) return;
-    // The plug-ins hear of the change as of any other and repaint from the new records.
+    // The records move to a new buffer: the plug-ins are told at once (nothing paints in
+    // between), they follow the table to it and repaint from the new records.
+    ReplaceLineConstants(Store(), d.Records());
     frame.OnStateChanged(CMainFrame::kStateData);
 }
 

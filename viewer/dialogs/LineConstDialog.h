@@ -56,12 +56,11 @@ private:
 class CLineConstDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CLineConstDlg(RecordStore& store, QWidget* parent = nullptr);
-    // Writes the records into the store when they differ from what it held (the record then
-    // counts as modified).
+    explicit CLineConstDlg(const RecordStore& store, QWidget* parent = nullptr);
     void accept() override;
+    // The records as the list holds them; after OK, Changed() tells whether they differ from
+    // what the store held (RunLineConstantsDialog then writes them).
     const std::vector<LineConstRecord>& Records() const { return records_; }
-    // True when OK wrote the records.
     bool Changed() const { return changed_; }
 
 private:
@@ -71,7 +70,7 @@ private:
     void Delete();
     void UpdateButtons();
     std::vector<LineConstRecord> OthersThan(int index) const;
-    RecordStore& store_;
+    const RecordStore& store_;
     std::vector<LineConstRecord> records_;
     std::vector<LineConstRecord> held_;  // what the store held when the dialog opened
     bool changed_ = false;
@@ -81,8 +80,9 @@ private:
 };
 
 namespace dialogs {
-// The command: the dialog on the store's records; after OK with a change every window that
-// shows the record (the impedance window among them) is brought up to date.
+// The command: the dialog on the store's records; after OK with a change the records go into
+// the store (the record counts as modified) and every window that shows the record (the
+// impedance window among them) is brought up to date.
 void RunLineConstantsDialog(CMainFrame& frame);
 void InstallLineConstants();
 }  // namespace dialogs
