@@ -244,6 +244,14 @@ TEST_F(LineConstRules, RefusedEntriesNameTheirField) {
          kFieldFirstValue + 4, "Rm must be a finite number."},
         {"Xm text", [](Entry& e, RecordStore&) { e.values[5] = "zero"; }, kFieldFirstValue + 5,
          "Enter a number for Xm (ohm per km)."},
+        {"Rm without a parallel line", [](Entry& e, RecordStore&) { e.values[4] = "0.05"; },
+         kFieldOtherCt,
+         "Rm and Xm need the other feeder's currents.\n"
+         "Choose an other-feeder CT set, or enter 0 for both."},
+        {"Xm without a parallel line", [](Entry& e, RecordStore&) { e.values[5] = "-0.3"; },
+         kFieldOtherCt,
+         "Rm and Xm need the other feeder's currents.\n"
+         "Choose an other-feeder CT set, or enter 0 for both."},
         {"the first of two faults",
          [](Entry& e, RecordStore&) {
              e.values[5] = "zero";

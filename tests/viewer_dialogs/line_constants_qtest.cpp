@@ -318,6 +318,12 @@ void LineConstantsTest::refusedEntriesKeepTheEditorOpen_data() {
     QTest::newRow("Xm beyond the float range")
         << -1 << lcdlg::kFirstValue + 5 << QStringLiteral("1e39")
         << QStringLiteral("Xm must be a finite number.") << lcdlg::kFirstValue + 5;
+    QTest::newRow("Rm without a parallel line")
+        << -1 << lcdlg::kFirstValue + 4 << QStringLiteral("0.05")
+        << QStringLiteral(
+               "Rm and Xm need the other feeder's currents.\n"
+               "Choose an other-feeder CT set, or enter 0 for both.")
+        << lcdlg::kOtherCtSet;
     QTest::newRow("X1 NaN") << -1 << lcdlg::kFirstValue + 3 << QStringLiteral("nan")
                             << QStringLiteral("X1 must be a finite number.")
                             << lcdlg::kFirstValue + 3;

@@ -182,6 +182,12 @@ Check CheckEntry(const RecordStore& s, const Entry& e, const std::vector<LineCon
         }
         if (k == 3 && !(v[k] > 0.0f)) return refuse(kFieldFirstValue + k, "X1 must be above 0.");
     }
+    // The mutual terms weigh the parallel line's residual current; without that line the window
+    // can give the earth loops no distance.
+    if (e.otherCtSet == 0 && (v[4] != 0.0f || v[5] != 0.0f))
+        return refuse(kFieldOtherCt,
+                      "Rm and Xm need the other feeder's currents.\n"
+                      "Choose an other-feeder CT set, or enter 0 for both.");
     for (const LineConstRecord& o : others)
         if (o.ctSet == e.ctSet && o.ptSet == e.ptSet)
             return refuse(kFieldCt, Format("The list has constants for CT set %d and PT set %d "

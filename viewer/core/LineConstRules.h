@@ -66,9 +66,9 @@ struct Check {
     std::string message;  // the box's text when not ok
 };
 // OK of the record editor. Checked in the order of the fields: each set must exist (the
-// other-feeder set may be 0), each value must be a finite number and X1 above 0; the CT and PT
-// sets may not repeat those of another record in `others` (the window takes the first match).
-// On success `out` holds the record.
+// other-feeder set may be 0), each value must be a finite number and X1 above 0; Rm and Xm
+// other than 0 need an other-feeder set; the CT and PT sets may not repeat those of another
+// record in `others` (the window takes the first match). On success `out` holds the record.
 Check CheckEntry(const RecordStore& s, const Entry& e, const std::vector<LineConstRecord>& others,
                  LineConstRecord& out);
 
