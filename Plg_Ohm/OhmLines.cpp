@@ -191,6 +191,19 @@ std::string FormatLineConstant(const plugin::HostView& host, int line) {
     }
 }
 
+std::string MissingConstantsText(const plugin::HostView& host, int line) {
+    if (line == 1) return std::string("add them with ") + kLineConstCommandPath;
+    if (line != 0) return {};
+    const ViewerState* d = host.Disp();
+    auto shown = [&](int selection) {
+        const int32_t set = d != nullptr ? d->SouIndex[selection] : -1;
+        return set >= 0 && set < kPhaseSets ? static_cast<int>(set) + 1 : 0;
+    };
+    const int ct = shown(1), pt = shown(0);
+    if (ct == 0 || pt == 0) return "No line constants for the selected sets:";
+    return plugin::Format("No line constants for CT set %d and PT set %d:", ct, pt);
+}
+
 const std::string& ParallelLineMissingText() {
     static const std::string text = platform::Utf8ToCp932(" 回線番号");
     return text;
@@ -325,6 +338,12 @@ void DrawFaultLocator(const plugin::HostView& host, int windowWidth, pic::Pictur
     pic.Line(40, 260, windowWidth - 40, 260);
     pic.Text(8, 270, "ground fault");
     pic.Text(170, 270, "short circuit");
+    if (FindLineConstant(host) < 0) {
+        // No distance can be had: the rows say which constants are missing and where they go.
+        for (int k = 0; k < kMissingConstantLines; ++k)
+            pic.Text(8, 290 + 20 * k, MissingConstantsText(host, k));
+        return;
+    }
     for (int j = 0; j < 3; ++j) {
         const int y = 290 + 20 * j;
         pic.Text(8, y,

@@ -69,13 +69,18 @@ enum class LoopKind { Earth, PhaseToPhase };
 // matching line-constant record, " 回線番号" for an earth loop whose parallel line is needed but
 // not given, " CH未設定" when a channel is missing or unusable (CP932 bytes).
 std::string FormatFaultDistance(const plugin::HostView& host, LoopKind kind, int j);
+// The fault-locator rows when no record matches the window's sets: line 0 names the sets whose
+// constants are missing, line 1 the viewer's command that adds them.
+constexpr int kMissingConstantLines = 2;
+std::string MissingConstantsText(const plugin::HostView& host, int line);
 // The two fixed Japanese texts as CP932 bytes.
 const std::string& ParallelLineMissingText();
 const std::string& ChannelMissingText();
 
 // Everything the window draws: ratio caption at (8, 4), the column header at (8, 24), the loops
 // at y = 44 + 20 x row, the fault-locator block with "Flag_FL2" 1 (a separator at y 260 from
-// x 40 to windowWidth - 40, the distances and the line constants) and the time line.
+// x 40 to windowWidth - 40, the distances and the line constants, or without a matching record
+// the missing-constants rows) and the time line.
 pic::Picture BuildPicture(const plugin::HostView& host, const Compensation& comp, int windowWidth);
 
 // Compensation dialogs. Entries are integers (optional sign, digits, surrounding blanks; within

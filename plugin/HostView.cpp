@@ -123,19 +123,8 @@ int HostView::LineConstantCount() const {
 bool HostView::LineConstantAt(int index, LineConstant& out) const {
     if (index < 0 || index >= LineConstantCount()) return false;
     static_assert(std::endian::native == std::endian::little, "records are read in place");
-    const uint8_t* r = *d_->lineConstTable + static_cast<size_t>(index) * kLineConstRecordSize;
-    std::memcpy(&out.ctSet, r + 0, 2);
-    std::memcpy(&out.otherCtSet, r + 2, 2);
-    std::memcpy(&out.ptSet, r + 4, 2);
-    std::memcpy(&out.ratioFlag, r + 6, 2);
-    float f[6];
-    std::memcpy(f, r + 8, sizeof f);
-    out.r0 = f[0];
-    out.x0 = f[1];
-    out.r1 = f[2];
-    out.x1 = f[3];
-    out.rm = f[4];
-    out.xm = f[5];
+    out = DecodeLineConstRecord(*d_->lineConstTable +
+                                static_cast<size_t>(index) * kLineConstRecordSize);
     return true;
 }
 

@@ -7,21 +7,13 @@
 
 #include <cstdint>
 
+#include "common/LineConstRecord.h"
 #include "plugin/DlgHostData.h"
 
 namespace plugin {
 
-// One record of the loaded record's line-constant table (32 bytes, little-endian): the phase sets
-// (numbers 1-10) the line uses, the ratio flag and the per-km constants.
-struct LineConstant {
-    uint16_t ctSet = 0;          // phase set of the line's currents
-    uint16_t otherCtSet = 0;     // phase set of the parallel line's residual current; 0 none
-    uint16_t ptSet = 0;          // phase set of the line's voltages
-    uint16_t ratioFlag = 0;      // 1: values are divided by the channel's RatioOsc
-    float r0 = 0.0f, x0 = 0.0f;  // zero sequence
-    float r1 = 0.0f, x1 = 0.0f;  // positive sequence
-    float rm = 0.0f, xm = 0.0f;  // zero-sequence mutual
-};
+// One record of the loaded record's line-constant table, decoded.
+using LineConstant = LineConstRecord;
 
 class HostView {
 public:

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include "common/LineConstRecord.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/core/FrameCore.h"
 
@@ -138,6 +139,7 @@ void CMainFrame::BuildMenus() {
     MakeAction(cmd::UnitCycle, "&cycle", unit)->setCheckable(true);
     MakeAction(cmd::RefPhase, "Set Ref. Phase...", settings);
     MakeAction(cmd::PhaseSeq, "Set Phase &Sequence...", settings);
+    MakeAction(cmd::LineConstants, kLineConstMenuText, settings);
     if (plan.diffVolt) MakeAction(cmd::DiffVoltSetting, "Difference Voltage Setting", settings);
     settings->addSeparator();
     MakeAction(cmd::SelectCursor, "Select &Cursor...", settings);

@@ -333,16 +333,35 @@ TEST_F(OhmLines, FaultDistanceTexts) {
     EXPECT_EQ(parallel, std::string(" \x89\xf1\x90\xfc\x94\xd4\x8d\x86"));
     EXPECT_EQ(missing, std::string(" CH\x96\xa2\x90\xdd\x92\xe8"));
 
-    // An empty line-constant block: every distance and constant text is empty.
+    // An empty line-constant block: every distance and constant text is empty, and the window
+    // says in the distance rows which constants are missing and which command adds them.
     SetTable({});
     for (int j = 0; j < 3; ++j) {
         EXPECT_EQ(Earth(j), "");
         EXPECT_EQ(Short(j), "");
     }
     pic::Picture p = Picture();
-    EXPECT_EQ(rows::TextAt(p, 8, 290), "a phase : ");
-    EXPECT_EQ(rows::TextAt(p, 170, 330), "ca phase : ");
+    EXPECT_EQ(rows::TextAt(p, 8, 270), "ground fault");
+    EXPECT_EQ(rows::TextAt(p, 170, 270), "short circuit");
+    EXPECT_EQ(rows::TextAt(p, 8, 290), "No line constants for CT set 1 and PT set 1:");
+    EXPECT_EQ(rows::TextAt(p, 8, 310), "add them with Settings > Line Constants...");
+    EXPECT_EQ(rows::TextAt(p, 8, 330), "");
+    EXPECT_EQ(rows::TextAt(p, 170, 290), "");
     EXPECT_EQ(rows::TextAt(p, 340, 270), "");
+    // A record for other sets matches nothing either; the sets named are the window's.
+    SetTable({LineRecord(1, 0, 1, 0, 0.0f, 1.0f, 1.0f, 5.0f, 0.0f, 0.0f)});
+    st().Disp.SouIndex[1] = 1;
+    EXPECT_EQ(rows::TextAt(Picture(), 8, 290), "No line constants for CT set 2 and PT set 1:");
+    st().Disp.SouIndex[0] = 10;  // restored from a file: no set
+    EXPECT_EQ(rows::TextAt(Picture(), 8, 290), "No line constants for the selected sets:");
+    // The matching record: the loops and the constants as ever.
+    st().Disp.SouIndex[0] = 0;
+    st().Disp.SouIndex[1] = 0;
+    p = Picture();
+    EXPECT_EQ(rows::TextAt(p, 8, 290).rfind("a phase : ", 0), 0u);
+    EXPECT_EQ(rows::TextAt(p, 170, 330).rfind("ca phase : ", 0), 0u);
+    EXPECT_EQ(rows::TextAt(p, 340, 270), " (Setting CT:1-0 PT:1)");
+    EXPECT_EQ(rows::TextAt(p, 8, 310).find("Line Constants"), std::string::npos);
 
     // Rm 0.1 without a parallel line: the earth loops ask for it, the phase-to-phase loops
     // measure.

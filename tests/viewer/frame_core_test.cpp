@@ -205,8 +205,10 @@ TEST(CommandRules, EnableAndCheck) {
     EXPECT_EQ(CommandEnabled(cmd::Options, c), 1);
     EXPECT_EQ(CommandEnabled(cmd::Open, c), 1);
     EXPECT_EQ(CommandEnabled(12345, c), -1);
+    EXPECT_EQ(CommandEnabled(cmd::LineConstants, c), 0);  // the record's: none without one
     st.Disp.FileExist = 1;
     EXPECT_EQ(CommandEnabled(cmd::TotalView, c), 1);
+    EXPECT_EQ(CommandEnabled(cmd::LineConstants, c), 1);
     EXPECT_EQ(CommandEnabled(cmd::ExpandTime, c), 0);  // at the largest time scale
     EXPECT_EQ(CommandEnabled(cmd::ShortenTime, c), 1);
     EXPECT_EQ(CommandEnabled(cmd::Save, c), 0);

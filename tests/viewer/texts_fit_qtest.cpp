@@ -10,7 +10,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStatusBar>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QtTest/QtTest>
 
 #include <cstring>
@@ -219,6 +221,58 @@ private slots:
                 QTest::keyClick(w, Qt::Key_Escape);
                 QTRY_VERIFY(w.isNull() || !w->isVisible());
             }
+        }
+
+        // The line-constant dialog on the record's line and its record editor, each at its own
+        // size; then the impedance window when no record is for its sets (it names them).
+        {
+            QStringList seen;
+            platform::DialogHookScope hook([&](QDialog& dlg) {
+                dlg.show();
+                if (QTest::qWaitForWindowExposed(&dlg)) {
+                    seen << dlg.windowTitle();
+                    cut << CutTexts(dlg, dlg.windowTitle());
+                    if (auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("1501"))) {
+                        cut << NarrowColumns(*list, dlg.windowTitle());
+                        list->setCurrentItem(list->topLevelItem(0));
+                        if (auto* edit = dlg.findChild<QPushButton*>(QStringLiteral("1503")))
+                            edit->click();
+                    }
+                }
+                return int(QDialog::Rejected);
+            });
+            QVERIFY(frame->RunCommand(cmd::LineConstants));
+            QCOMPARE(seen, (QStringList{"Line Constants", "Line Constant"}));
+        }
+        {
+            s.Flag_FL2 = 1;
+            Store().Disp.SouIndex[1] = 1;  // no record for these sets
+            platform::DialogHookScope hook([](QDialog&) { return int(QDialog::Rejected); });
+            QPointer<QWidget> imp;
+            for (QAction* bar : frame->menuBar()->actions())
+                if (bar->text() == QStringLiteral("&Analyze") && bar->menu())
+                    for (QAction* a : bar->menu()->actions())
+                        // The menu text is the one of the start (the plain layout's).
+                        if (a->text().startsWith(QStringLiteral("&Impedance"))) {
+                            const std::set<QWidget*> before = VisibleDialogs();
+                            a->trigger();
+                            QCoreApplication::processEvents();
+                            for (QWidget* w : VisibleDialogs())
+                                if (!before.count(w)) imp = w;
+                        }
+            QVERIFY(imp);
+            QVERIFY(QTest::qWaitForWindowExposed(imp));
+            const QStringList texts = [&] {
+                QStringList t;
+                for (const testsupport::DrawnText& d : DrawnTexts(*imp)) t << d.text;
+                return t;
+            }();
+            QVERIFY2(texts.contains(QStringLiteral("add them with Settings > Line Constants...")),
+                     qPrintable(texts.join('\n')));
+            cut << CutTexts(*imp, QStringLiteral("Impedance,FL without line constants"));
+            QTest::keyClick(imp, Qt::Key_Escape);
+            QTRY_VERIFY(imp.isNull() || !imp->isVisible());
+            Store().Disp.SouIndex[1] = 0;
         }
 
         // The status bar's time panes.

@@ -276,6 +276,7 @@ int CommandEnabled(int id, const CommandContext& c) {
         case cmd::TotalView:
         case cmd::Standard:
         case cmd::RefPhase:
+        case cmd::LineConstants:
         case cmd::Instantaneous:
         case cmd::Rms:
         case cmd::Phase:

@@ -144,6 +144,8 @@ inline constexpr int NewProcess = 32874, New = 57600, Open = 57601, SaveMenu = 3
                      ForwardCycle = 32808, PrintCmd = 57607, Preview = 57609;
 inline constexpr int Cursor[kCursors] = {32852, 32804, 32805, 32806, 32884,
                                          32885, 32886, 32887, 32880};
+// Settings > Line Constants...: the record's line-constant records.
+inline constexpr int LineConstants = 32910;
 }  // namespace cmd
 
 // The cursor a cursor-select id stands for, or -1.

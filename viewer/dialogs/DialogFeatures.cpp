@@ -5,6 +5,7 @@
 #include "viewer/PluginHost.h"
 #include "viewer/core/FrameCore.h"
 #include "viewer/dialogs/CtFeatures.h"
+#include "viewer/dialogs/LineConstDialog.h"
 #include "viewer/dialogs/PropertyDialog.h"
 #include "viewer/dialogs/SettingsDialogs.h"
 
@@ -26,4 +27,5 @@ void InstallDialogFeatures() {
     PluginHost::SetRelaySheetRunner(
         [](int registration) { return dialogs::RunRelaySheet(Store(), registration); });
     InstallCtCorrection();
+    dialogs::InstallLineConstants();
 }

@@ -23,18 +23,15 @@
 #include "platform/qt/WindowMessage.h"
 #include "viewer/Panes.h"
 #include "viewer/ViewerMessages.h"
+#include "viewer/dialogs/DialogParts.h"
 
 using namespace viewer;
 
 namespace {
 
-QString Id(int id) { return QString::number(id); }
-
-void SetUpDialog(QDialog& d, int templateId, const char* caption) {
-    d.setObjectName(Id(templateId));
-    d.setWindowTitle(QString::fromLatin1(caption));
-    d.setFont(platform::TemplateFont());  // "Courier New" 8
-}
+using dialogs::parts::Id;
+using dialogs::parts::OkCancel;
+using dialogs::parts::SetUpDialog;
 
 QRadioButton* Radio(const char* text, int id, QButtonGroup* group, int value, QWidget* parent) {
     auto* b = new QRadioButton(QString::fromLatin1(text), parent);
@@ -48,16 +45,6 @@ QComboBox* List(int id, QWidget* parent) {
     c->setObjectName(Id(id));
     c->setEditable(false);
     return c;
-}
-
-// OK (1) and Cancel (2).
-QDialogButtonBox* OkCancel(QDialog& d) {
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
-    QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    return box;
 }
 
 bool IsEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
