@@ -1,8 +1,10 @@
 // Every result window and list of the viewer and of its plug-ins, opened at its own size in the
 // running viewer (offscreen, the real fonts), shows the whole of every text it draws: the
-// measurement windows, each plug-in window, the status bar's panes, the RMS list and the AC and
-// DC element lists (their columns against their captions and cells). The record is a fault with
-// long values: primary kV and kA, times of five digits, cursors on both sides of cursor 0.
+// measurement windows, each plug-in window, the status bar's panes, the RMS list, the AC and
+// DC element pages and the relay page (their lists' columns against their captions and cells),
+// and every dialog the frame's menus, the plug-in windows' menus and the pages open. A text
+// drawn elided or with a mnemonic's "&" counts as cut. The record is a fault with long values:
+// primary kV and kA, times of five digits, cursors on both sides of cursor 0.
 #include <QAbstractButton>
 #include <QDialog>
 #include <QListWidget>
@@ -212,7 +214,7 @@ private slots:
         s.LineConstCount = 1;
         platform::MessageBoxRecorder boxes;
         QStringList cut;
-        int dialogs = 0;
+        QStringList seen;  // the titles of the dialogs looked at
 
         // The measurement windows of the viewer.
         std::vector<testsupport::MeasureCommand> measures(std::begin(testsupport::kMeasureCommands),
@@ -256,7 +258,7 @@ private slots:
             {
                 platform::DialogHookScope check([&](QDialog& dlg) {
                     cut << DialogTexts(dlg);
-                    ++dialogs;
+                    seen << dlg.windowTitle();
                     return int(QDialog::Rejected);
                 });
                 for (QPointer<QWidget>& w : opened) {
@@ -325,7 +327,7 @@ private slots:
             {
                 platform::DialogHookScope check([&](QDialog& dlg) {
                     cut << DialogTexts(dlg);
-                    ++dialogs;
+                    seen << dlg.windowTitle();
                     return int(QDialog::Rejected);
                 });
                 sheet.m_dcPage.list()->setCurrentItem(sheet.m_dcPage.list()->topLevelItem(0));
@@ -372,7 +374,7 @@ private slots:
             parameters->setCurrentItem(parameters->topLevelItem(0));
             platform::DialogHookScope check([&](QDialog& dlg) {
                 cut << DialogTexts(dlg);
-                ++dialogs;
+                seen << dlg.windowTitle();
                 return int(QDialog::Rejected);
             });
             for (int id : {1017, 1025, 1026, 1024})  // Add, Edit name, Parameter, Colour
@@ -385,7 +387,7 @@ private slots:
         {
             platform::DialogHookScope check([&](QDialog& dlg) {
                 cut << DialogTexts(dlg);
-                ++dialogs;
+                seen << dlg.windowTitle();
                 return int(QDialog::Rejected);
             });
             for (QAction* a : MenuActions(*frame)) {
@@ -400,7 +402,12 @@ private slots:
                 QCoreApplication::processEvents();
             }
         }
-        QVERIFY2(dialogs >= 15, qPrintable(QString::number(dialogs)));
+        qInfo().noquote() << "dialogs looked at:" << seen.join(", ");
+        for (const char* title : {"Display Continuously", "Setting Frequency Spectrum",
+                                  "Setting Locus", "Setting AC Element", "Setting DC Element",
+                                  "Add Relay", "Change Name", "Relay Parameter", "Property",
+                                  "Print Setup", "Options"})
+            QVERIFY2(seen.contains(QString::fromLatin1(title)), title);
         for (const QString& line : cut) qWarning().noquote() << line;  // every one, untruncated
         QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 texts cut").arg(cut.size())));
     }
