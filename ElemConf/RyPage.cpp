@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ElemConf/ElemConfApi.h"
 #include "ElemConf/SheetWidgets.h"
@@ -164,7 +165,12 @@ CAddRyDlg::CAddRyDlg(elemconf::RelayCatalogue& catalogue, QWidget* parent) : QDi
     }
     m_list->setCurrentItem(nullptr);
     m_list->clearSelection();
-    m_list->setColumnWidth(0, static_cast<int>(m_list->viewport()->width() / 1.2));
+    // Wide enough for the longest name whole.
+    const int need = static_cast<const QAbstractItemView*>(m_list)->sizeHintForColumn(0);
+    m_list->setMinimumWidth(std::max(
+        320, static_cast<int>(std::ceil(need * 1.2)) + 2 * m_list->frameWidth() +
+                 m_list->verticalScrollBar()->sizeHint().width()));
+    SizeColumn();
     layout->addWidget(m_list);
     AddOkCancel(this, layout);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
@@ -172,7 +178,13 @@ CAddRyDlg::CAddRyDlg(elemconf::RelayCatalogue& catalogue, QWidget* parent) : QDi
 
 void CAddRyDlg::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
-    m_list->setColumnWidth(0, static_cast<int>(m_list->viewport()->width() / 1.2));
+    SizeColumn();
+}
+
+void CAddRyDlg::SizeColumn() {
+    m_list->setColumnWidth(0, std::max(static_cast<int>(m_list->viewport()->width() / 1.2),
+                                       static_cast<const QAbstractItemView*>(m_list)
+                                           ->sizeHintForColumn(0)));
 }
 
 void CAddRyDlg::accept() {

@@ -325,6 +325,9 @@ private slots:
             auto* list = Ctl<QTreeWidget>(dlg, 1043);
             QVERIFY(list);
             addFont = list->font();
+            const QAbstractItemView& view = *list;
+            QVERIFY(list->columnWidth(0) >= view.sizeHintForColumn(0));
+            QVERIFY(list->columnWidth(0) <= list->viewport()->width());
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 offered << list->topLevelItem(i)->text(0);
         }, 2));
