@@ -313,8 +313,9 @@ CAcEditDlg::CAcEditDlg(const elemconf::AcEditValues& values, QWidget* parent)
     AddRow(grid, "Ratio(&Ry)", m_ry);
 
     m_colour = Combo(1037, this);
-    for (const char* name : elemconf::kAcEditColours) m_colour->addItem(QString::fromLatin1(name));
-    m_colour->setCurrentIndex(values.colourIndex);
+    m_colours = elemconf::AcColourEntries(values.colour);
+    for (const elemconf::CodeEntry& c : m_colours) m_colour->addItem(QString::fromLatin1(c.text));
+    m_colour->setCurrentIndex(elemconf::CodeEntryIndex(m_colours, values.colour));
     AddRow(grid, "C&olor", m_colour);
 
     m_pole = new QCheckBox(QStringLiteral("Change &Polarity"), this);
@@ -336,7 +337,9 @@ elemconf::AcEditValues CAcEditDlg::Read() const {
     v.ratioPtCt = platform::ToCp932(m_ptct->text());
     v.ratioOsc = platform::ToCp932(m_osc->text());
     v.ratioRy = platform::ToCp932(m_ry->text());
-    v.colourIndex = m_colour->currentIndex();
+    const int colour = m_colour->currentIndex();
+    if (colour >= 0 && colour < static_cast<int>(m_colours.size()))
+        v.colour = static_cast<uint8_t>(m_colours[colour].code);
     const int unit = m_unit->currentIndex();
     if (unit >= 0 && unit < static_cast<int>(m_units.size())) v.unit = m_units[unit].code;
     return v;
@@ -378,8 +381,9 @@ CDcEditDlg::CDcEditDlg(const elemconf::DcEditValues& values, int dcCount, QWidge
     AddRow(grid, "&Element", m_element);
 
     m_colour = Combo(1037, this);
-    for (const char* name : elemconf::kDcEditColours) m_colour->addItem(QString::fromLatin1(name));
-    m_colour->setCurrentIndex(values.colourIndex);
+    m_colours = elemconf::DcColourEntries(values.colour);
+    for (const elemconf::CodeEntry& c : m_colours) m_colour->addItem(QString::fromLatin1(c.text));
+    m_colour->setCurrentIndex(elemconf::CodeEntryIndex(m_colours, values.colour));
     AddRow(grid, "C&olor", m_colour);
 
     sheetui::AddOkCancel(this, layout);
@@ -390,7 +394,9 @@ elemconf::DcEditValues CDcEditDlg::Read() const {
     v.channel = m_channel->currentIndex();
     v.name = platform::ToCp932(m_name->text());
     v.element = platform::ToCp932(m_element->text());
-    v.colourIndex = m_colour->currentIndex();
+    const int colour = m_colour->currentIndex();
+    if (colour >= 0 && colour < static_cast<int>(m_colours.size()))
+        v.colour = static_cast<uint8_t>(m_colours[colour].code);
     return v;
 }
 

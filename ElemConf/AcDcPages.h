@@ -91,6 +91,7 @@ private:
     QLineEdit* m_osc = nullptr;       // 1041
     QLineEdit* m_ry = nullptr;        // 1042
     QComboBox* m_colour = nullptr;    // 1037
+    std::vector<elemconf::CodeEntry> m_colours;
     QComboBox* m_unit = nullptr;      // 1009
 };
 
@@ -111,4 +112,5 @@ private:
     CEditCheck* m_name = nullptr;     // 1007
     CEditCheck* m_element = nullptr;  // 1008
     QComboBox* m_colour = nullptr;    // 1037
+    std::vector<elemconf::CodeEntry> m_colours;
 };

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,11 +14,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ElemConf/ElemConfApi.h"
 #include "ElemConf/SheetWidgets.h"
@@ -26,6 +29,7 @@
 #include "platform/Encoding.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/EditCheck.h"
+#include "platform/qt/Fonts.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/PictureRender.h"
 #include "platform/qt/Text.h"
@@ -53,6 +57,14 @@ bool AskYes(QWidget* owner, const char* text) {
            platform::IDYES;
 }
 
+// The catalogue's display names are padded to fixed columns (a variant's angle note and model
+// code start at fixed positions), so the lists that show them draw in a fixed-pitch face of the
+// widget's own size.
+void UseFixedPitch(QWidget* list) {
+    const int pixels = std::max(QFontInfo(list->font()).pixelSize(), 1);
+    list->setFont(platform::MakeFont(QStringLiteral("Courier New"), pixels));
+}
+
 }  // namespace
 
 // The parameter list ---------------------------------------------------------------------------
@@ -78,8 +90,27 @@ CRyList::CRyList(QWidget* parent) : QTreeWidget(parent) {
 }
 
 void CRyList::SizeColumns() {
+    // Columns of 16, 28, 16 and 16 parts of 83 of the list's width, but each at least as wide
+    // as its caption and its widest cell: a column that needs more takes it from the spare room
+    // of the others, from the last one back.
     const int width = viewport()->width();
-    for (int c = 0; c < 4; ++c) setColumnWidth(c, width * kColumnWeights[c] / kColumnWeightSum);
+    int need[4], w[4];
+    int sum = 0, total = 0;
+    for (int c = 0; c < 4; ++c) {
+        need[c] = std::max(header()->sectionSizeHint(c), sizeHintForColumn(c));
+        w[c] = std::max(need[c], width * kColumnWeights[c] / kColumnWeightSum);
+        sum += need[c];
+        total += w[c];
+    }
+    for (int c = 3; c >= 0 && total > width; --c) {
+        const int take = std::min(total - width, w[c] - need[c]);
+        w[c] -= take;
+        total -= take;
+    }
+    for (int c = 0; c < 4; ++c) setColumnWidth(c, w[c]);
+    // The list never gets narrower than its texts need.
+    const int least = sum + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    if (minimumWidth() < least) setMinimumWidth(least);
 }
 
 void CRyList::resizeEvent(QResizeEvent* e) {
@@ -97,6 +128,7 @@ void CRyList::SetRows(const std::vector<elemconf::ParameterRow>& rows) {
             item->setTextAlignment(c, Qt::AlignCenter);
         }
     }
+    SizeColumns();
 }
 
 void CRyList::mouseReleaseEvent(QMouseEvent* e) {
@@ -124,6 +156,7 @@ CAddRyDlg::CAddRyDlg(elemconf::RelayCatalogue& catalogue, QWidget* parent) : QDi
     m_list->headerItem()->setText(0, QStringLiteral("Type"));
     m_list->headerItem()->setTextAlignment(0, Qt::AlignLeft);
     m_list->setMinimumSize(320, 300);
+    UseFixedPitch(m_list);
     for (const std::string& name :
          elemconf::AddRelayRows(catalogue, elemconf::ElemConfState().utilityVariant)) {
         auto* item = new QTreeWidgetItem(m_list);
@@ -132,7 +165,12 @@ CAddRyDlg::CAddRyDlg(elemconf::RelayCatalogue& catalogue, QWidget* parent) : QDi
     }
     m_list->setCurrentItem(nullptr);
     m_list->clearSelection();
-    m_list->setColumnWidth(0, static_cast<int>(m_list->viewport()->width() / 1.2));
+    // Wide enough for the longest name whole.
+    const int need = static_cast<const QAbstractItemView*>(m_list)->sizeHintForColumn(0);
+    m_list->setMinimumWidth(std::max(
+        320, static_cast<int>(std::ceil(need * 1.2)) + 2 * m_list->frameWidth() +
+                 m_list->verticalScrollBar()->sizeHint().width()));
+    SizeColumn();
     layout->addWidget(m_list);
     AddOkCancel(this, layout);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
@@ -140,7 +178,13 @@ CAddRyDlg::CAddRyDlg(elemconf::RelayCatalogue& catalogue, QWidget* parent) : QDi
 
 void CAddRyDlg::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
-    m_list->setColumnWidth(0, static_cast<int>(m_list->viewport()->width() / 1.2));
+    SizeColumn();
+}
+
+void CAddRyDlg::SizeColumn() {
+    m_list->setColumnWidth(0, std::max(static_cast<int>(m_list->viewport()->width() / 1.2),
+                                       static_cast<const QAbstractItemView*>(m_list)
+                                           ->sizeHintForColumn(0)));
 }
 
 void CAddRyDlg::accept() {
@@ -235,8 +279,10 @@ CParamDlg::CParamDlg(const elemconf::ParamEditor& editor, QWidget* parent)
     label("Parameter :", editor.parameterName, 1028, 1);
     label("Range :", editor.rangeText, 1029, 2);
     label("Step :", editor.stepText, 1030, 3);
-    grid->addWidget(new QLabel(QStringLiteral("&Value :"), this), 4, 0);
+    auto* valueLabel = new QLabel(QStringLiteral("&Value :"), this);
+    grid->addWidget(valueLabel, 4, 0);
     m_edit = WithId(new QLineEdit(this), 1026);
+    valueLabel->setBuddy(m_edit);
     m_upDown = WithId(new CUpDown(this), 1025);
     m_upDown->SetRange(editor.lower, editor.upper);
     m_upDown->SetPosition(editor.position);
@@ -313,6 +359,7 @@ CRyPageControls::CRyPageControls(CRyPage& page) : QObject(&page), m_page(page), 
 
     auto* listLabel = new QLabel(QStringLiteral("Relay &List"), &page);
     m_relays = WithId(new QListWidget(&page), 1016);
+    UseFixedPitch(m_relays);
     listLabel->setBuddy(m_relays);
     auto* add = Button("&Add", 1017, &page);
     auto* del = Button("&Delete", 1018, &page);

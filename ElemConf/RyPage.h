@@ -64,6 +64,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The column: 1 / 1.2 of the list's width, and never narrower than the longest name.
+    void SizeColumn();
     QTreeWidget* m_list = nullptr;  // 1043
     int m_type = -1;
 };

@@ -58,10 +58,14 @@ CSpectorPropertyDlg::CSpectorPropertyDlg(const spectrum::SettingsEntry& entry, Q
     auto* rest = new QGridLayout;
     step = new QLineEdit(Number(entry.stepMs), this);
     channel = new QLineEdit(QString::number(entry.channel), this);
-    rest->addWidget(new QLabel(QStringLiteral("&Step:"), this), 0, 0);
+    auto* stepLabel = new QLabel(QStringLiteral("&Step:"), this);
+    stepLabel->setBuddy(step);
+    rest->addWidget(stepLabel, 0, 0);
     rest->addWidget(step, 0, 1);
     rest->addWidget(new QLabel(QStringLiteral("msec interval"), this), 0, 2);
-    rest->addWidget(new QLabel(QStringLiteral("Display &ch.:"), this), 1, 0);
+    auto* channelLabel = new QLabel(QStringLiteral("Display &ch.:"), this);
+    channelLabel->setBuddy(channel);
+    rest->addWidget(channelLabel, 1, 0);
     rest->addWidget(channel, 1, 1);
     rest->addWidget(new QLabel(QStringLiteral("ch."), this), 1, 2);
     top->addLayout(rest);

@@ -407,6 +407,8 @@ pic::Picture CKisekiDlg::BuildPicture() {
     in.fs = host.Fs();
     const ViewerSettings* s = host.Setting();
     in.drawVector = s != nullptr && s->Flag_KisekiPlus == 1;
+    const platform::QtTextMeasure measure;
+    in.measure = &measure;
     return locus::BuildLocusPicture(in);
 }
 

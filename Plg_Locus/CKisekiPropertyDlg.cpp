@@ -83,15 +83,19 @@ CKisekiPropertyDlg::CKisekiPropertyDlg(const LocusSettings& k, int language, int
     g->addWidget(all, 1, 0, 1, 2);
     g->addWidget(between, 1, 2, 1, 2);
 
-    g->addWidget(new QLabel(QStringLiteral("Phase &measure"), this), 2, 0);
+    auto* phaseLabel = new QLabel(QStringLiteral("Phase &measure"), this);
+    g->addWidget(phaseLabel, 2, 0);
     auto* phase = new QComboBox(this);
+    phaseLabel->setBuddy(phase);
     phase->setObjectName(QStringLiteral("1001"));
     const int scheme = labelScheme >= 0 && labelScheme <= 2 ? labelScheme : 0;
     for (int row : kPhaseRows[scheme]) phase->addItem(Text(GetLangText(language, row)));
     phase->setCurrentIndex(k.Kiseki_YouSou >= 0 && k.Kiseki_YouSou <= 6 ? k.Kiseki_YouSou : 0);
     g->addWidget(phase, 2, 1);
-    g->addWidget(new QLabel(QStringLiteral("St&ep"), this), 2, 2);
+    auto* stepLabel = new QLabel(QStringLiteral("St&ep"), this);
+    g->addWidget(stepLabel, 2, 2);
     auto* step = new QComboBox(this);
+    stepLabel->setBuddy(step);
     step->setObjectName(QStringLiteral("1002"));
     step->addItems(
         {QStringLiteral("1  sample"), QStringLiteral("0.2sample"), QStringLiteral("0.5sample")});

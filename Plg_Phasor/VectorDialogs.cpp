@@ -135,7 +135,9 @@ CVectorContDlg::CVectorContDlg(const vectormap::Continuous& c, int cursor, QWidg
     grid->addWidget(new QLabel(QStringLiteral("msec   to"), this), 0, 2);
     grid->addWidget(end, 0, 3);
     grid->addWidget(new QLabel(QStringLiteral("msec"), this), 0, 4);
-    grid->addWidget(new QLabel(QStringLiteral("&Step"), this), 1, 0);
+    auto* stepLabel = new QLabel(QStringLiteral("&Step"), this);
+    stepLabel->setBuddy(step);
+    grid->addWidget(stepLabel, 1, 0);
     grid->addWidget(step, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("msec each, displaying continuously"), this), 1, 2, 1,
                     3);

@@ -4,6 +4,7 @@
 #include "platform/FileIo.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <cstdint>
 
 namespace platform {
@@ -39,7 +40,7 @@ void ParseLines(std::string_view data, IniFile& f) {
 
 bool ReadLines(const std::string& path, IniFile& f) {
     std::string data;
-    if (!ReadWholeFile(path, data)) return false;
+    if (!ReadWholeFile(IniFilePath(path), data)) return false;
     ParseLines(data, f);
     return true;
 }
@@ -153,7 +154,33 @@ bool Lookup(const std::string& file, const std::string& section, const std::stri
     return ReadLines(file, f) && LookupIn(f.lines, section, key, value);
 }
 
+// File names are compared byte by byte with only the ASCII letters folded.
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
 }  // namespace
+
+std::string IniFilePath(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path path(file);
+    if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) return file;
+    const std::string name = path.filename().string();
+    if (name.empty()) return file;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::string found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (!SameIgnoringAsciiCase(entry, name)) continue;
+        if (found.empty() || entry < found) found = entry;
+    }
+    return found.empty() ? file : (path.has_parent_path() ? (folder / found).string() : found);
+}
 
 std::string IniGetString(const std::string& file, const std::string& section,
                          const std::string& key, const std::string& def) {
@@ -221,7 +248,7 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
         text += f.lines[i];
         if (i + 1 < f.lines.size() || f.finalNewline || !existed) text += eol;
     }
-    return WriteFileAtomically(file, text, 0644);
+    return WriteFileAtomically(IniFilePath(file), text, 0644);
 }
 
 std::vector<std::string> IniSectionNames(const std::string& file) {

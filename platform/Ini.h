@@ -13,6 +13,12 @@
 
 namespace platform {
 
+// The file the functions below read and write for file: file itself when there is one by that
+// name, else the entry of its folder whose name matches it ignoring ASCII case (the first in
+// byte order when several do), as on the file systems these settings files come from; else
+// file (a write then creates it under that name).
+std::string IniFilePath(const std::string& file);
+
 std::string IniGetString(const std::string& file, const std::string& section,
                          const std::string& key, const std::string& def);
 

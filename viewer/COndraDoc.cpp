@@ -1,7 +1,10 @@
 #include "viewer/COndraDoc.h"
 
+#include <filesystem>
+
 #include "common/MessageSink.h"
 #include "common/TraceLog.h"
+#include "platform/Encoding.h"
 #include "platform/qt/MessageBox.h"
 #include "record/Comtrade.h"
 #include "record/ComputedChannels.h"
@@ -62,6 +65,18 @@ bool COndraDoc::OnSaveDocument(const std::string& path) {
     Store().SamplesCorrected = 0;
     SetModified(false);
     return true;
+}
+
+bool COndraDoc::MayReplace(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    const std::string& own = Store().RecordFile;
+    if (!own.empty() && std::filesystem::equivalent(path, own, ec)) return true;
+    // The question the file dialog of Save As asks, with No as the default.
+    const std::string text = platform::Utf8ToCp932(path) + " already exists.\nDo you want to replace it?";
+    return platform::ShowMessageBox(GetFrame(), text, platform::AppCaption(),
+                                    platform::MB_YESNO | platform::MB_ICONEXCLAMATION |
+                                        platform::MB_DEFBUTTON2) == platform::IDYES;
 }
 
 bool COndraDoc::SaveModified() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 
 #include "common/Units.h"
 #include "ElemConf/core/RelayCatalog.h"
@@ -129,21 +130,36 @@ std::vector<std::string> DcListRow(int channel, const OscChannelRecord& rec) {
             platform::FixedStr(rec.Element), DcListColourName(rec.color)};
 }
 
-int AcColourIndex(int code) {
-    for (int i = 1; i < 8; ++i)
-        if (kAcColourCodes[i] == code) return i;
-    return 0;
+namespace {
+std::vector<CodeEntry> ColourEntries(std::span<const uint8_t> codes,
+                                     std::span<const char* const> names, uint8_t recordColour,
+                                     const char* recordName) {
+    std::vector<CodeEntry> entries;
+    bool found = false;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        entries.push_back({codes[i], names[i]});
+        found = found || codes[i] == recordColour;
+    }
+    if (!found) entries.push_back({recordColour, recordName});
+    return entries;
+}
+}  // namespace
+
+std::vector<CodeEntry> AcColourEntries(uint8_t recordColour) {
+    return ColourEntries(kAcColourCodes, kAcEditColours, recordColour,
+                         AcListColourName(recordColour));
 }
 
-uint8_t AcColourCode(int index) { return index >= 0 && index < 8 ? kAcColourCodes[index] : 0; }
-
-int DcColourIndex(int code) {
-    for (int i = 1; i < 4; ++i)
-        if (kDcColourCodes[i] == code) return i;
-    return 0;
+std::vector<CodeEntry> DcColourEntries(uint8_t recordColour) {
+    return ColourEntries(kDcColourCodes, kDcEditColours, recordColour,
+                         DcListColourName(recordColour));
 }
 
-uint8_t DcColourCode(int index) { return index >= 0 && index < 4 ? kDcColourCodes[index] : 0; }
+int CodeEntryIndex(const std::vector<CodeEntry>& entries, uint16_t code) {
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].code == code) return static_cast<int>(i);
+    return 0;
+}
 
 std::vector<UnitEntry> AcUnitEntries(uint16_t recordUnit) {
     std::vector<UnitEntry> entries = {
@@ -159,9 +175,7 @@ std::vector<UnitEntry> AcUnitEntries(uint16_t recordUnit) {
 }
 
 int UnitEntryIndex(const std::vector<UnitEntry>& entries, uint16_t code) {
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].code == code) return static_cast<int>(i);
-    return 0;
+    return CodeEntryIndex(entries, code);
 }
 
 uint16_t ComboValue(int index, uint16_t old) {
@@ -223,7 +237,7 @@ AcEditValues AcEditorValues(int channel, const OscChannelRecord& rec) {
     v.ratioPtCt = Format("%4.2f", LoadF64(&rec.Calib));
     v.ratioOsc = Format("%d", static_cast<int>(rec.RatioOsc));
     v.ratioRy = Format("%d", static_cast<int>(rec.RatioRy));
-    v.colourIndex = AcColourIndex(rec.color);
+    v.colour = rec.color;
     v.unit = rec.Unit;
     return v;
 }
@@ -252,12 +266,12 @@ void ApplyAcEdit(const AcEditValues& v, OscChannelRecord& rec) {
     if (auto osc = ParseRatioWord(v.ratioOsc)) rec.RatioOsc = *osc;
     if (auto ry = ParseRatioWord(v.ratioRy)) rec.RatioRy = *ry;
     if (auto calib = ParseRatioPtCt(v.ratioPtCt)) StoreF64(&rec.Calib, *calib);
-    rec.color = AcColourCode(v.colourIndex);
+    rec.color = v.colour;
 }
 
 DcEditValues DcEditorValues(int channel, const OscChannelRecord& rec) {
     return {channel, platform::FixedStr(rec.Name), platform::FixedStr(rec.Element),
-            DcColourIndex(rec.color)};
+            rec.color};
 }
 
 std::string CheckDcEdit(const DcEditValues& v) {
@@ -269,7 +283,7 @@ std::string CheckDcEdit(const DcEditValues& v) {
 void ApplyDcEdit(const DcEditValues& v, OscChannelRecord& rec) {
     platform::FixedStrCopy(rec.Name, v.name);
     platform::FixedStrCopy(rec.Element, v.element);
-    rec.color = DcColourCode(v.colourIndex);
+    rec.color = v.colour;
 }
 
 void ResetLineNumbers(OscChannelRecord* channels, int count) {

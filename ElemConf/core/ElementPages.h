@@ -54,22 +54,25 @@ int ListWidthForNeeds(const int* need, const ColumnSpec* columns, int count, int
 std::vector<std::string> AcListRow(int channel, const OscChannelRecord& rec, int scheme);
 std::vector<std::string> DcListRow(int channel, const OscChannelRecord& rec);
 
-// Colour combos of the editors: index <-> code. AC: Black, Red, Green, Yellow, Blue, Purple,
-// Cyan, Gray; DC: Black, Red, Cyan, Yellow. Unknown codes give index 0 (Black).
+// Colour combos of the editors: AC Black, Red, Green, Yellow, Blue, Purple, Cyan, Gray; DC
+// Black, Red, Cyan, Yellow. A record code that no entry carries (a recorder's own colour code)
+// gets an entry of its own at the end, under the name its list shows, so OK without touching
+// the combo keeps the record's colour.
 extern const char* const kAcEditColours[8];
 extern const char* const kDcEditColours[4];
-int AcColourIndex(int code);
-uint8_t AcColourCode(int index);
-int DcColourIndex(int code);
-uint8_t DcColourCode(int index);
+struct CodeEntry {
+    uint16_t code;
+    std::string text;
+};
+std::vector<CodeEntry> AcColourEntries(uint8_t recordColour);
+std::vector<CodeEntry> DcColourEntries(uint8_t recordColour);
+// The entry index of code; 0 when no entry carries it.
+int CodeEntryIndex(const std::vector<CodeEntry>& entries, uint16_t code);
 
 // The AC editor's unit combo: the five fixed units, then every recorder unit 144..255 that has
 // a name. A record code that no entry carries gets an entry of its own at the end, so OK without
 // touching the combo keeps the record's unit.
-struct UnitEntry {
-    uint16_t code;
-    std::string text;
-};
+using UnitEntry = CodeEntry;
 std::vector<UnitEntry> AcUnitEntries(uint16_t recordUnit);
 // The entry index of code (always found in AcUnitEntries(code)).
 int UnitEntryIndex(const std::vector<UnitEntry>& entries, uint16_t code);
@@ -93,7 +96,7 @@ struct AcEditValues {
     int lineIndex = 0;          // line combo ("--", "1".."10"), -1 = none
     bool negative = false;
     std::string ratioPtCt, ratioOsc, ratioRy;  // field texts
-    int colourIndex = 0;
+    uint8_t colour = 0;  // colour code
     uint16_t unit = 0;  // code of the selected unit entry
 };
 AcEditValues AcEditorValues(int channel, const OscChannelRecord& rec);
@@ -105,7 +108,7 @@ void ApplyAcEdit(const AcEditValues& v, OscChannelRecord& rec);
 struct DcEditValues {
     int channel = 0;
     std::string name, element;
-    int colourIndex = 0;
+    uint8_t colour = 0;  // colour code
 };
 DcEditValues DcEditorValues(int channel, const OscChannelRecord& rec);
 std::string CheckDcEdit(const DcEditValues& v);

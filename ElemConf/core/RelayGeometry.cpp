@@ -133,7 +133,10 @@ PlotContext MakePlotContext(const Rect& rect, double range) {
     c.rect = rect;
     c.cx = (rect.left + rect.right) / 2;
     c.cy = (rect.top + rect.bottom) / 2;
-    c.H = (rect.bottom - rect.top) * 3 * 0.25 * 0.5;
+    // The half-axis comes from the smaller side, so that the ticks at H and every figure
+    // within the plot range fall inside the frame whichever side is longer.
+    const int side = std::min(std::abs(rect.bottom - rect.top), std::abs(rect.right - rect.left));
+    c.H = side * 3 * 0.25 * 0.5;
     c.range = range;
     c.k = c.H / range;
     return c;
@@ -948,19 +951,24 @@ pic::Picture DrawRelayCharacteristic(const Rect& rect, int reg, int selected,
     const RelayElementRecord* slots = relays[reg];
     const int t = slots[selected].type;
     if (t < 0 || t >= kRelayTypeCount) return out;
+    // Lines, blinders and large circles run past the plot range: everything is clipped to the
+    // frame, so nothing reaches the page's other controls.
+    out.Clip(rect.left, rect.top, rect.right, rect.bottom);
     if (!IsSeparateType(t)) {
         DrawRegistration(rect, slots, selected, out, look);
+        out.NoClip();
         return out;
     }
     double v[kRelayParamCount];
     SlotValues(slots[selected], v);
     const PlotContext probe = MakePlotContext(rect, 1.0);
     double reach = 0;
-    if (!SeparateReach(t, v, probe.H, reach)) return out;
+    if (!SeparateReach(t, v, probe.H, reach)) return pic::Picture(pic::Space::Pixels);
     const PlotContext ctx = MakePlotContext(rect, reach);
     DrawAxes(ctx, out, look);
     AppendFigure(SeparateFigure(t, v, ctx), TransformOf(ctx), CreateRelayPen(slots[selected].color),
                  look, out);
+    out.NoClip();
     return out;
 }
 

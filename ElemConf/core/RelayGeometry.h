@@ -99,7 +99,7 @@ struct Rect {
 };
 
 // The drawing context of one paint: centre ((l + r) / 2, (t + b) / 2) in whole numbers,
-// H = (b - t) * 3 * 0.25 * 0.5, k = H / range pixels per plane unit.
+// H = min(b - t, r - l) * 3 * 0.25 * 0.5, k = H / range pixels per plane unit.
 struct PlotContext {
     Rect rect;
     int cx = 0, cy = 0;
@@ -206,6 +206,7 @@ void DrawRegistration(const Rect& rect, const RelayElementRecord* slots, int sel
 // The preview of registration reg with the selected slot, as a window picture: dispatches on the
 // selected relay's type. Nothing is drawn (an empty picture) for a registration outside 0..3, a
 // slot outside 0..7 or a type outside the catalogue. The caller fills the rectangle white first.
+// Whatever is drawn lies between a Clip to the rectangle and a NoClip.
 pic::Picture DrawRelayCharacteristic(const Rect& rect, int reg, int selected,
                                      const RelayElementRecord (*relays)[kRelaysPerRegistration],
                                      const PreviewLook& look = {});

@@ -92,6 +92,9 @@ void Grid(pic::Picture& p, const PaintInput& in, int ox, int oy, int left, int r
     }
 }
 
+// Pixels between the vertical axis and its labels: clear of the long ticks (4 pixels).
+constexpr int kLabelGap = 6;
+
 void Axes(pic::Picture& p, const PaintInput& in, int ox, int oy, int left, int right, int top,
           int bottom) {
     const LocusSettings& k = *in.k;
@@ -107,14 +110,25 @@ void Axes(pic::Picture& p, const PaintInput& in, int ox, int oy, int left, int r
         if (value != 0)
             p.Text(ox + x, oy + 10, plugin::Format("%1.1lf", value), pic::Align::Center);
     }
-    const double ascent = p.font().height;
+    // The vertical axis's labels stand beside the line and its long ticks, so that a minus sign
+    // never lands on the line: right of it, or left of it where the window ends first. Each sits
+    // just above its tick, kept inside the window at its top and bottom edges.
+    const pic::FixedPitchMeasure fallback;
+    const pic::TextMeasure& measure = in.measure != nullptr ? *in.measure : fallback;
+    const double cell = measure.LineHeight(p.font());
     for (int y = FirstMultiple(top); y <= bottom; y += 20) {
         const bool longTick = y % 100 == 0;
         p.Line(ox + (longTick ? -3 : -1), oy + y, ox + (longTick ? 4 : 2), oy + y);
         if (!longTick) continue;
         const double value = -(vs * 0.5 * y / 10);
-        if (value != 0)
-            p.Text(ox + 10, oy + y - ascent, plugin::Format("%1.1lf", value), pic::Align::Center);
+        if (value == 0) continue;
+        const std::string text = plugin::Format("%1.1lf", value);
+        const double width = measure.Width(p.font(), text);
+        const double ty = std::max(0.0, std::min(oy + y - cell, in.height - cell));
+        if (ox + kLabelGap + width > in.width && ox - kLabelGap - width >= 0)
+            p.Text(ox - kLabelGap, ty, text, pic::Align::Right);
+        else
+            p.Text(ox + kLabelGap, ty, text, pic::Align::Left);
     }
     p.Text(ox + 20, oy + 10, "0.0", pic::Align::Center);
 }

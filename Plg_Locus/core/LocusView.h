@@ -46,6 +46,9 @@ struct PaintInput {
     const RelayFigures* figures = nullptr;
     double fs = 0;
     bool drawVector = false;  // "Flag_KisekiPlus" is 1
+    // The window's text measure, for labels placed by their width (a fixed-pitch guess when
+    // none is given).
+    const pic::TextMeasure* measure = nullptr;
 };
 
 // The plane's origin in window pixels.

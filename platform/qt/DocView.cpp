@@ -50,6 +50,8 @@ bool Document::SaveModified() {
     return true;
 }
 
+bool Document::MayReplace(const std::string&) { return true; }
+
 void Document::OnCloseDocument() {}
 
 void Document::SetPathName(const std::string& path) { path_ = path; }
@@ -252,6 +254,7 @@ bool DocTemplate::Open(const std::string& path) {
 bool DocTemplate::Save() {
     if (!doc_) return false;
     std::string path = doc_->GetPathName();
+    if (!path.empty() && !doc_->MayReplace(WithDefaultExtension(path, extension_))) return false;
     if (path.empty()) {
         if (prompt_) {
             path = prompt_(*doc_);

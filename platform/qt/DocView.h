@@ -8,7 +8,8 @@
 //   Open(P): SaveModified(); OnOpenDocument(P); only on success SetPathName(P), then
 //            SetTitle(file title of P);
 //   Save(P): P gets the default extension when its file name has none (as the file dialog
-//            does); OnSaveDocument(P); on success SetPathName(P) (and the title follows);
+//            does); MayReplace(P) when P is the document's own path; OnSaveDocument(P); on
+//            success SetPathName(P) (and the title follows);
 //   close:   SaveModified() first; false cancels the close.
 //
 // Paths and titles are native (UTF-8) text: the file title is the path's file name as it is.
@@ -42,6 +43,10 @@ public:
     virtual bool OnOpenDocument(const std::string& path);
     // Default: not modified, true.
     virtual bool OnSaveDocument(const std::string& path);
+    // Asked by Save before it writes to the document's own path (a name chosen in the file
+    // dialog was confirmed there): false leaves the file alone and the save is cancelled.
+    // Default: true.
+    virtual bool MayReplace(const std::string& path);
     // Asks to save when modified: Yes saves (through the template, so a document without a path
     // asks for one), No goes on, Cancel (or a failed save) gives false. Not modified: true.
     virtual bool SaveModified();

@@ -47,10 +47,24 @@ struct Registrations {
         return r[0][s];
     }
     void Set(int s, int pos, double v) { StoreF64(&r[0][s].value[pos], v); }
-    Prims Draw(int selected) const {
-        const pic::Picture p = DrawRelayCharacteristic(kRect, 0, selected, r);
+    // The primitives between the clip to the frame and its end.
+    Prims Draw(int selected, const Rect& frame = kRect) const {
+        const pic::Picture p = DrawRelayCharacteristic(frame, 0, selected, r);
         EXPECT_EQ(p.space(), pic::Space::Pixels);
-        return p.items();
+        return Clipped(p.items(), frame);
+    }
+    static Prims Clipped(const Prims& d, const Rect& frame) {
+        if (d.empty()) return d;
+        EXPECT_GE(d.size(), 2u);
+        if (d.size() < 2) return {};
+        EXPECT_EQ(d.front().kind, Kind::Clip);
+        EXPECT_EQ(d.front().pts.at(0), (pic::Point{double(frame.left), double(frame.top)}));
+        EXPECT_EQ(d.front().pts.at(1), (pic::Point{double(frame.right), double(frame.bottom)}));
+        EXPECT_EQ(d.back().kind, Kind::NoClip);
+        const Prims inner(d.begin() + 1, d.end() - 1);
+        for (const pic::Primitive& p : inner)
+            EXPECT_TRUE(p.kind != Kind::Clip && p.kind != Kind::NoClip);
+        return inner;
     }
 };
 
@@ -539,6 +553,38 @@ TEST(Registration, SeparateFigureDetails) {
         EXPECT_NEAR(ex * 0.5 + ey * std::sin(DegToRad(60)), 0, 2.0) << dr;
         EXPECT_NEAR(std::hypot(ex, ey), 112.5, 2.0) << dr;
     }
+}
+
+TEST(Registration, FiguresStayInsideTheirFrame) {
+    // The relay page's frame is taller than wide; the same frame turned is wider than tall.
+    // Each type's figure reaches its plot range (its reach is the largest value it draws), so
+    // the ticks and the whole figure lie inside the frame; whatever runs further is clipped.
+    const Rect frames[] = {{10, 20, 330, 478}, {10, 20, 468, 340}};
+    const int types[] = {3, 35, 36, 50, 54, 0, 23, 2, 13, 16, 59, 60, 63, 64};
+    for (const Rect& fr : frames) {
+        for (int t : types) {
+            Registrations regs;
+            regs.Put(0, t);
+            const Prims d = regs.Draw(0, fr);
+            ASSERT_GT(d.size(), 6u) << t;
+            const auto inside = [&](const pic::Point& q) {
+                return q.x >= fr.left && q.x < fr.right && q.y >= fr.top && q.y < fr.bottom;
+            };
+            for (size_t i = 2; i < 6; ++i)  // the four ticks
+                for (const pic::Point& q : d[i].pts)
+                    EXPECT_TRUE(inside(q)) << "type " << t << " tick " << i << " at " << q.x
+                                           << "," << q.y << " frame " << fr.right - fr.left;
+            for (size_t i = 6; i < d.size(); ++i)
+                for (const pic::Point& q : d[i].pts)
+                    EXPECT_TRUE(inside(q)) << "type " << t << " primitive " << i << " at " << q.x
+                                           << "," << q.y << " frame " << fr.right - fr.left;
+        }
+    }
+    // A blinder runs past the plot range: it is drawn, and the clip keeps it in the frame.
+    Registrations regs;
+    regs.Put(0, 21);
+    const Prims d = regs.Draw(0, frames[0]);
+    EXPECT_GT(d.size(), 6u);
 }
 
 TEST(Registration, PlotRangeAtLeastOne) {

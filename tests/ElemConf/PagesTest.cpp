@@ -170,16 +170,32 @@ TEST(ElementLists, WidthForNeedsGivesEveryColumnItsNeed) {
     }
 }
 
-TEST(ElementEditors, ColourCombosMapCodes) {
-    // AC: code -> index -> code for every channel colour; 9 is Blue.
-    for (int code : {0, 8, 9, 10, 11, 12, 13, 14})
-        EXPECT_EQ(AcColourCode(AcColourIndex(code)), code);
-    EXPECT_EQ(AcColourIndex(9), 4);
-    EXPECT_EQ(AcColourIndex(3), 0);
-    // DC knows only Black, Red, Cyan, Yellow: Blue (9) shows Black and is stored as 0.
-    EXPECT_EQ(DcColourIndex(9), 0);
-    EXPECT_EQ(DcColourCode(DcColourIndex(9)), 0);
-    for (int code : {0, 10, 13, 14}) EXPECT_EQ(DcColourCode(DcColourIndex(code)), code);
+TEST(ElementEditors, ColourCombosOfferTheRecordsOwnCode) {
+    // Every named colour is an entry of its own; a code the combo does not name (a recorder's
+    // colour code) gets one more entry, under the list's name for it, so it is kept.
+    struct Case {
+        bool dc;
+        uint8_t code;
+        size_t entries;
+        int index;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, 0, 8, 0, "Black"}, {false, 9, 8, 4, "Blue"},  {false, 8, 8, 7, "Gray"},
+        {false, 1, 9, 8, "--"},    {false, 7, 9, 8, "--"},    {false, 15, 9, 8, "Gray"},
+        {false, 200, 9, 8, "--"},  {true, 0, 4, 0, "Black"},  {true, 14, 4, 3, "Yellow"},
+        {true, 9, 5, 4, "Blue"},   {true, 3, 5, 4, "--"},     {true, 15, 5, 4, "--"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<CodeEntry> e = c.dc ? DcColourEntries(c.code) : AcColourEntries(c.code);
+        ASSERT_EQ(e.size(), c.entries) << int(c.code);
+        const int i = CodeEntryIndex(e, c.code);
+        EXPECT_EQ(i, c.index) << int(c.code);
+        EXPECT_EQ(e[i].code, c.code);
+        EXPECT_EQ(e[i].text, c.text) << int(c.code);
+    }
+    const uint8_t ac[8] = {0, 10, 12, 14, 9, 11, 13, 8};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(AcColourEntries(0)[i].code, ac[i]);
 }
 
 TEST(ElementEditors, RatioPtCtKeepsTwoTypedDecimals) {
@@ -246,7 +262,7 @@ TEST(ElementEditors, AcChecksInOrderWithTheirMessages) {
     v.ratioRy = "65536";
     EXPECT_EQ(CheckAcEdit(v), "Enter a number between 1 and 65535 at Ratio(Ry)");
     DcEditValues dv = DcEditorValues(3, Channel("D", 0, 0, 10));
-    EXPECT_EQ(dv.colourIndex, 1);
+    EXPECT_EQ(dv.colour, 10);
     dv.element = "1234567890123";
     EXPECT_EQ(CheckDcEdit(dv), "Element name can be entered by\n12 digit \n or few");
 }
@@ -258,7 +274,7 @@ TEST(ElementEditors, OkWritesTheFieldsAndKeepsCodesTheCombosDoNotOffer) {
     AcEditValues v = AcEditorValues(4, r);
     EXPECT_EQ(v.elemIndex, -1);
     EXPECT_EQ(v.lineIndex, -1);
-    EXPECT_EQ(v.colourIndex, 4);
+    EXPECT_EQ(v.colour, 9);
     EXPECT_EQ(v.ratioPtCt, "1.50");
     // The unit combo offers the record's own code, preselected.
     const auto entries = AcUnitEntries(r.Unit);
@@ -285,7 +301,7 @@ TEST(ElementEditors, OkWritesTheFieldsAndKeepsCodesTheCombosDoNotOffer) {
 
     v.elemIndex = 4;
     v.lineIndex = 0;
-    v.colourIndex = 7;
+    v.colour = 8;
     v.unit = 128;
     ApplyAcEdit(v, r);
     EXPECT_EQ(r.Elem, 4);

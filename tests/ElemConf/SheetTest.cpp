@@ -189,8 +189,8 @@ private slots:
         // The circle's box as the figure gives it for this rectangle.
         const Rect rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
         const pic::Picture fig = DrawRelayCharacteristic(rect, 1, 0, page.data.relays);
-        QCOMPARE(fig.size(), 10u);  // axes, circle, diameter, angle arc, label
-        const pic::Primitive& circle = fig.items()[6];
+        QCOMPARE(fig.size(), 12u);  // clip, axes, circle, diameter, angle arc, label, clip's end
+        const pic::Primitive& circle = fig.items()[7];
         QCOMPARE(circle.kind, pic::Kind::Ellipse);
         const int left = int(circle.pts[0].x), top = int(circle.pts[0].y);
         const int right = int(circle.pts[1].x), bottom = int(circle.pts[1].y);

@@ -350,10 +350,24 @@ private slots:
             EditRow(page, 1000, 0,
                     [&](QDialog& dlg) { QCOMPARE(Ctl<QComboBox>(dlg, 1037)->currentIndex(), i); });
         }
-        page.data.channels[0].color = 15;  // not a colour of the combo: Black
+        // A recorder's colour code the combo does not name: an entry of its own, kept on an
+        // unchanged OK, replaced when a colour is picked.
+        for (int code : {1, 2, 3, 4, 5, 6, 7, 15}) {
+            page.data.channels[0].color = uint8_t(code);
+            EditRow(page, 1000, 0, [&](QDialog& dlg) {
+                auto* colour = Ctl<QComboBox>(dlg, 1037);
+                QCOMPARE(colour->count(), 9);
+                QCOMPARE(colour->currentIndex(), 8);
+                QCOMPARE(colour->currentText(), QString::fromLatin1(AcListColourName(code)));
+                Click(dlg, 1);
+            });
+            QCOMPARE(int(page.data.channels[0].color), code);
+        }
         EditRow(page, 1000, 0, [&](QDialog& dlg) {
-            QCOMPARE(Ctl<QComboBox>(dlg, 1037)->currentText(), QStringLiteral("Black"));
+            Ctl<QComboBox>(dlg, 1037)->setCurrentIndex(1);
+            Click(dlg, 1);
         });
+        QCOMPARE(int(page.data.channels[0].color), 10);
     }
 
     void acEditorChecks_data() {
@@ -595,7 +609,7 @@ private slots:
         UseRegistry(Flag("Flag_DCDispCH", "32"));
         CDcPage page;
         FillDc(page.data);
-        page.data.channels[5].color = 9;  // Blue has no DC entry: shown as Black, stored as 0
+        page.data.channels[5].color = 9;  // Blue has no DC entry: an entry of its own, kept
         page.show();
         QCOMPARE(Cell(page.list(), 5, 3), QStringLiteral("Blue"));
         const OscChannelRecord before = page.data.channels[5];
@@ -609,10 +623,10 @@ private slots:
             QVERIFY(Ctl(dlg, 1007)->inherits("CEditCheck"));
             QVERIFY(Ctl(dlg, 1008)->inherits("CEditCheck"));
             auto* colour = Ctl<QComboBox>(dlg, 1037);
-            const QStringList colours = {"Black", "Red", "Cyan", "Yellow"};
-            QCOMPARE(colour->count(), 4);
-            for (int i = 0; i < 4; ++i) QCOMPARE(colour->itemText(i), colours[i]);
-            QCOMPARE(colour->currentText(), QStringLiteral("Black"));
+            const QStringList colours = {"Black", "Red", "Cyan", "Yellow", "Blue"};
+            QCOMPARE(colour->count(), 5);
+            for (int i = 0; i < 5; ++i) QCOMPARE(colour->itemText(i), colours[i]);
+            QCOMPARE(colour->currentText(), QStringLiteral("Blue"));
             Ctl<QLineEdit>(dlg, 1007)->setText(QString(33, 'd'));
             Click(dlg, 1);
             Ctl<QLineEdit>(dlg, 1007)->setText("Breaker");
@@ -629,7 +643,7 @@ private slots:
         const OscChannelRecord& r = page.data.channels[30];
         QCOMPARE(platform::FixedStr(r.Name), std::string("Breaker"));
         QCOMPARE(platform::FixedStr(r.Element), std::string("52A"));
-        QCOMPARE(int(r.color), 0);
+        QCOMPARE(int(r.color), 9);
         QCOMPARE(int(r.Elem), 1 + 30 % 6);  // the DC editor leaves the AC fields alone
         QCOMPARE(Cell(page.list(), 30, 1), QStringLiteral("Breaker"));
         QCOMPARE(page.list()->FocusedRow(), 31);

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -296,6 +297,43 @@ private slots:
             QCOMPARE(s.RelayRows().at(1), QString::fromStdString(trimmed));
             QCOMPARE(s.parameters()->topLevelItemCount(), UsedParameterCount(t));
         }
+    }
+
+    // The variant's names are padded to fixed columns: both lists that show them draw in a
+    // fixed-pitch face, so every name's second column starts at the same pixel.
+    void variantNamesLineUpInBothLists() {
+        UseVariant("2");
+        const auto columnsLineUp = [](const QFont& font, const QStringList& rows) {
+            QVERIFY2(QFontInfo(font).fixedPitch(), qPrintable(QFontInfo(font).family()));
+            const QFontMetricsF fm(font);
+            QSet<qreal> starts;
+            int padded = 0;
+            for (const QString& row : rows) {
+                if (row.size() <= 15) continue;
+                starts.insert(fm.horizontalAdvance(row.left(15)));
+                ++padded;
+            }
+            QVERIFY(padded >= 3);
+            QCOMPARE(starts.size(), 1);
+        };
+        QStringList offered;
+        QFont addFont;
+        Sheet s([](RyPageData& d) {
+            for (int slot = 0; slot < 6; ++slot) Put(d, 0, slot, OfferList(2)[slot * 4].type);
+        });
+        platform::DialogHookScope hook(Answer([&](QDialog& dlg) {
+            auto* list = Ctl<QTreeWidget>(dlg, 1043);
+            QVERIFY(list);
+            addFont = list->font();
+            const QAbstractItemView& view = *list;
+            QVERIFY(list->columnWidth(0) >= view.sizeHintForColumn(0));
+            QVERIFY(list->columnWidth(0) <= list->viewport()->width());
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                offered << list->topLevelItem(i)->text(0);
+        }, 2));
+        Click(s.page(), 1017);
+        columnsLineUp(addFont, offered);
+        columnsLineUp(s.relays()->font(), s.RelayRows());
     }
 
     void addRelayRefusesWhatCannotBeChosen() {
@@ -716,10 +754,18 @@ private slots:
         QCOMPARE(row->text(1), QString(range));
         QCOMPARE(row->text(2), QString(step));
         QCOMPARE(row->text(3), QString(value));
-        // Column widths: 16, 28, 16 and 16 parts of 83 of the list's width.
+        // Column widths: 16, 28, 16 and 16 parts of 83 of the list's width where that holds
+        // the caption and the cells; a column needing more takes it from the others' spare room.
         const int w = list->viewport()->width();
-        QCOMPARE(list->columnWidth(1), w * 28 / 83);
-        QCOMPARE(list->columnWidth(3), w * 16 / 83);
+        int total = 0;
+        for (int c = 0; c < 4; ++c) {
+            const QAbstractItemView& view = *list;
+            const int need =
+                std::max(list->header()->sectionSizeHint(c), view.sizeHintForColumn(c));
+            QVERIFY2(list->columnWidth(c) >= need, qPrintable(QString::number(c)));
+            total += list->columnWidth(c);
+        }
+        QVERIFY(total <= w);
 
         // A click takes the focused row, also a click beside the rows; the keys alone do not.
         ClickRow(list, 0);

@@ -182,6 +182,57 @@ private slots:
         QCOMPARE(kept.toByteArray(), texts);
     }
 
+    // The vertical axis's number labels, measured with the canvas's font: each cell lies inside
+    // the window and clear of the axis line, wherever a pan puts the axis.
+    void verticalAxisLabelsShowWhole() {
+        LocusCanvas* c = dlg_->Canvas();
+        const QPoint mid(c->width() / 2, c->height() / 2);
+        const QPoint pans[] = {{0, 0},
+                               {c->width() / 2 - 12, 0},
+                               {-c->width() / 2 + 12, 0},
+                               {0, -c->height() / 2 + 30},
+                               {0, c->height() / 2 - 30}};
+        for (const QPoint& pan : pans) {
+            dlg_->Command(kIdStartingPoint);
+            QTest::mousePress(c, Qt::LeftButton, {}, mid);
+            QMouseEvent move(QEvent::MouseMove, QPointF(mid + pan), QPointF(c->mapToGlobal(mid + pan)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(c, &move);
+            QTest::mouseRelease(c, Qt::LeftButton, {}, mid + pan);
+            QCOMPARE(dlg_->View().panX, pan.x());
+            const int ox = locus::OriginX(c->width(), dlg_->View());
+            const int oy = locus::OriginY(c->height(), dlg_->View());
+            const QRectF window(0, 0, c->width(), c->height());
+            int labels = 0, negative = 0;
+            const pic::Picture picture = dlg_->BuildPicture();
+            for (const pic::Primitive& item : picture.items()) {
+                if (item.kind != pic::Kind::Text || item.opaque || item.pts.empty() ||
+                    item.pen.colour != locus::kAxisColour)
+                    continue;
+                const QString text = QString::fromLatin1(item.text.data(), qsizetype(item.text.size()));
+                bool number = false;
+                text.toDouble(&number);
+                if (!number || item.pts[0].y == oy + 10) continue;  // the horizontal axis's
+                const QFontMetricsF fm(platform::ToQFont(item.font, item.font.height));
+                const double w = fm.horizontalAdvance(text);
+                double left = item.pts[0].x;
+                if (item.align == pic::Align::Center) left -= w / 2;
+                if (item.align == pic::Align::Right) left -= w;
+                const QRectF cell(left, item.pts[0].y, w, fm.height());
+                const QString where = QStringLiteral("%1 at %2,%3 %4x%5, axis x %6, pan %7,%8")
+                                          .arg(text).arg(cell.x()).arg(cell.y()).arg(w)
+                                          .arg(cell.height()).arg(ox).arg(pan.x()).arg(pan.y());
+                QVERIFY2(window.contains(cell), qPrintable(where));
+                QVERIFY2(cell.right() < ox - 3 || cell.left() > ox + 4, qPrintable(where));
+                ++labels;
+                if (text.startsWith('-')) ++negative;
+            }
+            QVERIFY(labels >= 1);
+            if (oy + 100 < c->height()) QVERIFY(negative >= 1);
+        }
+        dlg_->Command(kIdStartingPoint);
+    }
+
     void panDoesNotRecomputeAndZoomDoes() {
         LocusCanvas* c = dlg_->Canvas();
         const QPoint mid(c->width() / 2, c->height() / 2);

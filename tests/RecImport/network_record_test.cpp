@@ -161,8 +161,10 @@ TEST(NetworkRecord, ConvertedRecordIsAFaultAProtectionEngineerRecognises) {
             EXPECT_LE(line2, 10);
             EXPECT_EQ(v.Analog(kI2a).Elem, 4);
         }
+        // The battery channel: a DC quantity, without a phase element or a line.
         EXPECT_EQ(v.Analog(kDc).Line, 0);
         EXPECT_EQ(v.Analog(kDc).type & 1, 1);
+        EXPECT_EQ(v.Analog(kDc).Elem, 0);
 
         // Healthy values before the fault, primary and secondary.
         const int pre = static_cast<int>(ev.fault) - 1;

@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -136,4 +139,34 @@ TEST_F(IniTest, ReadOnlyAndLinkedFiles) {
     EXPECT_EQ(ReadFileBytes(file_), "[Set]\nSleep=5\n");
     ASSERT_EQ(stat(file_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+// A program's INI file is found whatever the case of its name, for reads and writes; the name
+// asked for wins when it is there, and of several spellings the first in byte order.
+TEST_F(IniTest, FileNameMatchesIgnoringCase) {
+    struct Case {
+        std::vector<std::string> present;  // files in the folder, each with "[Set]\nName=<file>"
+        std::string read;                  // the file whose value is read; "" = none (default)
+    };
+    const Case cases[] = {
+        {{"RecImport.INI"}, "RecImport.INI"},
+        {{"recimport.ini"}, "recimport.ini"},
+        {{"RECIMPORT.ini", "recimport.INI"}, "RECIMPORT.ini"},
+        {{"RecImport.INI", "recimport.ini"}, "RecImport.INI"},
+        {{"RecImport.INI.bak", "RecImpor.INI"}, ""},
+        {{}, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string dir = TestTmpDir("ini_case") + std::to_string(++n) + "/";
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        for (const std::string& f : c.present) WriteFileBytes(dir + f, "[Set]\nName=" + f + "\n");
+        const std::string asked = dir + "RecImport.INI";
+        EXPECT_EQ(IniGetString(asked, "Set", "Name", ""), c.read) << n;
+        EXPECT_EQ(IniFilePath(asked), c.read.empty() ? asked : dir + c.read) << n;
+        ASSERT_TRUE(IniWriteString(asked, "Set", "Sleep", "0"));
+        const std::string written = c.read.empty() ? asked : dir + c.read;
+        EXPECT_NE(ReadFileBytes(written).find("Sleep=0"), std::string::npos) << n;
+        EXPECT_EQ(IniGetInt(asked, "Set", "Sleep", 5), 0) << n;
+    }
 }

@@ -8,9 +8,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "TestTmp.h"
 #include "platform/Registry.h"
+#include "record/RecordStore.h"
+#include "viewer/core/FrameCore.h"
 #include "viewer/core/StartupCore.h"
 
 using namespace viewer;
@@ -396,4 +400,84 @@ TEST(Discovery, ReleasesIncompleteLibrariesAndLoadsNothingPastTheLastSlot) {
     EXPECT_EQ(l.frees, 1);
     EXPECT_EQ(l.loads, 1 + 21);  // the unloadable one, 20 good ones and the incomplete one
     EXPECT_EQ(slots[3].path, "f104");
+}
+
+namespace {
+std::string SourceFile(const std::string& name) {
+    std::ifstream in(std::string(ONDRA_SOURCE_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+// The README lists every flag the viewer reads, in the settings file's form; the flags keep
+// their defaults out of the box; the demo's settings file (written by scripts/demo) turns on the
+// relay road, the fault-locator layout and the COMTRADE export, as the README says; and the
+// README's example value of "Flag_CTHosei" enables Adjust CT.
+TEST(FeatureFlags, TheReadmeAndTheDemoSettings) {
+    const std::string readme = SourceFile("README.md");
+    const std::string demo = SourceFile("scripts/demo");
+    ASSERT_FALSE(readme.empty());
+    ASSERT_FALSE(demo.empty());
+    std::vector<std::string> asked;
+    ViewerSettings s{};
+    ViewerState d{};
+    int32_t date = 1;
+    ReadFeatureFlags(
+        [&](const std::string& name, std::string&) {
+            asked.push_back(name);
+            return false;
+        },
+        s, d, date);
+    EXPECT_GE(asked.size(), 40u);
+    for (const std::string& name : asked)
+        EXPECT_NE(readme.find("`\"" + name + "\"=\""), std::string::npos) << name;
+    EXPECT_EQ(s.Flag_Relay, 0);
+    EXPECT_EQ(s.Flag_FL2, 0);
+    EXPECT_EQ(s.Flag_Ondra_Comtrade, 0);
+    EXPECT_EQ(s.Flag_CTHosei, 0);
+
+    // The demo's settings file, as the script writes it.
+    const std::string open = "cat > \"$ONDRA_REGISTRY\" <<'REG'\n";
+    const size_t from = demo.find(open);
+    ASSERT_NE(from, std::string::npos);
+    const size_t body = from + open.size();
+    const size_t end = demo.find("\nREG\n", body);
+    ASSERT_NE(end, std::string::npos);
+    const std::string dir = FreshTestDir("demo_flags");
+    {
+        std::ofstream out(dir + "registry.reg", std::ios::binary);
+        out << demo.substr(body, end + 1 - body);
+    }
+    setenv("ONDRA_REGISTRY", (dir + "registry.reg").c_str(), 1);
+    ViewerSettings demoSettings{};
+    ReadFeatureFlags(RegistryFlagQuery(), demoSettings, d, date);
+    EXPECT_EQ(demoSettings.Flag_Relay, 1);
+    EXPECT_EQ(demoSettings.Flag_FL2, 1);
+    EXPECT_EQ(demoSettings.Flag_Ondra_Comtrade, 1);
+    for (const char* on : {"\"Flag_Relay\"=\"1\"", "\"Flag_FL2\"=\"1\"", "\"Flag_Ondra_Comtrade\"=\"1\""}) {
+        EXPECT_NE(demo.find(on), std::string::npos) << on;
+        EXPECT_NE(readme.find(on), std::string::npos) << on;
+    }
+
+    // The README's example of a text value.
+    const std::string example = "(`\"Flag_CTHosei\"=\"";
+    const size_t at = readme.find(example);
+    ASSERT_NE(at, std::string::npos);
+    const std::string value = readme.substr(at + example.size(), readme.find('"', at + example.size()) - at - example.size());
+    ViewerSettings ct{};
+    ReadFeatureFlags(
+        [&](const std::string& name, std::string& v) {
+            if (name != "Flag_CTHosei") return false;
+            v = value;
+            return true;
+        },
+        ct, d, date);
+    RecordStore& st = Store();
+    const ViewerSettings keep = st.Setting;
+    const int32_t exists = st.Disp.FileExist;
+    st.Setting = ct;
+    st.Disp.FileExist = 1;
+    EXPECT_EQ(CommandEnabled(cmd::AdjustCt, CommandContext{&st, false}), 1) << value;
+    st.Setting = keep;
+    st.Disp.FileExist = exists;
 }

@@ -1,10 +1,15 @@
 // Every result window and list of the viewer and of its plug-ins, opened at its own size in the
 // running viewer (offscreen, the real fonts), shows the whole of every text it draws: the
-// measurement windows, each plug-in window, the status bar's panes, the RMS list and the AC and
-// DC element lists (their columns against their captions and cells). The record is a fault with
-// long values: primary kV and kA, times of five digits, cursors on both sides of cursor 0.
+// measurement windows, each plug-in window, the status bar's panes, the RMS list, the AC and
+// DC element pages and the relay page (their lists' columns against their captions and cells),
+// and every dialog the frame's menus, the plug-in windows' menus and the pages open. A text
+// drawn elided or with a mnemonic's "&" counts as cut. The record is a fault with long values:
+// primary kV and kA, times of five digits, cursors on both sides of cursor 0.
+#include <QAbstractButton>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMenu>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -15,12 +20,16 @@
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "ElemConf/AcDcPages.h"
 #include "ElemConf/ElemConfApi.h"
 #include "ElemConf/YousoSheet.h"
+#include "ElemConf/core/RelayCatalog.h"
+#include "ElemConf/core/RelayPage.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/MessageBox.h"
 #include "record/ComtradeImport.h"
@@ -116,11 +125,25 @@ std::set<QWidget*> VisibleDialogs() {
     return out;
 }
 
-// The texts of a window that lie outside its client area; none drawn at all is a fault too.
+// Texts drawn elided (a "…" in place of their end) or with the "&" of a mnemonic, which marks
+// its letter and is never drawn.
+QStringList GarbledTexts(const std::vector<testsupport::DrawnText>& texts, const QString& what) {
+    QStringList out;
+    for (const testsupport::DrawnText& t : texts) {
+        if (t.text.contains(QChar(0x2026)))
+            out << QStringLiteral("%1: \"%2\" elided").arg(what, t.text);
+        if (t.text.contains('&'))
+            out << QStringLiteral("%1: \"%2\" shows a mnemonic's &").arg(what, t.text);
+    }
+    return out;
+}
+
+// The texts of a window that lie outside its client area, are elided or show an "&"; none
+// drawn at all is a fault too.
 QStringList CutTexts(QWidget& w, const QString& what) {
     const auto texts = DrawnTexts(w);
     if (texts.empty()) return {what + QStringLiteral(": no text drawn")};
-    return TextsOutside(texts, QRectF(w.rect()), what);
+    return TextsOutside(texts, QRectF(w.rect()), what) + GarbledTexts(texts, what);
 }
 
 // Columns narrower than their caption or their widest cell.
@@ -135,6 +158,49 @@ QStringList NarrowColumns(QTreeWidget& list, const QString& what) {
                        .arg(list.columnWidth(i))
                        .arg(need);
     }
+    return out;
+}
+
+// Every list of a window, each column against its caption and cells.
+QStringList NarrowColumnsOf(QWidget& w, const QString& what) {
+    QStringList out;
+    for (QTreeWidget* list : w.findChildren<QTreeWidget*>())
+        if (list->isVisible()) out << NarrowColumns(*list, what + " " + list->objectName());
+    return out;
+}
+
+// A dialog at its own size: its texts, its lists' columns and, for a sheet, every page.
+QStringList DialogTexts(QDialog& dlg) {
+    dlg.show();
+    if (!QTest::qWaitForWindowExposed(&dlg)) return {dlg.windowTitle() + ": not shown"};
+    const QString what = QStringLiteral("dialog \"%1\"").arg(dlg.windowTitle());
+    QStringList out;
+    if (auto* tabs = dlg.findChild<QTabWidget*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            out << CutTexts(dlg, what + " page " + tabs->tabText(i))
+                << NarrowColumnsOf(dlg, what + " page " + tabs->tabText(i));
+        }
+    } else {
+        out << CutTexts(dlg, what) << NarrowColumnsOf(dlg, what);
+    }
+    return out;
+}
+
+// The actions of a menu bar and its menus (submenus included), in order.
+QList<QAction*> MenuActions(QWidget& w) {
+    QList<QAction*> out;
+    std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+        for (QAction* a : actions) {
+            if (a->isSeparator()) continue;
+            if (a->menu() != nullptr)
+                walk(a->menu()->actions());
+            else
+                out << a;
+        }
+    };
+    for (QMenuBar* bar : w.findChildren<QMenuBar*>()) walk(bar->actions());
     return out;
 }
 
@@ -178,6 +244,7 @@ private slots:
         s.LineConstCount = 1;
         platform::MessageBoxRecorder boxes;
         QStringList cut;
+        QStringList seen;  // the titles of the dialogs looked at
 
         // The measurement windows of the viewer.
         std::vector<testsupport::MeasureCommand> measures(std::begin(testsupport::kMeasureCommands),
@@ -217,6 +284,25 @@ private slots:
                 }
             }
             QVERIFY2(opened.size() >= 6, qPrintable(QString::number(opened.size())));
+            // The dialogs each window's own menus open (printing and leaving left out).
+            {
+                platform::DialogHookScope check([&](QDialog& dlg) {
+                    cut << DialogTexts(dlg);
+                    seen << dlg.windowTitle();
+                    return int(QDialog::Rejected);
+                });
+                for (QPointer<QWidget>& w : opened) {
+                    if (w.isNull()) continue;
+                    for (QAction* a : MenuActions(*w)) {
+                        const QString t = a->text();
+                        if (t.contains("Print") || t.contains("xit") || t.contains("Close") ||
+                            t.contains("Copy") || !a->isEnabled() || w.isNull())
+                            continue;
+                        a->trigger();
+                        QCoreApplication::processEvents();
+                    }
+                }
+            }
             for (QPointer<QWidget>& w : opened) {
                 QTest::keyClick(w, Qt::Key_Escape);
                 QTRY_VERIFY(w.isNull() || !w->isVisible());
@@ -318,6 +404,24 @@ private slots:
             sheet.tabs()->setCurrentIndex(1);
             QTRY_VERIFY(sheet.m_dcPage.list()->isVisible());
             cut << NarrowColumns(*sheet.m_dcPage.list(), QStringLiteral("DC list"));
+            cut << CutTexts(sheet.m_dcPage, QStringLiteral("DC page"));
+            // The editors of both pages.
+            {
+                platform::DialogHookScope check([&](QDialog& dlg) {
+                    cut << DialogTexts(dlg);
+                    seen << dlg.windowTitle();
+                    return int(QDialog::Rejected);
+                });
+                sheet.m_dcPage.list()->setCurrentItem(sheet.m_dcPage.list()->topLevelItem(0));
+                QMetaObject::invokeMethod(sheet.m_dcPage.findChild<QAbstractButton*>("1009"),
+                                          "click");
+                sheet.tabs()->setCurrentIndex(0);
+                QCoreApplication::processEvents();
+                cut << CutTexts(sheet.m_acPage, QStringLiteral("AC page"));
+                sheet.m_acPage.list()->setCurrentItem(sheet.m_acPage.list()->topLevelItem(0));
+                QMetaObject::invokeMethod(sheet.m_acPage.findChild<QAbstractButton*>("1000"),
+                                          "click");
+            }
             sheet.hide();
         }
         // The COMTRADE channel selection, and the import notes (their lines within the width of
@@ -359,6 +463,72 @@ private slots:
             notes->hide();
             info = kept;
         }
+
+        // The relay sheet at its own size with relays of long ranges and names, each selected
+        // in turn (the parameter list follows), and the page's dialogs.
+        {
+            elemconf::ResourceScope resources(GetYousoInstRy());
+            CYousoSheet sheet("Relay");
+            elemconf::RyPageData& d = sheet.m_ryPage.data;
+            for (auto& reg : d.relays)
+                for (auto& slot : reg) elemconf::ClearRelaySlot(slot);
+            const int types[] = {0, 3, 23, 45, 13, 21, 59, 67};
+            for (int i = 0; i < 8; ++i)
+                QVERIFY(elemconf::MakeNewRelay(elemconf::BuiltInCatalogue(), types[i],
+                                               d.relays[0][i]));
+            for (int r = 0; r < kRelayRegistrations; ++r)
+                std::snprintf(d.names[r], sizeof d.names[r], "Westbrook line %d", r + 1);
+            d.title = "Westbrook 66kV";
+            sheet.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+            auto* relays = sheet.m_ryPage.findChild<QListWidget*>("1016");
+            QVERIFY(relays);
+            for (int i = 0; i < 8; ++i) {
+                relays->setCurrentRow(i);
+                QCoreApplication::processEvents();
+                const QString what = QStringLiteral("relay page, type %1").arg(types[i]);
+                cut << CutTexts(sheet.m_ryPage, what) << NarrowColumnsOf(sheet.m_ryPage, what);
+            }
+            relays->setCurrentRow(1);
+            auto* parameters = sheet.m_ryPage.findChild<QTreeWidget*>("1022");
+            QVERIFY(parameters);
+            parameters->setCurrentItem(parameters->topLevelItem(0));
+            platform::DialogHookScope check([&](QDialog& dlg) {
+                cut << DialogTexts(dlg);
+                seen << dlg.windowTitle();
+                return int(QDialog::Rejected);
+            });
+            for (int id : {1017, 1025, 1026, 1024})  // Add, Edit name, Parameter, Colour
+                QMetaObject::invokeMethod(
+                    sheet.m_ryPage.findChild<QAbstractButton*>(QString::number(id)), "click");
+            sheet.hide();
+        }
+
+        // Every dialog of the frame's menus, cancelled once it has been looked at.
+        {
+            platform::DialogHookScope check([&](QDialog& dlg) {
+                cut << DialogTexts(dlg);
+                seen << dlg.windowTitle();
+                return int(QDialog::Rejected);
+            });
+            for (QAction* a : MenuActions(*frame)) {
+                const QString t = a->text();
+                const bool opensDialog = t.contains("...") || t == "Property" ||
+                                         t == "Adjust Time Axis" || t == "Adjust CT" ||
+                                         t == "Difference Voltage Setting";
+                if (!opensDialog || t.startsWith("&Open") || t.startsWith("Save")) continue;
+                frame->UpdateCommandUI();
+                if (!a->isEnabled()) continue;
+                a->trigger();
+                QCoreApplication::processEvents();
+            }
+        }
+        qInfo().noquote() << "dialogs looked at:" << seen.join(", ");
+        for (const char* title : {"Display Continuously", "Setting Frequency Spectrum",
+                                  "Setting Locus", "Setting AC Element", "Setting DC Element",
+                                  "Add Relay", "Change Name", "Relay Parameter", "Property",
+                                  "Print Setup", "Options"})
+            QVERIFY2(seen.contains(QString::fromLatin1(title)), title);
         for (const QString& line : cut) qWarning().noquote() << line;  // every one, untruncated
         QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 texts cut").arg(cut.size())));
     }

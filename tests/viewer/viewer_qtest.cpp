@@ -33,6 +33,7 @@
 #include "viewer/core/StartupCore.h"
 #include "record/ComputedChannels.h"
 #include "record/OscFile.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/StartedViewer.h"
 
 using namespace viewer;
@@ -192,6 +193,7 @@ private slots:
     void closingTheFrameEndsTheRun();
     void startingScaleFitsThePane();
     void keysCheckTheRuleWhenTheyRun();
+    void saveAsksBeforeReplacingAnotherFile();
     void contextMenuTakesTheFrameRoute();
     void scrollingByChannelRows();
     void everyRouteRefreshesTheSameWay();
@@ -1124,6 +1126,69 @@ void ViewerWindowTest::keysCheckTheRuleWhenTheyRun() {
     st.Setting.bModified = 1;
     platform::SendMessage(f, platform::WM_COMMAND, cmd::Save, 0);
     QVERIFY(std::filesystem::exists(target));
+}
+
+// Save writes to the record's save path; a file already there that the record was not read
+// from (an earlier merge of the same date, say) is replaced only after Yes, as Save As asks.
+// The record's own file is saved again without a question.
+void ViewerWindowTest::saveAsksBeforeReplacingAnotherFile() {
+    struct Case {
+        const char* name;
+        bool present;  // the save path holds another file already
+        int answer;    // to the question, when asked
+        bool written;
+    };
+    const Case cases[] = {
+        {"fresh", false, platform::IDOK, true},
+        {"keep", true, platform::IDNO, false},
+        {"replace", true, platform::IDYES, true},
+    };
+    const auto put = [](const std::string& path, const std::string& bytes) {
+        return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                   bytes.size());
+    };
+    const auto isRecord = [](const std::string& path) {
+        return std::filesystem::exists(path) &&
+               PrecheckRecordFile(path).kind == RecordKind::Waveform;
+    };
+    for (const Case& c : cases) {
+        Viewer v({WriteRecord(std::string("ask_") + c.name + ".osc")});
+        QVERIFY(v.ok);
+        CMainFrame* f = v.frame();
+        const std::string target = Store().DocPath;
+        QVERIFY(target != Store().RecordFile);
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+        std::filesystem::remove(target);
+        const std::string other = "another record";
+        if (c.present) QVERIFY(put(target, other));
+        platform::MessageBoxRecorder boxes;
+        boxes.Answer(c.answer);
+        Store().Setting.bModified = 1;
+        QVERIFY(f->RunCommand(cmd::SaveMenu));
+        QTRY_VERIFY(boxes.Count() > 0 || isRecord(target));
+        QCoreApplication::processEvents();
+        if (c.present) {
+            QCOMPARE(boxes.Count(), size_t(1));
+            QCOMPARE(QString::fromStdString(boxes.Last().text),
+                     QString::fromStdString(target +
+                                            " already exists.\nDo you want to replace it?"));
+            QCOMPARE(boxes.Last().buttons & platform::MB_TYPEMASK, platform::MB_YESNO);
+            QCOMPARE(boxes.Last().buttons & platform::MB_DEFMASK, platform::MB_DEFBUTTON2);
+        } else {
+            QCOMPARE(boxes.Count(), size_t(0));
+        }
+        QCOMPARE(isRecord(target), c.written);
+        QCOMPARE(testsupport::ReadFile(target) == other, c.present && !c.written);
+        if (!c.written) continue;
+        // Now the record's own file: saved again without a question.
+        boxes.Clear();
+        QVERIFY(put(target, other));
+        Store().Setting.bModified = 1;
+        QVERIFY(f->RunCommand(cmd::SaveMenu));
+        QTRY_VERIFY(isRecord(target));
+        QCOMPARE(boxes.Count(), size_t(0));
+        Store().Setting.bModified = 0;
+    }
 }
 
 // The pane's context menu greys what the frame's rule refuses and runs the chosen item through

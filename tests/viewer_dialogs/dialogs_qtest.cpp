@@ -20,7 +20,9 @@
 
 #include <cstring>
 
+#include "ElemConf/AcDcPages.h"
 #include "ElemConf/YousoSheet.h"
+#include "common/MessageSink.h"
 #include "platform/FileIo.h"
 #include "platform/FixedStr.h"
 #include "platform/Registry.h"
@@ -576,6 +578,53 @@ private slots:
         }
         QCOMPARE(st.Setting.bModified, 1);
         QCOMPARE(st.Analog[1][200], int16_t(sample1 == -32768 ? 32767 : -sample1));
+    }
+
+    // The recorder's own colour codes (1-7 on AC channels, 9 on a DC channel, which the DC
+    // combo does not name) survive the element sheet when each row's editor is closed with an
+    // unchanged OK, through a save and a reading of the saved file.
+    void unchangedOkKeepsTheRecordersColourCodes() {
+        Viewer v({WriteRecord("colours.osc")});
+        QVERIFY(v.ok);
+        RecordStore& st = Store();
+        for (int c = 0; c < 7; ++c) st.Channels[c].color = uint8_t(c + 1);
+        st.Channels[kAnalogChannels].color = 9;
+        int editors = 0;
+        {
+            platform::DialogHookScope hook([&](QDialog& dlg) {
+                if (auto* sheet = qobject_cast<CYousoSheet*>(&dlg)) {
+                    sheet->show();
+                    for (int row = 0; row < 7; ++row) {
+                        CAcList* ac = sheet->m_acPage.list();
+                        ac->setCurrentItem(ac->topLevelItem(row));
+                        Click(sheet->m_acPage, 1000);
+                    }
+                    sheet->tabs()->setCurrentIndex(1);
+                    CDcList* dc = sheet->m_dcPage.list();
+                    dc->setCurrentItem(dc->topLevelItem(0));
+                    Click(sheet->m_dcPage, 1009);
+                    Click(*sheet, 1);
+                    return sheet->result();
+                }
+                if (dlg.objectName() == "130" || dlg.objectName() == "132") {
+                    ++editors;
+                    Click(dlg, 1);  // OK, nothing changed
+                    return dlg.result();
+                }
+                Click(dlg, 4);
+                Click(dlg, 1);
+                return dlg.result();
+            });
+            QVERIFY(v.frame()->RunCommand(cmd::Property));
+        }
+        QCOMPARE(editors, 8);
+        const std::string saved = g_dir + "colours_saved.osc";
+        QVERIFY(v.frame()->GetTemplate()->SaveAs(saved));
+        for (OscChannelRecord& r : st.Channels) r.color = 0;
+        SilentSink sink;
+        QVERIFY(OscFileReader(sink).LoadFile(saved));
+        for (int c = 0; c < 7; ++c) QCOMPARE(int(Store().Channels[c].color), c + 1);
+        QCOMPARE(int(Store().Channels[kAnalogChannels].color), 9);
     }
 
     void relayPageOpensOnTheRequestedRegistration() {

@@ -163,6 +163,8 @@ void OutsideQtTest::init() {
 void OutsideQtTest::locatorServerTakesTheRequest() {
     const std::string path = WriteRecord("located.osc");
     for (const int32_t answer : {1, 0}) {
+        // No earlier save in the data folder (replacing one would be asked first).
+        fs::remove(g_dir + "OscData/Merged_data/located.osc");
         Viewer v(path);
         QVERIFY(v.ok);
         QVERIFY(platform::WriteProfileInt(outside::kLocatorSection, "ExecMode", 1));
@@ -215,6 +217,7 @@ void OutsideQtTest::locatorProgramByItsExitCode() {
         const char* box;
     } cases[] = {{"exit 0", outside::kLocatorDone}, {"exit 2", outside::kLocatorMissed}};
     for (const Case& c : cases) {
+        fs::remove(g_dir + "OscData/Merged_data/program.osc");
         Viewer v(path);
         QVERIFY(v.ok);
         QVERIFY(platform::WriteProfileInt(outside::kLocatorSection, "ExecMode", 0));
@@ -284,10 +287,13 @@ void OutsideQtTest::comtradeConvertsTheFileTheRecordCameFrom() {
         std::string cfg = ReadText(folder + "feeder.cfg");
         QVERIFY2(cfg.rfind("SS1,Opened,1999\r\n", 0) == 0, cfg.c_str());
         QVERIFY(cfg.find("\r\n4800,4800\r\n") != std::string::npos);
-        // Once saved, the saved file goes.
+        // Once saved, the saved file goes (the stale one is replaced after Yes to the question).
+        v.boxes.Clear();
+        if (c.staleThere) v.boxes.Answer(platform::IDYES);
         Store().Setting.bModified = 1;
         QVERIFY(v.frame()->RunCommand(cmd::Save));
         QVERIFY(fs::is_regular_file(merged));
+        QCOMPARE(v.boxes.Count(), size_t(c.staleThere ? 1 : 0));
         v.boxes.Clear();
         QVERIFY(v.frame()->RunCommand(cmd::Comtrade));
         QCOMPARE(v.boxes.Texts(), std::vector<std::string>{outside::kComtradeDone});
@@ -316,9 +322,12 @@ void OutsideQtTest::comtradeOfACsvRecordSaysThereIsNoFile() {
              std::vector<std::string>{std::string(outside::kComtradeFailed) + "\n" +
                                       outside::kComtradeNoFile});
     QVERIFY(!fs::exists(folder + "text.cfg"));
-    // Saved as a waveform data file, it has one.
+    // Saved as a waveform data file (over the stale one, after Yes), it has one.
+    v.boxes.Clear();
+    v.boxes.Answer(platform::IDYES);
     Store().Setting.bModified = 1;
     QVERIFY(v.frame()->RunCommand(cmd::Save));
+    QCOMPARE(v.boxes.Count(), size_t(1));
     v.boxes.Clear();
     QVERIFY(v.frame()->RunCommand(cmd::Comtrade));
     QCOMPARE(v.boxes.Texts(), std::vector<std::string>{outside::kComtradeDone});

@@ -12,6 +12,10 @@
 namespace recgen {
 namespace {
 
+// The battery channel is a DC quantity: it has no phase element (code 0, which the converter
+// keeps and the AC list shows as "--"); its DC type comes from the channel type mask.
+constexpr uint8_t kNoPhaseElement = 0;
+
 void put8(std::vector<uint8_t>& b, size_t off, uint8_t v) { b[off] = v; }
 void put16(std::vector<uint8_t>& b, size_t off, uint16_t v) {
     b[off] = static_cast<uint8_t>(v >> 8);
@@ -161,7 +165,7 @@ RecorderSpec DefaultSpec(const FaultModel& model, FaultEvents* events) {
     if (model.dcChannel) {
         s.analogName[12] = "Vdc";
         s.analogElement[12] = "Battery";
-        s.elemCode[12] = 20;
+        s.elemCode[12] = kNoPhaseElement;
         s.unit[12] = "V";
         s.analogTypeMask = static_cast<uint16_t>(1u << 12);
     }
@@ -292,7 +296,7 @@ RecorderSpec NetworkSpec(const NetworkModel& model, uint32_t n, uint16_t fs, Net
     }
     s.analogName[12] = "Vdc";
     s.analogElement[12] = "Battery";
-    s.elemCode[12] = 20;
+    s.elemCode[12] = kNoPhaseElement;
     s.unit[12] = "V";
     s.fullScale[12] = static_cast<float>(kVoltsPerCount);
     s.analogTypeMask = static_cast<uint16_t>(1u << 12);

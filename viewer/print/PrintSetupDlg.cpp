@@ -25,7 +25,9 @@ CPrintSetupDlg::CPrintSetupDlg(QWidget* parent) : QDialog(parent) {
     if (!settings.printerName.isEmpty())
         printer_->setCurrentIndex(names.indexOf(settings.printerName));
     printer_->setEnabled(!names.isEmpty());
-    grid->addWidget(new QLabel(QStringLiteral("&Name:"), this), 0, 0);
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), this);
+    nameLabel->setBuddy(printer_);
+    grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(printer_, 0, 1);
     auto* orientation = new QGroupBox(QStringLiteral("Orientation"), this);
     auto* box = new QVBoxLayout(orientation);
