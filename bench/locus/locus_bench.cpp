@@ -55,8 +55,8 @@ FullRecord& Full(bool withFault = true) {
     return *r;
 }
 
-void LocusOfWholeRecord(benchmark::State& state, bool withFault) {
-    FullRecord& r = Full(withFault);
+// The locus over the whole of the record r with the store's locus settings.
+void WholeRecordLocus(benchmark::State& state, FullRecord& r) {
     LocusSettings& k = Store().k_para;
     const plugin::HostView host = r.Host();
     const locus::LocusRange range =
@@ -68,6 +68,10 @@ void LocusOfWholeRecord(benchmark::State& state, bool withFault) {
         benchmark::DoNotOptimize(r.pts.x[range.last]);
     }
     state.counters["points"] = range.Count();
+}
+
+void LocusOfWholeRecord(benchmark::State& state, bool withFault) {
+    WholeRecordLocus(state, Full(withFault));
 }
 
 void BM_LocusFullRecord(benchmark::State& state) { LocusOfWholeRecord(state, true); }
@@ -140,16 +144,7 @@ void LocusOnPlane(benchmark::State& state, int plane, int phase, int keisan) {
     k.Kdisp = plane;
     k.Kiseki_YouSou = phase;
     k.Keisan = keisan;
-    const plugin::HostView host = r.Host();
-    const locus::LocusRange range =
-        locus::MakeLocusRange(k, host.Fs(), host.N(), host.CommonLength());
-    for (auto _ : state) {
-        const locus::LocusInputs in = locus::GatherLocusInputs(host);
-        const locus::LocusEnv env = locus::MakeLocusEnv(host, 0, k);
-        locus::ComputeLocusPoints(range, in, k, env, r.pts);
-        benchmark::DoNotOptimize(r.pts.x[range.last]);
-    }
-    state.counters["points"] = range.Count();
+    WholeRecordLocus(state, r);
     k = kept;
 }
 
