@@ -105,13 +105,14 @@ void ConvertNamesToFullWidth(OscChannelRecord& r) {
     platform::FixedStrCopy(r.Element, Cp932Cut(element, 12));
 }
 
-void CommonRecordFields(OscChannelRecord& r, const OscFileHeader& h) {
+// headerCrc is CalcHeaderCrc(h), worked out once for the file's 48 records.
+void CommonRecordFields(OscChannelRecord& r, const OscFileHeader& h, uint16_t headerCrc) {
     std::memcpy(r.Date, h.Date, sizeof r.Date);
     r.DataSample = h.DataSample;
     r.Sample = h.Sample;
     r.Cyc = h.Cyc;
     r.Length = h.Length;
-    r.Crc = CalcHeaderCrc(h);
+    r.Crc = headerCrc;
 }
 
 std::string Hex2(unsigned v) {
@@ -314,11 +315,13 @@ OscFileHeader BuildHeader(const RecorderFile& f, const ConvOptions& opt) {
     return h;
 }
 
-OscChannelRecord BuildAnalogRecord(const RecorderFile& f, const OscFileHeader& h, int i,
-                                   const ConvOptions& opt, const UnitCodeLookup& lookup) {
+namespace {
+
+OscChannelRecord AnalogRecordOf(const RecorderFile& f, const OscFileHeader& h, uint16_t headerCrc,
+                                int i, const ConvOptions& opt, const UnitCodeLookup& lookup) {
     OscChannelRecord r;
     std::memset(&r, 0, sizeof r);
-    CommonRecordFields(r, h);
+    CommonRecordFields(r, h, headerCrc);
     r.type = static_cast<uint16_t>(0x210 + ((f.analogTypeMask >> i) & 1u));
     StoreF64(&r.Hosei, FoldHosei(f.phaseCorr[i]));
     CopyName(r.Name, sizeof r.Name, f.analogName[i], 32, 32);
@@ -350,11 +353,11 @@ OscChannelRecord BuildAnalogRecord(const RecorderFile& f, const OscFileHeader& h
     return r;
 }
 
-OscChannelRecord BuildDigitalRecord(const RecorderFile& f, const OscFileHeader& h, int k,
-                                    const ConvOptions& opt) {
+OscChannelRecord DigitalRecordOf(const RecorderFile& f, const OscFileHeader& h, uint16_t headerCrc,
+                                 int k, const ConvOptions& opt) {
     OscChannelRecord r;
     std::memset(&r, 0, sizeof r);
-    CommonRecordFields(r, h);
+    CommonRecordFields(r, h, headerCrc);
     r.type = 0x220;
     r.RatioOsc = 1;
     r.color = opt.useDcColor != 0 ? f.digitalColor[k] : static_cast<uint8_t>(opt.dcColor);
@@ -362,6 +365,18 @@ OscChannelRecord BuildDigitalRecord(const RecorderFile& f, const OscFileHeader& 
     CopyName(r.Element, sizeof r.Element, f.digitalElement[k], 16, 12);
     if (opt.useConvZen == 1) ConvertNamesToFullWidth(r);
     return r;
+}
+
+}  // namespace
+
+OscChannelRecord BuildAnalogRecord(const RecorderFile& f, const OscFileHeader& h, int i,
+                                   const ConvOptions& opt, const UnitCodeLookup& lookup) {
+    return AnalogRecordOf(f, h, CalcHeaderCrc(h), i, opt, lookup);
+}
+
+OscChannelRecord BuildDigitalRecord(const RecorderFile& f, const OscFileHeader& h, int k,
+                                    const ConvOptions& opt) {
+    return DigitalRecordOf(f, h, CalcHeaderCrc(h), k, opt);
 }
 
 uint64_t OutputFileSize(uint32_t n) {
@@ -401,10 +416,10 @@ void BuildHead(const OscFileHeader& h, uint8_t* p) {
 }
 
 // Analog channel c: its record and its samples (AnalogChannelBytes), every byte written.
-void BuildAnalogChannel(const RecorderFile& f, const OscFileHeader& h, int c,
+void BuildAnalogChannel(const RecorderFile& f, const OscFileHeader& h, uint16_t headerCrc, int c,
                         const ConvOptions& opt, const UnitCodeLookup& lookup, uint8_t* p) {
     const uint32_t n = f.n;
-    const OscChannelRecord r = BuildAnalogRecord(f, h, c, opt, lookup);
+    const OscChannelRecord r = AnalogRecordOf(f, h, headerCrc, c, opt, lookup);
     std::memcpy(p, &r, sizeof r);
     const uint8_t* s = f.samples + 2 * static_cast<size_t>(c) * n;
     uint8_t* d = p + sizeof r;
@@ -419,13 +434,13 @@ void BuildAnalogChannel(const RecorderFile& f, const OscFileHeader& h, int c,
 // The 32 digital channels, each its record and its words (DigitalBlockBytes), every byte
 // written. Bit k % 16 of source word m of array k / 16 becomes bit 15 - m % 16 of output word
 // m / 16. Each block of 16 source words is turned into 16 output words at once.
-void BuildDigitalChannels(const RecorderFile& f, const OscFileHeader& h, const ConvOptions& opt,
-                          uint8_t* p) {
+void BuildDigitalChannels(const RecorderFile& f, const OscFileHeader& h, uint16_t headerCrc,
+                          const ConvOptions& opt, uint8_t* p) {
     const uint32_t n = f.n;
     const size_t words = DigitalWords(n);
     const size_t channelBytes = sizeof(OscChannelRecord) + 2 * words;
     for (int k = 0; k < kDigitalChannels; ++k) {
-        const OscChannelRecord r = BuildDigitalRecord(f, h, k, opt);
+        const OscChannelRecord r = DigitalRecordOf(f, h, headerCrc, k, opt);
         std::memcpy(p + k * channelBytes, &r, sizeof r);
     }
     for (int half = 0; half < 2; ++half) {
@@ -456,12 +471,13 @@ bool WriteWaveformFile(const std::string& path, const RecorderFile& f, const Osc
     BuildHead(h, head);
     out.Write(head, sizeof head);
     platform::ByteBuffer piece(std::max(AnalogChannelBytes(f.n), DigitalBlockBytes(f.n)));
+    const uint16_t crc = CalcHeaderCrc(h);
     for (int c = 0; c < kAnalogChannels && out.error() == 0; ++c) {
-        BuildAnalogChannel(f, h, c, opt, lookup, piece.data());
+        BuildAnalogChannel(f, h, crc, c, opt, lookup, piece.data());
         out.Write(piece.data(), AnalogChannelBytes(f.n));
     }
     if (out.error() == 0) {
-        BuildDigitalChannels(f, h, opt, piece.data());
+        BuildDigitalChannels(f, h, crc, opt, piece.data());
         out.Write(piece.data(), DigitalBlockBytes(f.n));
     }
     return out.Commit();
@@ -480,12 +496,13 @@ void BuildWaveformFileInto(const RecorderFile& f, const ConvOptions& opt,
                            const UnitCodeLookup& lookup, uint8_t* p) {
     const OscFileHeader h = BuildHeader(f, opt);
     BuildHead(h, p);
+    const uint16_t crc = CalcHeaderCrc(h);
     size_t pos = kHeadBytes;
     for (int c = 0; c < kAnalogChannels; ++c) {
-        BuildAnalogChannel(f, h, c, opt, lookup, p + pos);
+        BuildAnalogChannel(f, h, crc, c, opt, lookup, p + pos);
         pos += AnalogChannelBytes(f.n);
     }
-    BuildDigitalChannels(f, h, opt, p + pos);
+    BuildDigitalChannels(f, h, crc, opt, p + pos);
 }
 
 std::string OutputPathFor(const std::string& root, const RecorderFile& f, const OscFileHeader& h,

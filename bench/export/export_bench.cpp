@@ -1,15 +1,22 @@
 // The text export over a full-size range (132096 samples at 3200 Hz, one row per sample) against
 // one pass of the calculation library over the same rows: the routines whose results the rows
 // print, called once per cell. The ratio of the two is what the export adds (channel lookups,
-// cell formats, the text itself). The text goes to a sink that only counts its bytes.
+// cell formats, the text itself). The text goes to a sink that only counts its bytes, and, as
+// the export dialog writes it, through an atomic file writer into a file.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/Goals.h"
 
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "Plg_Export/core/ExportCsv.h"
 #include "calc/Calc.h"
+#include "platform/FileIo.h"
 #include "plugin/HostDataFill.h"
 #include "plugin/ValueRules.h"
 #include "record/RecordStore.h"
@@ -65,6 +72,24 @@ void Export(benchmark::State& state, int mode) {
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["MB"] = bytes / 1e6;
+}
+
+// The export written as the dialog writes it: every piece through one atomic file writer,
+// committed (flushed and put in place) at the end.
+void ExportToFile(benchmark::State& state, int mode) {
+    const plugin::HostView host = Record().Host();
+    const textexport::ExportOptions o = WholeRange(mode);
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/ondra-bench-export-" + std::to_string(getpid()) + ".csv";
+    for (auto _ : state) {
+        platform::AtomicFileWriter file(path);
+        const bool written = textexport::WriteCsv(host, o, [&](std::string_view b) {
+            return file.Write(b.data(), b.size());
+        });
+        if (!written || !file.Commit()) state.SkipWithError("the export file was not written");
+    }
+    std::remove(path.c_str());
 }
 
 // The per-entry cells' routines for every table entry (a window's RMS taken once, as the
@@ -132,19 +157,28 @@ void Calculations(benchmark::State& state, int mode) {
 
 void ExportElementAllItems(benchmark::State& s) { Export(s, textexport::kModeElement); }
 void CalculationsElementAllItems(benchmark::State& s) { Calculations(s, textexport::kModeElement); }
+void ExportElementAllItemsToFile(benchmark::State& s) { ExportToFile(s, textexport::kModeElement); }
 void Export16Channels(benchmark::State& s) { Export(s, textexport::kModeAll); }
+void Export16ChannelsToFile(benchmark::State& s) { ExportToFile(s, textexport::kModeAll); }
 void Calculations16Channels(benchmark::State& s) { Calculations(s, textexport::kModeAll); }
 
 }  // namespace
 
 BENCHMARK(ExportElementAllItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(CalculationsElementAllItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportElementAllItemsToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Export16Channels)->Unit(benchmark::kMillisecond);
+BENCHMARK(Export16ChannelsToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Calculations16Channels)->Unit(benchmark::kMillisecond);
 
 BENCH_RATIO_AT_MOST("text export, element mode, against its calculations",
                     "ExportElementAllItems", "CalculationsElementAllItems", 1.3);
 BENCH_RATIO_AT_MOST("text export, 16 channels, against its calculations", "Export16Channels",
                     "Calculations16Channels", 1.3);
+
+BENCH_RATIO_AT_MOST("text export, element mode, written to its file, against its calculations",
+                    "ExportElementAllItemsToFile", "CalculationsElementAllItems", 1.5);
+BENCH_RATIO_AT_MOST("text export, 16 channels, written to its file, against its calculations",
+                    "Export16ChannelsToFile", "Calculations16Channels", 1.5);
 
 BENCHSUPPORT_MAIN()

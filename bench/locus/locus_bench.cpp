@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Plg_Locus/core/LocusCore.h"
 #include "Plg_Locus/core/LocusView.h"
@@ -53,8 +55,8 @@ FullRecord& Full(bool withFault = true) {
     return *r;
 }
 
-void LocusOfWholeRecord(benchmark::State& state, bool withFault) {
-    FullRecord& r = Full(withFault);
+// The locus over the whole of the record r with the store's locus settings.
+void WholeRecordLocus(benchmark::State& state, FullRecord& r) {
     LocusSettings& k = Store().k_para;
     const plugin::HostView host = r.Host();
     const locus::LocusRange range =
@@ -66,6 +68,10 @@ void LocusOfWholeRecord(benchmark::State& state, bool withFault) {
         benchmark::DoNotOptimize(r.pts.x[range.last]);
     }
     state.counters["points"] = range.Count();
+}
+
+void LocusOfWholeRecord(benchmark::State& state, bool withFault) {
+    WholeRecordLocus(state, Full(withFault));
 }
 
 void BM_LocusFullRecord(benchmark::State& state) { LocusOfWholeRecord(state, true); }
@@ -111,6 +117,54 @@ void BM_LocusPictureFullRecord(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LocusPictureFullRecord)->Unit(benchmark::kMillisecond);
+
+// The whole-record locus of the fault record on each plane the dialog offers, for the rows a
+// user picks most: phase a to earth with the fundamental's magnitudes, the a-b loop, and phase a
+// to earth with true RMS magnitudes. Each is registered as BM_LocusPlane/<plane>/<row>, with its
+// goal line.
+struct PlaneCase {
+    const char* name;
+    int plane;
+};
+constexpr PlaneCase kPlanes[] = {{"RX", locus::kPlaneRX},  {"VI", locus::kPlaneVI},
+                                 {"DGR", locus::kPlaneDGR}, {"XR", locus::kPlaneXR},
+                                 {"II", locus::kPlaneII},  {"VV", locus::kPlaneVV},
+                                 {"TI", locus::kPlaneTI}};
+struct RowCase {
+    const char* name;
+    int phase;   // LocusSettings::Kiseki_YouSou
+    int keisan;  // 1 the fundamental's magnitudes, 0 true RMS
+};
+constexpr RowCase kRows[] = {{"a-e", 0, 1}, {"a-b", 4, 1}, {"a-e-true-rms", 0, 0}};
+
+void LocusOnPlane(benchmark::State& state, int plane, int phase, int keisan) {
+    FullRecord& r = Full(true);
+    LocusSettings& k = Store().k_para;
+    const LocusSettings kept = k;
+    k.Kdisp = plane;
+    k.Kiseki_YouSou = phase;
+    k.Keisan = keisan;
+    WholeRecordLocus(state, r);
+    k = kept;
+}
+
+const bool kPlaneBenchmarks = [] {
+    std::vector<std::string> names;  // each benchmark's name, then its goal's
+    for (const PlaneCase& p : kPlanes)
+        for (const RowCase& row : kRows) {
+            const std::string name = std::string("BM_LocusPlane/") + p.name + "/" + row.name;
+            benchmark::RegisterBenchmark(name.c_str(), LocusOnPlane, p.plane, row.phase,
+                                         row.keisan)
+                ->Unit(benchmark::kMillisecond);
+            names.push_back(name);
+            names.push_back("locus, whole record, " + std::string(p.name) + " plane, " + row.name +
+                            ", in passes over its samples");
+        }
+    for (size_t i = 0; i < names.size(); i += 2)
+        benchsupport::AddRatio(names[i + 1].c_str(), names[i].c_str(), "BM_FloorOnePassOverSamples",
+                               benchsupport::Goal::AtMost, 30.0);
+    return true;
+}();
 
 // Last, so that the benchmarks above run on the fault record filled once.
 void BM_LocusFullRecordLiveCurrents(benchmark::State& state) { LocusOfWholeRecord(state, false); }

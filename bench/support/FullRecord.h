@@ -10,11 +10,13 @@
 
 namespace benchsupport {
 
-inline RecordStore& FillFullRecord(int32_t frequency) {
+// noise: +- counts on every analog sample, as a real recorder's converters leave them.
+inline RecordStore& FillFullRecord(int32_t frequency, int32_t noise = 0) {
     SyntheticRecordOptions o;
     o.length = kMaxSamples;
     o.frequency = frequency;
     o.trigger = kMaxSamples / 4;
+    o.noise = noise;
     FillSyntheticRecord(o);
     RecordStore& st = Store();
     st.Disp.FileExist = 1;

@@ -86,6 +86,16 @@ void BM_FullRepaintTotalViewAmplitudeChanging(benchmark::State& state) {
     st.Disp.Y_Width = y;
 }
 
+// Total View at a new scale in every repaint, as after a zoom or a resize of the pane (the whole
+// record over 1920 columns, then over 1800): the columns are worked out again from the levels.
+void BM_FullRepaintTotalViewNewScale(benchmark::State& state) {
+    LoadFullRecord();
+    RecordStore& st = Store();
+    FullRepaint(state, static_cast<double>(kW) / kMaxSamples, [&](int i, viewer::WaveViewport&) {
+        st.Disp.X_Width = static_cast<double>(i % 2 == 0 ? kW : kW - 120) / kMaxSamples;
+    });
+}
+
 // The first Total View after the samples changed (a load, paste, polarity or CT correction):
 // every channel's min/max levels are built again first.
 void BM_FullRepaintTotalViewAfterSamplesChanged(benchmark::State& state) {
@@ -144,6 +154,7 @@ BENCHMARK(BM_FullRepaintTotalView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewTimeGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewScrolling)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewAmplitudeChanging)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintTotalViewNewScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewAfterSamplesChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorOnlyRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracesStandardScale)->Unit(benchmark::kMillisecond);
@@ -154,6 +165,11 @@ BENCHMARK(BM_TracesTotalViewFromLevels)->Unit(benchmark::kMillisecond);
 
 BENCH_RATIO_AT_MOST("Total View repaint against a standard one", "BM_FullRepaintTotalView",
                     "BM_FullRepaintStandardScale", 1.2);
+BENCH_RATIO_AT_MOST("Total View repaint at a new scale against a standard one",
+                    "BM_FullRepaintTotalViewNewScale", "BM_FullRepaintStandardScale", 1.5);
+BENCH_RATIO_AT_MOST("first Total View after samples change against a standard repaint",
+                    "BM_FullRepaintTotalViewAfterSamplesChanged", "BM_FullRepaintStandardScale",
+                    1.5);
 BENCH_RATIO_AT_MOST("cursor-only repaint against a full one", "BM_CursorOnlyRepaint",
                     "BM_FullRepaintStandardScale", 0.2);
 

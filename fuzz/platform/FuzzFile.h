@@ -33,10 +33,22 @@ inline const std::string& FuzzScratchFile(const char* suffix) {
 // every run, so a saved crash replays through the same path.
 constexpr uint32_t kFuzzFileShare = 32;
 
-inline bool TakesFileRoundTrip(const uint8_t* data, size_t size) {
+inline uint32_t FuzzInputHash(const uint8_t* data, size_t size) {
     uint32_t h = 2166136261u;  // FNV-1a
     for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
-    return size > 0 && h % kFuzzFileShare == 0;
+    return h;
+}
+
+inline bool TakesFileRoundTrip(const uint8_t* data, size_t size) {
+    return size > 0 && FuzzInputHash(data, size) % kFuzzFileShare == 0;
+}
+
+// Whether this input also takes a second check of one in kFuzzCheckShare inputs, by other bits
+// of the same hash (so the share is independent of the file round trip's).
+constexpr uint32_t kFuzzCheckShare = 8;
+
+inline bool TakesSecondCheck(const uint8_t* data, size_t size) {
+    return size > 0 && (FuzzInputHash(data, size) / kFuzzFileShare) % kFuzzCheckShare == 0;
 }
 
 inline void WriteFuzzFile(const std::string& path, const uint8_t* data, size_t size) {

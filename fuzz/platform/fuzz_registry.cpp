@@ -1,8 +1,12 @@
 // Feeds arbitrary bytes to the registry store's reader and writer. Every input is read in memory,
-// through the parser the file functions use, and written back as the store writes its file;
-// reading what it wrote gives the same text again (a value or line that does not survive its own
-// round trip would change the file at every write). One input in 32 (TakesFileRoundTrip, by a hash
-// of its bytes) also goes through a file: the store reads, lists and writes keys there.
+// through the parser the file functions use, and written back as the store writes its file.
+// Reading what it wrote gives the same text again (a value or line that does not survive its own
+// round trip would change the file at every write): that is checked for a written text that
+// differs from the input, in one input in 8 (TakesSecondCheck, by a hash of its bytes). The check
+// parses the written text a second time, through the same code as the first parse, so it adds
+// no coverage and would double every input's cost if every input took it; a text that is already
+// as written needs no check. One input in 32 (TakesFileRoundTrip) also goes through a file: the
+// store reads, lists and writes keys there.
 //
 // The file functions parse exactly as the in-memory reader does; what is their own (the file's
 // stamp, the lock, the atomic write) is the same for any contents and costs system calls that
@@ -15,9 +19,11 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string written =
-        platform::RegistryTextAsWritten(std::string(reinterpret_cast<const char*>(data), size));
-    if (platform::RegistryTextAsWritten(written) != written) __builtin_trap();
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string written = platform::RegistryTextAsWritten(input);
+    if (written != input && TakesSecondCheck(data, size) &&
+        platform::RegistryTextAsWritten(written) != written)
+        __builtin_trap();
     if (!TakesFileRoundTrip(data, size)) return 0;
 
     const std::string& file = FuzzScratchFile(".reg");

@@ -6,6 +6,9 @@
 // store (kept there too, from the first input on) and either both files (success) or neither
 // (any failure), and nothing else.
 //
+// An input whose first byte is even is the data file itself after that byte (the byte picks the
+// ratio side in either case).
+//
 // Built files: the configuration file is CR LF lines and its channel counts give the data
 // file's record size, which divides the data file's size.
 #include <dirent.h>
@@ -83,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& folder = ScratchFolder();
     std::optional<PatchedOscRecord> patched;
     if (size > 0 && (data[0] & 1)) patched.emplace(data, size);
-    const uint8_t* file = patched ? patched->data() : data;
-    const size_t fileSize = patched ? patched->size() : size;
+    const uint8_t* file = patched ? patched->data() : size > 0 ? data + 1 : data;
+    const size_t fileSize = patched ? patched->size() : size > 0 ? size - 1 : 0;
     if (size == 0 || data[size - 1] % 16 != 3) {
         quillet::ComtradeFiles files;
         const int side = size > 0 ? (data[0] >> 1) % 3 : 0;

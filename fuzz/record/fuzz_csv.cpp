@@ -1,4 +1,6 @@
-// The CSV text record reader: every input is read as a CSV text record.
+// The CSV text record reader: every input is read as a CSV text record. An odd first byte
+// patches a generated record (PatchedRecord); an even one is followed by the record's text
+// after its magic number.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file = PatchedRecord(data, size, true);
     } else {
         file = {0x95, 0xCF, 0x93, 0x64};
-        file.insert(file.end(), data, data + size);
+        if (size > 0) file.insert(file.end(), data + 1, data + size);
     }
     OscFileReader(sink).Load(file.data(), file.size());
     return 0;

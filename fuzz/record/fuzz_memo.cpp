@@ -1,6 +1,7 @@
 // The memo and arrow sections, the old memo block and the rich-memo block. Inputs whose first
 // byte is odd patch well-formed blocks (memos with gaps, arrows, an old block, a rich memo), so
-// the loaders get past their magic numbers without a seed corpus.
+// the loaders get past their magic numbers without a seed corpus; an even first byte is followed
+// by the bytes every loader reads from their start.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,7 +48,7 @@ std::vector<uint8_t> WellFormedBlocks() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<uint8_t> bytes(data, data + size);
+    std::vector<uint8_t> bytes(size > 0 ? data + 1 : data, data + size);
     size_t oldAt = 0;
     size_t richAt = 0;
     if (size > 0 && (data[0] & 1)) {

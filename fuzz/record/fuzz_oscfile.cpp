@@ -4,7 +4,7 @@
 // the record and loads them a second time, which costs about as much as the input's own load,
 // so it is kept to one input in many (the fuzzer reaches it through one byte). A patched record is
 // patched in place in a kept copy of its base record (PatchedOscRecord), not copied whole for
-// each input.
+// each input. An input whose first byte is even is the file itself after that byte.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SilentSink sink;
     std::optional<PatchedOscRecord> patched;
     if (size > 0 && (data[0] & 1)) patched.emplace(data, size);
-    const uint8_t* file = patched ? patched->data() : data;
-    const size_t fileSize = patched ? patched->size() : size;
+    const uint8_t* file = patched ? patched->data() : size > 0 ? data + 1 : data;
+    const size_t fileSize = patched ? patched->size() : size > 0 ? size - 1 : 0;
     const bool roundTrip = size > 0 && data[size - 1] % 16 == 1;
     if (OscFileReader(sink).Load(file, fileSize) && roundTrip) {
         std::vector<uint8_t> out;

@@ -1,5 +1,6 @@
 // The report parser and the line splitter. Inputs whose first byte is odd patch a well-formed
-// report of every section, so the section handlers are reached without a seed corpus.
+// report of every section, so the section handlers are reached without a seed corpus; an even
+// first byte is followed by the text.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -26,7 +27,7 @@ const char kReport[] =
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<uint8_t> text(data, data + size);
+    std::vector<uint8_t> text(size > 0 ? data + 1 : data, data + size);
     if (size > 0 && (data[0] & 1)) {
         text.assign(kReport, kReport + sizeof kReport - 1);
         ApplyPatches(text, data, size, 1);

@@ -83,6 +83,14 @@ int16_t SyntheticAnalog(const SyntheticRecordOptions& o, int c, int32_t n) {
     else
         v = PhaseCurrent(o, 0, n, faultyLine) + PhaseCurrent(o, 1, n, faultyLine) +
             PhaseCurrent(o, 2, n, faultyLine);
+    if (o.noise > 0) {
+        uint32_t h = static_cast<uint32_t>(c) * 0x9E3779B1u ^ static_cast<uint32_t>(n) * 0x85EBCA77u;
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 12;
+        v += static_cast<double>(static_cast<int32_t>(h % (2 * static_cast<uint32_t>(o.noise) + 1)) -
+                                 o.noise);
+    }
     return Clamp16(v);
 }
 

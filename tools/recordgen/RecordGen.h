@@ -19,6 +19,9 @@ struct SyntheticRecordOptions {
     // the record), so a viewer opening the file shows the cursors around the fault; otherwise
     // every cursor stays at sample 0.
     bool cursorsAtTrigger = false;
+    // Up to +- noise counts added to every analog sample, from a fixed pseudo-random sequence of
+    // the channel and sample (the same record at every run); 0 for the clean model.
+    int32_t noise = 0;
 };
 
 // Samples per cycle of a CSV rate (64 for 3200 Hz); the rate / 50 otherwise.
