@@ -487,7 +487,7 @@ bool ConfigParser::Parse(Config& c) {
         const std::string which = " of rate " + Num(k + 1);
         if (nrates == 0) {
             // No fixed rate: the "0,endsamp" line that follows is optional in practice.
-            SV peek = Trim(line);
+            SV peek;
             Lines saved = m_lines;
             if (!m_lines.Next(peek)) break;
             n = SplitFields(peek, f, 16);
