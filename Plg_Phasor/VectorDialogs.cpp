@@ -123,8 +123,8 @@ CVectorContDlg::CVectorContDlg(const vectormap::Continuous& c, int cursor, QWidg
     : QDialog(parent), cursor_(cursor) {
     setWindowTitle(QStringLiteral("Display Continuously"));
     auto* grid = new QGridLayout(this);
-    start = new QLineEdit(
-        QString::fromStdString(vectormap::TimeFieldText(plugin::Host(), c.start)), this);
+    start = new QLineEdit(QString::fromStdString(vectormap::TimeFieldText(plugin::Host(), c.start)),
+                          this);
     end = new QLineEdit(QString::fromStdString(vectormap::TimeFieldText(plugin::Host(), c.end)),
                         this);
     step = new QLineEdit(TimeNumber(c.step), this);

@@ -53,8 +53,7 @@ int32_t Position(const plugin::HostView& host, int cursor, const Continuous& c) 
     }
     const double fs = host.Fs();
     const int32_t length = host.CommonLength();
-    const double v =
-        static_cast<double>(SampleAtTime(c.state * c.step + c.start, fs));
+    const double v = static_cast<double>(SampleAtTime(c.state * c.step + c.start, fs));
     if (!std::isfinite(v) || v < 0.0) return 0;
     if (v >= static_cast<double>(length)) return std::max(0, length - 1);
     return static_cast<int32_t>(v);
@@ -310,8 +309,7 @@ int CheckContinuous(const plugin::HostView& host, const ContinuousEntry& e) {
     if (!(fs > 0.0)) return 67;
     if (!(e.start >= 0.0 && e.start <= length * 1000.0 / fs)) return 67;
     // The end lands in a sample of the record (the last one's time as its field shows it too).
-    if (!(e.end >= 0.0 && static_cast<double>(SampleAtTime(e.end, fs)) <= length - 1.0))
-        return 68;
+    if (!(e.end >= 0.0 && static_cast<double>(SampleAtTime(e.end, fs)) <= length - 1.0)) return 68;
     if (e.end < e.start) return 69;
     if (!(e.step > 0.0) || !std::isfinite(e.step)) return 70;
     // The field takes at most seven digits (a refresh period of 11.5 days).

@@ -11,7 +11,6 @@
 #include "common/LangText.h"
 #include "common/TimeText.h"
 #include "common/Units.h"
-#include "common/Units.h"
 
 namespace plugin {
 
@@ -92,7 +91,9 @@ std::string SampleTimeText(int32_t sample, double fs) {
     };
     // A rounding counts when it is more than two digits shorter than the round-trip digits (a
     // short exact time stays as it is).
-    auto shorter = [&](const std::string& t) { return exact.empty() || t.size() + 2 < exact.size(); };
+    auto shorter = [&](const std::string& t) {
+        return exact.empty() || t.size() + 2 < exact.size();
+    };
     for (int d = first; d <= 17; ++d) {
         std::string t = decimals(d, ms);
         if (!shorter(t)) break;

@@ -298,8 +298,7 @@ private slots:
         const double start = 1024 * 1000.0 / 4800.0;
         QCOMPARE(shown.at(0), QStringLiteral("213.4"));
         QCOMPARE(SampleAtTime(shown.at(0).toDouble(), 4800.0), 1024);
-        QCOMPARE(SampleAtTime(shown.at(1).toDouble(), 4800.0),
-                 SampleAtTime(start + 100.0, 4800.0));
+        QCOMPARE(SampleAtTime(shown.at(1).toDouble(), 4800.0), SampleAtTime(start + 100.0, 4800.0));
         QCOMPARE(shown.at(2), QStringLiteral("20"));
         host_.got.clear();
         QTest::keyClick(VectorWindow(7), Qt::Key_Escape);

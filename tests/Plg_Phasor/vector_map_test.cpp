@@ -412,9 +412,8 @@ TEST_F(VectorMapTest, UnchangedContinuousDialogKeepsEveryPosition) {
         EXPECT_EQ(sampleOf(a), st().SamplesPerCycle) << a;
         EXPECT_EQ(sampleOf(b), kMaxSamples - 1) << b;
         // The whole area passes the dialog's checks as the buttons filled it in.
-        EXPECT_EQ(vectormap::CheckContinuous(
-                      Host(), {std::strtod(a.c_str(), nullptr), std::strtod(b.c_str(), nullptr),
-                               20.0, 10}),
+        EXPECT_EQ(vectormap::CheckContinuous(Host(), {std::strtod(a.c_str(), nullptr),
+                                                      std::strtod(b.c_str(), nullptr), 20.0, 10}),
                   0)
             << a << " " << b;
     }
@@ -464,7 +463,7 @@ TEST_F(VectorMapTest, ContinuousEntryChecksInOrder) {
     EXPECT_EQ(start, "10");
     EXPECT_EQ(end, "100");
     vectormap::AllArea(Host(), start, end);
-    EXPECT_EQ(start, "20");  // one cycle in
+    EXPECT_EQ(start, "20");   // one cycle in
     EXPECT_EQ(end, "999.7");  // the last sample, 999.6875 ms
 }
 

@@ -54,8 +54,9 @@ Run RunSteps(const QString& steps, const QString& textsPath) {
     // difference voltage's window is there only with its feature flag.
     QFile reg(QString::fromStdString(g_dir + "steps.reg"));
     if (!reg.open(QIODevice::WriteOnly)) return {};
-    reg.write("[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra]\n"
-              "\"Flag_DiffVolt\"=dword:00000001\n");
+    reg.write(
+        "[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra]\n"
+        "\"Flag_DiffVolt\"=dword:00000001\n");
     reg.close();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -148,9 +149,8 @@ private slots:
     // The fault-time calculation's result box is answered by itself: the run goes on.
     void faultTimeBoxAnswersItself() {
         const QString texts = QString::fromStdString(g_dir + "fault.txt");
-        const Run r = RunSteps("shown Fault Time and RMS Value; run 32782; texts " + texts +
-                                   "; quit",
-                               texts);
+        const Run r =
+            RunSteps("shown Fault Time and RMS Value; run 32782; texts " + texts + "; quit", texts);
         QVERIFY2(r.finished, qPrintable(r.err));
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.err.contains("Fault-time Calculation") && r.err.contains("Fault trigger point"),
@@ -162,9 +162,10 @@ private slots:
     // step from where the window stood.
     void textsAfterACursorStepShowTheNewPosition() {
         const QString texts = QString::fromStdString(g_dir + "step");
-        const QString steps = QString("shown Fault Time and RMS Value; run 32781; "
-                                      "shown Instantaneous Value; texts %1-0; run %2; texts %1-1; "
-                                      "run %2; texts %1-2; quit")
+        const QString steps = QString(
+                                  "shown Fault Time and RMS Value; run 32781; "
+                                  "shown Instantaneous Value; texts %1-0; run %2; texts %1-1; "
+                                  "run %2; texts %1-2; quit")
                                   .arg(texts)
                                   .arg(viewer::cmd::ForwardCycle);
         const Run last = RunSteps(steps, texts + "-2");
@@ -177,8 +178,10 @@ private slots:
             bool in = false;
             for (const QByteArray& raw : f.readAll().split('\n')) {
                 const QString line = QString::fromLatin1(raw);
-                if (line.startsWith('[')) in = line == "[Instantaneous Value]";
-                else if (in && !line.trimmed().isEmpty()) lines << line;
+                if (line.startsWith('['))
+                    in = line == "[Instantaneous Value]";
+                else if (in && !line.trimmed().isEmpty())
+                    lines << line;
             }
             t[k] = ShownTime(lines);
             QVERIFY2(t[k] >= 0, qPrintable(lines.join('\n')));
