@@ -230,8 +230,7 @@ bool DistancePair(const plugin::HostView& host, int c, int32_t p, int32_t pq, bo
     const OscChannelRecord* ch = host.Channel(c);
     const int16_t* w1 = host.Window(c, p);
     const int16_t* w2 = host.Window(c, pq);
-    if (ch == nullptr || w1 == nullptr || w2 == nullptr || !plugin::PhasorUsable(*ch))
-        return false;
+    if (ch == nullptr || w1 == nullptr || w2 == nullptr || !plugin::PhasorUsable(*ch)) return false;
     const char* raw = reinterpret_cast<const char*>(ch);
     const double calib = LoadF64(raw + offsetof(OscChannelRecord, Calib));
     const double conv = LoadF64(raw + offsetof(OscChannelRecord, Conv));

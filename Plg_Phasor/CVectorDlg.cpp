@@ -67,6 +67,7 @@ void CVectorDlg::OnPaint(QPainter& p) {
     bool ended = false;
     const pic::Picture picture = model_.Paint(host, r.width(), r.height(), ended);
     plugin::RenderPictureIn(p, r, picture);
+    KeepTexts(picture);
     if (!ended) return;
     // The last step has been drawn: the view ends, and its message follows the paint.
     StopContinuous(-1);

@@ -123,8 +123,10 @@ CVectorContDlg::CVectorContDlg(const vectormap::Continuous& c, int cursor, QWidg
     : QDialog(parent), cursor_(cursor) {
     setWindowTitle(QStringLiteral("Display Continuously"));
     auto* grid = new QGridLayout(this);
-    start = new QLineEdit(TimeNumber(c.start), this);
-    end = new QLineEdit(TimeNumber(c.end), this);
+    start = new QLineEdit(QString::fromStdString(vectormap::TimeFieldText(plugin::Host(), c.start)),
+                          this);
+    end = new QLineEdit(QString::fromStdString(vectormap::TimeFieldText(plugin::Host(), c.end)),
+                        this);
     step = new QLineEdit(TimeNumber(c.step), this);
     refresh = new QLineEdit(QString::number(c.refresh / 100), this);
     // Digits only, and no more than fit the refresh period in milliseconds.

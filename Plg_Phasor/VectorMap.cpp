@@ -53,8 +53,7 @@ int32_t Position(const plugin::HostView& host, int cursor, const Continuous& c) 
     }
     const double fs = host.Fs();
     const int32_t length = host.CommonLength();
-    const double v =
-        static_cast<double>(SampleAtTime(c.state * c.step + c.start, fs));
+    const double v = static_cast<double>(SampleAtTime(c.state * c.step + c.start, fs));
     if (!std::isfinite(v) || v < 0.0) return 0;
     if (v >= static_cast<double>(length)) return std::max(0, length - 1);
     return static_cast<int32_t>(v);
@@ -309,9 +308,8 @@ int CheckContinuous(const plugin::HostView& host, const ContinuousEntry& e) {
     const double length = host.CommonLength();
     if (!(fs > 0.0)) return 67;
     if (!(e.start >= 0.0 && e.start <= length * 1000.0 / fs)) return 67;
-    const double last =
-        std::strtod(plugin::Format("%.1f", (length - 1.0) * 1000.0 / fs).c_str(), nullptr);
-    if (!(e.end >= 0.0 && e.end <= last)) return 68;
+    // The end lands in a sample of the record (the last one's time as its field shows it too).
+    if (!(e.end >= 0.0 && static_cast<double>(SampleAtTime(e.end, fs)) <= length - 1.0)) return 68;
     if (e.end < e.start) return 69;
     if (!(e.step > 0.0) || !std::isfinite(e.step)) return 70;
     // The field takes at most seven digits (a refresh period of 11.5 days).
@@ -319,18 +317,31 @@ int CheckContinuous(const plugin::HostView& host, const ContinuousEntry& e) {
     return 0;
 }
 
+std::string TimeFieldText(const plugin::HostView& host, double ms) {
+    const double fs = host.Fs();
+    if (!(fs > 0.0)) return plugin::ShortestNumber(ms);
+    const double sample = static_cast<double>(SampleAtTime(ms, fs));
+    const std::string own = plugin::ShortestNumber(ms);
+    if (!(std::fabs(sample) <= 2.0e9)) return own;
+    // A time as short as a typed one (at most two characters longer than the sample's own text)
+    // is kept as it stands, so that the steps after it stay where they were.
+    const std::string text = plugin::SampleTimeText(static_cast<int32_t>(sample), fs);
+    return own.size() <= text.size() + 2 ? own : text;
+}
+
 void BetweenCursors(const plugin::HostView& host, int cursor, std::string& start,
                     std::string& end) {
-    start = plugin::Format("%5.1f", CursorTime(host, 0));
-    end = plugin::Format("%5.1f", CursorTime(host, cursor));
+    int32_t p0 = 0, p = 0;
+    host.CursorPos(0, p0);
+    host.CursorPos(cursor, p);
+    start = plugin::SampleTimeText(p0, host.Fs());
+    end = plugin::SampleTimeText(p, host.Fs());
 }
 
 void AllArea(const plugin::HostView& host, std::string& start, std::string& end) {
-    const double fs = host.Fs();
-    const double n = host.N();
-    const double length = host.CommonLength();
-    start = plugin::Format("%5.1f", fs > 0.0 ? n * 1000.0 / fs : 0.0);
-    end = plugin::Format("%5.1f", fs > 0.0 ? (length - 1.0) * 1000.0 / fs : 0.0);
+    const int32_t length = host.CommonLength();
+    start = plugin::SampleTimeText(host.N(), host.Fs());
+    end = plugin::SampleTimeText(std::max(length - 1, 0), host.Fs());
 }
 
 void VectorMap::Reset(const plugin::HostView& host) {

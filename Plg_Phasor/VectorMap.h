@@ -79,8 +79,12 @@ struct ContinuousEntry {
 // 0, or the language text of the first failed check (67 start, 68 end, 69 order, 70 step,
 // 71 refresh).
 int CheckContinuous(const plugin::HostView& host, const ContinuousEntry& e);
-// The range buttons' field texts ("%5.1f"): cursor 0 to this cursor, and the whole record from
-// one cycle in.
+// A start or end field's text for a time in ms: the shortest time that reads back to the same
+// sample (plugin::SampleTimeText of the sample the time falls in), so that an unchanged OK keeps
+// the position; a time as short as a typed one stays as it stands.
+std::string TimeFieldText(const plugin::HostView& host, double ms);
+// The range buttons' field texts, each the shortest time that reads back to its sample: cursor
+// 0 to this cursor, and the whole record from one cycle in.
 void BetweenCursors(const plugin::HostView& host, int cursor, std::string& start, std::string& end);
 void AllArea(const plugin::HostView& host, std::string& start, std::string& end);
 

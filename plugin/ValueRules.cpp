@@ -11,7 +11,6 @@
 #include "common/LangText.h"
 #include "common/TimeText.h"
 #include "common/Units.h"
-#include "common/Units.h"
 
 namespace plugin {
 
@@ -82,13 +81,30 @@ std::string SampleTimeText(int32_t sample, double fs) {
     // samples show different times.
     int first = 0;
     for (double unit = 1.0; unit > 1000.0 / fs && first < 17; unit /= 10.0) ++first;
-    for (int d = first; d <= 17; ++d) {
-        std::string t = Format("%.*f", d, ms);
+    auto decimals = [](int d, double v) {
+        std::string t = Format("%.*f", d, v);
         if (t.find('.') != std::string::npos) {
             while (t.back() == '0') t.pop_back();
             if (t.back() == '.') t.pop_back();
         }
-        if (!exact.empty() && t.size() >= exact.size()) break;
+        return t;
+    };
+    // A rounding counts when it is more than two digits shorter than the round-trip digits (a
+    // short exact time stays as it is).
+    auto shorter = [&](const std::string& t) {
+        return exact.empty() || t.size() + 2 < exact.size();
+    };
+    for (int d = first; d <= 17; ++d) {
+        std::string t = decimals(d, ms);
+        if (!shorter(t)) break;
+        if (lands(t)) return t;
+    }
+    // Where every rounding to the nearest falls short of the sample (a time such as 2083.333...
+    // ms, sample 10000 at 4800 Hz), the fewest decimals rounded up that land in it.
+    for (int d = first; d <= 15; ++d) {
+        const double scale = std::pow(10.0, d);
+        std::string t = decimals(d, std::ceil(ms * scale) / scale);
+        if (!shorter(t)) break;
         if (lands(t)) return t;
     }
     return exact.empty() ? ShortestNumber(ms) : exact;

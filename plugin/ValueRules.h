@@ -23,9 +23,11 @@ std::string ShortestNumber(double v);
 // The time in ms of a sample at fs Hz as an edit field shows it: the shortest text t that reads
 // back to the same sample (trunc(t x fs / 1000) == sample), so that an unchanged OK keeps every
 // position. That is the time rounded to the fewest decimals that still land in the sample (and
-// no coarser than one sample period; trailing zeros dropped), or
-// its round-trip digits (those of the next double above where the time's own double falls a
-// hair short of its sample). No sampling frequency gives "0".
+// no coarser than one sample period; trailing zeros dropped), else rounded up to the fewest
+// decimals that land in it (a time whose every rounding to the nearest falls short), each only
+// when it is more than two digits shorter than the time's round-trip digits; otherwise those
+// digits (of the next double above where the time's own double falls a hair short of its
+// sample). No sampling frequency gives "0".
 std::string SampleTimeText(int32_t sample, double fs);
 
 // Displayed unit per count of a channel: Calib x 1.41421356237 x unit factor / Conv / ratio

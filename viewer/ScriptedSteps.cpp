@@ -35,7 +35,18 @@ bool IsShown(CMainFrame* frame, const QString& caption) {
     return false;
 }
 
+// Lets every window draw what the steps before asked of it: the messages they posted, and the
+// repaints those asked for, are handled before the texts are read (a window's texts are those
+// of its last paint).
+void Settle() {
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
 bool WriteTexts(CMainFrame* frame, const std::string& path) {
+    Settle();
     std::ofstream out(path, std::ios::binary);
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible()) continue;

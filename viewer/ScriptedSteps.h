@@ -12,10 +12,11 @@
 //   plugin <kind>           runs the menu command of the analysis plug-in of this kind
 //   texts <path>            writes every shown window: a line "[caption]", then the texts of the
 //                           picture a result window painted last, or the status bar's panes of
-//                           the main window
+//                           the main window; the repaints the steps before asked for are done
+//                           first (after a cursor step the texts are those of the new position)
 //   quit                    ends the viewer with 0
-// Each step is reported on stderr; a step that cannot be done ends the viewer with 3. Boxes are
-// answered with their default button, their texts on stderr.
+// Each step is reported on stderr; a step that cannot be done ends the viewer with 3. Boxes and
+// dialogs are answered with their default button, their texts on stderr.
 #pragma once
 
 #include <string>

@@ -2,8 +2,15 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+
+#include <cstdio>
+
+#include "platform/qt/MessageBox.h"
 
 namespace platform {
 namespace {
@@ -17,6 +24,43 @@ MenuHook& MenuHookSlot() {
 }
 }  // namespace
 
+namespace {
+
+// The button a dialog answers with when Enter is pressed: its default button, else the first
+// accepting button of its button box (the one Qt makes the default once the dialog shows).
+QPushButton* DefaultButton(QDialog& dialog) {
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->isDefault() && b->isEnabled()) return b;
+    for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isEnabled())
+                return qobject_cast<QPushButton*>(b);
+    return nullptr;
+}
+
+// Where no one can answer a dialog (the offscreen platform): its caption and texts go to stderr
+// and it is answered with its default button, as a message box is; a dialog that stays open
+// after that (or has no such button) is cancelled.
+int AnswerDialogWithoutScreen(QDialog& dialog) {
+    QString texts;
+    for (QLabel* l : dialog.findChildren<QLabel*>())
+        if (!l->text().isEmpty()) texts += (texts.isEmpty() ? "" : " / ") + l->text();
+    QPushButton* answer = DefaultButton(dialog);
+    std::fprintf(stderr, "%s: %s [%s]\n", dialog.windowTitle().toUtf8().constData(),
+                 texts.simplified().toUtf8().constData(),
+                 answer ? answer->text().remove('&').toUtf8().constData() : "Cancel");
+    std::fflush(stderr);
+    QPointer<QDialog> alive(&dialog);
+    dialog.setResult(QDialog::Rejected);
+    bool finished = false;
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&finished] { finished = true; });
+    if (answer != nullptr) answer->click();
+    if (!alive) return QDialog::Rejected;
+    if (!finished) dialog.reject();
+    return alive ? dialog.result() : QDialog::Rejected;
+}
+}  // namespace
+
 int ExecDialog(QDialog& dialog) {
     if (DialogHook hook = Hook()) {
         // The dialog as exec() would show it, without the modal loop.
@@ -27,6 +71,7 @@ int ExecDialog(QDialog& dialog) {
         if (alive) alive->hide();
         return r;
     }
+    if (!BoxesCanBeAnswered()) return AnswerDialogWithoutScreen(dialog);
     return dialog.exec();
 }
 

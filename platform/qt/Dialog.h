@@ -1,7 +1,10 @@
 // Modal dialogs and pop-up menus. Programs run their dialogs through ExecDialog; while a test sets a hook, the
 // dialog is not shown modally: the hook gets it (built and ready, so it can fill fields, press
 // buttons and read what the dialog shows) and returns the result the caller sees
-// (QDialog::Accepted / Rejected).
+// (QDialog::Accepted / Rejected). Where no one can answer a dialog (the offscreen platform, as
+// BoxesCanBeAnswered tells) and no hook is set, its caption and texts go to stderr and it is
+// answered by itself with its default button, as a message box is, so a run without a screen
+// never waits.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,7 @@
 #include "platform/qt/Printing.h"
 
 #include "platform/Paths.h"
+#include "platform/qt/Dialog.h"
 #include "platform/qt/Draw.h"
 #include "platform/qt/Fonts.h"
 
@@ -192,7 +193,7 @@ int ShowPrintPreview(QWidget* parent, const PrintPreviewPaint& paint) {
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&paint](QPrinter* p) {
         if (paint) paint(p);
     });
-    return dlg.exec();
+    return ExecDialog(dlg);  // answered by itself where no one can answer it
 }
 
 // ---- MappedPainter ------------------------------------------------------------------------

@@ -244,10 +244,11 @@ private slots:
             return shown;
         };
         platform::MessageBoxRecorder boxes;
-        // Samples 1024 (16 cycles in, 213.333... ms: no short decimal lands in it), 1248 and 48.
+        // Samples 1024 (16 cycles in, 213.333... ms: every rounding to the nearest falls short of
+        // it, the tenth above lands in it), 1248 and 48.
         open({"213.34", "260", "10"});
         const QStringList first = open({});
-        QCOMPARE(first, QStringList({"213.33333333333334", "260", "10"}));
+        QCOMPARE(first, QStringList({"213.4", "260", "10"}));
         QCOMPARE(open({}), first);
         QCOMPARE(open({}), first);
         QCOMPARE(boxes.Count(), size_t(0));

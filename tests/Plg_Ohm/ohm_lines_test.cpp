@@ -241,9 +241,17 @@ TEST_F(OhmLines, DashRows) {
          "DVVDDVD"},
         {"Io live", [](RecordStore& s) { LiveIo(s); }, "VVVVVVV"},
         // A dead line: its currents hold only a few counts of the recorder's noise.
-        {"every current noise", [](RecordStore& s) { Noise(s, {4, 5, 6, 7}); }, "DDDDDDD"},
+        {"every current noise",
+         [](RecordStore& s) {
+             Noise(s, {4, 5, 6, 7});
+         },
+         "DDDDDDD"},
         {"Ia noise", [](RecordStore& s) { Noise(s, {4}); }, "DVVDVVV"},
-        {"Ia and Ib noise, Io live", [](RecordStore& s) { Noise(s, {4, 5}), LiveIo(s); },
+        {"Ia and Ib noise, Io live",
+         [](RecordStore& s) {
+             Noise(s, {4, 5});
+             LiveIo(s);
+         },
          "VVVVDVV"},
     };
     for (const Case& c : cases) {

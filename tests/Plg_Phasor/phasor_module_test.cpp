@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/TimeText.h"
 #include "Plg_Phasor/VectorMap.h"
 #include "platform/DynLib.h"
 #include "platform/qt/Dialog.h"
@@ -273,7 +274,7 @@ private slots:
     }
 
     // At 4800 Hz a cursor at sample 1024 lies at 213.333... ms: the continuous-view dialog shows
-    // the times with every digit they need, so that an unchanged OK keeps the same start.
+    // the shortest time that reads back to that sample, so that an unchanged OK keeps the start.
     void continuousDialogShowsTimesThatReadBack() {
         struct Restore {
             int32_t cursor = Store().Disp.NewLine[7];
@@ -295,9 +296,9 @@ private slots:
         }
         QCOMPARE(shown.size(), 4);
         const double start = 1024 * 1000.0 / 4800.0;
-        QCOMPARE(shown.at(0), QStringLiteral("213.33333333333334"));
-        QCOMPARE(shown.at(0).toDouble(), start);
-        QCOMPARE(shown.at(1).toDouble(), start + 100.0);
+        QCOMPARE(shown.at(0), QStringLiteral("213.4"));
+        QCOMPARE(SampleAtTime(shown.at(0).toDouble(), 4800.0), 1024);
+        QCOMPARE(SampleAtTime(shown.at(1).toDouble(), 4800.0), SampleAtTime(start + 100.0, 4800.0));
         QCOMPARE(shown.at(2), QStringLiteral("20"));
         host_.got.clear();
         QTest::keyClick(VectorWindow(7), Qt::Key_Escape);

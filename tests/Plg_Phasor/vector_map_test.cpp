@@ -3,6 +3,7 @@
 // dialogs' checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Plg_Phasor/VectorMap.h"
+#include "common/TimeText.h"
 #include "plugin/ValueRules.h"
 #include "tests/plugin/SineRecord.h"
 
@@ -371,35 +373,58 @@ TEST_F(VectorMapTest, ContinuousViewSchedule) {
     EXPECT_FALSE(map.Running());
 }
 
-// The continuous-view dialog shows its times with every digit they need: an unchanged OK gives
-// back the same start, end and step, so every position of the view stays, for a cursor at any
-// sample of a full record at rates whose sample times are not short decimals.
+// The continuous-view dialog's start and end fields, and the texts its range buttons put there,
+// show the shortest time that reads back to the same sample: an unchanged OK starts the view on
+// the cursor's own sample and the range buttons' ranges on theirs, for every position of a full
+// record at rates whose sample times are not short decimals (no field holds a 16-digit time).
 TEST_F(VectorMapTest, UnchangedContinuousDialogKeepsEveryPosition) {
+    auto sampleOf = [&](const std::string& text) {
+        return SampleAtTime(std::strtod(text.c_str(), nullptr), st().SamplingFrequency);
+    };
     for (double fs : {4800.0, 3840.0}) {
+        SCOPED_TRACE(fs);
         st().SamplingFrequency = fs;
+        st().SamplesPerCycle = static_cast<int32_t>(fs / 50);
         st().CommonLength = kMaxSamples;
+        st().Disp.NewLine[0] = 0;
         vectormap::VectorMap map(1);
+        size_t longest = 0;
         for (int32_t p = 0; p < kMaxSamples; ++p) {
             st().Disp.NewLine[1] = p;
             map.Reset(Host());
-            const vectormap::Continuous shown = map.continuous();
-            vectormap::Continuous back = shown;
-            for (double* field : {&back.start, &back.end, &back.step})
-                *field = std::strtod(plugin::ShortestNumber(*field).c_str(), nullptr);
-            ASSERT_EQ(back.start, shown.start) << fs << " " << p;
-            ASSERT_EQ(back.end, shown.end) << fs << " " << p;
-            ASSERT_EQ(back.step, shown.step) << fs << " " << p;
-            for (int state : {0, 3}) {
-                vectormap::Continuous a = shown, b = back;
-                a.state = b.state = state;
-                ASSERT_EQ(vectormap::Position(Host(), 1, b), vectormap::Position(Host(), 1, a));
-            }
+            const std::string from = vectormap::TimeFieldText(Host(), map.continuous().start);
+            const std::string to = vectormap::TimeFieldText(Host(), map.continuous().end);
+            longest = std::max({longest, from.size(), to.size()});
+            ASSERT_LE(from.size(), plugin::SampleTimeText(p, fs).size() + 2) << p;
+            if (from.size() > 11 || to.size() > 11) ADD_FAILURE() << p << ": " << from << " " << to;
+            vectormap::ContinuousEntry e{std::strtod(from.c_str(), nullptr),
+                                         std::strtod(to.c_str(), nullptr), 20.0, 10};
+            ASSERT_TRUE(map.Start(Host(), e));
+            ASSERT_EQ(vectormap::Position(Host(), 1, map.continuous()), p) << from;
+            std::string a, b;
+            vectormap::BetweenCursors(Host(), 1, a, b);
+            ASSERT_EQ(sampleOf(a), 0) << a;
+            ASSERT_EQ(sampleOf(b), p) << b;
         }
+        EXPECT_LE(longest, 11u);  // five whole digits, the point and five decimals at most
+        std::string a, b;
+        vectormap::AllArea(Host(), a, b);
+        EXPECT_EQ(sampleOf(a), st().SamplesPerCycle) << a;
+        EXPECT_EQ(sampleOf(b), kMaxSamples - 1) << b;
+        // The whole area passes the dialog's checks as the buttons filled it in.
+        EXPECT_EQ(vectormap::CheckContinuous(Host(), {std::strtod(a.c_str(), nullptr),
+                                                      std::strtod(b.c_str(), nullptr), 20.0, 10}),
+                  0)
+            << a << " " << b;
     }
-    // Short where short is exact.
-    for (auto [v, text] : {std::pair{100.0, "100"}, {20.0, "20"}, {0.625, "0.625"}, {0.0, "0"},
-                           {27519.791666666668, "27519.791666666668"}})
-        EXPECT_EQ(plugin::ShortestNumber(v), text);
+    // A time typed as it stands is kept; one between samples that is no shorter gives way.
+    st().SamplingFrequency = 4800.0;
+    EXPECT_EQ(vectormap::TimeFieldText(Host(), 420.2), "420.2");
+    EXPECT_EQ(vectormap::TimeFieldText(Host(), 2017 * 1000.0 / 4800.0), "420.21");
+    EXPECT_EQ(vectormap::TimeFieldText(Host(), 10000 * 1000.0 / 4800.0), "2083.4");
+    EXPECT_EQ(plugin::SampleTimeText(10000, 4800.0), "2083.4");
+    st().SamplingFrequency = 0.0;
+    EXPECT_EQ(vectormap::TimeFieldText(Host(), 12.5), "12.5");
 }
 
 TEST_F(VectorMapTest, ContinuousEntryChecksInOrder) {
@@ -416,7 +441,8 @@ TEST_F(VectorMapTest, ContinuousEntryChecksInOrder) {
         {{std::nan(""), 100, 20, 10}, 67},
         {{0, -1, 20, 10}, 68},
         {{0, 999.7, 20, 10}, 0},
-        {{0, 999.8, 20, 10}, 68},
+        {{0, 999.8, 20, 10}, 0},  // still in the last sample (999.6875 ms)
+        {{0, 1000.0, 20, 10}, 68},
         {{0, std::nan(""), 20, 10}, 68},
         {{50, 40, 20, 10}, 69},
         {{50, 40, 0, 0}, 69},
@@ -434,11 +460,11 @@ TEST_F(VectorMapTest, ContinuousEntryChecksInOrder) {
     std::string start, end;
     st().Disp.NewLine[0] = 32;
     vectormap::BetweenCursors(Host(), 1, start, end);
-    EXPECT_EQ(start, " 10.0");
-    EXPECT_EQ(end, "100.0");
+    EXPECT_EQ(start, "10");
+    EXPECT_EQ(end, "100");
     vectormap::AllArea(Host(), start, end);
-    EXPECT_EQ(start, " 20.0");  // one cycle in
-    EXPECT_EQ(end, "999.7");
+    EXPECT_EQ(start, "20");   // one cycle in
+    EXPECT_EQ(end, "999.7");  // the last sample, 999.6875 ms
 }
 
 }  // namespace

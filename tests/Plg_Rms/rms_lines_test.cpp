@@ -159,8 +159,7 @@ TEST_F(RmsLines, OutOfRangeStateAndUnusableChannels) {
         // part in phase work, as in the viewer's own windows; other high bytes do.
         {"Vb a DC channel", [](RecordStore& s) { s.Channels[1].type = 0x211; }, "ADAVDDA|AAAVAAA"},
         {"Ib kind 0x11", [](RecordStore& s) { s.Channels[5].type = 0x11; }, "AAAVAAA|ADAVDDA"},
-        {"Vc a recorder unit", [](RecordStore& s) { s.Channels[2].Unit = 150; },
-         "AADVADD|AAAVAAA"},
+        {"Vc a recorder unit", [](RecordStore& s) { s.Channels[2].Unit = 150; }, "AADVADD|AAAVAAA"},
         {"Vb kind 0x210", [](RecordStore& s) { s.Channels[1].type = 0x210; }, "AAAVAAA|AAAVAAA"},
     };
     for (const Case& c : cases) {

@@ -143,7 +143,6 @@ TEST(Units, FactorsAndPhaseUse) {
     EXPECT_EQ(GetUnitFactor(65), 1.0);
     EXPECT_EQ(GetUnitFactor(65, true), 0.001);
     EXPECT_EQ(GetUnitFactor(129, true), 1000.0);
-
 }
 
 // Phase work takes a channel by the low byte of its kind: the converter's 0x211 (a DC channel
@@ -155,10 +154,10 @@ TEST(Units, PhaseUsableChannelByKindLowByteAndUnit) {
         bool usable;
     };
     const Case cases[] = {
-        {0x10, 200, false}, {0x10, 129, true},   {0x11, 0, false},   {0x10, 144, false},
-        {0x10, 255, false}, {0x10, 143, true},   {0x10, 256, true},  {0x211, 0, false},
-        {0x211, 1, false},  {0x111, 129, false}, {0x210, 0, true},   {0x220, 1, true},
-        {0x1100, 0, true},  {0x210, 200, false}, {0x0, 128, true},   {0xFF11, 65, false},
+        {0x10, 200, false}, {0x10, 129, true},   {0x11, 0, false},  {0x10, 144, false},
+        {0x10, 255, false}, {0x10, 143, true},   {0x10, 256, true}, {0x211, 0, false},
+        {0x211, 1, false},  {0x111, 129, false}, {0x210, 0, true},  {0x220, 1, true},
+        {0x1100, 0, true},  {0x210, 200, false}, {0x0, 128, true},  {0xFF11, 65, false},
     };
     for (const Case& c : cases) {
         OscChannelRecord ch{};

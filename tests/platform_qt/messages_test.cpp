@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -236,9 +238,26 @@ private slots:
             QVERIFY(!dlg.isVisible());
         }
         QVERIFY(!GetDialogHook());
-        // Without a hook the dialog runs modally.
-        QTimer::singleShot(0, &dlg, &QDialog::reject);
+        // Without a hook, where no one can answer it (offscreen), a dialog answers by itself with
+        // its default button, its caption and texts on stderr; one without such a button is
+        // cancelled. Neither waits.
         QCOMPARE(ExecDialog(dlg), int(QDialog::Rejected));
+        QDialog box;
+        box.setWindowTitle("Fault-time Calculation");
+        new QLabel("Fault trigger point", &box);
+        auto* ok = new QPushButton("&OK", &box);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+        int answer = -1;
+        const QString said = StderrOf([&] { answer = ExecDialog(box); });
+        QCOMPARE(answer, int(QDialog::Accepted));
+        QVERIFY2(said.contains("Fault-time Calculation: Fault trigger point [OK]"),
+                 qPrintable(said));
+        QDialog settings;
+        auto* buttons =
+            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &settings);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &settings, &QDialog::accept);
+        QCOMPARE(ExecDialog(settings), int(QDialog::Accepted));  // the box's OK
     }
 
     void fileDialogsRunThroughTheirHook() {

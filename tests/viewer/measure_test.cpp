@@ -23,6 +23,16 @@ protected:
     RecordStore& st() { return *rec.st; }
     plugin::HostView Host() { return plugin::HostView(&rec.data); }
     void At(int32_t p) { st().Disp.NewLine[st().Disp.Active] = p; }
+    // The header's 3200 Hz and 64 samples a cycle, and cursors 0-2, as the RMS list and the
+    // fault-time window read them.
+    void HeaderAndCursors(int32_t c0, int32_t c1, int32_t c2) {
+        st().Header.Sample = 3200;
+        st().Header.Cyc = 64;
+        ViewerState& d = st().Disp;
+        d.NewLine[0] = c0;
+        d.NewLine[1] = c1;
+        d.NewLine[2] = c2;
+    }
     // The text drawn with its top at y in a window picture; empty when there is none.
     static std::string TextAt(const pic::Picture& picture, double x, double y) {
         for (const pic::Primitive& p : picture.items())
@@ -229,10 +239,10 @@ TEST_F(Measure, OneIntervalReadsTheSameInEveryWindow) {
         const char *ms, *cycles;
     };
     const Case cases[] = {
-        {4800, 96, 78, 449, "77.3", "3.9"},   {4800, 96, 29, 1230, "250.2", "12.5"},
-        {4800, 96, 78, 41, "-7.7", "-0.4"},   {4800, 96, 0, 6, "1.3", "0.1"},
-        {4800, 96, 6, 0, "-1.3", "-0.1"},     {4800, 96, 5, 29, "5.0", "0.3"},
-        {3200, 64, 100, 121, "6.6", "0.3"},   {3200, 64, 1, 17, "5.0", "0.3"},
+        {4800, 96, 78, 449, "77.3", "3.9"}, {4800, 96, 29, 1230, "250.2", "12.5"},
+        {4800, 96, 78, 41, "-7.7", "-0.4"}, {4800, 96, 0, 6, "1.3", "0.1"},
+        {4800, 96, 6, 0, "-1.3", "-0.1"},   {4800, 96, 5, 29, "5.0", "0.3"},
+        {3200, 64, 100, 121, "6.6", "0.3"}, {3200, 64, 1, 17, "5.0", "0.3"},
         {3200, 64, 17, 1, "-5.0", "-0.3"},
     };
     auto padded = [](const char* text, int width) {
@@ -254,9 +264,8 @@ TEST_F(Measure, OneIntervalReadsTheSameInEveryWindow) {
         for (int second = 0; second <= 1; ++second) {
             st().Setting.SecondCycle = second;
             const pic::Picture between = measure::BuildCursorTimePicture(Host());
-            EXPECT_EQ(TextAt(between, 8, 44),
-                      second ? "Between cursors 0-1 : " + cycles + "cycle"
-                             : "Between cursors 0-1 : " + ms + "msec");
+            EXPECT_EQ(TextAt(between, 8, 44), second ? "Between cursors 0-1 : " + cycles + "cycle"
+                                                     : "Between cursors 0-1 : " + ms + "msec");
             const int32_t cursors[kCursors] = {c.from, c.to};
             EXPECT_EQ(viewer::StatusTimeTexts(second, c.fs, c.n, 0, cursors)[2],
                       std::string("1:") + (second ? c.cycles : c.ms) + (second ? "cycle" : "msec"));
@@ -280,19 +289,14 @@ TEST_F(Measure, OneIntervalReadsTheSameInEveryWindow) {
 // recorder unit take no part in phase work: every window that measures at the cursor shows its
 // dash form for them, while the same channel with an AC kind shows its values.
 TEST_F(Measure, DcChannelShowsDashesInEveryWindow) {
-    st().Header.Sample = 3200;
-    st().Header.Cyc = 64;
+    HeaderAndCursors(320, 640, 700);
     st().Setting.Flag_TimeOfRefVal = 0.15;
-    ViewerState& d = st().Disp;
-    d.NewLine[0] = 320;
-    d.NewLine[1] = 640;
-    d.NewLine[2] = 700;
     const pic::Font font = measure::MeasureFont(1, 12);
     struct Case {
         uint16_t type, unit;
         bool usable;
     };
-    const Case cases[] = {{0x211, 0, false}, {0x11, 0, false},  {0x111, 1, false},
+    const Case cases[] = {{0x211, 0, false}, {0x11, 0, false},   {0x111, 1, false},
                           {0x210, 0, true},  {0x01, 150, false}, {0x220, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(plugin::Format("type %#x unit %d", c.type, c.unit));
@@ -301,13 +305,11 @@ TEST_F(Measure, DcChannelShowsDashesInEveryWindow) {
         const bool phase = measure::PhaseRow(Host(), 1, 640).find("deg.") != std::string::npos;
         EXPECT_EQ(phase, c.usable);
         EXPECT_EQ(measure::RmsRow(Host(), 1, 640) == "   2 : ----------", !c.usable);
-        EXPECT_EQ(measure::HarmonicsRow(Host(), 1, 640).find('%') == std::string::npos,
-                  !c.usable);
-        EXPECT_EQ(measure::FrequencyRow(Host(), 1, 640).find("Hz") == std::string::npos,
-                  !c.usable);
+        EXPECT_EQ(measure::HarmonicsRow(Host(), 1, 640).find('%') == std::string::npos, !c.usable);
+        EXPECT_EQ(measure::FrequencyRow(Host(), 1, 640).find("Hz") == std::string::npos, !c.usable);
         EXPECT_EQ(measure::PhysicalRms(Host(), 1, 640) < 0, !c.usable);
-        const std::string listRow = TextAt(measure::DrawRmsList(Host(), st().Header, 1.0, 7, font),
-                                           344, 70 + 20);
+        const std::string listRow =
+            TextAt(measure::DrawRmsList(Host(), st().Header, 1.0, 7, font), 344, 70 + 20);
         EXPECT_EQ(listRow.find('.') == std::string::npos, !c.usable) << listRow;
         const std::string faultRow = TextAt(measure::BuildFaultStartPicture(Host()), 408, 94);
         EXPECT_EQ(faultRow == " -----------", !c.usable) << faultRow;
@@ -525,12 +527,8 @@ TEST(FaultSearchRms, CycleRmsOfRawCounts) {
 }
 
 TEST_F(Measure, FaultStartWindow) {
-    st().Header.Sample = 3200;
-    st().Header.Cyc = 64;
+    HeaderAndCursors(320, 400, 480);
     ViewerState& d = st().Disp;
-    d.NewLine[0] = 320;
-    d.NewLine[1] = 400;
-    d.NewLine[2] = 480;
     std::memcpy(st().Channels[0].Name, "Va", 3);
     const pic::Picture w = measure::BuildFaultStartPicture(Host());
     EXPECT_EQ(TextAt(w, 8, 14), "Fault time :    50.0ms ,    2.5cycle");

@@ -62,8 +62,8 @@ pic::Picture BuildDiffVoltPicture(const plugin::HostView& host);
 // The picture of the window with that template id (an empty picture for another id).
 pic::Picture BuildMeasurePicture(int templateId, const plugin::HostView& host);
 
-// Time from cursor a to cursor b in msec (cycles when cycles is set), each position rounded to
-// tenths first; 0 without a divisor.
+// Time from cursor a to cursor b in msec (cycles when cycles is set), the interval rounded to
+// tenths as a whole (MsecTenths, CycleTenths); 0 without a divisor.
 double CursorInterval(const plugin::HostView& host, int a, int b, bool cycles);
 
 // The difference-voltage value text of row i (0-3): "%8.2f %s" of set 2 - set 1, or "---".
