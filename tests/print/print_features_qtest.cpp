@@ -37,6 +37,7 @@
 #include "platform/qt/WindowMessage.h"
 #include "record/RecordStore.h"
 #include "record/Report.h"
+#include "tests/print/PdfRead.h"
 #include "tests/support/ScratchDir.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
@@ -51,12 +52,8 @@ namespace {
 
 std::string g_dir;
 
-QString Tool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using pdfread::PageSizes;
+using pdfread::Tool;
 
 int Pages(const std::string& pdf) {
     if (!std::filesystem::exists(pdf)) return 0;
@@ -133,15 +130,6 @@ std::vector<std::vector<Word>> Words(const std::string& pdf) {
                                 m.captured(3).toDouble(), m.captured(4).toDouble()});
     }
     return pages;
-}
-
-// Page sizes in points, "842 x 595" for landscape A4.
-QStringList PageSizes(const std::string& pdf) {
-    const QString info = Tool("pdfinfo", {"-f", "1", "-l", "999", QString::fromStdString(pdf)});
-    QStringList sizes;
-    const QRegularExpression re(R"(Page\s+\d+ size:\s+([\d.]+ x [\d.]+))");
-    for (auto it = re.globalMatch(info); it.hasNext();) sizes << it.next().captured(1);
-    return sizes;
 }
 
 void Settle() {

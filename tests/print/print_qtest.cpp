@@ -22,6 +22,7 @@
 
 #include "platform/qt/MessageBox.h"
 #include "record/OscFile.h"
+#include "tests/print/PdfRead.h"
 #include "tests/support/ScratchDir.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
@@ -54,21 +55,8 @@ std::string WriteRecord(const std::string& name, int32_t length = 3840, bool noR
     return path;
 }
 
-QString Tool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Page sizes in points, "595 x 842" for portrait A4.
-QStringList PageSizes(const std::string& pdf) {
-    const QString info = Tool("pdfinfo", {"-f", "1", "-l", "999", QString::fromStdString(pdf)});
-    QStringList sizes;
-    const QRegularExpression re(R"(Page\s+\d+ size:\s+([\d.]+ x [\d.]+))");
-    for (auto it = re.globalMatch(info); it.hasNext();) sizes << it.next().captured(1);
-    return sizes;
-}
+using pdfread::PageSizes;
+using pdfread::Tool;
 
 QString PdfText(const std::string& pdf) {
     return Tool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
