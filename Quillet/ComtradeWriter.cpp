@@ -176,8 +176,10 @@ bool WriteBoth(const std::string& cfgPath, const std::string& datPath, const Com
     if (!platform::WriteFileAtomically(datPath, f.dat.get(), f.datSize)) return false;
     if (!platform::WriteFileAtomically(cfgPath, f.cfg)) {
         // A data file without its configuration is of no use (one that was there before has
-        // already been replaced), so it goes as well.
+        // already been replaced), so it goes as well; errno keeps the write's cause.
+        const int error = errno;
         unlink(datPath.c_str());
+        errno = error;
         return false;
     }
     return true;

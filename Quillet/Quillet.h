@@ -10,7 +10,8 @@ extern "C" {
 // ending with a separator ('/' or '\\'; a Windows path is mapped to its native folder). The files
 // are named after the data file, with the extensions ".cfg" and ".dat". 0 on success; non-zero
 // when the input is missing, unreadable, cut off or not a record, or the files cannot be
-// written, and then no file is written.
+// written, and then no file is written; errno then tells why the input could not be read or the
+// files could not be written.
 int QL_Quillet(char* dataFilePath, char* outputFolder);
 
 #ifdef __cplusplus

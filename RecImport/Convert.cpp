@@ -528,6 +528,15 @@ std::string OutputPathFor(const std::string& root, const RecorderFile& f, const 
     return (folder / name).string();
 }
 
+namespace {
+// The cause for a header whose sample count is over what the converter takes, whatever the
+// file's size.
+std::string SampleCountOverLimit(uint32_t n) {
+    return "its header counts " + std::to_string(n) + " samples, more than " +
+           std::to_string(kRecorderMaxSamples);
+}
+}  // namespace
+
 int ConvertRecorderFile(const std::string& src, const std::string& root, std::string& outPath,
                         std::string& msg, int deleteSource, const ConvOptions& opt,
                         const UnitCodeLookup& lookup) {
@@ -547,14 +556,14 @@ int ConvertRecorderFile(const std::string& src, const std::string& root, std::st
     const uint8_t* b = bytes.data();
     const uint32_t n = (static_cast<uint32_t>(b[24]) << 24) | (static_cast<uint32_t>(b[25]) << 16) |
                        (static_cast<uint32_t>(b[26]) << 8) | b[27];
-    if (n > kRecorderMaxSamples) return readFailure(platform::kCauseTooLarge);
+    if (n > kRecorderMaxSamples) return readFailure(SampleCountOverLimit(n));
     if (bytes.size() < RecorderFileSizeFor(n)) return readFailure(platform::kCauseTooShort);
     RecorderFile f;
     switch (DecodeRecorderFile(bytes.bytes().first(static_cast<size_t>(RecorderFileSizeFor(n))),
                                f)) {
         case DecodeResult::Ok: break;
         case DecodeResult::TooShort: return readFailure(platform::kCauseTooShort);
-        case DecodeResult::TooManySamples: return readFailure(platform::kCauseTooLarge);
+        case DecodeResult::TooManySamples: return readFailure(SampleCountOverLimit(n));
     }
 
     // The output is made piece by piece straight into the file that replaces an earlier output
@@ -572,6 +581,9 @@ int ConvertRecorderFile(const std::string& src, const std::string& root, std::st
         ok = WriteWaveformFile(outPath, f, h, opt, lookup);
         error = ok ? 0 : errno;
     }
+    // A folder that could not be made is why the file is missing: its cause is the one to tell.
+    if (!ok && error == ENOENT && ec && ec.category() == std::generic_category())
+        error = ec.value();
     if (!ok) {
         msg = opt.text4 + "\n(output file: " +
               platform::Utf8ToCp932(platform::FileFailure(outPath, platform::FailureCause(error))) +

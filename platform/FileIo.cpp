@@ -88,19 +88,14 @@ bool ReadAll(int fd, size_t sizeHint, size_t maxBytes, size_t& got, Grow grow) {
 
 template <class Grow>
 bool ReadPath(const std::string& path, size_t maxBytes, size_t& got, Grow grow) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenFileForReading(path);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         CloseKeepingErrno(fd);
         return false;
     }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return false;
-    }
-    const size_t hint = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    const size_t hint = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
     bool ok = false;
     try {
         ok = ReadAll(fd, hint, maxBytes, got, grow);
@@ -163,6 +158,28 @@ void SyncFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+int OpenFileForReading(const std::string& path) {
+    // Without O_NONBLOCK the open of a named pipe waits for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        CloseKeepingErrno(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        CloseKeepingErrno(fd);
+        return -1;
+    }
+    return fd;
+}
 
 ByteBuffer::ByteBuffer(size_t size) { Resize(size); }
 
@@ -362,6 +379,7 @@ std::string FailureCause(int error) {
         case EDQUOT: return "no space left on the disk";
         case EFBIG: return kCauseTooLarge;
         case EISDIR: return "it is a folder, not a file";
+        case EINVAL: return "it is no regular file (a named pipe, a device or a socket)";
         case ENAMETOOLONG: return "the name is too long";
         case ENOMEM: return "out of memory";
         case 0: return "cause unknown";

@@ -48,7 +48,13 @@ private:
     size_t m_capacity = 0;
 };
 
+// Opens a file for reading without waiting on it: a named pipe, a device or a socket is refused
+// at once (errno EINVAL) instead of blocking the reader until something writes to it, and a
+// folder is refused with EISDIR. The descriptor (close-on-exec, blocking reads) or -1 with errno.
+int OpenFileForReading(const std::string& path);
+
 // The whole file; false (errno set, ENOENT for a missing file) when it cannot be opened or read.
+// Only regular files are read (see OpenFileForReading).
 bool ReadWholeFile(const std::string& path, std::string& out);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 // At most maxBytes from the start of the file; storage out already holds is reused.
@@ -101,8 +107,8 @@ std::string ResolveLinks(const std::string& path);
 
 // Why a file could not be read or written, as the programs' messages give it on the line after
 // their own text: the cause of an errno value ("the file or its folder is missing", "no
-// permission", "no space left on the disk", "the file is too large", ...; the system's text for
-// any other), and the causes that are no errno.
+// permission", "no space left on the disk", "the file is too large", EINVAL for a path that names
+// no regular file, ...; the system's text for any other), and the causes that are no errno.
 std::string FailureCause(int error);
 inline constexpr const char* kCauseTooShort = "the file is too short";
 inline constexpr const char* kCauseTooLarge = "the file is too large";

@@ -84,7 +84,11 @@ bool EnsureDirectory(const std::string& nativeDir) {
     if (nativeDir.empty()) return false;
     std::string d = nativeDir;
     struct stat st;
-    if (stat(d.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (stat(d.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        errno = ENOTDIR;
+        return false;
+    }
     for (size_t i = 1; i <= d.size(); ++i) {
         if (i == d.size() || d[i] == '/') {
             std::string part = d.substr(0, i);
@@ -92,7 +96,10 @@ bool EnsureDirectory(const std::string& nativeDir) {
             if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
         }
     }
-    return stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(d.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
 }
 
 std::string FileNameOf(const std::string& path) {

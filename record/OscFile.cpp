@@ -1,6 +1,5 @@
 #include "record/OscFile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "common/MessageSink.h"
 #include "platform/Encoding.h"
@@ -153,57 +151,25 @@ OscFileReader::OscFileReader(MessageSink& sink, std::function<void(const std::st
     : m_sink(sink), m_trace(std::move(trace)) {}
 
 bool ReadWholeFile(const std::string& nativePath, std::vector<uint8_t>& out) {
-    out.clear();
-    std::FILE* f = std::fopen(nativePath.c_str(), "rb");
-    if (!f) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(static_cast<size_t>(size));
-        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-    }
-    std::fclose(f);
-    if (!ok) out.clear();
-    return ok;
+    return platform::ReadWholeFile(nativePath, out);
 }
 
 bool OscFileReader::LoadFile(const std::string& nativePath) {
     // The bytes go into an uninitialised buffer: a record file is read once and parsed in place.
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-    bool ok = false;
+    // No more is read than the largest record file: a larger file is refused without being read
+    // (or held) whole.
+    platform::ByteBuffer bytes;
     std::string cause;  // why the file could not be read, taken before errno changes
-    if (std::FILE* f = std::fopen(nativePath.c_str(), "rb")) {
-        // A folder opens too, and its end is no size to read.
-        struct stat st;
-        if (::fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-            cause = platform::FailureCause(EISDIR);
-        } else if (std::fseek(f, 0, SEEK_END) == 0) {
-            const long end = std::ftell(f);
-            if (end >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-                size = static_cast<size_t>(end);
-                bytes.reset(new (std::nothrow) uint8_t[size ? size : 1]);
-                if (!bytes)
-                    cause = platform::FailureCause(ENOMEM);
-                else if (std::fread(bytes.get(), 1, size, f) == size)
-                    ok = true;
-                else
-                    cause = std::ferror(f) ? platform::FailureCause(errno)
-                                           : platform::kCauseTooShort;  // shortened meanwhile
-            }
-        }
-        if (!ok && cause.empty()) cause = platform::FailureCause(errno);
-        std::fclose(f);
-    } else {
+    if (!platform::ReadWholeFile(nativePath, bytes, kMaxRecordFileBytes + 1))
         cause = platform::FailureCause(errno);
-    }
-    if (!ok) {
+    else if (bytes.size() > kMaxRecordFileBytes)
+        cause = platform::kCauseTooLarge;
+    if (!cause.empty()) {
         m_sink.Show("Cannot open the file\n" +
                     platform::Utf8ToCp932(platform::FileFailure(nativePath, cause)));
         return false;
     }
-    return Load(bytes.get(), size);
+    return Load(bytes.data(), bytes.size());
 }
 
 bool OscFileReader::Load(const uint8_t* data, size_t size) {
@@ -481,13 +447,14 @@ bool OscFileWriter::SaveFile(const std::string& nativePath) {
     std::vector<uint8_t> bytes;
     Build(bytes);
     const std::string folder = FolderOfPath(nativePath);
-    if (!folder.empty() && !platform::EnsureDirectory(folder)) {
-        m_sink.Show("Cannot save the file: " + nativePath);
-        return false;
+    // The cause goes on the second line, as the open messages give it.
+    const bool ok = (folder.empty() || platform::EnsureDirectory(folder)) &&
+                    WriteFileAtomically(nativePath, bytes.data(), bytes.size());
+    if (!ok) {
+        const int error = errno;
+        m_sink.Show("Cannot save the file: " + nativePath + "\n" +
+                    platform::Utf8ToCp932(platform::FailureCause(error)));
+        errno = error;
     }
-    if (!WriteFileAtomically(nativePath, bytes.data(), bytes.size())) {
-        m_sink.Show("Cannot save the file: " + nativePath);
-        return false;
-    }
-    return true;
+    return ok;
 }

@@ -48,13 +48,21 @@ std::vector<std::string> BuildTraceDump(const OscFileHeader& header,
                                         const OscChannelRecord* records, double frequency,
                                         int dateFormat);
 
+// The largest file taken as a record (a waveform data file or a CSV text record). A waveform data
+// file holds at most about 5 MB of channels (48 stored channels at the longest record) besides its
+// memos, report and line constants; a CSV text record of the longest record is some tens of MB.
+// A larger file is refused as too large, not read.
+constexpr size_t kMaxRecordFileBytes = size_t{128} << 20;
+
 class OscFileReader {
 public:
     // Lines of the trace dump go to trace (when set and Setting.Flag_DataDump is 1).
     explicit OscFileReader(MessageSink& sink,
                            std::function<void(const std::string&)> trace = nullptr);
 
-    // Reads the file's bytes and loads them; false when the file cannot be read or is refused.
+    // Reads the file's bytes and loads them; false when the file cannot be read or is refused
+    // ("Cannot open the file" and the cause: missing, a folder, no regular file such as a named
+    // pipe, larger than kMaxRecordFileBytes, ...).
     bool LoadFile(const std::string& nativePath);
 
     // The load of a whole file held in memory: a waveform data file or a CSV text record, told

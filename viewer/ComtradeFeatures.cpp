@@ -10,8 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <cerrno>
+#include <string>
+
+#include "Quillet/ComtradeWriter.h"
 #include "Quillet/Quillet.h"
 #include "common/MessageSink.h"
+#include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
 #include "platform/qt/Dialog.h"
@@ -80,6 +85,24 @@ private:
     std::string path_;
 };
 
+// The second line of a failed export: the folder or the file and why, from the writer's result
+// and the errno it left (a folder that is not there to write into gives its own error).
+std::string FailureLine(int result, const outside::ComtradeFolder& folder,
+                        const std::string& source, int error) {
+    std::string line;
+    if (!folder.ok)
+        line = platform::FileFailure(folder.native, platform::FailureCause(folder.error));
+    else if (result == quillet::kInputUnreadable)
+        line = platform::FileFailure(source, platform::FailureCause(error));
+    else if (result == quillet::kInputCutOff)
+        line = platform::FileFailure(source, platform::kCauseTooShort);
+    else if (result == quillet::kNothingToExport)
+        line = "The record has no samples or no sampling frequency.";
+    else
+        line = platform::FileFailure(folder.native, platform::FailureCause(error));
+    return platform::Utf8ToCp932(line);
+}
+
 // The export converts the waveform data file the record was last read from or written to; the
 // record is not saved first. A COMTRADE record not saved yet has no such file: the store is
 // written to a file of the record's name for the export. It runs only while "Flag_Ondra_Comtrade"
@@ -101,18 +124,23 @@ void ExportComtrade(CMainFrame& frame) {
     }
     const outside::ComtradeFolder out = outside::PrepareComtradeFolder();
     std::string folder = out.path;
-    int result = -1;
+    int result = -1, error = 0;
     // A file in the folder's place is not replaced: the export fails.
     if (out.ok) {
         CWaitDlg wait(&frame);
         wait.show();
         QApplication::processEvents();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        errno = 0;
         result = QL_Quillet(source.data(), folder.data());
+        error = errno;
         QGuiApplication::restoreOverrideCursor();
     }
-    platform::ShowMessageBox(&frame, result == 0 ? outside::kComtradeDone : outside::kComtradeFailed,
-                             platform::AppCaption(), platform::MB_OK);
+    const std::string text =
+        result == 0 ? std::string(outside::kComtradeDone)
+                    : std::string(outside::kComtradeFailed) + "\n" +
+                          FailureLine(result, out, source, error);
+    platform::ShowMessageBox(&frame, text, platform::AppCaption(), platform::MB_OK);
 }
 
 void OpenCommand(CMainFrame& frame) {

@@ -19,6 +19,8 @@
 #include "plugin/Skeleton.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/PluginHost.h"
+#include "viewer/core/FrameCore.h"
+#include "viewer/core/PaneCore.h"
 
 namespace {
 
@@ -104,6 +106,14 @@ struct Runner {
                 ViewerState& d = Store().Disp;
                 for (int c = 0; c < kStoredChannels; ++c) d.Select[c] = c >= first && c <= last;
                 frame->OnStateChanged(CMainFrame::kStateSelection);
+            } else if (verb == "scroll") {
+                // The panes' rows from analog channel k's on, as the vertical scroll bar moves them.
+                const int k = std::atoi(arg.c_str());
+                if (k < 0 || k >= kAnalogChannels) return Fail(step);
+                // After the scale commands posted by earlier steps.
+                QCoreApplication::sendPostedEvents();
+                const double y = viewer::EffectiveY(Store().Disp);
+                frame->SetVScrollPos(viewer::AnalogCentre(k, y) - static_cast<int>(128 * y));
             } else if (verb == "run") {
                 if (!frame->RunCommand(std::atoi(arg.c_str()))) return Fail(step);
             } else if (verb == "save") {

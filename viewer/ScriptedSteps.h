@@ -3,6 +3,7 @@
 // ';':
 //   select <first> <last>   selects channels first..last (and nothing else)
 //   run <command id>        runs a command as the menu would
+//   scroll <channel>        scrolls the panes to the row of analog channel <channel> (0-15)
 //   save <path>             saves the record under path
 //   touch <path>            makes an empty file (tells whoever waits that the steps got here)
 //   wait <path>             waits (the viewer keeps serving its windows and the clipboard) until

@@ -1,5 +1,6 @@
 #include "platform/qt/Printing.h"
 
+#include "platform/FileIo.h"
 #include "platform/Paths.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/Draw.h"
@@ -12,11 +13,15 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace platform {
 
@@ -147,10 +152,33 @@ bool PrintJob::NewPage() {
     return true;
 }
 
+namespace {
+// Whether a PDF was written to its end: Qt's PDF engine does not report a write that failed (the
+// disk full, the file-size limit), so the file must end with the trailer's end mark.
+bool PdfEndsWhole(const std::string& path) {
+    const int fd = OpenFileForReading(path);
+    if (fd < 0) return false;
+    char tail[64];
+    ssize_t n = -1;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size > 0) {
+        const off_t from = size > static_cast<off_t>(sizeof tail) ? size - sizeof tail : 0;
+        n = ::pread(fd, tail, static_cast<size_t>(size - from), from);
+    }
+    ::close(fd);
+    if (n <= 0) return false;
+    std::string_view end(tail, static_cast<size_t>(n));
+    while (!end.empty() && (end.back() == '\n' || end.back() == '\r' || end.back() == ' '))
+        end.remove_suffix(1);
+    return end.ends_with("%%EOF");
+}
+}  // namespace
+
 bool PrintJob::End() {
     if (!painter_) return false;
-    const bool ok = painter_->isActive() && painter_->end() && !DeviceFails(0);
+    bool ok = painter_->isActive() && painter_->end() && !DeviceFails(0);
     painter_.reset();
+    if (ok && target_.toPdf) ok = PdfEndsWhole(target_.pdfPath);
     if (!ok) RemovePdf();
     return ok;
 }

@@ -85,8 +85,9 @@ public:
     bool Started() const { return painter_ != nullptr; }
     QPainter& Painter();
     bool NewPage();
-    // Ends the job (the PDF is written); true when it was active and ended cleanly. A PDF whose
-    // job did not end cleanly is removed.
+    // Ends the job (the PDF is written); true when it was active and ended cleanly, a PDF being
+    // written to its end (not cut short by a full disk or the file-size limit). A PDF whose job
+    // did not end cleanly is removed.
     bool End();
     // Abandons a started job: the printer drops what it was given, and a PDF begun by the job is
     // removed.

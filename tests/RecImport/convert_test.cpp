@@ -20,6 +20,7 @@
 #include "platform/Registry.h"
 #include "tests/RecImport/OutputView.h"
 #include "tests/RecImport/TestDir.h"
+#include "tests/support/PermissionBits.h"
 #include "tools/recgen/RecorderFileBuilder.h"
 
 using namespace recimport;
@@ -684,7 +685,8 @@ TEST_F(ConvertTest, SampleCountLimits) {
     fs::remove_all(root);
     out = Convert(layout);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(msg, "Could not read the source file.\n(" + src.string() + ": the file is too large)");
+    EXPECT_EQ(msg, "Could not read the source file.\n(" + src.string() +
+                       ": its header counts 132097 samples, more than 132096)");
     EXPECT_FALSE(fs::exists(root));
 
     // A huge count in a small file.
@@ -693,7 +695,8 @@ TEST_F(ConvertTest, SampleCountLimits) {
     bytes[25] = 0xFF;
     ASSERT_TRUE(recgen::WriteFileBytes(src.string(), bytes));
     EXPECT_EQ(ConvertRecorderFile(src.string(), root.string(), outPath, msg, 0, {}, {}), 0);
-    EXPECT_EQ(msg, "Could not read the source file.\n(" + src.string() + ": the file is too large)");
+    EXPECT_EQ(msg, "Could not read the source file.\n(" + src.string() +
+                       ": its header counts 4294901776 samples, more than 132096)");
     RecorderFile f;
     EXPECT_EQ(DecodeRecorderFile(bytes, f), DecodeResult::TooManySamples);
 }
@@ -730,6 +733,23 @@ TEST_F(ConvertTest, OutputThatCannotBeCreated) {
     EXPECT_EQ(msg, "Could not write the output file.\n(output file: " + expected +
                        ": a part of the path is not a folder)");
     EXPECT_EQ(testdir::ReadText(root), "not a folder");
+}
+
+TEST_F(ConvertTest, OutputFolderThatMayNotBeMade) {
+    // The root's folder may not be written (its permission bits holding for the superuser too):
+    // the cause is the permission, not a missing folder.
+    fs::create_directories(root);
+    fs::permissions(root, fs::perms::owner_read | fs::perms::owner_exec);
+    recgen::RecorderSpec layout = SmallSpec(16);
+    {
+        testsupport::PermissionBitsHold bits;
+        Convert(layout);
+    }
+    fs::permissions(root, fs::perms::owner_all);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(msg, "Could not write the output file.\n(output file: " + outPath +
+                       ": no permission)");
+    EXPECT_TRUE(fs::is_empty(root));
 }
 
 TEST_F(ConvertTest, FailedWriteLeavesNoPartialFile) {

@@ -1,6 +1,7 @@
 // The converter program's steps with a temporary INI file, a temporary registry, a fake clock
 // and a fake (or a real, recording) viewer.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -283,7 +284,7 @@ struct LimitedRun {
 
 // Runs a program with an argument vector under a file-size limit of limitBytes, with SIGXFSZ at
 // its default (so only the program's own handling can keep it alive); its standard error read
-// through a pipe.
+// through a pipe. A run that has not ended after 60 s is ended by SIGALRM.
 LimitedRun RunWithFileSizeLimit(const fs::path& program, const std::vector<std::string>& args,
                                 rlim_t limitBytes) {
     LimitedRun r;
@@ -304,6 +305,7 @@ LimitedRun RunWithFileSizeLimit(const fs::path& program, const std::vector<std::
         ::getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = limitBytes < limit.rlim_max ? limitBytes : limit.rlim_max;
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(120);
+        ::alarm(60);  // a run that hangs ends with SIGALRM
         ::execv(argv[0], argv.data());
         ::_exit(121);
     }
@@ -409,4 +411,24 @@ TEST_F(ProgramTest, ComtradeRecordConvertsToo) {
             EXPECT_NEAR(st.Analog[c][n] * scale, 0.01 * x(c, n), 0.5 * std::fabs(scale) + 1e-9)
                 << "channel " << c << " sample " << n;
     }
+}
+
+// A source that is no regular file (a named pipe, which nothing writes to) is refused at once
+// with its cause, not waited on.
+TEST_F(ProgramTest, NamedPipeSourceIsRefusedAtOnce) {
+    const fs::path program = testdir::CopyProgram(dir, RECIMPORT_PATH, PLATFORM_LIB_PATH);
+    testdir::WriteText(program.parent_path() / "RecImport.INI",
+                       "[Set]\nVylDataDir=" + root.string() +
+                           "\nPreSleep=0\nSleep=0\nAppFullPath=" FAKE_VIEWER_PATH "\nAppDir=" +
+                           dir.string() + "\n");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string pipe = (dir / "pipe.bin").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const LimitedRun r = RunWithFileSizeLimit(program, {pipe}, RLIM_INFINITY);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Could not read the source file.\n(" + pipe +
+                         ": it is no regular file (a named pipe, a device or a socket))"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(testdir::FilesBelow(root).empty());
 }

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include "platform/qt/WindowMessage.h"
 #include "record/RecordStore.h"
 #include "record/Report.h"
+#include "tests/print/PdfRead.h"
 #include "tests/support/ScratchDir.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
@@ -50,12 +52,8 @@ namespace {
 
 std::string g_dir;
 
-QString Tool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using pdfread::PageSizes;
+using pdfread::Tool;
 
 int Pages(const std::string& pdf) {
     if (!std::filesystem::exists(pdf)) return 0;
@@ -156,6 +154,7 @@ private slots:
     void blackAndWhiteCopyWhitensTheWindowFaces();
     void pagesLieOnThePrintableAreaAndEveryReportLinePrintsOnce();
     void failedJobsSayPrnNgAndLeaveNoFile();
+    void landscapePrintsHoldEveryChannelAndLabel();
 
 private:
     // The pane prints a kind over the record's 20 blocks.
@@ -671,6 +670,82 @@ void PrintFeaturesTest::failedJobsSayPrnNgAndLeaveNoFile() {
             QCOMPARE(Pages(pdf), 4);
     }
     frame_->layoutDigit = 0;
+    unsetenv("ONDRA_PRINT_PDF");
+}
+
+// After Landscape in Print Setup every print takes landscape pages. The waveform pages, printed
+// and previewed, are fitted into the page's height: every channel's name, every column's time
+// label and every word lie on the page. The hard copy (both routes) and the RMS list follow too.
+void PrintFeaturesTest::landscapePrintsHoldEveryChannelAndLabel() {
+    platform::SuitePrinterSettings() = platform::PrinterSettings{};
+    platform::SuitePrinterSettings().orientation = QPageLayout::Landscape;
+    Store().Setting.Flag_Kouseichi = 0;
+    frame_->layoutDigit = 0;
+    boxes_->Clear();
+    const std::string printed = g_dir + "landscape.pdf", previewed = g_dir + "landscape_view.pdf";
+    setenv("ONDRA_PRINT_PDF", printed.c_str(), 1);
+    PrintWholeRecord(printing::kKindWave);
+    platform::SetPrintPreviewHook([&](const platform::PrintPreviewPaint& paint) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(previewed));
+        platform::ConfigurePrinter(printer);
+        paint(&printer);
+        return 1;
+    });
+    frame_->RunCommand(viewer::cmd::PrintPreview);
+    platform::SetPrintPreviewHook({});
+    for (const std::string& pdf : {printed, previewed}) {
+        const QString name = QString::fromStdString(pdf);
+        // 20 blocks: 7 columns beside the frame, then 11 and 2.
+        QCOMPARE(PageSizes(pdf), QStringList(3, QStringLiteral("842 x 595")));
+        const std::vector<std::vector<Word>> pages = Words(pdf);
+        QCOMPARE(pages.size(), size_t{3});
+        QStringList labels;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            int pageLabels = 0;
+            for (const Word& w : pages[p]) {
+                QVERIFY2(w.xMin >= -1 && w.xMax <= 843 && w.yMin >= -1 && w.yMax <= 596,
+                         qPrintable(name + ": " + w.text));
+                if (w.text.endsWith("sec")) {
+                    labels << w.text;
+                    ++pageLabels;
+                }
+            }
+            QVERIFY2(pageLabels > 0, qPrintable(name + QString(" page %1").arg(p + 1)));
+        }
+        for (int t = 0; t <= 20; ++t)
+            QVERIFY2(labels.contains(QString::asprintf("%.1fsec", t / 10.0)),
+                     qPrintable(name + ": " + labels.join(' ')));
+        const QString first = Tool("pdftotext", {"-layout", "-f", "1", "-l", "1", name, "-"});
+        for (int c = 0; c < 16; ++c) {
+            const QString channel = QStringLiteral("Line%1 %2").arg(c / 8 + 1).arg(
+                SyntheticElementName(c));
+            QVERIFY2(first.contains(channel), qPrintable(name + ": " + channel));
+        }
+    }
+
+    // The hard copy through the print engine and through the screen printer, and the RMS list.
+    for (const int route : {0, 1, 2}) {
+        const std::string pdf = g_dir + "landscape_" + std::to_string(route) + ".pdf";
+        setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
+        if (route < 2) {
+            Store().Setting.Flag_UseNewHardCopy = route;
+            frame_->RunCommand(viewer::cmd::HardCopy);
+            QTRY_COMPARE_WITH_TIMEOUT(Pages(pdf), 1, 5000);
+        } else {
+            PrintWholeRecord(printing::kKindRmsList);
+            const std::vector<std::vector<Word>> pages = Words(pdf);
+            QCOMPARE(pages.size(), size_t{1});
+            for (const Word& w : pages[0])
+                QVERIFY2(w.xMin >= -1 && w.xMax <= 843 && w.yMin >= -1 && w.yMax <= 596,
+                         qPrintable(w.text));
+        }
+        QCOMPARE(PageSizes(pdf), QStringList{QStringLiteral("842 x 595")});
+    }
+    Store().Setting.Flag_UseNewHardCopy = 0;
+    QVERIFY(boxes_->Texts().empty());
+    platform::SuitePrinterSettings() = platform::PrinterSettings{};
     unsetenv("ONDRA_PRINT_PDF");
 }
 

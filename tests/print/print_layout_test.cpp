@@ -596,3 +596,76 @@ TEST(PrintRange, DialogFieldsReadAsSignedNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A primitive's points and, for a text, its cell's top and bottom.
+std::pair<double, double> VerticalExtent(const pic::Primitive& q, const pic::TextMeasure& m) {
+    double top = 1e300, bottom = -1e300;
+    for (const pic::Point& pt : q.pts) {
+        top = std::min(top, pt.y);
+        bottom = std::max(bottom, pt.y);
+    }
+    if (q.kind == pic::Kind::Text) top = bottom - m.LineHeight(q.font);
+    return {top, bottom};
+}
+
+}  // namespace
+
+// The recorder layout fitted into the printable area's height: as it is where it fits (portrait
+// A4, with or without the calibrated layout), scaled down the page on a landscape page or one
+// with large margins, so that every channel's row, every text and every time label lies on the
+// page, widths unchanged.
+TEST_F(PrintPages, RecorderPagesFitThePageHeight) {
+    struct Case {
+        int width, height, kouseichi, dcShown;
+        double scale;
+    } cases[] = {
+        {21000, 29700, 0, 30, 1},
+        {21000, 29700, 1, 30, 1},
+        {21000, 29700, 0, 32, 1},
+        {29700, 21000, 0, 30, 21000 / 25500.0},
+        {29700, 21000, 0, 32, 21000 / 26000.0},
+        {29700, 21000, 1, 30, 21000 / 28800.0},
+        {20100, 28000, 1, 30, 28000 / 28800.0},  // portrait with a printer's margins
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " cal " << c.kouseichi
+                                        << " dc " << c.dcShown);
+        st().Setting.Flag_Kouseichi = c.kouseichi;
+        st().Disp.DcChannelsShown = c.dcShown;
+        EXPECT_DOUBLE_EQ(printing::RecorderPageScale(st(), c.height), c.scale);
+        const int k = c.kouseichi ? 3000 : 0;
+        const auto pages = printing::PaginateRecorder(c.width, k, 20);
+        for (int page = 1; page <= static_cast<int>(pages.size()); ++page) {
+            const pic::Picture p = printing::RecorderPage(Input(), pages, page, 4, c.width,
+                                                          measure, c.height);
+            int labels = 0;
+            for (const pic::Primitive& q : p.items()) {
+                if (q.kind != pic::Kind::Text && q.kind != pic::Kind::Line &&
+                    q.kind != pic::Kind::Rect)
+                    continue;
+                // The calibrated layout's header strip starts just above the page, as it did.
+                if (q.kind == pic::Kind::Text && q.text.rfind("Page No.", 0) == 0) continue;
+                const auto [top, bottom] = VerticalExtent(q, measure);
+                EXPECT_GE(top, -c.height) << q.text;
+                EXPECT_LE(bottom, 0.0) << q.text;
+                if (q.kind == pic::Kind::Text && q.text.size() > 3 &&
+                    q.text.compare(q.text.size() - 3, 3, "sec") == 0)
+                    ++labels;
+            }
+            EXPECT_EQ(labels, pages[page - 1].count + (pages[page - 1].count > 0 ? 1 : 0))
+                << page;
+        }
+        if (c.scale == 1) {
+            // Where it fits the frame is where it always was.
+            const pic::Picture p1 =
+                printing::RecorderPage(Input(), pages, 1, 4, c.width, measure, c.height);
+            const double shift = c.kouseichi ? printing::kCalibratedShift : 0;
+            EXPECT_TRUE(HasRect(p1, 1000, -(1000 + shift), 12200 + k,
+                                -(printing::RecorderFrameBottom(st()) + shift)));
+        }
+    }
+    st().Setting.Flag_Kouseichi = 0;
+    st().Disp.DcChannelsShown = 30;
+}

@@ -6,16 +6,23 @@
 #include <QProcess>
 #include <QtTest/QtTest>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+
 #include <clocale>
 #include <cstddef>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/qt/MessageBox.h"
 #include "record/OscFile.h"
+#include "tests/print/PdfRead.h"
 #include "tests/support/ScratchDir.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
@@ -48,21 +55,8 @@ std::string WriteRecord(const std::string& name, int32_t length = 3840, bool noR
     return path;
 }
 
-QString Tool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Page sizes in points, "595 x 842" for portrait A4.
-QStringList PageSizes(const std::string& pdf) {
-    const QString info = Tool("pdfinfo", {"-f", "1", "-l", "999", QString::fromStdString(pdf)});
-    QStringList sizes;
-    const QRegularExpression re(R"(Page\s+\d+ size:\s+([\d.]+ x [\d.]+))");
-    for (auto it = re.globalMatch(info); it.hasNext();) sizes << it.next().captured(1);
-    return sizes;
-}
+using pdfread::PageSizes;
+using pdfread::Tool;
 
 QString PdfText(const std::string& pdf) {
     return Tool("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
@@ -78,6 +72,7 @@ private slots:
     void autoPrintWithLayout2PutsLandscapePagesBeforeTheReport();
     void recordWithoutSamplingRatePrintsAt1920Hz();
     void cursorRangePrintAndHardCopy();
+    void printCutShortByTheFileSizeLimitFails();
 
 private:
     void HardCopy(CMainFrame* frame);
@@ -94,24 +89,52 @@ namespace {
 struct Run {
     bool finished = false;
     int exitCode = -1;
+    QString err;
 };
-Run RunViewer(const QStringList& args, const std::string& pdf) {
+// The viewer as its own process, printing to pdf. With fileSizeLimit its files may grow to that
+// many bytes (SIGXFSZ at its default, so only the program's own handling keeps it alive); with
+// steps it takes them, and the file doneFile is made once done(standard error so far) holds (or
+// after 30 s), for a step that waits for it. The registry file is given.
+Run RunViewer(const QStringList& args, const std::string& pdf, rlim_t fileSizeLimit = 0,
+              const QString& steps = {}, const std::string& doneFile = {},
+              const std::function<bool(const QString&)>& done = {},
+              const std::string& registry = "process.reg") {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("ONDRA_REGISTRY", QString::fromStdString(g_dir + "process.reg"));
+    env.insert("ONDRA_REGISTRY", QString::fromStdString(g_dir + registry));
     env.insert("ONDRA_DRIVE_ROOT", QString::fromStdString(g_dir));
     env.insert("ONDRA_PRINT_PDF", QString::fromStdString(pdf));
+    if (!steps.isEmpty()) env.insert("ONDRA_STEPS", steps);
     p.setProcessEnvironment(env);
+    if (fileSizeLimit > 0)
+        p.setChildProcessModifier([fileSizeLimit] {
+            ::signal(SIGXFSZ, SIG_DFL);
+            struct rlimit limit {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = std::min(fileSizeLimit, limit.rlim_max);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
     p.start(QStringLiteral(ONDRA_VIEWER_PATH), args);
     Run r;
     if (!p.waitForStarted(10000)) return r;
+    if (!doneFile.empty()) {
+        QElapsedTimer t;
+        t.start();
+        while (!done(r.err) && t.elapsed() < 30000 &&
+               p.state() == QProcess::Running) {
+            p.waitForReadyRead(200);
+            r.err += QString::fromUtf8(p.readAllStandardError());
+        }
+        testsupport::WriteFile(doneFile, "");
+    }
     r.finished = p.waitForFinished(60000);
     if (!r.finished) {
         p.kill();
         p.waitForFinished(5000);
     }
     r.exitCode = p.exitCode();
+    r.err += QString::fromUtf8(p.readAllStandardError());
     return r;
 }
 }  // namespace
@@ -238,6 +261,56 @@ void PrintTest::recordWithoutSamplingRatePrintsAt1920Hz() {
     QVERIFY(text.contains("Page No. 3/3"));
     for (const char* t : {"0.0sec", "0.3sec", "1.1sec", "1.3sec"}) QVERIFY2(text.contains(t), t);
     QVERIFY(!text.contains("1.4sec"));
+}
+
+// A job whose PDF the file-size limit cuts short fails aloud: "PRN NG!!!" and no part of the PDF
+// left, on every route (the print switch, the hard copy through the print engine and through the
+// screen printer). The same jobs without the limit write PDFs larger than it.
+void PrintTest::printCutShortByTheFileSizeLimitFails() {
+    const std::string rec = WriteRecord("limited.osc");
+    const rlim_t limit = 8 * 1024;  // below each of the three PDFs
+    testsupport::WriteFile(g_dir + "screen.reg",
+                           "[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra]\n"
+                           "\"Flag_UseNewHardCopy\"=\"1\"\n");
+    const QString hardCopy = QStringLiteral("run %1; wait ").arg(viewer::cmd::HardCopy);
+    struct Case {
+        const char* name;
+        QStringList args;
+        bool steps;
+        const char* registry;
+    } cases[] = {
+        {"print switch", {"/r031", QString::fromStdString(rec)}, false, "process.reg"},
+        {"hard copy", {QString::fromStdString(rec)}, true, "process.reg"},
+        {"screen printer", {QString::fromStdString(rec)}, true, "screen.reg"},
+    };
+    for (const Case& c : cases) {
+        for (const rlim_t fsize : {limit, rlim_t{0}}) {
+            const std::string pdf = g_dir + "limited_" + std::to_string(fsize) + ".pdf";
+            const std::string done = g_dir + "limited.done";
+            std::filesystem::remove(pdf);
+            std::filesystem::remove(done);
+            const QString steps =
+                c.steps ? hardCopy + QString::fromStdString(done) + "; quit" : QString();
+            // Without the limit the job is done once its PDF is whole.
+            const auto finished = [&](const QString& err) {
+                if (fsize) return err.contains(printing::kPrintFailed);
+                return testsupport::ReadFile(pdf).ends_with("%%EOF\n");
+            };
+            const Run r =
+                RunViewer(c.args, pdf, fsize, steps, c.steps ? done : std::string(), finished,
+                          c.registry);
+            QVERIFY2(r.finished, c.name);
+            QCOMPARE(r.exitCode, 0);
+            if (fsize) {
+                QVERIFY2(r.err.contains(printing::kPrintFailed), qPrintable(c.name + (": " + r.err)));
+                QVERIFY2(!std::filesystem::exists(pdf), c.name);
+            } else {
+                QVERIFY2(!r.err.contains(printing::kPrintFailed), qPrintable(r.err));
+                QVERIFY2(std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > limit,
+                         c.name);
+            }
+        }
+    }
 }
 
 QTEST_MAIN(PrintTest)

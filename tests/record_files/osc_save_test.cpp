@@ -12,6 +12,7 @@
 #include "Fixture.h"
 #include "platform/FileIo.h"
 #include "record/OscFile.h"
+#include "tests/support/PermissionBits.h"
 #include "tests/support/ScratchDir.h"
 #include "tools/recordgen/RecordGen.h"
 
@@ -48,7 +49,8 @@ TEST(OscFileSave, ReadOnlyTargetsModesAndLinks) {
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     CollectingSink sink;
     EXPECT_FALSE(OscFileWriter(sink).SaveFile(readOnly.string()));
-    EXPECT_EQ(sink.texts, std::vector<std::string>{"Cannot save the file: " + readOnly.string()});
+    EXPECT_EQ(sink.texts, std::vector<std::string>{"Cannot save the file: " + readOnly.string() +
+                                                  "\nno permission"});
     EXPECT_EQ(testsupport::ReadFile(readOnly), "earlier record");
     EXPECT_EQ(ModeOf(readOnly), 0444u);
 
@@ -100,7 +102,8 @@ TEST(OscFileSave, FileSizeLimitFailsTheSave) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
     EXPECT_FALSE(saved);
     EXPECT_EQ(error, EFBIG);
-    EXPECT_EQ(sink.texts, std::vector<std::string>{"Cannot save the file: " + target.string()});
+    EXPECT_EQ(sink.texts, std::vector<std::string>{"Cannot save the file: " + target.string() +
+                                                  "\nthe file is too large"});
     EXPECT_EQ(testsupport::ReadFile(target), "earlier record");
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
@@ -110,4 +113,36 @@ TEST(OscFileSave, FileSizeLimitFailsTheSave) {
     sink.texts.clear();
     EXPECT_TRUE(OscFileWriter(sink).SaveFile(target.string()));
     EXPECT_GT(fs::file_size(target), 8192u);
+}
+
+// Every refused save says why on its second line: a folder in the file's place, a path through a
+// file, a folder that may not be written (its permission bits holding for the superuser too).
+TEST(OscFileSave, RefusedSavesGiveTheirCause) {
+    ResetStoreForTest();
+    SyntheticRecordOptions o;
+    o.length = 100;
+    FillSyntheticRecord(o);
+    const fs::path dir = testsupport::FreshDir("osc_save_cause");
+    fs::create_directories(dir / "folder.osc");
+    testsupport::WriteFile(dir / "plain", "a file");
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const struct {
+        fs::path target;
+        const char* cause;
+    } cases[] = {
+        {dir / "folder.osc", "it is a folder, not a file"},
+        {dir / "plain" / "x.osc", "a part of the path is not a folder"},
+        {dir / "locked" / "x.osc", "no permission"},
+        {dir / "locked" / "sub" / "x.osc", "no permission"},
+    };
+    testsupport::PermissionBitsHold bits;
+    for (const auto& c : cases) {
+        CollectingSink sink;
+        EXPECT_FALSE(OscFileWriter(sink).SaveFile(c.target.string())) << c.target;
+        EXPECT_EQ(sink.texts, std::vector<std::string>{"Cannot save the file: " + c.target.string() +
+                                                      "\n" + c.cause});
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "locked"));
+    fs::permissions(dir / "locked", fs::perms::owner_all);
 }

@@ -74,6 +74,17 @@ private slots:
             QVERIFY2(usage.startsWith("usage: ") || usage.contains("\nusage: "), qPrintable(what));
         }
     }
+
+    // The demo record's figures as recgen prints them: the relay's phase current (load and fault
+    // branch together) and the fault branch's current, which is 3I0, each by its name; Va's sag.
+    void demoRecordFiguresAreNamedForWhatTheyAre() {
+        const Run r = RunIn(RECGEN_PATH, {"out.rec", "--n", "4800", "--second-feeder",
+                                          "--fault-ms", "350", "--distance-km", "18"});
+        QCOMPARE(r.exitCode, 0);
+        for (const char* t : {"relay's Ia 2849 A", "fault-branch current (= 3I0) 2696 A",
+                              "Va 34.3 kV (54 %)"})
+            QVERIFY2(r.out.contains(t), qPrintable(r.out));
+    }
 };
 
 QTEST_MAIN(ToolProgramsTest)

@@ -115,6 +115,28 @@ TEST(PrintRange, CursorsAndBlocks) {
     EXPECT_EQ(r.count(), 0);
 }
 
+// The fault-time window beside the fault (screen x 387 to 758, the pane's top at 48): right of it
+// where it fits, else left of it, else on the side with more room as far off as the screen
+// allows; kept on the screen.
+TEST(FaultOrigin, WindowBesideTheFault) {
+    struct Case {
+        int screenW, screenH, left, right, top, w, h;
+        int x, y;
+    } cases[] = {
+        {1920, 1080, 387, 758, 48, 690, 395, 766, 48},   // room on the right
+        {1280, 800, 900, 1200, 48, 690, 395, 202, 48},   // room on the left only
+        {1280, 800, 387, 758, 48, 690, 395, 590, 48},    // neither: the right has more
+        {1280, 800, 500, 1100, 48, 690, 395, 0, 48},     // neither: the left has more
+        {1920, 1080, 387, 758, 900, 690, 395, 766, 690},  // kept above the screen's bottom
+        {600, 400, 100, 200, 48, 690, 395, 0, 10},        // wider than the screen: its left edge
+    };
+    for (const Case& c : cases) {
+        const WindowSpot s = PlaceBeside(0, 5, c.screenW, c.screenH, c.left, c.right, c.top, c.w, c.h);
+        EXPECT_EQ(s.x, c.x) << c.left << "-" << c.right << " on " << c.screenW;
+        EXPECT_EQ(s.y, c.y) << c.top;
+    }
+}
+
 TEST(FaultOrigin, WholeCyclesAndSmallScroll) {
     FaultOrigin o = FaultTimeOrigin(1000, 80, 1.0);
     EXPECT_EQ(o.time, 960);

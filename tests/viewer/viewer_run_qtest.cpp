@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QtTest/QtTest>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -256,6 +258,23 @@ void ViewerRunTest::cutOffFileOpensWithOneNotice() {
 
 void ViewerRunTest::messageBoxesOfTheProgramGoToStderrAndItEnds() {
     const std::string empty = WriteFile("empty.osc", {});
+    // Files that are no records: named pipes (never waited on), a folder, and a waveform data
+    // file far larger than any record (sparse: it takes no disk).
+    std::vector<std::string> pipes;
+    for (const char* name : {"pipe.osc", "pipe.csv"}) {
+        pipes.push_back(g_dir + name);
+        std::filesystem::remove(pipes.back());
+        QCOMPARE(::mkfifo(pipes.back().c_str(), 0600), 0);
+    }
+    const std::string folder = g_dir + "folder.osc";
+    std::filesystem::create_directories(folder);
+    const std::string huge = WriteFile("huge.osc", MakeSyntheticOscFile(Record()));
+    std::filesystem::resize_file(huge, uintmax_t{1} << 30);
+    auto cannotOpen = [](const std::string& path, const char* cause) {
+        return QString::fromStdString("Waveform Analysis: Cannot open the file\n" + path + ": " +
+                                      cause);
+    };
+    const char* notRegular = "it is no regular file (a named pipe, a device or a socket)";
     struct Case {
         QStringList args;
         QString text;
@@ -263,6 +282,10 @@ void ViewerRunTest::messageBoxesOfTheProgramGoToStderrAndItEnds() {
         {{QString::fromStdString(empty)},
          "Waveform Analysis: Irregular file (Error: ID Information)\n\nword1: 0000h, word2: 0000h"},
         {{"--help"}, "Waveform Analysis: Irregular file (Error: extension)"},
+        {{QString::fromStdString(pipes[0])}, cannotOpen(pipes[0], notRegular)},
+        {{QString::fromStdString(pipes[1])}, cannotOpen(pipes[1], notRegular)},
+        {{QString::fromStdString(folder)}, cannotOpen(folder, "it is a folder, not a file")},
+        {{QString::fromStdString(huge)}, cannotOpen(huge, "the file is too large")},
     };
     for (const Case& c : cases) {
         const Run r = RunViewer(c.args);

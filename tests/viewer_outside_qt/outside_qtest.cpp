@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/FakeProgram.h"
+#include "tests/support/PermissionBits.h"
 #include "TestTmp.h"
 #include "platform/FileIo.h"
 #include "platform/Registry.h"
@@ -237,20 +238,36 @@ void OutsideQtTest::comtradeFolderThereMissingOrTakenByAFile() {
     fs::create_directories(g_dir + "OscData/Merged_data");
     const std::string path = WriteRecord("OscData/Merged_data/export.osc");
     const std::string folder = g_dir + "Comtrade";
-    enum State { Missing, Folder, File };
-    for (const State state : {Missing, Folder, File}) {
+    enum State { Missing, Folder, File, ReadOnly };
+    for (const State state : {Missing, Folder, File, ReadOnly}) {
+        if (fs::is_directory(folder)) fs::permissions(folder, fs::perms::owner_all);
         fs::remove_all(folder);
-        if (state == Folder) {
+        if (state == Folder || state == ReadOnly) {
             fs::create_directories(folder);
             std::ofstream(folder + "/other.cfg") << "kept";
         }
+        if (state == ReadOnly)
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
         if (state == File) std::ofstream(folder) << "not a folder";
         Viewer v(path);
         QVERIFY(v.ok);
-        QVERIFY(v.frame()->RunCommand(cmd::Comtrade));
-        if (state == File) {
-            QCOMPARE(v.boxes.Texts(), std::vector<std::string>{"Conversion is failure."});
-            QCOMPARE(ReadText(folder), std::string("not a folder"));
+        {
+            // The folder's permission bits hold for the superuser too.
+            testsupport::PermissionBitsHold bits;
+            QVERIFY(v.frame()->RunCommand(cmd::Comtrade));
+        }
+        if (state == File || state == ReadOnly) {
+            // The failure says why on its second line.
+            const char* cause =
+                state == File ? "a part of the path is not a folder" : "no permission";
+            QCOMPARE(v.boxes.Texts(), std::vector<std::string>{"Conversion is failure.\n" + folder +
+                                                               ": " + cause});
+            if (state == File) QCOMPARE(ReadText(folder), std::string("not a folder"));
+            if (state == ReadOnly) {
+                QVERIFY(!fs::exists(folder + "/export.cfg"));
+                QVERIFY(!fs::exists(folder + "/export.dat"));
+                fs::permissions(folder, fs::perms::owner_all);
+            }
             continue;
         }
         QCOMPARE(v.boxes.Texts(), std::vector<std::string>{"Conversion is successful."});

@@ -347,6 +347,7 @@ RecorderSpec NetworkSpec(const NetworkModel& model, uint32_t n, uint16_t fs, Net
     ev.cleared = UINT32_MAX;
     ev.tripReset = ev.recloseStart = ev.recloseEnd = ev.close = UINT32_MAX;
     ev.faultAmps = std::abs(iFault);
+    ev.relayAmps = std::abs(iFaulted[0]);
     ev.vaFaultVolts = std::abs(vFault[0]);
     ev.tauSeconds = tau;
 

@@ -147,7 +147,8 @@ struct NetworkEvents {
     uint32_t cleared = 0;                 // the last phase opened
     uint32_t recloseStart = 0, recloseEnd = 0;
     uint32_t close = 0;        // breaker closed again
-    double faultAmps = 0;      // rms, primary, of the fault current
+    double faultAmps = 0;      // rms, primary, of the fault branch's current (= 3I0)
+    double relayAmps = 0;      // rms, primary, of Ia at the relay during the fault (load and fault)
     double vaFaultVolts = 0;   // rms, primary, of Va during the fault
     double tauSeconds = 0;     // decay of the offset (the fault loop's L/R)
 };

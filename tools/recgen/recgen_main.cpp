@@ -2,6 +2,7 @@
 // computed from a network model, with trip, breaker opening, dead time and reclose.
 //   recgen OUTPUT [--n N] [--fs HZ] [--freq HZ] [--fault-ms MS] [--distance-km KM]
 //                 [--group NAME] [--device NAME] [--kind K] [--second-feeder] [--fill]
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,10 +111,13 @@ int main(int argc, char** argv) {
     auto ms = [&](uint32_t m) { return m == UINT32_MAX ? -1.0 : m * 1000.0 / fs; };
     std::printf(
         "recgen: phase-a-to-earth fault at %.1f ms, %.2f km from the relay on a %.0f km line "
-        "(Z1 %.2f+j%.2f, Z0 %.2f+j%.2f ohm/km), fault current %.0f A, Va %.1f kV; trip at "
-        "%.1f ms, breaker open at %.1f ms, reclose at %.1f ms\n",
+        "(Z1 %.2f+j%.2f, Z0 %.2f+j%.2f ohm/km), relay's Ia %.0f A, fault-branch current "
+        "(= 3I0) %.0f A, Va %.1f kV (%.0f %%); trip at %.1f ms, breaker open at %.1f ms, "
+        "reclose at %.1f ms\n",
         ms(ev.fault), model.distanceKm, model.lineKm, model.R1, model.X1, model.R0, model.X0,
-        ev.faultAmps, ev.vaFaultVolts / 1000.0, ms(ev.trip), ms(ev.cleared), ms(ev.close));
+        ev.relayAmps, ev.faultAmps, ev.vaFaultVolts / 1000.0,
+        100.0 * ev.vaFaultVolts / (model.nominalKv * 1000.0 / std::sqrt(3.0)), ms(ev.trip),
+        ms(ev.cleared), ms(ev.close));
     if (!recgen::WriteFileBytes(argv[1], recgen::BuildRecorderFile(layout))) {
         std::fprintf(stderr, "recgen: cannot write %s\n", argv[1]);
         return 1;

@@ -180,6 +180,23 @@ FaultOrigin FaultTimeOrigin(int cursor0, int samplesPerCycle, double xWidth) {
     return o;
 }
 
+WindowSpot PlaceBeside(int screenX, int screenY, int screenW, int screenH, int left, int right,
+                       int top, int w, int h) {
+    WindowSpot spot;
+    const int screenRight = screenX + screenW, screenBottom = screenY + screenH;
+    const int roomRight = screenRight - (right + kBesideGap);
+    const int roomLeft = (left - kBesideGap) - screenX;
+    if (roomRight >= w)
+        spot.x = right + kBesideGap;
+    else if (roomLeft >= w)
+        spot.x = left - kBesideGap - w;
+    else
+        spot.x = roomRight >= roomLeft ? screenRight - w : screenX;
+    spot.x = std::max(screenX, std::min(spot.x, screenRight - w));
+    spot.y = std::max(screenY, std::min(top, screenBottom - h));
+    return spot;
+}
+
 void InvertChannel(int16_t* samples, int32_t length) {
     const int n = ClampLength(length);
     for (int i = 0; i < n; ++i)

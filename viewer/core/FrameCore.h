@@ -83,6 +83,17 @@ struct FaultOrigin {
 // The origin that puts cursor 0 about half a cycle from the left edge, on a whole cycle.
 FaultOrigin FaultTimeOrigin(int cursor0, int samplesPerCycle, double xWidth);
 
+// Where a window w x h goes beside a stretch of the record shown on the screen (the fault, from
+// left to right in screen pixels), its top at `top`: right of the stretch where it fits on the
+// screen, else left of it, else on the side with more room, as far from the stretch as the
+// screen allows. Always kept on the screen (screenX, screenY, screenW, screenH) where it fits.
+struct WindowSpot {
+    int x = 0, y = 0;
+};
+WindowSpot PlaceBeside(int screenX, int screenY, int screenW, int screenH, int left, int right,
+                       int top, int w, int h);
+inline constexpr int kBesideGap = 8;  // pixels between the stretch and the window
+
 // Negates length samples (clamped to the buffer); -32768 becomes 32767.
 void InvertChannel(int16_t* samples, int32_t length);
 

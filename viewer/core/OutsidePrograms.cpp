@@ -180,13 +180,27 @@ ComtradeFolder PrepareComtradeFolder() {
     ComtradeFolder out;
     std::string folder = platform::NativePath(kComtradeFolder);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (folder.empty()) return out;
+    out.native = folder;
+    if (folder.empty()) {
+        out.error = ENOENT;
+        return out;
+    }
     struct stat st;
     if (lstat(folder.c_str(), &st) != 0) {
-        if (errno != ENOENT || mkdir(folder.c_str(), 0777) != 0) return out;
+        if (errno != ENOENT || mkdir(folder.c_str(), 0777) != 0) {
+            out.error = errno;
+            return out;
+        }
         out.created = true;
     }
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
+    if (stat(folder.c_str(), &st) != 0) {
+        out.error = errno;
+        return out;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        out.error = ENOTDIR;
+        return out;
+    }
     out.ok = true;
     out.path = folder + "/";
     return out;

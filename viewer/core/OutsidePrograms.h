@@ -121,6 +121,8 @@ struct ComtradeFolder {
     bool ok = false;       // a folder is there to write into
     bool created = false;  // it was made just now
     std::string path;      // the native folder with a trailing '/'
+    int error = 0;         // why it is not ok (errno; ENOTDIR where a file takes its name)
+    std::string native;    // the folder's native path without the trailing '/'
 };
 // The output folder of the COMTRADE export ("C:\Comtrade", mapped): made when nothing of that
 // name exists, used as it is when it is a folder (or a link to one). Anything else of that name,

@@ -26,23 +26,28 @@ double Conv(const OscChannelRecord& ch) { return LoadF64(&ch.Conv); }
 std::string Name(const OscChannelRecord& ch) { return platform::FixedStr(ch.Name); }
 std::string Element(const OscChannelRecord& ch) { return platform::FixedStr(ch.Element); }
 
-// A page being drawn: layout distances d below the top become y = -(d + shift).
+// A page being drawn: layout distances d below the top become y = -(d + shift) x yScale. A scale
+// below 1 fits a layout taller than the page into it: distances down the page and the texts'
+// sizes shrink by it, distances across the page stay.
 class Page {
 public:
-    Page(const pic::TextMeasure& m, double shift)
-        : pic_(pic::Space::Page001mm), m_(m), shift_(shift) {}
+    Page(const pic::TextMeasure& m, double shift, double yScale = 1)
+        : pic_(pic::Space::Page001mm), m_(m), shift_(shift), scale_(yScale) {}
     pic::Picture& Pic() { return pic_; }
-    double Y(double d) const { return -(d + shift_); }
+    double Y(double d) const { return -(d + shift_) * scale_; }
     void Pen(double width, uint32_t colour = pic::kBlack, pic::PenStyle s = pic::PenStyle::Solid) {
         pic_.SetPen(colour, width, s);
     }
-    void Font(const pic::Font& f) { pic_.SetFont(f); }
+    void Font(pic::Font f) {
+        f.height *= scale_;
+        pic_.SetFont(f);
+    }
     void Line(double x1, double d1, double x2, double d2) { pic_.Line(x1, Y(d1), x2, Y(d2)); }
     void Rect(double x1, double d1, double x2, double d2) { pic_.Rect(x1, Y(d1), x2, Y(d2)); }
     // A single-line text cell, centred vertically.
     void Cell(double x1, double x2, double d1, double d2, const std::string& t, pic::Align a) {
         if (t.empty()) return;
-        const double h = m_.LineHeight(pic_.font());
+        const double h = Height();
         const double top = std::min(d1, d2) + (std::fabs(d2 - d1) - h) / 2;
         const double x = a == pic::Align::Left ? x1 : a == pic::Align::Right ? x2 : (x1 + x2) / 2;
         pic_.Text(x, Y(top), t, a);
@@ -51,12 +56,14 @@ public:
     // A text reading upwards from its anchor: its cell lies right of x, its end above d.
     void UpwardText(double x, double d, const std::string& t) { pic_.RotatedText(x, Y(d), t, 90); }
     double Width(const std::string& t) const { return m_.Width(pic_.font(), t); }
-    double Height() const { return m_.LineHeight(pic_.font()); }
+    // A text line's height in layout distances.
+    double Height() const { return m_.LineHeight(pic_.font()) / scale_; }
 
 private:
     pic::Picture pic_;
     const pic::TextMeasure& m_;
     double shift_;
+    double scale_;
 };
 
 // Value with the unit rules of the value columns. ratioColumn chooses " A"/" V" and "above 1000"
@@ -328,8 +335,22 @@ std::string MaxMinText(double value, const OscChannelRecord& ch, int ratioDigit,
 
 // ---- recorder-format page ---------------------------------------------------------------------
 
+double RecorderFrameBottom(const RecordStore& st) {
+    const bool dc32 = st.Disp.DcChannelsShown == 32;
+    return dc32 ? (st.Setting.Flag_Kouseichi == 1 ? 25300 : 25700) : 25200;
+}
+
+double RecorderPageScale(const RecordStore& st, int pageHeight) {
+    const bool cal = st.Setting.Flag_Kouseichi == 1;
+    // The calibrated layout's information line lies below its frame, down to 25700.
+    const double lowest = std::max(RecorderFrameBottom(st) + kRecorderBelowFrame, cal ? 25700.0 : 0);
+    const double needed = lowest + (cal ? kCalibratedShift : 0);
+    if (pageHeight <= 0 || pageHeight >= needed) return 1;
+    return pageHeight / needed;
+}
+
 pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& pages, int page,
-                          int total, int W, const pic::TextMeasure& measure) {
+                          int total, int W, const pic::TextMeasure& measure, int pageHeight) {
     const RecordStore& st = *in.st;
     const ViewerSettings& s = st.Setting;
     const OscFileHeader& h = st.Header;
@@ -337,13 +358,13 @@ pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& p
     const bool cal = s.Flag_Kouseichi == 1;
     const int K = cal ? 3000 : 0;
     const int f = PrintFrequency(h);
-    Page pg(measure, cal ? kCalibratedShift : 0);
+    Page pg(measure, cal ? kCalibratedShift : 0, RecorderPageScale(st, pageHeight));
     if (page < 1 || page > static_cast<int>(pages.size())) return pg.Pic();
     const PageBlocks& pb = pages[page - 1];
     const bool first = page == 1;
     const bool dc32 = st.Disp.DcChannelsShown == 32;
     const double fl = 1000, ft = 1000, fr = 12200 + K;
-    const double fb = dc32 ? (cal ? 25300 : 25700) : 25200;
+    const double fb = RecorderFrameBottom(st);
     const int pairs = (dc32 ? 32 : 30) / 2;
     RowGeometry g{};
     for (int i = 0; i < 16; ++i) {

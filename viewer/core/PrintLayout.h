@@ -98,9 +98,21 @@ struct PrintInput {
     int layoutDigit = 0;
 };
 
-// Recorder page `page` (1-based) of `total`, its blocks given by pages[page - 1].
+// The recorder pages' frame: 1000 below the top down to its bottom (25200, or for 32 DC channels
+// 25700 and calibrated 25300), the time labels of its columns reaching kRecorderBelowFrame below.
+double RecorderFrameBottom(const RecordStore& st);
+constexpr double kRecorderBelowFrame = 300;
+// The scale down the page that fits the recorder layout (frame, labels, and the calibrated
+// layout's information line and shift: 288 mm) into a printable area pageHeight high: 1 where it fits (portrait A4), less on a
+// landscape page or one with large margins. Distances across the page are not scaled, so a wider
+// page takes more columns.
+double RecorderPageScale(const RecordStore& st, int pageHeight);
+
+// Recorder page `page` (1-based) of `total`, its blocks given by pages[page - 1], on a printable
+// area pageWidth x pageHeight (the layout fitted into its height by RecorderPageScale).
 pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& pages, int page,
-                          int total, int pageWidth, const pic::TextMeasure& measure);
+                          int total, int pageWidth, const pic::TextMeasure& measure,
+                          int pageHeight = 29700);
 
 // Time-expanded page `page` (1-based) of the P pages.
 pic::Picture TimeExpandedPage(const PrintInput& in, const ReportTables& report,

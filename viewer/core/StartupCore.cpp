@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <unistd.h>
 
 #include "platform/DynLib.h"
 #include "platform/Encoding.h"
@@ -66,9 +66,10 @@ PrecheckResult PrecheckRecordFile(const std::string& path) {
         r.message = kMsgBadExtension;
         return r;
     }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A named pipe or any file that is no regular file is refused at once, not waited on; a
+    // folder is said to be one.
+    const int fd = platform::OpenFileForReading(path);
+    if (fd < 0) {
         r.message = std::string(kMsgCannotOpen) + "\n" +
                     platform::Utf8ToCp932(
                         platform::FileFailure(path, platform::FailureCause(errno)));
@@ -79,7 +80,13 @@ PrecheckResult PrecheckRecordFile(const std::string& path) {
         return r;
     }
     unsigned char b[4] = {0, 0, 0, 0};
-    in.read(reinterpret_cast<char*>(b), 4);
+    for (size_t got = 0; got < sizeof b;) {
+        const ssize_t n = ::read(fd, b + got, sizeof b - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
     uint16_t w1 = static_cast<uint16_t>(b[0] | (b[1] << 8));
     uint16_t w2 = static_cast<uint16_t>(b[2] | (b[3] << 8));
     if (w1 == 0x7341 && w2 == 0x0400) {

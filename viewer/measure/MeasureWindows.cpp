@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -119,9 +120,33 @@ QWidget* CreateMeasureWindow(int index, CMainFrame* frame) {
 
 // The automatic search after a record is shown: cursors, origin and scroll on a find; the
 // fault-start window opens either way, with no message.
+// Moves a window beside the fault (cursor 0 to cursor 2 on the waveform pane), so that the fault
+// stays in sight.
+void PlaceBesideTheFault(CMainFrame& frame, QWidget* window) {
+    CWaveView* wave = frame.WaveView();
+    QScreen* screen = window != nullptr ? window->screen() : nullptr;
+    if (wave == nullptr || screen == nullptr) return;
+    QWidget* port = wave->viewport();
+    const ViewerState& d = Store().Disp;
+    const double X = viewer::EffectiveX(d);
+    auto paneX = [&](int32_t sample) {
+        const double x = sample * X - wave->HScroll();
+        return static_cast<int>(std::clamp(x, 0.0, static_cast<double>(port->width())));
+    };
+    const int left = port->mapToGlobal(QPoint(paneX(d.NewLine[0]), 0)).x();
+    const int right = port->mapToGlobal(QPoint(paneX(d.NewLine[2]), 0)).x();
+    const QRect area = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    const viewer::WindowSpot spot =
+        viewer::PlaceBeside(area.x(), area.y(), area.width(), area.height(), left, right,
+                            port->mapToGlobal(QPoint(0, 0)).y(), size.width(), size.height());
+    window->move(spot.x, spot.y);
+}
+
 void AutomaticFaultSearch(CMainFrame& frame) {
     RecordStore& st = Store();
-    if (FindFaultTime(st) == 1) {
+    const bool found = FindFaultTime(st) == 1;
+    if (found) {
         // Cursor 0 about half a cycle from the left edge, on a whole cycle (no small-scroll
         // rounding on this path, unlike the menu command's).
         const int n = std::max(st.SamplesPerCycle, 1);
@@ -132,7 +157,10 @@ void AutomaticFaultSearch(CMainFrame& frame) {
         frame.OnStateChanged(CMainFrame::kStateCursor | CMainFrame::kStateScale);
     }
     for (int i = 0; i < CMainFrame::kResultWindows; ++i)
-        if (kWindows[i].templateId == kFaultStartTemplate) frame.OpenResultWindow(i);
+        if (kWindows[i].templateId == kFaultStartTemplate) {
+            frame.OpenResultWindow(i);
+            if (found) PlaceBesideTheFault(frame, frame.ResultWindow(i));
+        }
 }
 
 // The RMS list's page on screen: DrawRmsList at scale 1 with a font of height 12.

@@ -219,6 +219,11 @@ std::vector<uint32_t> BarFaceColours(QWidget* window) {
 
 }  // namespace
 
+std::function<QPageLayout::Orientation(int)> SetupOrientation() {
+    const QPageLayout::Orientation o = platform::SuitePrinterSettings().orientation;
+    return [o](int) { return o; };
+}
+
 PageArea PrintableArea(const QPrinter& printer) {
     const QPageLayout layout = printer.pageLayout();
     return [layout](QPageLayout::Orientation o) { return platform::PrintableSize(layout, o); };
@@ -259,6 +264,7 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget, const P
             const QPageLayout::Orientation o = platform::SuitePrinterSettings().orientation;
             const QSizeF page = pageArea(o);
             const int W = static_cast<int>(page.width());
+            const int H = static_cast<int>(page.height());
             const int K = st.Setting.Flag_Kouseichi == 1 ? 3000 : 0;
             auto pages = std::make_shared<std::vector<PageBlocks>>(PaginateRecorder(W, K, count));
             if (pages->empty()) return plan;
@@ -276,10 +282,10 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget, const P
             plan.pages = P + R;
             plan.orientation = [o](int) { return o; };
             const int total = plan.pages;
-            plan.draw = [in, pages, P, total, W, lines, paging, h, reportFont, shift](
+            plan.draw = [in, pages, P, total, W, H, lines, paging, h, reportFont, shift](
                             int page, double dpi) {
                 const platform::QtTextMeasure m(2540.0 / dpi);
-                if (page <= P) return RecorderPage(*in, *pages, page, total, W, m);
+                if (page <= P) return RecorderPage(*in, *pages, page, total, W, m, H);
                 return ReportPage(*lines, page - P, paging, h, reportFont, shift);
             };
             return plan;
@@ -314,7 +320,7 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget, const P
             if (!in->host.Valid()) return plan;
             plan.pages = 1;
             plan.unitMm = 0.1;
-            plan.orientation = [](int) { return QPageLayout::Portrait; };
+            plan.orientation = SetupOrientation();
             plan.draw = [in](int, double dpi) {
                 pic::Font font;
                 font.face = "Courier New";
@@ -467,7 +473,7 @@ void RunPrintJob(COndraView& view, bool preview) {
             if (!capture.isNull()) {
                 p.image = capture;
                 p.pages = 1;
-                p.orientation = [](int) { return QPageLayout::Portrait; };
+                p.orientation = SetupOrientation();
             }
             return p;
         }

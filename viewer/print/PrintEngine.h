@@ -42,6 +42,10 @@ struct PagePlan {
     std::function<bool(double dpi, const PageSource& page)> direct;
 };
 
+// Every page in the orientation chosen with Print Setup (the waveform pages, the hard copy and
+// the RMS list follow it).
+std::function<QPageLayout::Orientation(int page)> SetupOrientation();
+
 // The size of the area pages are laid out on, in 0.01 mm, for an orientation.
 using PageArea = std::function<QSizeF(QPageLayout::Orientation)>;
 // A printer's printable area (its paper less the margins its device cannot print on).

@@ -43,6 +43,8 @@ bool CPrnScreen::PrintImage(QWidget* window, const QImage& image, const char* do
     printing::PagePlan plan;
     plan.pages = 1;
     plan.image = image;
+    // The orientation of Print Setup, unless the print dialog was just asked.
+    if (mode != kModeDialog) plan.orientation = printing::SetupOrientation();
     return printing::PaintPlan(job, plan, window);
 }
 
