@@ -271,7 +271,8 @@ void ComtradeOpenTest::everySampleOpensAndSavesItsValues() {
         env.insert("ONDRA_REGISTRY", QString::fromStdString((caseDir / "viewer.reg").string()));
         env.insert("ONDRA_DRIVE_ROOT", QString::fromStdString(root.string()));
         env.insert("ONDRA_STEPS",
-                   QString::fromStdString("texts " + texts + "; save " + merged.string() + "; quit"));
+                   QString::fromStdString("shown Import notes; texts " + texts + "; save " +
+                                          merged.string() + "; quit"));
         viewer.setProcessEnvironment(env);
         viewer.start(QStringLiteral(ONDRA_VIEWER_PATH), {QString::fromStdString(cfg.string())});
         QVERIFY2(viewer.waitForFinished(120000), what.c_str());
@@ -283,9 +284,11 @@ void ComtradeOpenTest::everySampleOpensAndSavesItsValues() {
             continue;
         }
         QVERIFY2(viewer.exitCode() == 0, (what + "\n" + err).c_str());
-        // The notes on stderr; the title names the save's place in "Merged_data".
+        // The notes on stderr and in their window (each record leaves some: its start is kept to
+        // the second); the title names the save's place in "Merged_data".
         QVERIFY2(err.find("Import notes: COMTRADE") != std::string::npos, err.c_str());
         const std::string shown = ReadAll(texts);
+        QVERIFY2(shown.find("[Import notes]\nCOMTRADE ") != std::string::npos, shown.c_str());
         QVERIFY2(shown.find("[" + merged.string() + "]") != std::string::npos, shown.c_str());
         QVERIFY2(fs::is_regular_file(merged), what.c_str());
         QVERIFY2(ReadAll(file) == before, what.c_str());  // the configuration is left alone

@@ -11,10 +11,12 @@
 
 namespace viewer {
 
-// File > Open: every kind of record the viewer reads, then each kind alone.
+// File > Open: every kind of record the viewer reads, then each kind alone (the extensions in
+// either letter case, as the open check takes them).
 inline constexpr const char* kOpenFilter =
-    "Records (*.osc *.csv *.cfg *.cff *.CFG *.CFF);;Waveform data files (*.osc);;"
-    "CSV text records (*.csv);;COMTRADE records (*.cfg *.cff *.CFG *.CFF);;All files (*)";
+    "Records (*.osc *.csv *.cfg *.cff *.OSC *.CSV *.CFG *.CFF);;"
+    "Waveform data files (*.osc *.OSC);;CSV text records (*.csv *.CSV);;"
+    "COMTRADE records (*.cfg *.cff *.CFG *.CFF);;All files (*)";
 inline constexpr const char* kOpenCaption = "Open";
 
 inline constexpr const char* kImportNotesCaption = "Import notes";
