@@ -4,13 +4,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "record/Comtrade.h"
+
+#include "platform/FileIo.h"
 
 namespace comtrade {
 namespace {
@@ -23,7 +24,7 @@ constexpr int64_t kMaxChannels = 100000;
 constexpr int64_t kMaxRates = 10000;
 constexpr double kMaxRate = 1e9;          // Hz
 constexpr int64_t kMaxSampleNumber = int64_t{1} << 40;
-constexpr uint64_t kMaxFileBytes = uint64_t{1} << 31;
+constexpr size_t kMaxFileBytes = size_t{1} << 31;
 constexpr size_t kQuotedBytes = 60;       // of a field's text quoted in a message
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -131,6 +132,15 @@ size_t SplitFields(SV line, SV* out, size_t max) {
 size_t TextSize(const uint8_t* data, size_t size) {
     const void* sub = size ? std::memchr(data, 0x1A, size) : nullptr;
     return sub ? static_cast<size_t>(static_cast<const uint8_t*>(sub) - data) : size;
+}
+
+// The text of a data file: without the 0x1A bytes, line ends and blanks at its end (a 0x1A
+// further up ends the rows where the row reader meets it).
+size_t DataTextSize(const uint8_t* data, size_t size) {
+    while (size > 0 && (data[size - 1] == 0x1A || data[size - 1] == '\n' ||
+                        data[size - 1] == '\r' || IsBlank(static_cast<char>(data[size - 1]))))
+        --size;
+    return size;
 }
 
 // The line end of a text: LF (with or without CR before it), or CR alone where no LF occurs.
@@ -568,23 +578,6 @@ bool ParseConfigAt(const uint8_t* data, size_t size, int64_t firstLine, Config& 
 // ---------------------------------------------------------------------------------------------
 // Data
 
-// A number of an ASCII data row: plain integers take the quick way, anything else goes through
-// from_chars. b..e is trimmed and not empty.
-inline bool RowReal(const char* b, const char* e, double& v) {
-    const char* s = b;
-    const bool negative = *s == '-';
-    if (*s == '-' || *s == '+') ++s;
-    const char* const digits = s;
-    uint64_t m = 0;
-    while (s != e && static_cast<unsigned char>(*s - '0') <= 9 && s - digits < 18)
-        m = m * 10 + static_cast<unsigned>(*s++ - '0');
-    if (s == e && s != digits) {
-        v = negative ? -static_cast<double>(m) : static_cast<double>(m);
-        return true;
-    }
-    return ParseReal(SV(b, static_cast<size_t>(e - b)), v);
-}
-
 inline void TrimRange(const char*& b, const char*& e) {
     while (b != e && IsBlank(*b)) ++b;
     while (e != b && (IsBlank(e[-1]) || e[-1] == '\r')) --e;
@@ -603,13 +596,19 @@ bool ParseAscii(const Config& cfg, int nA, int nD, const char* p, size_t size, i
     const char* const end = p + size;
     const char eol = LineEnd(p, size);
     {
-        // Room for the rows: no more than the lines, nor than the commas allow.
-        int64_t lines = 1;
-        for (const char* q = p; (q = static_cast<const char*>(
-                                     std::memchr(q, eol, static_cast<size_t>(end - q))));
-             ++q)
+        // Room for the rows, guessed from the first lines' length (room reserved and not used
+        // costs nothing): never more than the commas allow.
+        const char* q = p;
+        int lines = 0;
+        while (q < end && lines < 64) {
+            const void* e = std::memchr(q, eol, static_cast<size_t>(end - q));
+            q = e ? static_cast<const char*>(e) + 1 : end;
             ++lines;
-        out.Reserve(std::min<int64_t>(lines, static_cast<int64_t>(size / (fields - 1)) + 1));
+        }
+        const double perLine = lines ? static_cast<double>(q - p) / lines : 1.0;
+        const double guess = 1.25 * static_cast<double>(size) / std::max(perLine, 1.0) + 64;
+        out.Reserve(std::min<int64_t>(static_cast<int64_t>(std::min(guess, 1e15)),
+                                      static_cast<int64_t>(size / (fields - 1)) + 1));
     }
     std::vector<double> analog(static_cast<size_t>(nA));
     std::vector<uint8_t> digital(static_cast<size_t>(nD));
@@ -632,18 +631,73 @@ bool ParseAscii(const Config& cfg, int nA, int nD, const char* p, size_t size, i
         TrimRange(lb, lt);
         p = next;
         if (lb == lt) continue;  // a blank line between rows
+        if (*lb == '\x1A') break;  // the end-of-file mark, with whatever it hides after it
 
-        // Count the fields first: a short last row (a file cut off) is left out.
-        size_t count = 1;
-        for (const char* c = lb; (c = static_cast<const char*>(
-                                      std::memchr(c, ',', static_cast<size_t>(lt - c))));
-             ++c)
-            ++count;
+        // One pass over the row's fields: a plain integer is read as its digits go by, anything
+        // else is found to its comma and read by from_chars.
+        int64_t number = lastNumber + 1, stamp = kNoStamp;
+        size_t count = 0;
+        for (const char* f = lb;; ++count) {
+            const char* fb = f;
+            while (fb != lt && IsBlank(*fb)) ++fb;
+            const char* s = fb;
+            const bool negative = s != lt && *s == '-';
+            if (s != lt && (*s == '-' || *s == '+')) ++s;
+            const char* const digits = s;
+            uint64_t m = 0;
+            while (s != lt && static_cast<unsigned char>(*s - '0') <= 9 && s - digits < 18)
+                m = m * 10 + static_cast<unsigned>(*s++ - '0');
+            const char* fe = s;
+            while (s != lt && IsBlank(*s)) ++s;
+            const bool plain = s != digits && fe != digits && (s == lt || *s == ',');
+            const bool empty = fe == fb && (s == lt || *s == ',');
+            if (!plain && !empty) {
+                while (s != lt && *s != ',') ++s;
+                fe = s;
+                while (fe != fb && IsBlank(fe[-1])) --fe;
+            }
+            const bool last = s == lt;
+            f = last ? lt : s + 1;
+            if (count >= fields) {
+                if (last) break;
+                continue;
+            }
+            const double plainValue = negative ? -static_cast<double>(m) : static_cast<double>(m);
+            double v = NAN;
+            if (plain) {
+                v = plainValue;
+            } else if (!empty && !ParseReal(SV(fb, static_cast<size_t>(fe - fb)), v)) {
+                if (count < 2)
+                    return fail(count == 0 ? "the sample number" : "the time stamp",
+                                "is not a number", fb, fe);
+                if (count < 2 + static_cast<size_t>(nA))
+                    return fail("the value of analog channel " + Num(int64_t(count - 1)),
+                                "is not a number", fb, fe);
+                return fail("the value of digital channel " +
+                                Num(int64_t(count - 1 - static_cast<size_t>(nA))),
+                            "is not 0 or 1", fb, fe);
+            }
+            if (count >= 2 + static_cast<size_t>(nA)) {
+                digital[count - 2 - static_cast<size_t>(nA)] = !empty && v != 0;
+            } else if (count >= 2) {
+                analog[count - 2] = v == 99999.0 ? NAN : v;
+            } else if (!empty) {
+                if (std::fabs(v) > 9.0e15)
+                    return fail(count == 0 ? "the sample number" : "the time stamp",
+                                "is out of range", fb, fe);
+                (count == 0 ? number : stamp) = plain ? static_cast<int64_t>(plainValue)
+                                                      : std::llround(v);
+            }
+            if (last) break;
+        }
+        ++count;
         if (count < fields) {
-            bool last = true;
-            for (const char* r = next; r < end && last; ++r)
-                last = IsBlank(*r) || *r == '\r' || *r == '\n';
-            if (last) {
+            // A short last row (a file cut off) is left out; a short row inside the data is no
+            // row at all.
+            bool lastRow = true;
+            for (const char* r = next; r < end && lastRow; ++r)
+                lastRow = IsBlank(*r) || *r == '\r' || *r == '\n';
+            if (lastRow) {
                 notes.push_back("the last data row (line " + Num(line) + ") holds " +
                                 Num(static_cast<int64_t>(count)) + " of its " +
                                 Num(static_cast<int64_t>(fields)) +
@@ -662,48 +716,6 @@ bool ParseAscii(const Config& cfg, int nA, int nD, const char* p, size_t size, i
                             " the configuration declares; the rest were ignored");
             extraNoted = true;
         }
-
-        const char* f = lb;
-        int64_t number = lastNumber + 1, stamp = kNoStamp;
-        for (size_t i = 0; i < fields; ++i) {
-            const void* c = std::memchr(f, ',', static_cast<size_t>(lt - f));
-            const char* fe = c ? static_cast<const char*>(c) : lt;
-            const char* fb = f;
-            f = c ? fe + 1 : lt;
-            TrimRange(fb, fe);
-            if (i >= 2 && i < 2 + static_cast<size_t>(nA)) {
-                double v = NAN;
-                if (fb != fe) {
-                    if (!RowReal(fb, fe, v))
-                        return fail("the value of analog channel " + Num(int64_t(i - 1)),
-                                    "is not a number", fb, fe);
-                    if (v == 99999.0) v = NAN;
-                }
-                analog[i - 2] = v;
-                continue;
-            }
-            if (i >= 2) {
-                uint8_t bit = 0;
-                if (fe - fb == 1 && (*fb == '0' || *fb == '1')) {
-                    bit = static_cast<uint8_t>(*fb - '0');
-                } else if (fb != fe) {
-                    double v;
-                    if (!RowReal(fb, fe, v))
-                        return fail("the value of digital channel " +
-                                        Num(int64_t(i - 1 - static_cast<size_t>(nA))),
-                                    "is not 0 or 1", fb, fe);
-                    bit = v != 0;
-                }
-                digital[i - 2 - static_cast<size_t>(nA)] = bit;
-                continue;
-            }
-            if (fb == fe) continue;  // n (counted on) or a missing time stamp
-            double v;
-            if (!RowReal(fb, fe, v) || std::fabs(v) > 9.0e15)
-                return fail(i == 0 ? "the sample number" : "the time stamp", "is not a number",
-                            fb, fe);
-            (i == 0 ? number : stamp) = std::llround(v);
-        }
         lastNumber = number;
         out.AppendRow(number, stamp, analog.data(), digital.data());
     }
@@ -720,7 +732,7 @@ bool ParseDataAt(const Config& cfg, const uint8_t* data, size_t size, int64_t fi
     std::vector<std::string> found;
     Data d;
     if (cfg.format == DataFormat::Ascii) {
-        if (!ParseAscii(cfg, nA, nD, reinterpret_cast<const char*>(data), TextSize(data, size),
+        if (!ParseAscii(cfg, nA, nD, reinterpret_cast<const char*>(data), DataTextSize(data, size),
                         firstLine, what, d, error, found))
             return false;
     } else {
@@ -757,6 +769,7 @@ struct Section {
 // blanks and the colons left out.
 bool ParseSeparator(SV line, Section& s) {
     line = Trim(line);
+    const SV whole = line;
     if (line.size() < 6 || line.substr(0, 3) != "---") return false;
     line.remove_prefix(3);
     while (!line.empty() && line.back() == '-') line.remove_suffix(1);
@@ -781,7 +794,7 @@ bool ParseSeparator(SV line, Section& s) {
     const size_t blank = w.find(' ');
     const SV kind = w.substr(0, blank);
     const SV rest = blank == SV::npos ? SV() : w.substr(blank + 1);
-    s.name = std::string(Trim(line));
+    s.name = std::string(whole);
     if (kind == "cfg") {
         s.kind = Section::Cfg;
     } else if (kind == "inf") {
@@ -908,27 +921,16 @@ bool ParseCffInto(const uint8_t* data, size_t size, Record& r, std::string& erro
 namespace fs = std::filesystem;
 
 // The whole file; false with the reason.
-bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out, std::string& why) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        why = std::strerror(errno);
+bool ReadBytes(const fs::path& path, platform::ByteBuffer& out, std::string& why) {
+    if (!platform::ReadWholeFile(path.string(), out, kMaxFileBytes + 1)) {
+        why = platform::FailureCause(errno);
         return false;
     }
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok && static_cast<uint64_t>(size) > kMaxFileBytes) {
-        std::fclose(f);
-        why = "it is larger than 2 GiB";
+    if (out.size() > kMaxFileBytes) {
+        why = std::string(platform::kCauseTooLarge) + " (more than 2 GiB)";
         return false;
     }
-    if (ok) {
-        out.resize(static_cast<size_t>(size));
-        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-    }
-    if (!ok) why = std::strerror(errno ? errno : EIO);
-    std::fclose(f);
-    return ok;
+    return true;
 }
 
 // The file beside `cfg` with its base name and the extension in any letter case (the exact
@@ -949,19 +951,31 @@ bool FindBeside(const fs::path& cfg, const char* ext, fs::path& found) {
     return best > 0;
 }
 
+// No bytes at all may come as a null pointer (an empty file's buffer): the readers get an
+// address they may hand to memchr.
+const uint8_t* NotNull(const uint8_t* data, size_t& size) {
+    static const uint8_t none = 0;
+    if (data) return data;
+    size = 0;
+    return &none;
+}
+
 }  // namespace
 
 bool ParseConfig(const uint8_t* data, size_t size, Config& out, std::string& error,
                  std::vector<std::string>& notes) {
+    data = NotNull(data, size);
     return ParseConfigAt(data, size, 1, out, error, notes);
 }
 
 bool ParseData(const Config& cfg, const uint8_t* data, size_t size, Data& out, std::string& error,
                std::vector<std::string>& notes) {
+    data = NotNull(data, size);
     return ParseDataAt(cfg, data, size, 1, "data file", out, error, notes);
 }
 
 bool ParseCff(const uint8_t* data, size_t size, Record& out, std::string& error) {
+    data = NotNull(data, size);
     return ParseCffInto(data, size, out, error);
 }
 
@@ -972,7 +986,7 @@ bool IsComtradePath(const std::string& path) {
 bool ReadRecord(const std::string& path, Record& out, std::string& error) {
     const fs::path p(path);
     const std::string name = p.filename().string();
-    std::vector<uint8_t> bytes;
+    platform::ByteBuffer bytes;
     std::string why;
     if (!IsComtradePath(path)) {
         error = name + ": not a COMTRADE configuration (.cfg) or single-file record (.cff)";
@@ -993,7 +1007,7 @@ bool ReadRecord(const std::string& path, Record& out, std::string& error) {
             error = name + ": " + why;
             return false;
         }
-        r.cfgBytes.assign(bytes.begin(), bytes.end());
+        r.cfgBytes.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         fs::path datPath;
         if (!FindBeside(p, ".dat", datPath)) {
             error = "data file " + p.stem().string() + ".dat not found beside " + name;

@@ -124,9 +124,16 @@ private:
     int64_t m_rows = 0;
     bool m_counts16 = false;
     // A binary file's rows as its bytes; appended rows as: the sample number and the stamp
-    // (int64 each), each analog value (double), each digital value (one byte).
+    // (int64 each), each analog value, each digital value (one byte). The analog values are
+    // int16 counts (INT16_MIN for a missing one) while every value appended is such a count
+    // other than INT16_MIN, and doubles from the first other value on (m_wide), so that an
+    // ASCII file of counts takes no more room than its binary form.
+    void Widen();
+    size_t AppendedAnalogBytes() const { return m_wide ? 8 : 2; }
     std::vector<uint8_t> m_bytes;
     size_t m_rowBytes = 0;
+    bool m_wide = false;
+    int64_t m_reserved = 0;  // rows asked for by Reserve
 };
 
 constexpr int32_t kMissingCount = INT32_MIN;

@@ -41,7 +41,9 @@ void Data::Reset(DataFormat format, int analogCount, int digitalCount) {
     m_rows = 0;
     m_counts16 = format == DataFormat::Binary || format == DataFormat::Ascii;
     m_bytes.clear();
-    m_rowBytes = kAppendedAnalogAt + 8 * static_cast<size_t>(m_analog) +
+    m_wide = false;
+    m_reserved = 0;
+    m_rowBytes = kAppendedAnalogAt + 2 * static_cast<size_t>(m_analog) +
                  static_cast<size_t>(m_digital);
 }
 
@@ -56,12 +58,42 @@ void Data::SetBinary(const uint8_t* rows, size_t size) {
 
 void Data::Reserve(int64_t rows) {
     if (m_binary || rows <= 0) return;
+    m_reserved = rows;
     m_bytes.reserve(m_rowBytes * static_cast<size_t>(rows));
+}
+
+void Data::Widen() {
+    const size_t wideBytes =
+        kAppendedAnalogAt + 8 * static_cast<size_t>(m_analog) + static_cast<size_t>(m_digital);
+    std::vector<uint8_t> wide;
+    wide.reserve(wideBytes * static_cast<size_t>(std::max(m_reserved, m_rows + 1)));
+    wide.resize(wideBytes * static_cast<size_t>(m_rows));
+    for (int64_t r = 0; r < m_rows; ++r) {
+        const uint8_t* from = Row(r);
+        uint8_t* to = wide.data() + wideBytes * static_cast<size_t>(r);
+        std::memcpy(to, from, kAppendedAnalogAt);
+        for (int k = 0; k < m_analog; ++k) {
+            int16_t x;
+            std::memcpy(&x, from + kAppendedAnalogAt + 2 * static_cast<size_t>(k), 2);
+            const double v = x == INT16_MIN ? NAN : x;
+            std::memcpy(to + kAppendedAnalogAt + 8 * static_cast<size_t>(k), &v, 8);
+        }
+        std::memcpy(to + kAppendedAnalogAt + 8 * static_cast<size_t>(m_analog),
+                    from + kAppendedAnalogAt + 2 * static_cast<size_t>(m_analog),
+                    static_cast<size_t>(m_digital));
+    }
+    m_bytes.swap(wide);
+    m_rowBytes = wideBytes;
+    m_wide = true;
 }
 
 void Data::AppendRow(int64_t sampleNumber, int64_t stamp, const double* analog,
                      const uint8_t* digital) {
     if (m_binary) return;
+    for (int k = 0; k < m_analog && !m_wide; ++k) {
+        const double v = analog ? analog[k] : NAN;
+        if (!std::isnan(v) && !(v == std::trunc(v) && v > -32768.0 && v <= 32767.0)) Widen();
+    }
     const size_t at = m_bytes.size();
     m_bytes.resize(at + m_rowBytes);
     uint8_t* row = m_bytes.data() + at;
@@ -69,12 +101,17 @@ void Data::AppendRow(int64_t sampleNumber, int64_t stamp, const double* analog,
     std::memcpy(row + 8, &stamp, 8);
     for (int k = 0; k < m_analog; ++k) {
         const double v = analog ? analog[k] : NAN;
-        std::memcpy(row + kAppendedAnalogAt + 8 * k, &v, 8);
+        if (m_wide) {
+            std::memcpy(row + kAppendedAnalogAt + 8 * static_cast<size_t>(k), &v, 8);
+        } else {
+            const int16_t x = std::isnan(v) ? INT16_MIN : static_cast<int16_t>(v);
+            std::memcpy(row + kAppendedAnalogAt + 2 * static_cast<size_t>(k), &x, 2);
+        }
         if (m_counts16 && !std::isnan(v) &&
             !(v == std::trunc(v) && v >= -32768.0 && v <= 32767.0))
             m_counts16 = false;
     }
-    uint8_t* bits = row + kAppendedAnalogAt + 8 * static_cast<size_t>(m_analog);
+    uint8_t* bits = row + kAppendedAnalogAt + AppendedAnalogBytes() * static_cast<size_t>(m_analog);
     for (int k = 0; k < m_digital; ++k) bits[k] = digital && digital[k] ? 1 : 0;
     ++m_rows;
 }
@@ -97,8 +134,12 @@ void Data::Analog(int k, int64_t first, int64_t count, double* out, uint8_t* mis
         double v = NAN;
         if (k >= 0 && k < m_analog && row >= 0 && row < m_rows) {
             const uint8_t* r = Row(row);
-            if (!m_binary) {
+            if (!m_binary && m_wide) {
                 std::memcpy(&v, r + kAppendedAnalogAt + 8 * static_cast<size_t>(k), 8);
+            } else if (!m_binary) {
+                int16_t x;
+                std::memcpy(&x, r + kAppendedAnalogAt + 2 * static_cast<size_t>(k), 2);
+                v = x == INT16_MIN ? NAN : x;
             } else {
                 const uint8_t* p = r + kBinaryAnalogAt + AnalogBytes(m_format) * k;
                 if (m_format == DataFormat::Binary) {
@@ -123,10 +164,13 @@ void Data::Analog(int k, int64_t first, int64_t count, double* out, uint8_t* mis
 }
 
 void Data::AnalogCounts(int k, int64_t first, int64_t count, int32_t* out) const {
-    const bool direct = m_binary && m_format == DataFormat::Binary && k >= 0 && k < m_analog &&
-                        first >= 0 && count >= 0 && first + count <= m_rows;
+    // Rows of 16-bit counts (a BINARY file's, or appended counts) are read straight.
+    const bool counts = m_binary ? m_format == DataFormat::Binary : !m_wide;
+    const bool direct = counts && k >= 0 && k < m_analog && first >= 0 && count > 0 &&
+                        first + count <= m_rows;
     if (direct) {
-        const uint8_t* p = Row(first) + kBinaryAnalogAt + 2 * static_cast<size_t>(k);
+        const uint8_t* p = Row(first) + (m_binary ? kBinaryAnalogAt : kAppendedAnalogAt) +
+                           2 * static_cast<size_t>(k);
         for (int64_t i = 0; i < count; ++i, p += m_rowBytes) {
             int16_t x;
             std::memcpy(&x, p, 2);
@@ -149,7 +193,7 @@ void Data::Digital(int k, int64_t first, int64_t count, uint8_t* out) const {
         if (k >= 0 && k < m_digital && row >= 0 && row < m_rows) {
             const uint8_t* r = Row(row);
             if (!m_binary) {
-                v = r[kAppendedAnalogAt + 8 * static_cast<size_t>(m_analog) + k];
+                v = r[kAppendedAnalogAt + AppendedAnalogBytes() * static_cast<size_t>(m_analog) + k];
             } else {
                 const uint8_t* w = r + kBinaryAnalogAt + AnalogBytes(m_format) * m_analog +
                                    2 * static_cast<size_t>(k / 16);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace comtrade {
+namespace comtrade_check {
 
 struct Analog {
     int index = 0;
@@ -161,4 +161,4 @@ inline bool ReadBinaryData(const Config& c, const std::string& bytes, std::vecto
     return true;
 }
 
-}  // namespace comtrade
+}  // namespace comtrade_check

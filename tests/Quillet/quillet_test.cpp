@@ -127,10 +127,10 @@ TEST_F(QuilletTest, ExportReadsBackAsTheViewersInstantaneousValuesOnEachRatioSid
         LoadIntoOwnStore(input);
         const RecordStore& s = Store();
 
-        comtrade::Config cfg;
+        comtrade_check::Config cfg;
         std::string error;
         ASSERT_TRUE(
-            comtrade::ParseConfig(testsupport::ReadFile(dir / "out" / "fault 1.cfg"), cfg, error))
+            comtrade_check::ParseConfig(testsupport::ReadFile(dir / "out" / "fault 1.cfg"), cfg, error))
             << error;
         EXPECT_EQ(cfg.station, "SS1");
         EXPECT_EQ(cfg.device, "G1");
@@ -153,7 +153,7 @@ TEST_F(QuilletTest, ExportReadsBackAsTheViewersInstantaneousValuesOnEachRatioSid
         EXPECT_EQ(cfg.analog[0].ccbm, "Va");
         const char* units[] = {"V", "mA", "V", "A", "A", "", "A"};  // channels 0-2, 4-7
         for (int i = 0; i < 7; ++i) EXPECT_EQ(cfg.analog[i].unit, units[i]) << i;
-        for (const comtrade::Analog& a : cfg.analog) {
+        for (const comtrade_check::Analog& a : cfg.analog) {
             EXPECT_EQ(a.ps, side.ps);
             EXPECT_EQ(a.secondary, 1.0);
         }
@@ -168,14 +168,14 @@ TEST_F(QuilletTest, ExportReadsBackAsTheViewersInstantaneousValuesOnEachRatioSid
         EXPECT_EQ(cfg.digital[1].id, "CB open 52a");
         EXPECT_EQ(cfg.digital[2].id, "DI04");
 
-        std::vector<comtrade::Sample> samples;
-        ASSERT_TRUE(comtrade::ReadBinaryData(
+        std::vector<comtrade_check::Sample> samples;
+        ASSERT_TRUE(comtrade_check::ReadBinaryData(
             cfg, testsupport::ReadFile(dir / "out" / "fault 1.dat"), samples));
         ASSERT_EQ(samples.size(), 3200u);
         for (size_t i = 0; i < channels.size(); ++i) {
             const int c = channels[i];
             const OscChannelRecord& ch = s.Channels[c];
-            const comtrade::Analog& a = cfg.analog[i];
+            const comtrade_check::Analog& a = cfg.analog[i];
             const double scale = plugin::ChannelScale(ch, side.hensei);
             const double offset = ch.Unit >= 144 ? ch.Offset : 0.0;
             int lo = 32767, hi = -32768;
@@ -255,23 +255,23 @@ TEST_F(QuilletTest, MergedRecordIsExportedOnTheCommonTimeAxis) {
     ASSERT_EQ(s.StartIndex[kAnalogChannels + 3], 20);
     ASSERT_EQ(s.CommonLength, 3150);
 
-    comtrade::Config cfg;
+    comtrade_check::Config cfg;
     std::string error;
     ASSERT_TRUE(
-        comtrade::ParseConfig(testsupport::ReadFile(dir / "out" / "merged.cfg"), cfg, error))
+        comtrade_check::ParseConfig(testsupport::ReadFile(dir / "out" / "merged.cfg"), cfg, error))
         << error;
     EXPECT_EQ(cfg.endSample, 3150);
     ASSERT_EQ(cfg.analog.size(), 16u);
     ASSERT_EQ(cfg.digital.size(), 32u);
     EXPECT_EQ(cfg.digital[3].id, "Pasted trip");
-    std::vector<comtrade::Sample> samples;
+    std::vector<comtrade_check::Sample> samples;
     ASSERT_TRUE(
-        comtrade::ReadBinaryData(cfg, testsupport::ReadFile(dir / "out" / "merged.dat"), samples));
+        comtrade_check::ReadBinaryData(cfg, testsupport::ReadFile(dir / "out" / "merged.dat"), samples));
     ASSERT_EQ(samples.size(), 3150u);
     // The first exported sample of a pasted voltage is the one 50 samples into its block.
     EXPECT_EQ(samples[0].analog[0], 20000 + 50);
     for (int c = 0; c < kAnalogChannels; ++c) {
-        const comtrade::Analog& a = cfg.analog[size_t(c)];
+        const comtrade_check::Analog& a = cfg.analog[size_t(c)];
         const OscChannelRecord& ch = s.Channels[c];
         const double scale = plugin::ChannelScale(ch, 0);
         for (int p = 0; p < s.CommonLength; ++p) {
@@ -402,13 +402,13 @@ TEST_F(QuilletTest, DamagedFilesNeverCrashAndSuccessMeansReadableFiles) {
         testsupport::WriteFile(input, DamagedCopy(good, rng, 0x100));
         const int result = Export(input, OutFolder());
         if (result == 0) {
-            comtrade::Config cfg;
+            comtrade_check::Config cfg;
             std::string error;
-            ASSERT_TRUE(comtrade::ParseConfig(testsupport::ReadFile(dir / "out" / "damaged.cfg"),
+            ASSERT_TRUE(comtrade_check::ParseConfig(testsupport::ReadFile(dir / "out" / "damaged.cfg"),
                                               cfg, error))
                 << "round " << round << ": " << error;
-            std::vector<comtrade::Sample> samples;
-            ASSERT_TRUE(comtrade::ReadBinaryData(
+            std::vector<comtrade_check::Sample> samples;
+            ASSERT_TRUE(comtrade_check::ReadBinaryData(
                 cfg, testsupport::ReadFile(dir / "out" / "damaged.dat"), samples));
             EXPECT_EQ(static_cast<long>(samples.size()), cfg.endSample);
         }

@@ -1,0 +1,75 @@
+// The COMTRADE reader. The first byte picks what the rest of the input is read as:
+//   0  a configuration;
+//   1  a single-file record (.cff) with its sections;
+//   2  a configuration, the byte 0x1E, then a data file read with that configuration;
+//   3  as 2, but the data read in the format the second byte picks, whatever ft says.
+// Whatever is read is then taken out again channel by channel, as the mapping does.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "record/Comtrade.h"
+
+namespace {
+
+constexpr uint8_t kSplit = 0x1E;
+
+void TakeOut(const comtrade::Data& d) {
+    const int64_t rows = std::min<int64_t>(d.Rows(), 63);
+    double v[64];
+    uint8_t missing[64];
+    int32_t counts[64];
+    uint8_t bits[64];
+    for (int k = -1; k <= d.AnalogCount() && k < 40; ++k) {
+        d.Analog(k, d.Rows() - rows, rows + 1, v, missing);
+        d.AnalogCounts(k, 0, rows, counts);
+    }
+    for (int k = -1; k <= d.DigitalCount() && k < 40; ++k) d.Digital(k, -1, rows + 1, bits);
+    for (int64_t r = -1; r <= rows; ++r) {
+        (void)d.SampleNumber(r);
+        (void)d.StampOf(r);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const int mode = data[0] % 4;
+    const uint8_t* rest = data + 1;
+    size_t restSize = size - 1;
+    std::string error;
+    std::vector<std::string> notes;
+    if (mode == 0) {
+        comtrade::Config c;
+        comtrade::ParseConfig(rest, restSize, c, error, notes);
+        return 0;
+    }
+    if (mode == 1) {
+        comtrade::Record r;
+        if (comtrade::ParseCff(rest, restSize, r, error)) TakeOut(r.data);
+        return 0;
+    }
+    comtrade::DataFormat format = comtrade::DataFormat::Ascii;
+    if (mode == 3) {
+        if (restSize < 1) return 0;
+        format = static_cast<comtrade::DataFormat>(rest[0] % 4);
+        ++rest;
+        --restSize;
+    }
+    const void* split = restSize ? std::memchr(rest, kSplit, restSize) : nullptr;
+    const size_t cfgSize =
+        split ? static_cast<size_t>(static_cast<const uint8_t*>(split) - rest) : restSize;
+    comtrade::Config c;
+    if (!comtrade::ParseConfig(rest, cfgSize, c, error, notes)) return 0;
+    if (mode == 3) c.format = format;
+    // The data in a buffer of their own size, so a read past them meets the redzone.
+    const size_t datSize = split ? restSize - cfgSize - 1 : 0;
+    std::vector<uint8_t> dat(rest + cfgSize + (split ? 1 : 0), rest + restSize);
+    comtrade::Data d;
+    if (comtrade::ParseData(c, dat.data(), datSize, d, error, notes)) TakeOut(d);
+    return 0;
+}

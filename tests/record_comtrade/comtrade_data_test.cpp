@@ -1,0 +1,309 @@
+// The data reader: ASCII rows as real files write them, the three binary formats with their
+// missing values and digital words, and the refusals of rows that cannot be read.
+#include <functional>
+
+#include "ComtradeFixture.h"
+
+namespace {
+
+using namespace ctfix;
+using comtrade::Config;
+using comtrade::Data;
+using comtrade::DataFormat;
+using comtrade::kNoStamp;
+
+bool ParseWith(const Config& c, const std::string& bytes, Data& d, Notes& notes,
+               std::string& error) {
+    return comtrade::ParseData(c, Bytes(bytes), bytes.size(), d, error, notes);
+}
+
+struct AsciiCase {
+    const char* name;
+    std::string text;  // rows of n, stamp, two analog values, one digital
+    int64_t rows;
+    std::function<void(const Data&, const Notes&)> check;
+};
+
+// Rows 1,0,10,20,1 and 2,1000,-11,21,0, the way a tidy writer puts them.
+void ExpectTwoRows(const Data& d, const Notes& n) {
+    EXPECT_EQ(d.SampleNumber(0), 1);
+    EXPECT_EQ(d.SampleNumber(1), 2);
+    EXPECT_EQ(d.StampOf(0), 0);
+    EXPECT_EQ(d.StampOf(1), 1000);
+    EXPECT_EQ(ValueAt(d, 0, 0), 10);
+    EXPECT_EQ(ValueAt(d, 1, 0), 20);
+    EXPECT_EQ(ValueAt(d, 0, 1), -11);
+    EXPECT_EQ(BitAt(d, 0, 0), 1);
+    EXPECT_EQ(BitAt(d, 0, 1), 0);
+    EXPECT_TRUE(d.Counts16());
+    EXPECT_TRUE(n.empty()) << Joined(n);
+}
+
+TEST(ComtradeData, ReadsAsciiRowsAsRealFilesWriteThem) {
+    const AsciiCase cases[] = {
+        {"LF", "1,0,10,20,1\n2,1000,-11,21,0\n", 2, ExpectTwoRows},
+        {"CR LF", "1,0,10,20,1\r\n2,1000,-11,21,0\r\n", 2, ExpectTwoRows},
+        {"no line end after the last row", "1,0,10,20,1\n2,1000,-11,21,0", 2, ExpectTwoRows},
+        {"blank lines between rows", "\n1,0,10,20,1\n\n  \n2,1000,-11,21,0\n\n", 2, ExpectTwoRows},
+        {"0x1A after the last row", "1,0,10,20,1\r\n2,1000,-11,21,0\r\n\x1A\x1A\x1A", 2,
+         ExpectTwoRows},
+        {"0x1A right after the last value", "1,0,10,20,1\n2,1000,-11,21,0\x1A", 2, ExpectTwoRows},
+        {"0x1A with bytes after it", "1,0,10,20,1\n2,1000,-11,21,0\n\x1A\x1A\x00\x13xyz\n", 2,
+         ExpectTwoRows},
+        {"fields padded with blanks", " 1 , 0 ,  10,20 ,1\n\t2,1000 , -11 , 21 , 0 \n", 2,
+         ExpectTwoRows},
+        {"a sign before a value", "1,0,+10,20,1\n2,1000,-11,+21,0\n", 2, ExpectTwoRows},
+        {"missing values, empty and 99999", "1,0,,99999,1\n2,1000,-11,21,0\n", 2,
+         [](const Data& d, const Notes&) {
+             EXPECT_TRUE(std::isnan(ValueAt(d, 0, 0)));
+             EXPECT_TRUE(std::isnan(ValueAt(d, 1, 0)));
+             EXPECT_EQ(ValueAt(d, 0, 1), -11);
+             EXPECT_TRUE(d.Counts16());
+             int32_t counts[2];
+             d.AnalogCounts(0, 0, 2, counts);
+             EXPECT_EQ(counts[0], comtrade::kMissingCount);
+             EXPECT_EQ(counts[1], -11);
+         }},
+        {"missing time stamps", "1,,10,20,1\n2, ,-11,21,0\n", 2,
+         [](const Data& d, const Notes&) {
+             EXPECT_EQ(d.StampOf(0), kNoStamp);
+             EXPECT_EQ(d.StampOf(1), kNoStamp);
+         }},
+        {"sample numbers from 0", "0,0,10,20,1\n1,1000,-11,21,0\n", 2,
+         [](const Data& d, const Notes&) {
+             EXPECT_EQ(d.SampleNumber(0), 0);
+             EXPECT_EQ(d.SampleNumber(1), 1);
+         }},
+        {"empty sample numbers count on", ",0,10,20,1\n,1000,-11,21,0\n", 2,
+         [](const Data& d, const Notes&) { EXPECT_EQ(d.SampleNumber(1), 2); }},
+        {"a negative time stamp", "1,-41663,10,20,1\n2,-41533,-11,21,0\n", 2,
+         [](const Data& d, const Notes&) { EXPECT_EQ(d.StampOf(0), -41663); }},
+        {"reals", "1,0,1.5,-2e3,1\n2,1000,0.125,21,0\n", 2,
+         [](const Data& d, const Notes&) {
+             EXPECT_EQ(ValueAt(d, 0, 0), 1.5);
+             EXPECT_EQ(ValueAt(d, 1, 0), -2000);
+             EXPECT_FALSE(d.Counts16());
+         }},
+        {"counts, then a real further on", "1,0,10,,1\n2,1000,-11,21,0\n3,2000,0.5,-7,1\n", 3,
+         [](const Data& d, const Notes&) {
+             EXPECT_EQ(ValueAt(d, 0, 0), 10);
+             EXPECT_TRUE(std::isnan(ValueAt(d, 1, 0)));
+             EXPECT_EQ(ValueAt(d, 1, 1), 21);
+             EXPECT_EQ(BitAt(d, 0, 1), 0);
+             EXPECT_EQ(d.StampOf(1), 1000);
+             EXPECT_EQ(ValueAt(d, 0, 2), 0.5);
+             EXPECT_EQ(ValueAt(d, 1, 2), -7);
+             EXPECT_EQ(BitAt(d, 0, 2), 1);
+             EXPECT_FALSE(d.Counts16());
+         }},
+        {"-32768 is a count, not a missing value", "1,0,-32768,32767,1\n", 1,
+         [](const Data& d, const Notes&) {
+             EXPECT_EQ(ValueAt(d, 0, 0), -32768);
+             EXPECT_TRUE(d.Counts16());
+             int32_t counts[1];
+             d.AnalogCounts(0, 0, 1, counts);
+             EXPECT_EQ(counts[0], -32768);
+             d.AnalogCounts(1, 0, 1, counts);
+             EXPECT_EQ(counts[0], 32767);
+         }},
+        {"counts wider than 16 bits", "1,0,67707,20,1\n", 1,
+         [](const Data& d, const Notes&) {
+             EXPECT_EQ(ValueAt(d, 0, 0), 67707);
+             EXPECT_FALSE(d.Counts16());
+         }},
+        {"more rows than declared", "1,0,1,2,0\n2,0,1,2,0\n3,0,1,2,0\n4,0,1,2,0\n", 4,
+         [](const Data&, const Notes& n) {
+             EXPECT_TRUE(HasNote(n, "the data file holds 4 rows, the configuration declares 3"))
+                 << Joined(n);
+         }},
+        {"fewer rows than declared", "1,0,1,2,0\n", 1,
+         [](const Data&, const Notes& n) {
+             EXPECT_TRUE(HasNote(n, "the data file holds 1 rows, the configuration declares 3"))
+                 << Joined(n);
+         }},
+        {"a last row cut short", "1,0,10,20,1\n2,1000,-11,21,0\n3,2000,4", 2,
+         [](const Data&, const Notes& n) {
+             EXPECT_TRUE(HasNote(n, "last data row (line 3)")) << Joined(n);
+         }},
+        {"more values than declared", "1,0,10,20,1,7\n2,1000,-11,21,0,\n", 2,
+         [](const Data& d, const Notes& n) {
+             EXPECT_EQ(BitAt(d, 0, 0), 1);
+             EXPECT_TRUE(HasNote(n, "data line 1 holds 6 values")) << Joined(n);
+         }},
+        {"digital values as reals or empty", "1,0,10,20,1.0\n2,1000,-11,21,\n", 2,
+         [](const Data& d, const Notes&) {
+             EXPECT_EQ(BitAt(d, 0, 0), 1);
+             EXPECT_EQ(BitAt(d, 0, 1), 0);
+         }},
+        {"no rows", "\n\n", 0, [](const Data&, const Notes&) {}},
+    };
+    for (const AsciiCase& a : cases) {
+        SCOPED_TRACE(a.name);
+        const bool countCase = std::string(a.name).find("rows than declared") != std::string::npos;
+        const Config c = MakeConfig(2, 1, DataFormat::Ascii, countCase ? 3 : a.rows);
+        Data d;
+        Notes notes;
+        std::string error;
+        ASSERT_TRUE(ParseWith(c, a.text, d, notes, error)) << error;
+        EXPECT_EQ(d.Rows(), a.rows);
+        EXPECT_EQ(d.AnalogCount(), 2);
+        EXPECT_EQ(d.DigitalCount(), 1);
+        a.check(d, notes);
+        // Outside the data: missing, and 0 for digital channels.
+        EXPECT_TRUE(std::isnan(ValueAt(d, 2, 0)));
+        EXPECT_TRUE(std::isnan(ValueAt(d, 0, a.rows)));
+        EXPECT_EQ(BitAt(d, 1, 0), 0);
+    }
+}
+
+struct DataErrorCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> parts;
+};
+
+TEST(ComtradeData, RefusesAsciiRowsThatCannotBeRead) {
+    const DataErrorCase cases[] = {
+        {"a value that is no number", "1,0,10,20,1\n2,0,abc,20,1\n",
+         {"data line 2:", "analog channel 1", "\"abc\""}},
+        {"the line counts blank lines", "\n\n1,0,10,2x0,1\n",
+         {"data line 3:", "analog channel 2", "\"2x0\""}},
+        {"a short row inside the data", "1,0,10\n2,0,10,20,1\n",
+         {"data line 1:", "holds 3 values", "declares 5"}},
+        {"a digital value that is no number", "1,0,10,20,on\n",
+         {"data line 1:", "digital channel 1", "\"on\""}},
+        {"a time stamp that is no number", "1,12:00,10,20,1\n",
+         {"data line 1:", "time stamp", "\"12:00\""}},
+        {"a sample number that is no number", "#1,0,10,20,1\n",
+         {"data line 1:", "sample number", "\"#1\""}},
+        {"a value in another code page", "1,0,\xC3\x28,20,1\n", {"data line 1:", "\"?(\""}},
+    };
+    for (const DataErrorCase& e : cases) {
+        SCOPED_TRACE(e.name);
+        const Config c = MakeConfig(2, 1, DataFormat::Ascii, 2);
+        Data d;
+        d.Reset(DataFormat::Ascii, 1, 0);
+        const double kept = 42;
+        d.AppendRow(7, 0, &kept, nullptr);
+        Notes notes;
+        std::string error;
+        ASSERT_FALSE(ParseWith(c, e.text, d, notes, error));
+        ExpectParts(error, e.parts);
+        EXPECT_TRUE(IsUtf8(error)) << error;
+        EXPECT_EQ(d.Rows(), 1);  // what was held stays
+        EXPECT_EQ(d.SampleNumber(0), 7);
+        EXPECT_TRUE(notes.empty());
+    }
+}
+
+// One binary row: n, stamp, the analog values in the format's width, the digital words.
+std::string BinaryRow(DataFormat f, uint32_t n, uint32_t stamp, const std::vector<double>& analog,
+                      const std::vector<uint16_t>& words) {
+    std::string b;
+    PutU32(b, n);
+    PutU32(b, stamp);
+    for (double v : analog) {
+        if (f == DataFormat::Binary) PutI16(b, static_cast<int16_t>(v));
+        if (f == DataFormat::Binary32) PutI32(b, static_cast<int32_t>(v));
+        if (f == DataFormat::Float32) PutF32(b, static_cast<float>(v));
+    }
+    for (uint16_t w : words) PutU16(b, w);
+    return b;
+}
+
+TEST(ComtradeData, ReadsTheBinaryFormats) {
+    // BINARY with 17 digital channels: channel k is bit k % 16 of word k / 16.
+    {
+        const Config c = MakeConfig(2, 17, DataFormat::Binary, 2);
+        const std::string bytes =
+            BinaryRow(DataFormat::Binary, 1, 0xFFFFFFFFu, {-32768, 32767}, {0x0009, 0x0001}) +
+            BinaryRow(DataFormat::Binary, 0xFFFFFFFEu, 250, {-5, 7}, {0x8000, 0x0000});
+        Data d;
+        Notes notes;
+        std::string error;
+        ASSERT_TRUE(ParseWith(c, bytes, d, notes, error)) << error;
+        ASSERT_EQ(d.Rows(), 2);
+        EXPECT_TRUE(notes.empty()) << Joined(notes);
+        EXPECT_EQ(d.StampOf(0), kNoStamp);  // 0xFFFFFFFF
+        EXPECT_EQ(d.StampOf(1), 250);
+        EXPECT_EQ(d.SampleNumber(1), 4294967294LL);  // n is unsigned
+        EXPECT_TRUE(std::isnan(ValueAt(d, 0, 0)));   // 0x8000
+        EXPECT_EQ(ValueAt(d, 1, 0), 32767);
+        EXPECT_EQ(ValueAt(d, 0, 1), -5);
+        EXPECT_TRUE(d.Counts16());
+        const int expected0[17] = {1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        for (int k = 0; k < 17; ++k) EXPECT_EQ(BitAt(d, k, 0), expected0[k]) << "channel " << k;
+        EXPECT_EQ(BitAt(d, 15, 1), 1);
+        EXPECT_EQ(BitAt(d, 16, 1), 0);
+        int32_t counts[2];
+        d.AnalogCounts(1, 0, 2, counts);
+        EXPECT_EQ(counts[0], 32767);
+        EXPECT_EQ(counts[1], 7);
+    }
+    // BINARY32: 32-bit counts, 0x80000000 missing.
+    {
+        const Config c = MakeConfig(2, 1, DataFormat::Binary32, 1);
+        const std::string bytes =
+            BinaryRow(DataFormat::Binary32, 1, 0, {100000, -2147483648.0}, {0x0001});
+        Data d;
+        Notes notes;
+        std::string error;
+        ASSERT_TRUE(ParseWith(c, bytes, d, notes, error)) << error;
+        EXPECT_EQ(ValueAt(d, 0, 0), 100000);
+        EXPECT_TRUE(std::isnan(ValueAt(d, 1, 0)));
+        EXPECT_EQ(BitAt(d, 0, 0), 1);
+        EXPECT_FALSE(d.Counts16());
+    }
+    // FLOAT32: the file's floats, a NaN missing.
+    {
+        const Config c = MakeConfig(2, 0, DataFormat::Float32, 1);
+        const std::string bytes = BinaryRow(DataFormat::Float32, 1, 10, {1.25, NAN}, {});
+        Data d;
+        Notes notes;
+        std::string error;
+        ASSERT_TRUE(ParseWith(c, bytes, d, notes, error)) << error;
+        EXPECT_EQ(ValueAt(d, 0, 0), 1.25);
+        EXPECT_TRUE(std::isnan(ValueAt(d, 1, 0)));
+        EXPECT_FALSE(d.Counts16());
+    }
+}
+
+struct BinaryCountCase {
+    const char* name;
+    int rows;          // whole rows in the file
+    int extraBytes;    // of a row cut off at the end
+    int64_t declared;
+    std::vector<std::string> notes;
+};
+
+TEST(ComtradeData, TellsWhereBinaryRowsDoNotMatchTheConfiguration) {
+    const BinaryCountCase cases[] = {
+        {"as declared", 3, 0, 3, {}},
+        {"one row more", 4, 0, 3, {"the data file holds 4 rows, the configuration declares 3"}},
+        {"fewer rows", 2, 0, 3, {"the data file holds 2 rows, the configuration declares 3"}},
+        {"a partial row", 3, 5, 3, {"ends inside a row: its last 5 bytes (a row is 14)"}},
+        {"nothing but a partial row", 0, 13, 3, {"last 13 bytes", "holds 0 rows"}},
+        {"an empty file", 0, 0, 3, {"holds 0 rows"}},
+    };
+    for (const BinaryCountCase& b : cases) {
+        SCOPED_TRACE(b.name);
+        const Config c = MakeConfig(2, 1, DataFormat::Binary, b.declared);
+        std::string bytes;
+        for (int r = 0; r < b.rows; ++r)
+            bytes += BinaryRow(DataFormat::Binary, static_cast<uint32_t>(r + 1), 0, {1.0 * r, 2},
+                               {1});
+        bytes += std::string(static_cast<size_t>(b.extraBytes), '\x7F');
+        Data d;
+        Notes notes;
+        std::string error;
+        ASSERT_TRUE(ParseWith(c, bytes, d, notes, error)) << error;
+        EXPECT_EQ(d.Rows(), b.rows);
+        EXPECT_EQ(notes.size(), b.notes.empty() ? 0u : notes.size());
+        for (const std::string& part : b.notes) EXPECT_TRUE(HasNote(notes, part)) << Joined(notes);
+        if (b.rows > 0) {
+            EXPECT_EQ(ValueAt(d, 0, b.rows - 1), b.rows - 1);
+        }
+    }
+}
+
+}  // namespace
