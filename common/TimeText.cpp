@@ -25,10 +25,18 @@ std::string Format(const char* format, Args... args) {
 
 int FromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 
-struct Civil {
-    int64_t year;
-    int month, day, hour, minute, second;
-};
+// Seconds since 1970 of the header's BCD date and time, read as UTC. Fields out of their range
+// carry over as the C library's calendar functions do (month 13 is January of the next year).
+int64_t HeaderSeconds(const OscFileHeader& h) {
+    int64_t year = FromBcd(h.Date[0]) * 100 + FromBcd(h.Date[1]);
+    int64_t month0 = FromBcd(h.Date[2]) - 1;
+    year += month0 >= 0 ? month0 / 12 : (month0 - 11) / 12;
+    month0 = ((month0 % 12) + 12) % 12;
+    const int64_t days = DaysFromCivil(year, month0 + 1, 1) + FromBcd(h.Date[3]) - 1;
+    return days * 86400 + FromBcd(h.Date[4]) * 3600 + FromBcd(h.Date[5]) * 60 + FromBcd(h.Date[6]);
+}
+
+}  // namespace
 
 Civil CivilFromSeconds(int64_t t) {
     int64_t days = t / 86400;
@@ -53,19 +61,6 @@ Civil CivilFromSeconds(int64_t t) {
             static_cast<int>(rem / 60 % 60),
             static_cast<int>(rem % 60)};
 }
-
-// Seconds since 1970 of the header's BCD date and time, read as UTC. Fields out of their range
-// carry over as the C library's calendar functions do (month 13 is January of the next year).
-int64_t HeaderSeconds(const OscFileHeader& h) {
-    int64_t year = FromBcd(h.Date[0]) * 100 + FromBcd(h.Date[1]);
-    int64_t month0 = FromBcd(h.Date[2]) - 1;
-    year += month0 >= 0 ? month0 / 12 : (month0 - 11) / 12;
-    month0 = ((month0 % 12) + 12) % 12;
-    const int64_t days = DaysFromCivil(year, month0 + 1, 1) + FromBcd(h.Date[3]) - 1;
-    return days * 86400 + FromBcd(h.Date[4]) * 3600 + FromBcd(h.Date[5]) * 60 + FromBcd(h.Date[6]);
-}
-
-}  // namespace
 
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
     y -= m <= 2;

@@ -48,8 +48,14 @@ constexpr unsigned kDateHyphens = 8;          // "%Y-%m-%d %H:%M:%S" (else slash
 constexpr unsigned kOffsetInSamples = 16;     // the offset counts samples, not seconds
 constexpr unsigned kEvenWithoutPreTime = 64;  // format even when PreTime is 0
 
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1-12).
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1-12), and the UTC date and time
+// of a count of seconds since 1970.
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d);
+struct Civil {
+    int64_t year;
+    int month, day, hour, minute, second;
+};
+Civil CivilFromSeconds(int64_t t);
 
 // The absolute time of a point of the record: the header's BCD date and time moved by the
 // trigger position, the offset and the pre-trigger time. Calendar arithmetic is in UTC, so the

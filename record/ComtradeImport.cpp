@@ -135,34 +135,73 @@ bool IsUpperLetter(char32_t c) {
 }
 
 // How much a decoded text looks like words of one script: letters of the script count for it,
-// symbols, stray controls and letters that mix with the wrong neighbours against it.
+// symbols, stray controls and letters that mix with the wrong neighbours against it. Accented
+// Latin letters belong among plain ones (a word of accented letters only is another script read
+// as Latin); a Cyrillic or Han character beside a plain letter is a wrong guess.
 double Plausibility(const std::string& utf8) {
     const std::vector<char32_t> cps = CodePointsOf(utf8);
     double score = 0.0;
-    for (size_t i = 0; i < cps.size(); ++i) {
-        const char32_t c = cps[i];
-        const Script s = ScriptOf(c);
-        const Script prev = i > 0 ? ScriptOf(cps[i - 1]) : kOther;
-        const Script next = i + 1 < cps.size() ? ScriptOf(cps[i + 1]) : kOther;
-        switch (s) {
-            case kBad: score -= 10.0; break;
-            case kSymbol: score -= 1.5; break;
-            case kLatin:
-                // An accented letter sits among plain letters; a run of them is another script.
-                score += (prev == kLatin || next == kLatin) ? -0.5 : 2.0;
+    size_t wordStart = 0;
+    while (wordStart < cps.size()) {
+        // One word: a run of letters (any script) and digits, or one other character.
+        size_t end = wordStart;
+        int ascii = 0, latin = 0;
+        while (end < cps.size()) {
+            const Script s = ScriptOf(cps[end]);
+            if (s == kAsciiLetter)
+                ++ascii;
+            else if (s == kLatin)
+                ++latin;
+            else if (!(s == kCyrillic || s == kKana || s == kHan || s == kHalfKana ||
+                       (cps[end] >= '0' && cps[end] <= '9')))
                 break;
-            case kCyrillic: score += (prev == kAsciiLetter || next == kAsciiLetter) ? 0.5 : 2.0; break;
-            case kKana: score += 3.0; break;
-            case kHan:
-                score += (prev == kAsciiLetter || next == kAsciiLetter) ? 0.0 : 2.0;
-                break;
-            case kHalfKana: score += 0.3; break;
-            default: break;
+            ++end;
         }
-        // An upper-case letter right after a lower-case one is rare in any script.
-        if (i > 0 && s != kOther && IsUpperLetter(c) && IsLowerLetter(cps[i - 1]) &&
-            !(c >= 'A' && c <= 'Z'))
-            score -= 1.0;
+        if (end == wordStart) {
+            const Script s = ScriptOf(cps[end]);
+            score += s == kBad ? -10.0 : s == kSymbol ? -1.5 : 0.0;
+            ++end;
+        }
+        for (size_t i = wordStart; i < end; ++i) {
+            const char32_t c = cps[i];
+            switch (ScriptOf(c)) {
+                case kLatin: score += ascii >= latin ? 2.0 : -0.5; break;
+                case kCyrillic: score += ascii > 0 ? -0.5 : 1.5; break;
+                case kKana: score += 5.0; break;  // two bytes each, as a Han character
+                case kHan: score += ascii > 0 ? -2.0 : 2.0; break;
+                case kHalfKana: score += 0.3; break;
+                default: break;
+            }
+            // An upper-case letter right after a lower-case one is rare in any script.
+            if (i > wordStart && IsUpperLetter(c) && IsLowerLetter(cps[i - 1]) &&
+                !(c >= 'A' && c <= 'Z'))
+                score -= 1.0;
+        }
+        wordStart = end;
+    }
+    return score;
+}
+
+// The double-byte code pages share most byte pairs; what tells them apart is which pairs are
+// their common characters: the GB2312 hanzi (lead B0-F7, trail A1-FE) in GB18030, the JIS level 1
+// kanji and the kana (lead 82, 83, 88-9F) in CP932. Each such pair counts 2 for its code page.
+double CommonCharacters(const std::string& bytes, const std::string& cp) {
+    const bool gb = cp == "GB18030", sjis = cp == "CP932";
+    if (!gb && !sjis) return 0.0;
+    double score = 0.0;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        const unsigned char trail = static_cast<unsigned char>(bytes[i + 1]);
+        if (lead < 0x80) continue;
+        if (gb) {
+            if (lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE) score += 2.0;
+            if (lead >= 0x81 && lead <= 0xFE) ++i;
+        } else {
+            if (((lead >= 0x88 && lead <= 0x9F) || lead == 0x82 || lead == 0x83) && trail >= 0x40 &&
+                trail <= 0xFC && trail != 0x7F)
+                score += 2.0;
+            if (platform::IsCp932LeadByte(lead)) ++i;
+        }
     }
     return score;
 }
@@ -277,9 +316,11 @@ ChannelClass Classify(const AnalogChannel& ch) {
     for (int i = static_cast<int>(tokens.size()) - 1; i >= 0 && nameToken < 0; --i)
         if (TokenPhase(tokens[i], false) != kNoPhase) nameToken = i;
     if (c.phase == kNoPhase && nameToken >= 0) c.phase = TokenPhase(tokens[nameToken], false);
+    // The circuit: the ccbm field unless it only names a phase, else what the name holds
+    // besides its phase (a record of no named circuits is one circuit).
     if (!circuit.empty() && !circuitIsPhase) {
         c.circuit = Lower(circuit);
-    } else {
+    } else if (nameToken >= 0) {
         for (int i = 0; i < static_cast<int>(tokens.size()); ++i) {
             if (i == nameToken) continue;
             if (!c.circuit.empty()) c.circuit += ' ';
@@ -388,16 +429,6 @@ struct Plan {
     int64_t trigger = 0;          // trigger sample within the window
 };
 
-// Time in seconds of row j from the start of the segments.
-double RowTime(const std::vector<Segment>& segs, int64_t j) {
-    double t = 0.0;
-    for (const Segment& s : segs) {
-        if (j < s.end) return t + static_cast<double>(j - s.first) / s.rate;
-        t += static_cast<double>(s.end - s.first) / s.rate;
-    }
-    return t;
-}
-
 int64_t RowAtTime(const std::vector<Segment>& segs, double t, int64_t rows) {
     double at = 0.0;
     for (const Segment& s : segs) {
@@ -475,7 +506,28 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
             return false;
         }
     }
-    const int64_t triggerRow = timed ? RowAtTime(segs, triggerOffset, rows) : 0;
+    // The trigger's row: by the time stamps where every row has one and they advance (they
+    // count across gaps between segments), else by the segments' rates.
+    int64_t triggerRow = 0;
+    if (timed) {
+        bool stamped = rows > 1 && stampUs(rows - 1) > stampUs(0);
+        for (int64_t j = 0; j < rows && stamped; ++j)
+            stamped = !std::isnan(stampUs(j)) && (j == 0 || stampUs(j) >= stampUs(j - 1));
+        if (stamped) {
+            const double t = triggerOffset * 1e6 + stampUs(0);
+            double best = INFINITY;
+            for (int64_t j = 0; j < rows; ++j) {
+                const double dist = std::fabs(stampUs(j) - t);
+                if (dist < best) {
+                    best = dist;
+                    triggerRow = j;
+                }
+                if (stampUs(j) > t) break;
+            }
+        } else {
+            triggerRow = RowAtTime(segs, triggerOffset, rows);
+        }
+    }
     if (!timed) notes.push_back("the start or trigger time is missing: the trigger is sample 0");
 
     // Gaps between segments: a step of the stamps over a boundary longer than 1.5 periods.
@@ -538,7 +590,6 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
         }
     }
     p.trigger = std::clamp<int64_t>(triggerRow, p.r0, p.r1 - 1) - p.r0;
-    (void)RowTime;
     return true;
 }
 
@@ -550,7 +601,16 @@ bool PlanRate(const Record& r, Plan& p, std::string& error, std::vector<std::str
             return std::fabs(spc - std::round(spc)) / std::max(1.0, std::round(spc));
         };
         lf = off(60.0) < off(50.0) ? 60.0 : 50.0;
-        notes.push_back(Printf("no line frequency: %g Hz is assumed", lf));
+        if (p.rate / lf < 8.0 && p.rate >= 8.0) {
+            // A slow record that names no line frequency records no power-frequency wave: its
+            // samples are kept as they are, a cycle counted as 8 of them.
+            lf = p.rate / 8.0;
+            notes.push_back(Printf("no line frequency, and %.9g Hz has fewer than 8 samples per "
+                                   "50 Hz cycle: a cycle is taken as 8 samples (%.9g Hz)",
+                                   p.rate, lf));
+        } else {
+            notes.push_back(Printf("no line frequency: %g Hz is assumed", lf));
+        }
     }
     p.lineHz = lf;
     const double spc = p.rate / lf;
@@ -618,6 +678,84 @@ std::vector<double> Resampled(const std::vector<double>& in, double from, double
     return out;
 }
 
+// Sixteen samples to a word, the first in the highest bit; the words of n samples are written
+// whole (a last word's unused bits 0).
+void PackBits(const uint8_t* bits, int32_t n, uint16_t* words) {
+    for (int32_t w = 0; w * 16 < n; ++w) {
+        uint16_t v = 0;
+        const int32_t end = std::min(n - w * 16, 16);
+        for (int32_t b = 0; b < end; ++b)
+            if (bits[w * 16 + b]) v = static_cast<uint16_t>(v | (1u << (15 - b)));
+        words[w] = v;
+    }
+}
+
+// A channel whose 16-bit counts are stored as they are: its offset a whole number of counts (or
+// kept as a recorder unit's offset), no resampling.
+struct CountCopy {
+    bool shiftable = false;  // the offset is whole counts or the unit's own, no resampling
+    bool eligible = false, copied = false;  // shiftable 16-bit counts; copied as they are
+    int32_t shift = 0;
+    double scale = 1.0;
+    float offset = 0.0f;
+    int32_t lo = 0, hi = 0;
+    int64_t missing = 0;
+};
+
+CountCopy CountCopyOf(const Record& r, int k, uint16_t unitCode, const Plan& p) {
+    const AnalogChannel& ch = r.cfg.analog[static_cast<size_t>(k)];
+    CountCopy c;
+    const double a = ch.a, b = std::isfinite(ch.b) ? ch.b : 0.0;
+    if (!std::isfinite(a) || a == 0.0) return c;
+    if (unitCode >= 144 && static_cast<double>(static_cast<float>(b)) == b) {
+        c.offset = static_cast<float>(b);
+    } else {
+        const double s = b / a;
+        if (!(std::isfinite(s) && std::fabs(s) < 65536.0 &&
+              std::fabs(s - std::round(s)) <= 1e-9 * std::max(1.0, std::fabs(s))))
+            return c;
+        c.shift = static_cast<int32_t>(std::round(s));
+    }
+    c.shiftable = !p.resample;
+    c.eligible = c.shiftable && r.data.Counts16();
+    c.scale = a;
+    return c;
+}
+
+// The counts of every eligible channel into its buffer, block by block of rows; a channel whose
+// shifted counts leave 16 bits is left to the requantization (copied stays false).
+void CopyCounts(const Record& r, const std::vector<int>& analog, const Plan& p,
+                std::vector<CountCopy>& copies, int16_t (*buffers)[kMaxSamples]) {
+    constexpr int64_t kBlock = 4096;
+    int32_t x[kBlock];
+    const int64_t first = p.r0 + p.w0;
+    for (int64_t b0 = 0; b0 < p.n; b0 += kBlock) {
+        const int64_t len = std::min(kBlock, p.n - b0);
+        for (size_t i = 0; i < analog.size(); ++i) {
+            CountCopy& c = copies[i];
+            if (!c.eligible) continue;
+            r.data.AnalogCounts(analog[i], first + b0, len, x);
+            int16_t* dst = buffers[i] + b0;
+            int32_t lo = c.lo, hi = c.hi;
+            for (int64_t j = 0; j < len; ++j) {
+                const int32_t v = x[j];
+                if (v == kMissingCount) {
+                    ++c.missing;
+                    dst[j] = 0;
+                    continue;
+                }
+                const int32_t y = v + c.shift;
+                lo = std::min(lo, y);
+                hi = std::max(hi, y);
+                dst[j] = static_cast<int16_t>(y);
+            }
+            c.lo = lo;
+            c.hi = hi;
+        }
+    }
+    for (CountCopy& c : copies) c.copied = c.eligible && c.lo >= INT16_MIN && c.hi <= INT16_MAX;
+}
+
 struct Mapped {
     double scale = 1.0;   // value per stored count on the file's side of the ratio
     float offset = 0.0f;  // a recorder unit's offset
@@ -627,50 +765,22 @@ struct Mapped {
 };
 
 // The stored counts of analog channel k: dst gets p.n samples.
-Mapped MapAnalog(const Record& r, int k, uint16_t unitCode, const Plan& p, int16_t* dst) {
+Mapped MapAnalog(const Record& r, int k, const CountCopy& c, const Plan& p, int16_t* dst) {
     const AnalogChannel& ch = r.cfg.analog[static_cast<size_t>(k)];
     const Data& d = r.data;
     Mapped m;
-    double a = std::isfinite(ch.a) ? ch.a : 0.0;
+    const double a = std::isfinite(ch.a) ? ch.a : 0.0;
     const double b = std::isfinite(ch.b) ? ch.b : 0.0;
     const int64_t n = p.n;
-    const bool recorderUnit = unitCode >= 144;
-    // The offset in whole counts, or kept by a recorder unit's own offset.
-    double shift = NAN;
-    if (recorderUnit && static_cast<double>(static_cast<float>(b)) == b) {
-        shift = 0.0;
-        m.offset = static_cast<float>(b);
-    } else if (a != 0.0) {
-        const double s = b / a;
-        if (std::isfinite(s) && std::fabs(s - std::round(s)) <= 1e-9 * std::max(1.0, std::fabs(s)))
-            shift = std::round(s);
-    }
-    if (!p.resample && a != 0.0 && !std::isnan(shift)) {
+    const double shift = c.shift;
+    m.offset = c.offset;
+    // Whole values of a file that is not all 16-bit counts (BINARY32, FLOAT32, ASCII reals)
+    // that still fit once shifted are copied as they are. (16-bit counts went through
+    // CopyCounts.)
+    if (!d.Counts16() && !p.resample && c.shiftable) {
         const int64_t first = p.r0 + p.w0;
         bool fits = true;
-        if (d.Counts16()) {
-            std::unique_ptr<int32_t[]> x(new int32_t[static_cast<size_t>(n)]);
-            d.AnalogCounts(k, first, n, x.get());
-            const int32_t sh = static_cast<int32_t>(shift);
-            int32_t lo = 0, hi = 0;
-            for (int64_t i = 0; i < n; ++i) {
-                const int32_t v = x[i];
-                if (v == kMissingCount) continue;
-                lo = std::min(lo, v + sh);
-                hi = std::max(hi, v + sh);
-            }
-            fits = lo >= INT16_MIN && hi <= INT16_MAX;
-            if (fits) {
-                for (int64_t i = 0; i < n; ++i) {
-                    const int32_t v = x[i];
-                    if (v == kMissingCount) ++m.missing;
-                    dst[i] = v == kMissingCount ? int16_t{0} : static_cast<int16_t>(v + sh);
-                }
-                m.scale = a;
-                m.exact = true;
-                return m;
-            }
-        } else {
+        {
             std::unique_ptr<double[]> x(new double[static_cast<size_t>(n)]);
             std::unique_ptr<uint8_t[]> gone(new uint8_t[static_cast<size_t>(n)]);
             d.Analog(k, first, n, x.get(), gone.get());
@@ -769,7 +879,8 @@ std::string GuessCodePage(const std::string& bytes) {
     std::string best = "CP1252/Latin-1";
     double bestScore = -1e300;
     for (size_t i = 1; i < CodePages().size(); ++i) {
-        const double score = Plausibility(DecodeText(bytes, CodePages()[i]));
+        const double score =
+            Plausibility(DecodeText(bytes, CodePages()[i])) + CommonCharacters(bytes, CodePages()[i]);
         if (score > bestScore) {
             bestScore = score;
             best = CodePages()[i];
@@ -819,6 +930,23 @@ std::vector<ChannelRow> DigitalRows(const Record& r, const std::string& codePage
 Selection DefaultSelection(const Record& r) {
     Selection sel;
     sel.codePage = GuessCodePage(r.cfgBytes);
+    const int digitalCount = static_cast<int>(r.cfg.digital.size());
+    if (digitalCount <= kDigitalChannels) {
+        for (int k = 0; k < digitalCount; ++k) sel.digital.push_back(k);
+    } else {
+        std::vector<int> changing, steady;
+        for (int k = 0; k < digitalCount; ++k)
+            (DigitalChanges(r.data, k) ? changing : steady).push_back(k);
+        for (const int k : changing)
+            if (sel.digital.size() < kDigitalChannels) sel.digital.push_back(k);
+        for (const int k : steady)
+            if (sel.digital.size() < kDigitalChannels) sel.digital.push_back(k);
+        std::sort(sel.digital.begin(), sel.digital.end());
+    }
+    if (r.cfg.analog.size() <= kAnalogChannels) {
+        for (size_t k = 0; k < r.cfg.analog.size(); ++k) sel.analog.push_back(static_cast<int>(k));
+        return sel;
+    }
     const std::vector<ChannelClass> classes = ClassesOf(r);
     const int analogCount = static_cast<int>(classes.size());
     std::vector<int> all(static_cast<size_t>(analogCount));
@@ -853,18 +981,6 @@ Selection DefaultSelection(const Record& r) {
         if (!taken[static_cast<size_t>(k)]) chosen.push_back(k);
     std::sort(chosen.begin(), chosen.end());
     sel.analog = chosen;
-
-    const int digitalCount = static_cast<int>(r.cfg.digital.size());
-    std::vector<int> changing, steady;
-    for (int k = 0; k < digitalCount; ++k)
-        (DigitalChanges(r.data, k) ? changing : steady).push_back(k);
-    std::vector<int> dig;
-    for (const int k : changing)
-        if (dig.size() < kDigitalChannels) dig.push_back(k);
-    for (const int k : steady)
-        if (dig.size() < kDigitalChannels) dig.push_back(k);
-    std::sort(dig.begin(), dig.end());
-    sel.digital = dig;
     return sel;
 }
 
@@ -939,11 +1055,16 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     // Everything that could refuse the record is behind; the store changes from here on.
     NoteRecordLengths();
     RecordStore& s = Store();
-    ViewRestoreRequested() = false;
-    ClearPerRecordBlocks();
-    for (int c = 0; c < kStoredChannels; ++c) ClearChannelBufferFrom(c, 0);
-
     const int32_t n = static_cast<int32_t>(plan.n);
+    const int32_t words = (n + 15) / 16;
+    // Each buffer is cleared past what this record writes into it; what it writes is written
+    // whole.
+    for (int c = 0; c < kStoredChannels; ++c) {
+        const bool filled = c < kAnalogChannels ? static_cast<size_t>(c) < analog.size()
+                                                : static_cast<size_t>(c - kAnalogChannels) < digital.size();
+        ClearChannelBufferFrom(c, filled ? (c < kAnalogChannels ? n : words) : 0);
+    }
+
     OscFileHeader& h = s.Header;
     std::memset(&h, 0, sizeof h);
     h.Dist = kDist;
@@ -965,25 +1086,15 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
                            std::llround(1e9 * static_cast<double>(plan.r0) / plan.rate +
                                         1e9 * static_cast<double>(plan.w0) / plan.storedRate);
         const int64_t secs = ns >= 0 ? ns / 1000000000LL : (ns - 999999999LL) / 1000000000LL;
-        int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
-        const int64_t sod = secs - days * 86400;
-        // The civil date of the day number.
-        int64_t z = days + 719468;
-        const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-        const int64_t doe = z - era * 146097;
-        const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        const int64_t mp = (5 * doy + 2) / 153;
-        const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-        const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-        const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
-        h.Date[0] = Bcd(std::clamp(year, 0, 9999) / 100);
-        h.Date[1] = Bcd(std::clamp(year, 0, 9999) % 100);
-        h.Date[2] = Bcd(month);
-        h.Date[3] = Bcd(day);
-        h.Date[4] = Bcd(static_cast<int>(sod / 3600));
-        h.Date[5] = Bcd(static_cast<int>(sod / 60 % 60));
-        h.Date[6] = Bcd(static_cast<int>(sod % 60));
+        const Civil c = CivilFromSeconds(secs);
+        const int year = static_cast<int>(std::clamp<int64_t>(c.year, 0, 9999));
+        h.Date[0] = Bcd(year / 100);
+        h.Date[1] = Bcd(year % 100);
+        h.Date[2] = Bcd(c.month);
+        h.Date[3] = Bcd(c.day);
+        h.Date[4] = Bcd(c.hour);
+        h.Date[5] = Bcd(c.minute);
+        h.Date[6] = Bcd(c.second);
         if (ns % 1000000000LL != 0)
             notes.push_back("the start is kept to the second; the trigger sample is exact");
     } else {
@@ -1015,7 +1126,28 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     }
     for (int c = 0; c < kAnalogChannels; ++c) s.Disp.SrcLine[c] = 0;
 
-    // Analog channels.
+    // Analog channels. Counts copied as they are go block by block of rows over every such
+    // channel, so that the file's rows pass through the cache once.
+    std::vector<uint16_t> unitCodes(analog.size());
+    for (size_t i = 0; i < analog.size(); ++i) {
+        const std::string unitText =
+            Trim(DecodeText(cfg.analog[static_cast<size_t>(analog[i])].unit, codePage));
+        UnitCode unit = UnitOf(unitText);
+        if (!unit.known) {
+            std::string why;
+            unit.code = RecorderUnitCode(platform::Utf8ToCp932(unitText), why);
+            notes.push_back(Printf("analog %d '", cfg.analog[static_cast<size_t>(analog[i])].number) +
+                            DecodeText(cfg.analog[static_cast<size_t>(analog[i])].name, codePage) +
+                            "': unit '" + unitText + "' is kept as a recorder unit" +
+                            (why.empty() ? "" : " (" + why + ")") + "; it enters no phase set");
+        }
+        unitCodes[i] = unit.code;
+    }
+    std::vector<Mapped> mapped(analog.size());
+    std::vector<CountCopy> copies(analog.size());
+    for (size_t i = 0; i < analog.size(); ++i)
+        copies[i] = CountCopyOf(r, analog[i], unitCodes[i], plan);
+    CopyCounts(r, analog, plan, copies, s.Analog);
     const std::vector<ChannelClass> classes = ClassesOf(r);
     const std::vector<int> circuit = CircuitNumbers(classes, analog);
     bool lineNote = false;
@@ -1035,14 +1167,7 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
             changedText = true;
         }
         const std::string unitText = Trim(DecodeText(src.unit, codePage));
-        UnitCode unit = UnitOf(unitText);
-        if (!unit.known) {
-            std::string why;
-            unit.code = RecorderUnitCode(platform::Utf8ToCp932(unitText), why);
-            notes.push_back(label + ": unit '" + unitText + "' is kept as a recorder unit" +
-                            (why.empty() ? "" : " (" + why + ")") + "; it enters no phase set");
-        }
-        ch.Unit = unit.code;
+        ch.Unit = unitCodes[i];
         ChannelClass cl = classes[static_cast<size_t>(k)];
         ch.Elem = ElemOf(cl);
         const int circ = circuit[i];
@@ -1056,7 +1181,16 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
         static const uint8_t kColors[8] = {11, 10, 8, 0, 12, 11, 11, 11};
         ch.color = kColors[cl.phase];
 
-        const Mapped m = MapAnalog(r, k, ch.Unit, plan, s.Analog[i]);
+        const CountCopy& cc = copies[i];
+        Mapped m;
+        if (cc.copied) {
+            m.scale = cc.scale;
+            m.offset = cc.offset;
+            m.exact = true;
+            m.missing = cc.missing;
+        } else {
+            m = MapAnalog(r, k, cc, plan, s.Analog[i]);
+        }
         NoteChannelBufferWritten(static_cast<int>(i), n);
         // The ratio: primary / secondary as a whole number.
         double p = src.primary, q = src.secondary;
@@ -1116,28 +1250,26 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
                     count - 1, std::llround(static_cast<double>(plan.w0 + j) * step));
                 r.data.Digital(k, plan.r0 + row, 1, &bits[static_cast<size_t>(j)]);
             }
-        } else {
-            r.data.Digital(k, plan.r0 + plan.w0, n, bits.data());
+            PackBits(bits.data(), n, s.Digital[i]);
         }
-        uint16_t* words = s.Digital[i];
-        for (int32_t j = 0; j < n; ++j)
-            if (bits[static_cast<size_t>(j)]) SetDigitalSample(words, j, true);
-        NoteChannelBufferWritten(c, (n + 15) / 16);
+        NoteChannelBufferWritten(c, words);
     }
-    for (int k = 0; k < kComputedChannels; ++k) s.Channels[kStoredChannels + k].Length = 0;
+    if (!plan.resample) {
+        // Block by block of rows over every channel, as the counts above.
+        constexpr int32_t kBlock = 4096;
+        for (int32_t b0 = 0; b0 < n; b0 += kBlock) {
+            const int32_t len = std::min(kBlock, n - b0);
+            for (size_t i = 0; i < digital.size(); ++i) {
+                r.data.Digital(digital[i], plan.r0 + plan.w0 + b0, len, bits.data());
+                PackBits(bits.data(), len, s.Digital[i] + b0 / 16);
+            }
+        }
+    }
     if (changedText) notes.push_back("names are stored in code page 932; their full texts are above");
 
     s.SamplingFrequency = plan.storedRate;
     s.SamplesPerCycle = plan.spc;
-    std::memset(&s.LineConstHead, 0, sizeof s.LineConstHead);
-    s.LineConstHead.total = sizeof(LineConstHeader);
-    s.Setting.LineConstCount = 0;
-    s.Disp.KisekiFirst = 1;
-    BuildPhaseSetsFromChannels();
-    RebuildPhaseSets(0);
-    AlignChannelStarts();
-    s.Setting.bModified = 0;
-    s.Disp.FileExist = 1;
+    FinishRecordFromText();
 
     ImportInfo& info = CurrentImport();
     info = ImportInfo{};

@@ -221,8 +221,7 @@ bool OscFileReader::Load(const uint8_t* data, size_t size) {
     return LoadOsc(data, size);
 }
 
-bool OscFileReader::LoadCsv(const uint8_t* data, size_t size) {
-    if (!ReadCsvRecord(data, size, m_sink)) return false;
+void FinishRecordFromText() {
     RecordStore& s = Store();
     // A new record: nothing of the previous one's optional blocks stays.
     ViewRestoreRequested() = false;
@@ -237,6 +236,11 @@ bool OscFileReader::LoadCsv(const uint8_t* data, size_t size) {
     AlignChannelStarts();
     s.Setting.bModified = 0;
     s.Disp.FileExist = 1;
+}
+
+bool OscFileReader::LoadCsv(const uint8_t* data, size_t size) {
+    if (!ReadCsvRecord(data, size, m_sink)) return false;
+    FinishRecordFromText();
     return true;
 }
 

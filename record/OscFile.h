@@ -76,6 +76,12 @@ private:
     bool m_wasCsv = false;
 };
 
+// What a load of a record read from another format (a CSV text record, a COMTRADE record)
+// finishes once its channels and samples are in the store: the previous record's blocks and
+// line constants released, no computed channel, the phase sets and the time axis built, not
+// modified, FileExist 1.
+void FinishRecordFromText();
+
 // Set by a load that restored a parameter block: the waveform pane then restores scroll
 // position and scales from Disp. The pane clears it once consumed.
 bool& ViewRestoreRequested();
