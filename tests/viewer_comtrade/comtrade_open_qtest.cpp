@@ -5,8 +5,8 @@
 // count, worked out here from the configuration's and the data file's own fields by a small
 // reader of this test, and each selected digital channel's bits.
 //
-// The samples are read from ../shared/comtrade-samples beside the source tree (ONDRA_COMTRADE_
-// SAMPLES names another folder); the suite is skipped without them.
+// The samples are read from ../shared/comtrade-samples beside the source tree
+// ($ONDRA_COMTRADE_SAMPLES names another folder); the suite is skipped without them.
 #include <QProcess>
 #include <QtTest/QtTest>
 
@@ -182,31 +182,29 @@ bool SplitCff(const std::string& all, std::string& cfg, std::string& dat) {
 
 fs::path SamplesDir() {
     if (const char* env = std::getenv("ONDRA_COMTRADE_SAMPLES"); env && *env) return env;
-    return fs::path(ONDRA_SOURCE_DIR) / ".." / "shared" / "comtrade-samples";
+    return ONDRA_COMTRADE_SAMPLES;
 }
 
 // Each record of the samples: its configuration (or single file) and, where the data file has
 // another name, that data file.
 struct Sample {
     const char* file;
-    const char* data;     // nullptr: beside the configuration under its name
-    const char* refusal;  // the reason the viewer refuses it (nullptr: it opens)
+    const char* data;  // nullptr: beside the configuration under its name
 };
 const Sample kSamples[] = {
-    {"COMTRADE.jl/1999-ascii-pq.cfg", nullptr, nullptr},
-    {"Wisp.Comtrade/4.CFG", nullptr, nullptr},
-    {"go-comtrade/test1.cfg", nullptr, nullptr},
-    {"python-comtrade/sample_ascii.cfg", nullptr, nullptr},
-    {"python-comtrade/sample_ascii.cfg", "python-comtrade/sample_ascii_missing.dat", nullptr},
-    {"python-comtrade/sample_ascii.cff", nullptr, nullptr},
-    {"python-comtrade/sample_ascii_utf-8.cfg", "python-comtrade/sample_ascii.dat", nullptr},
-    {"python-comtrade/sample_sub_char.cfg", "python-comtrade/sample_ascii.dat", nullptr},
-    {"python-comtrade/sample_bin.cfg", nullptr, nullptr},
-    {"python-comtrade/sample_bin.cfg", "python-comtrade/sample_bin_missing.dat", nullptr},
-    // 100 Hz at the 50 Hz the record falls back on without a line frequency.
-    {"python-comtrade/sample_float32.cff", nullptr, "too few samples per cycle"},
-    {"python-comtrade/sample_iso8859-1.cfg", nullptr, nullptr},
-    {"python-comtrade/sample_iso8859-1_bin.cfg", nullptr, nullptr},
+    {"COMTRADE.jl/1999-ascii-pq.cfg", nullptr},
+    {"Wisp.Comtrade/4.CFG", nullptr},
+    {"go-comtrade/test1.cfg", nullptr},
+    {"python-comtrade/sample_ascii.cfg", nullptr},
+    {"python-comtrade/sample_ascii.cfg", "python-comtrade/sample_ascii_missing.dat"},
+    {"python-comtrade/sample_ascii.cff", nullptr},
+    {"python-comtrade/sample_ascii_utf-8.cfg", "python-comtrade/sample_ascii.dat"},
+    {"python-comtrade/sample_sub_char.cfg", "python-comtrade/sample_ascii.dat"},
+    {"python-comtrade/sample_bin.cfg", nullptr},
+    {"python-comtrade/sample_bin.cfg", "python-comtrade/sample_bin_missing.dat"},
+    {"python-comtrade/sample_float32.cff", nullptr},
+    {"python-comtrade/sample_iso8859-1.cfg", nullptr},
+    {"python-comtrade/sample_iso8859-1_bin.cfg", nullptr},
 };
 
 }  // namespace
@@ -277,12 +275,6 @@ void ComtradeOpenTest::everySampleOpensAndSavesItsValues() {
         viewer.start(QStringLiteral(ONDRA_VIEWER_PATH), {QString::fromStdString(cfg.string())});
         QVERIFY2(viewer.waitForFinished(120000), what.c_str());
         const std::string err = viewer.readAllStandardError().toStdString();
-        if (s.refusal) {
-            QVERIFY2(viewer.exitCode() != 0, what.c_str());
-            QVERIFY2(err.find(s.refusal) != std::string::npos, (what + "\n" + err).c_str());
-            QVERIFY2(err.find(cfg.filename().string()) != std::string::npos, err.c_str());
-            continue;
-        }
         QVERIFY2(viewer.exitCode() == 0, (what + "\n" + err).c_str());
         // The notes on stderr and in their window (each record leaves some: its start is kept to
         // the second); the title names the save's place in "Merged_data".
