@@ -46,7 +46,8 @@ std::vector<std::string> ImportNoteLines(const comtrade::ImportInfo& info);
 bool ImportNotesWanted(const comtrade::ImportInfo& info);
 
 // The window's picture (window pixels): the lines (CP932) one below the other, each wrapped at
-// blanks (a word wider than the window at a character) so that every text lies within width.
+// blanks (a word wider than the window at a character) so that every text lies within width; a
+// note's line ("- " first) hangs its wrapped lines under its text.
 // height receives the height the picture takes.
 pic::Picture BuildImportNotesPicture(const std::vector<std::string>& cp932Lines, double width,
                                      const pic::Font& font, const pic::TextMeasure& measure,
