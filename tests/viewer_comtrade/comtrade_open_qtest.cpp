@@ -1,6 +1,7 @@
 // The road of a COMTRADE record written by another tool: every sample record opens in the real
-// viewer (offscreen, scripted steps, so with the default selection), its notes reach stderr, and
-// it saves into the data folder's "Merged_data". The saved waveform data file, read back with the
+// viewer (offscreen, scripted steps, so with the default selection), its notes reach stderr and
+// their window, an analysis plug-in's window shows on it, and it saves into the data folder's
+// "Merged_data". The saved waveform data file, read back with the
 // viewer's own reader, holds each selected channel's a x + b on the primary side within half a
 // count, worked out here from the configuration's and the data file's own fields by a small
 // reader of this test, and each selected digital channel's bits.
@@ -269,8 +270,9 @@ void ComtradeOpenTest::everySampleOpensAndSavesItsValues() {
         env.insert("ONDRA_REGISTRY", QString::fromStdString((caseDir / "viewer.reg").string()));
         env.insert("ONDRA_DRIVE_ROOT", QString::fromStdString(root.string()));
         env.insert("ONDRA_STEPS",
-                   QString::fromStdString("shown Import notes; texts " + texts + "; save " +
-                                          merged.string() + "; quit"));
+                   QString::fromStdString("shown Import notes; run 32808; plugin 11; shown RMS "
+                                          "Value; texts " + texts + "; save " + merged.string() +
+                                          "; quit"));
         viewer.setProcessEnvironment(env);
         viewer.start(QStringLiteral(ONDRA_VIEWER_PATH), {QString::fromStdString(cfg.string())});
         QVERIFY2(viewer.waitForFinished(120000), what.c_str());
@@ -281,6 +283,8 @@ void ComtradeOpenTest::everySampleOpensAndSavesItsValues() {
         QVERIFY2(err.find("Import notes: COMTRADE") != std::string::npos, err.c_str());
         const std::string shown = ReadAll(texts);
         QVERIFY2(shown.find("[Import notes]\nCOMTRADE ") != std::string::npos, shown.c_str());
+        // A plug-in's window on the record, a cycle into it.
+        QVERIFY2(shown.find("[RMS Value]\n") != std::string::npos, shown.c_str());
         QVERIFY2(shown.find("[" + merged.string() + "]") != std::string::npos, shown.c_str());
         QVERIFY2(fs::is_regular_file(merged), what.c_str());
         QVERIFY2(ReadAll(file) == before, what.c_str());  // the configuration is left alone
