@@ -48,13 +48,13 @@ bool EndsWithNoCase(SV s, SV tail) {
     return s.size() >= tail.size() && EqualNoCase(s.substr(s.size() - tail.size()), tail);
 }
 
-// A field's text as a message quotes it: valid UTF-8 kept, every other byte and every control
-// character shown as '?', cut after kQuotedBytes bytes at a character's end.
-std::string Quoted(SV s) {
-    std::string q = "\"";
+// Text for a message: valid UTF-8 kept, every other byte and every control character shown as
+// '?', cut after `limit` bytes at a character's end (with "..." after it).
+std::string Printable(SV s, size_t limit) {
+    std::string q;
     size_t i = 0;
     while (i < s.size()) {
-        if (q.size() > kQuotedBytes) {
+        if (q.size() >= limit) {
             q += "...";
             break;
         }
@@ -83,9 +83,14 @@ std::string Quoted(SV s) {
             i += n;
         }
     }
-    q += '"';
     return q;
 }
+
+// A field's text as a message quotes it.
+std::string Quoted(SV s) { return "\"" + Printable(s, kQuotedBytes) + "\""; }
+
+// A file's name as a message gives it (a name in another code page than UTF-8 keeps its ASCII).
+std::string FileName(const std::string& name) { return Printable(name, 4096); }
 
 std::string Num(int64_t v) { return std::to_string(v); }
 
@@ -487,7 +492,7 @@ bool ConfigParser::Parse(Config& c) {
         const std::string which = " of rate " + Num(k + 1);
         if (nrates == 0) {
             // No fixed rate: the "0,endsamp" line that follows is optional in practice.
-            SV peek = Trim(line);
+            SV peek;
             Lines saved = m_lines;
             if (!m_lines.Next(peek)) break;
             n = SplitFields(peek, f, 16);
@@ -985,7 +990,7 @@ bool IsComtradePath(const std::string& path) {
 
 bool ReadRecord(const std::string& path, Record& out, std::string& error) {
     const fs::path p(path);
-    const std::string name = p.filename().string();
+    const std::string name = FileName(p.filename().string());
     platform::ByteBuffer bytes;
     std::string why;
     if (!IsComtradePath(path)) {
@@ -1010,10 +1015,10 @@ bool ReadRecord(const std::string& path, Record& out, std::string& error) {
         r.cfgBytes.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         fs::path datPath;
         if (!FindBeside(p, ".dat", datPath)) {
-            error = "data file " + p.stem().string() + ".dat not found beside " + name;
+            error = "data file " + FileName(p.stem().string()) + ".dat not found beside " + name;
             return false;
         }
-        const std::string datName = datPath.filename().string();
+        const std::string datName = FileName(datPath.filename().string());
         if (!ReadBytes(datPath, bytes, why)) {
             error = datName + ": cannot be read (" + why + ")";
             return false;

@@ -149,20 +149,23 @@ struct Record {
 };
 
 // Parses a configuration text. False with `error` (UTF-8, naming the line and field, for
-// example "line 3: field 'a' of analog channel 1: \"x.5\" is not a number") when it cannot be
-// used.
+// example "configuration line 3: field \"a\" of analog channel 1 is not a number: \"x.5\"")
+// when it cannot be used; `out` is then left as it was.
 bool ParseConfig(const uint8_t* data, size_t size, Config& out, std::string& error,
                  std::vector<std::string>& notes);
 
-// Parses a data file of the configuration's format into out (sized to the rows found).
+// Parses a data file of the configuration's format into out (sized to the rows found); an error
+// names the data line ("data line 7: ...").
 bool ParseData(const Config& cfg, const uint8_t* data, size_t size, Data& out, std::string& error,
                std::vector<std::string>& notes);
 
 // Parses a single-file record (.cff): its CFG, INF, HDR and DAT sections.
 bool ParseCff(const uint8_t* data, size_t size, Record& out, std::string& error);
 
-// Reads a record from a path to its .cfg (the data file beside it in either letter case, and a
-// .hdr and .inf when there are) or to its .cff. `error` names the file and the reason.
+// Reads a record from a path to its .cfg (the data file beside it with the same base name in
+// either letter case, and a .hdr and .inf when there are) or to its .cff. `error` names the file
+// and the reason ("x.cfg: configuration line 11: ft is an unknown file type: \"EBCDIC\"",
+// "data file x.dat not found beside x.cfg"); `out` is then left as it was.
 bool ReadRecord(const std::string& path, Record& out, std::string& error);
 
 // True when the path names a COMTRADE configuration or single-file record by its extension

@@ -39,12 +39,21 @@ TEST(ComtradeFiles, FindsTheDataFileBesideTheConfigurationInEitherLetterCase) {
         {"a folder named like the data file", {{"x.cfg", cfg}, {"x.dat/keep", ""}}, "x.cfg", false,
          {"not found"}},
         {"no configuration", {}, "x.cfg", false, {"x.cfg: cannot be read"}},
+        {"a folder named like the configuration", {{"x.cfg/keep", ""}}, "x.cfg", false,
+         {"x.cfg: cannot be read (it is a folder, not a file)"}},
+        {"an empty configuration", {{"x.cfg", ""}, {"x.dat", kRows}}, "x.cfg", false,
+         {"x.cfg: configuration line 1:", "the file ends"}},
         {"a configuration error names the configuration",
          {{"x.cfg", Text(Base1999(), {{11, "EBCDIC"}})}, {"x.dat", kRows}}, "x.cfg", false,
          {"x.cfg: configuration line 11:", "\"EBCDIC\""}},
         {"a data error names the data file",
          {{"x.cfg", cfg}, {"x.DAT", "1,0,1,zz,0\n"}}, "x.cfg", false,
          {"x.DAT: data line 1:", "analog channel 2", "\"zz\""}},
+        {"a file name in another code page",
+         {{"\x83\x65.cfg", Text(Base1999(), {{11, "EBCDIC"}})}}, "\x83\x65.cfg", false,
+         {"?e.cfg: configuration line 11:"}},
+        {"a data file missing beside a name in another code page", {{"\x83\x65.cfg", cfg}},
+         "\x83\x65.cfg", false, {"data file ?e.dat not found beside ?e.cfg"}},
         {"neither .cfg nor .cff", {{"x.txt", cfg}}, "x.txt", false,
          {"x.txt: not a COMTRADE configuration"}},
         {"a single-file record without configuration", {{"x.cff", "--- file type: DAT ASCII ---\n" + kRows}},
@@ -113,6 +122,21 @@ TEST(ComtradeFiles, ReadsBinaryDataBesideItsConfiguration) {
     EXPECT_EQ(ValueAt(r.data, 1, 0), -200);
     EXPECT_EQ(BitAt(r.data, 0, 1), 1);
     EXPECT_EQ(r.data.StampOf(1), 1000);
+}
+
+TEST(ComtradeFiles, ReadsAnEmptyDataFileAsNoRows) {
+    for (const char* ft : {"BINARY", "ASCII"}) {
+        SCOPED_TRACE(ft);
+        const fs::path dir = testsupport::FreshDir("comtrade_empty");
+        testsupport::WriteFile(dir / "e.cfg", Text(Base1999(), {{8, "1000,2"}, {11, ft}}));
+        testsupport::WriteFile(dir / "e.dat", "");
+        Record r;
+        std::string error;
+        ASSERT_TRUE(comtrade::ReadRecord((dir / "e.cfg").string(), r, error)) << error;
+        EXPECT_EQ(r.data.Rows(), 0);
+        EXPECT_TRUE(HasNote(r.notes, "the data file holds 0 rows, the configuration declares 2"))
+            << Joined(r.notes);
+    }
 }
 
 // A single-file record: its configuration, information and header sections, then the data.
