@@ -1216,7 +1216,10 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
         ch.Calib = primaryScale / kCalcSqrt2;
         ch.Offset = offset;
         ch.Length = n;
-        ch.Hosei = 360.0 * plan.lineHz * src.skew * 1e-6;
+        ch.Hosei = std::isfinite(src.skew) ? 360.0 * plan.lineHz * src.skew * 1e-6 : 0.0;
+        if (ch.Hosei != 0.0)
+            notes.push_back(label + ": the skew of " + NumberText(src.skew) +
+                            " us is its phase correction, " + NumberText(ch.Hosei) + " degrees");
         if (m.missing > 0)
             notes.push_back(label + Printf(": %lld missing values are stored as 0",
                                            static_cast<long long>(m.missing)));
