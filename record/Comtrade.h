@@ -97,6 +97,10 @@ public:
     void AnalogCounts(int k, int64_t first, int64_t count, int32_t* out) const;
     // Digital channel k for rows first .. first + count - 1, as 0 or 1.
     void Digital(int k, int64_t first, int64_t count, uint8_t* out) const;
+    // Digital channels 16w .. 16w + 15 for rows first .. first + count - 1, one word a row with
+    // channel 16w + b in bit b (as a binary file holds them); channels and rows outside the data
+    // read as 0.
+    void DigitalWords(int w, int64_t first, int64_t count, uint16_t* out) const;
 
     // Builds the data. A binary file's rows are kept as its bytes: SetBinary takes the rows
     // (rowBytes each, as the format and the channel counts give it) after the caller checked

@@ -206,4 +206,24 @@ void Data::Digital(int k, int64_t first, int64_t count, uint8_t* out) const {
     }
 }
 
+void Data::DigitalWords(int w, int64_t first, int64_t count, uint16_t* out) const {
+    const bool direct = m_binary && w >= 0 && 16 * w < m_digital && first >= 0 && count >= 0 &&
+                        first + count <= m_rows;
+    if (direct) {
+        const uint8_t* p = Row(first) + kBinaryAnalogAt + AnalogBytes(m_format) * m_analog +
+                           2 * static_cast<size_t>(w);
+        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) std::memcpy(&out[i], p, 2);
+        return;
+    }
+    uint8_t bit[16];
+    for (int64_t i = 0; i < count; ++i) {
+        uint16_t v = 0;
+        for (int b = 0; b < 16; ++b) {
+            Digital(16 * w + b, first + i, 1, &bit[b]);
+            v = static_cast<uint16_t>(v | (bit[b] << b));
+        }
+        out[i] = v;
+    }
+}
+
 }  // namespace comtrade

@@ -511,18 +511,23 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
     int64_t triggerRow = 0;
     if (timed) {
         bool stamped = rows > 1 && stampUs(rows - 1) > stampUs(0);
-        for (int64_t j = 0; j < rows && stamped; ++j)
-            stamped = !std::isnan(stampUs(j)) && (j == 0 || stampUs(j) >= stampUs(j - 1));
+        double prev = 0.0;
+        for (int64_t j = 0; j < rows && stamped; ++j) {
+            const double now = stampUs(j);
+            stamped = !std::isnan(now) && (j == 0 || now >= prev);
+            prev = now;
+        }
         if (stamped) {
             const double t = triggerOffset * 1e6 + stampUs(0);
             double best = INFINITY;
             for (int64_t j = 0; j < rows; ++j) {
-                const double dist = std::fabs(stampUs(j) - t);
+                const double at = stampUs(j);
+                const double dist = std::fabs(at - t);
                 if (dist < best) {
                     best = dist;
                     triggerRow = j;
                 }
-                if (stampUs(j) > t) break;
+                if (at > t) break;
             }
         } else {
             triggerRow = RowAtTime(segs, triggerOffset, rows);
@@ -1216,7 +1221,10 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
         ch.Calib = primaryScale / kCalcSqrt2;
         ch.Offset = offset;
         ch.Length = n;
-        ch.Hosei = 360.0 * plan.lineHz * src.skew * 1e-6;
+        ch.Hosei = std::isfinite(src.skew) ? 360.0 * plan.lineHz * src.skew * 1e-6 : 0.0;
+        if (ch.Hosei != 0.0)
+            notes.push_back(label + ": the skew of " + NumberText(src.skew) +
+                            " us is its phase correction, " + NumberText(ch.Hosei) + " degrees");
         if (m.missing > 0)
             notes.push_back(label + Printf(": %lld missing values are stored as 0",
                                            static_cast<long long>(m.missing)));
@@ -1257,11 +1265,26 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     if (!plan.resample) {
         // Block by block of rows over every channel, as the counts above.
         constexpr int32_t kBlock = 4096;
+        std::vector<uint16_t> rowWords(kBlock);
         for (int32_t b0 = 0; b0 < n; b0 += kBlock) {
             const int32_t len = std::min(kBlock, n - b0);
+            int fetched = -1;  // the word group in rowWords
             for (size_t i = 0; i < digital.size(); ++i) {
-                r.data.Digital(digital[i], plan.r0 + plan.w0 + b0, len, bits.data());
-                PackBits(bits.data(), len, s.Digital[i] + b0 / 16);
+                const int k = digital[i];
+                if (k / 16 != fetched) {
+                    fetched = k / 16;
+                    r.data.DigitalWords(fetched, plan.r0 + plan.w0 + b0, len, rowWords.data());
+                }
+                // Sixteen rows to a stored word, the first in the highest bit.
+                uint16_t* words = s.Digital[i] + b0 / 16;
+                const int bit = k % 16;
+                for (int32_t j0 = 0; j0 < len; j0 += 16) {
+                    uint16_t v = 0;
+                    const int32_t end = std::min(len - j0, 16);
+                    for (int32_t b = 0; b < end; ++b)
+                        v = static_cast<uint16_t>(v | (((rowWords[static_cast<size_t>(j0 + b)] >> bit) & 1u) << (15 - b)));
+                    words[j0 / 16] = v;
+                }
             }
         }
     }

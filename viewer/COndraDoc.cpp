@@ -37,16 +37,16 @@ bool COndraDoc::OnNewDocument() {
 
 bool COndraDoc::OnOpenDocument(const std::string& path) {
     DocPathsBeforeOpen(path);
+    BoxSink sink;
     // A record from another recorder behaves as a CSV text record: it has no waveform data file
     // until it is saved into the data folder.
     if (comtrade::IsComtradePath(path)) {
-        if (!LoadComtradeRecord(path)) return false;
+        if (!LoadComtradeRecord(path, sink)) return false;
         Store().SamplesCorrected = 0;
         DocPathsAfterOpen(path, true);
         ShowImportNotesOfLoadedRecord();
         return true;
     }
-    BoxSink sink;
     static CTraceLog trace;
     OscFileReader reader(sink, [](const std::string& line) { trace.WriteLine(line); });
     if (!reader.LoadFile(path)) return false;

@@ -37,14 +37,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BoxSink : public MessageSink {
-public:
-    void Show(std::string_view text) override {
-        platform::ShowMessageBox(TheApp().Frame(), std::string(text), platform::AppCaption(),
-                                 platform::MB_OK);
-    }
-};
-
 // No one answers the selection dialog in a run of scripted steps or without a screen (unless a
 // test stands in for the user through the dialog hook).
 bool Unattended() {
@@ -156,8 +148,7 @@ void OpenCommand(CMainFrame& frame) {
 
 }  // namespace
 
-bool LoadComtradeRecord(const std::string& path) {
-    BoxSink sink;
+bool LoadComtradeRecord(const std::string& path, MessageSink& sink) {
     comtrade::SelectionChooser choose;
     if (!Unattended())
         choose = [](const comtrade::Record& r, comtrade::Selection& sel) {

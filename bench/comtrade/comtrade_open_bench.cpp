@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/support/Goals.h"
+#include "bench/support/ReadFloor.h"
 #include "common/MessageSink.h"
 #include "platform/FileIo.h"
 #include "record/ComtradeImport.h"
@@ -127,22 +128,10 @@ void Floor(benchmark::State& state, const std::string& cfg) {
     const std::string dat = cfg.substr(0, cfg.size() - 4) + ".dat";
     std::vector<uint8_t> copy;
     for (auto _ : state) {
-        size_t total = 0;
-        for (const std::string* path : {&cfg, &dat}) {
-            std::FILE* f = std::fopen(path->c_str(), "rb");
-            if (!f) {
-                state.SkipWithError("open failed");
-                return;
-            }
-            std::fseek(f, 0, SEEK_END);
-            const size_t size = static_cast<size_t>(std::ftell(f));
-            std::fseek(f, 0, SEEK_SET);
-            std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
-            const size_t got = std::fread(bytes.get(), 1, size, f);
-            std::fclose(f);
-            if (copy.size() < total + got) copy.resize(total + got);
-            std::memcpy(copy.data() + total, bytes.get(), got);
-            total += got;
+        const long a = benchsupport::ReadAndCopyOnce(cfg, copy);
+        if (a < 0 || benchsupport::ReadAndCopyOnce(dat, copy, static_cast<size_t>(a)) < 0) {
+            state.SkipWithError("open failed");
+            return;
         }
         benchmark::DoNotOptimize(copy.data());
     }

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/Goals.h"
+#include "bench/support/ReadFloor.h"
 
 #include "common/MessageSink.h"
 #include "tools/recordgen/RecordGen.h"
@@ -59,19 +60,10 @@ void BM_LoadFloorReadAndCopyOnce(benchmark::State& state) {
     // buffer that, like the record store, lives across loads.
     std::vector<uint8_t> copy;
     for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) {
+        if (benchsupport::ReadAndCopyOnce(path, copy) < 0) {
             state.SkipWithError("open failed");
             break;
         }
-        std::fseek(f, 0, SEEK_END);
-        const size_t size = static_cast<size_t>(std::ftell(f));
-        std::fseek(f, 0, SEEK_SET);
-        std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
-        const size_t got = std::fread(bytes.get(), 1, size, f);
-        std::fclose(f);
-        if (copy.size() < got) copy.resize(got);
-        std::memcpy(copy.data(), bytes.get(), got);
         benchmark::DoNotOptimize(copy.data());
     }
 }

@@ -518,6 +518,8 @@ TEST(ComtradeMapSkew, ALateChannelWithItsSkewHasTheOnTimeAngle) {
     EXPECT_NEAR(onTime, phi, 0.05);
     const double late = angleOf(skewUs, skewUs);
     EXPECT_NEAR(late, onTime, 0.05);
+    EXPECT_TRUE(NotesHave("analog 2 'Vb': the skew of 180 us is its phase correction, 3.24 degrees"))
+        << AllNotes();
     // Without its skew the late channel would lead by 50 Hz x 180 us = 3.24 degrees.
     EXPECT_NEAR(angleOf(0.0, skewUs), onTime - 3.24, 0.05);
     EXPECT_NEAR(plugin::ChannelHosei(Store().Channels[1]), 0.0, 1e-12);
@@ -702,7 +704,9 @@ void RoundTrip(const std::string& tag, bool sameLines) {
                            std::string(reinterpret_cast<const char*>(first.dat.get()), first.datSize));
     CollectingSink sink;
     ASSERT_TRUE(LoadComtrade((dir / "rec.cfg").string(), sink, nullptr)) << sink.texts.size();
-    EXPECT_TRUE(CurrentImport().notes.empty()) << AllNotes();
+    // Nothing is changed or left out; a phase correction is named as the skew it came from.
+    for (const std::string& note : CurrentImport().notes)
+        EXPECT_NE(note.find("is its phase correction"), std::string::npos) << note;
     const Held after = Hold();
     const RecordStore& s = Store();
     const int length = s.Header.Length;

@@ -1,10 +1,12 @@
 #include "tests/support/DrawnTexts.h"
 
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QTransform>
 
+#include <algorithm>
 #include <climits>
 
 namespace testsupport {
@@ -95,6 +97,20 @@ QStringList TextsOutside(const std::vector<DrawnText>& texts, const QRectF& area
                        .arg(t.cell.height())
                        .arg(area.width())
                        .arg(area.height());
+    return out;
+}
+
+QStringList NarrowColumns(QTreeWidget& list, const QString& what) {
+    QStringList out;
+    for (int i = 0; i < list.columnCount(); ++i) {
+        const QAbstractItemView& view = list;  // the cells' widths are public there
+        const int need = std::max(list.header()->sectionSizeHint(i), view.sizeHintForColumn(i));
+        if (list.columnWidth(i) < need)
+            out << QStringLiteral("%1: column \"%2\" %3 wide, needs %4")
+                       .arg(what, list.headerItem()->text(i))
+                       .arg(list.columnWidth(i))
+                       .arg(need);
+    }
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <vector>
@@ -26,5 +27,9 @@ std::vector<DrawnText> DrawnTexts(QWidget& w);
 // what; empty when every text lies inside.
 QStringList TextsOutside(const std::vector<DrawnText>& texts, const QRectF& area,
                          const QString& what);
+
+// One line for each column of the list narrower than its caption or its widest cell, prefixed by
+// what; empty when every column is wide enough.
+QStringList NarrowColumns(QTreeWidget& list, const QString& what);
 
 }  // namespace testsupport

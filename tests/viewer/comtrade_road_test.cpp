@@ -73,20 +73,20 @@ TEST(ComtradeRoad, NotesPictureKeepsEveryTextInsideItsWidth) {
     pic::Font f;
     f.height = 10;
     double height = 0;
-    const std::vector<std::string> lines = {"first line that is long", "", "x"};
+    const std::vector<std::string> lines = {"first line that is long", "", "x",
+                                            "- a note that wraps"};
     const pic::Picture p = BuildImportNotesPicture(lines, 80, f, m, height);
     std::vector<std::string> texts;
-    double lastY = -1;
     for (const pic::Primitive& item : p.items()) {
         ASSERT_EQ(item.kind, pic::Kind::Text);
-        texts.push_back(item.text);
+        texts.push_back(std::to_string(int(item.pts[0].x)) + "," + std::to_string(int(item.pts[0].y)) +
+                        " " + item.text);
         EXPECT_GE(item.pts[0].x, 0);
         EXPECT_LE(item.pts[0].x + m.Width(f, item.text), 80) << item.text;
-        EXPECT_GT(item.pts[0].y, lastY);
-        lastY = item.pts[0].y;
     }
-    // 72 units inside the margins of 4: twelve bytes a line.
-    EXPECT_EQ(texts, (std::vector<std::string>{"first line", "that is long", "x"}));
-    // Four lines (one of them empty) and the margins.
-    EXPECT_DOUBLE_EQ(height, 4 * 10 + 8);
+    // 72 units inside the margins of 4: twelve bytes a line, ten after a note's "- ".
+    EXPECT_EQ(texts, (std::vector<std::string>{"4,4 first line", "4,14 that is long", "4,34 x",
+                                               "4,44 - a note", "16,54 that wraps"}));
+    // Six lines (one of them empty) and the margins.
+    EXPECT_DOUBLE_EQ(height, 6 * 10 + 8);
 }

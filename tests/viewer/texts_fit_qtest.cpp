@@ -47,6 +47,7 @@
 
 using namespace viewer;
 using testsupport::DrawnTexts;
+using testsupport::NarrowColumns;
 using testsupport::TextsOutside;
 
 namespace {
@@ -144,21 +145,6 @@ QStringList CutTexts(QWidget& w, const QString& what) {
     const auto texts = DrawnTexts(w);
     if (texts.empty()) return {what + QStringLiteral(": no text drawn")};
     return TextsOutside(texts, QRectF(w.rect()), what) + GarbledTexts(texts, what);
-}
-
-// Columns narrower than their caption or their widest cell.
-QStringList NarrowColumns(QTreeWidget& list, const QString& what) {
-    QStringList out;
-    for (int i = 0; i < list.columnCount(); ++i) {
-        const QAbstractItemView& view = list;  // the cells' widths are public there
-        const int need = std::max(list.header()->sectionSizeHint(i), view.sizeHintForColumn(i));
-        if (list.columnWidth(i) < need)
-            out << QStringLiteral("%1: column \"%2\" %3 wide, needs %4")
-                       .arg(what, list.headerItem()->text(i))
-                       .arg(list.columnWidth(i))
-                       .arg(need);
-    }
-    return out;
 }
 
 // Every list of a window, each column against its caption and cells.

@@ -1,12 +1,13 @@
 // The road of a COMTRADE record written by another tool: every sample record opens in the real
-// viewer (offscreen, scripted steps, so with the default selection), its notes reach stderr, and
-// it saves into the data folder's "Merged_data". The saved waveform data file, read back with the
+// viewer (offscreen, scripted steps, so with the default selection), its notes reach stderr and
+// their window, an analysis plug-in's window shows on it, and it saves into the data folder's
+// "Merged_data". The saved waveform data file, read back with the
 // viewer's own reader, holds each selected channel's a x + b on the primary side within half a
 // count, worked out here from the configuration's and the data file's own fields by a small
 // reader of this test, and each selected digital channel's bits.
 //
-// The samples are read from ../shared/comtrade-samples beside the source tree (ONDRA_COMTRADE_
-// SAMPLES names another folder); the suite is skipped without them.
+// The samples are read from ../shared/comtrade-samples beside the source tree
+// ($ONDRA_COMTRADE_SAMPLES names another folder); the suite is skipped without them.
 #include <QProcess>
 #include <QtTest/QtTest>
 
@@ -182,31 +183,29 @@ bool SplitCff(const std::string& all, std::string& cfg, std::string& dat) {
 
 fs::path SamplesDir() {
     if (const char* env = std::getenv("ONDRA_COMTRADE_SAMPLES"); env && *env) return env;
-    return fs::path(ONDRA_SOURCE_DIR) / ".." / "shared" / "comtrade-samples";
+    return ONDRA_COMTRADE_SAMPLES;
 }
 
 // Each record of the samples: its configuration (or single file) and, where the data file has
 // another name, that data file.
 struct Sample {
     const char* file;
-    const char* data;     // nullptr: beside the configuration under its name
-    const char* refusal;  // the reason the viewer refuses it (nullptr: it opens)
+    const char* data;  // nullptr: beside the configuration under its name
 };
 const Sample kSamples[] = {
-    {"COMTRADE.jl/1999-ascii-pq.cfg", nullptr, nullptr},
-    {"Wisp.Comtrade/4.CFG", nullptr, nullptr},
-    {"go-comtrade/test1.cfg", nullptr, nullptr},
-    {"python-comtrade/sample_ascii.cfg", nullptr, nullptr},
-    {"python-comtrade/sample_ascii.cfg", "python-comtrade/sample_ascii_missing.dat", nullptr},
-    {"python-comtrade/sample_ascii.cff", nullptr, nullptr},
-    {"python-comtrade/sample_ascii_utf-8.cfg", "python-comtrade/sample_ascii.dat", nullptr},
-    {"python-comtrade/sample_sub_char.cfg", "python-comtrade/sample_ascii.dat", nullptr},
-    {"python-comtrade/sample_bin.cfg", nullptr, nullptr},
-    {"python-comtrade/sample_bin.cfg", "python-comtrade/sample_bin_missing.dat", nullptr},
-    // 100 Hz at the 50 Hz the record falls back on without a line frequency.
-    {"python-comtrade/sample_float32.cff", nullptr, "too few samples per cycle"},
-    {"python-comtrade/sample_iso8859-1.cfg", nullptr, nullptr},
-    {"python-comtrade/sample_iso8859-1_bin.cfg", nullptr, nullptr},
+    {"COMTRADE.jl/1999-ascii-pq.cfg", nullptr},
+    {"Wisp.Comtrade/4.CFG", nullptr},
+    {"go-comtrade/test1.cfg", nullptr},
+    {"python-comtrade/sample_ascii.cfg", nullptr},
+    {"python-comtrade/sample_ascii.cfg", "python-comtrade/sample_ascii_missing.dat"},
+    {"python-comtrade/sample_ascii.cff", nullptr},
+    {"python-comtrade/sample_ascii_utf-8.cfg", "python-comtrade/sample_ascii.dat"},
+    {"python-comtrade/sample_sub_char.cfg", "python-comtrade/sample_ascii.dat"},
+    {"python-comtrade/sample_bin.cfg", nullptr},
+    {"python-comtrade/sample_bin.cfg", "python-comtrade/sample_bin_missing.dat"},
+    {"python-comtrade/sample_float32.cff", nullptr},
+    {"python-comtrade/sample_iso8859-1.cfg", nullptr},
+    {"python-comtrade/sample_iso8859-1_bin.cfg", nullptr},
 };
 
 }  // namespace
@@ -271,21 +270,21 @@ void ComtradeOpenTest::everySampleOpensAndSavesItsValues() {
         env.insert("ONDRA_REGISTRY", QString::fromStdString((caseDir / "viewer.reg").string()));
         env.insert("ONDRA_DRIVE_ROOT", QString::fromStdString(root.string()));
         env.insert("ONDRA_STEPS",
-                   QString::fromStdString("texts " + texts + "; save " + merged.string() + "; quit"));
+                   QString::fromStdString("shown Import notes; run 32808; plugin 11; shown RMS "
+                                          "Value; texts " + texts + "; save " + merged.string() +
+                                          "; quit"));
         viewer.setProcessEnvironment(env);
         viewer.start(QStringLiteral(ONDRA_VIEWER_PATH), {QString::fromStdString(cfg.string())});
         QVERIFY2(viewer.waitForFinished(120000), what.c_str());
         const std::string err = viewer.readAllStandardError().toStdString();
-        if (s.refusal) {
-            QVERIFY2(viewer.exitCode() != 0, what.c_str());
-            QVERIFY2(err.find(s.refusal) != std::string::npos, (what + "\n" + err).c_str());
-            QVERIFY2(err.find(cfg.filename().string()) != std::string::npos, err.c_str());
-            continue;
-        }
         QVERIFY2(viewer.exitCode() == 0, (what + "\n" + err).c_str());
-        // The notes on stderr; the title names the save's place in "Merged_data".
+        // The notes on stderr and in their window (each record leaves some: its start is kept to
+        // the second); the title names the save's place in "Merged_data".
         QVERIFY2(err.find("Import notes: COMTRADE") != std::string::npos, err.c_str());
         const std::string shown = ReadAll(texts);
+        QVERIFY2(shown.find("[Import notes]\nCOMTRADE ") != std::string::npos, shown.c_str());
+        // A plug-in's window on the record, a cycle into it.
+        QVERIFY2(shown.find("[RMS Value]\n") != std::string::npos, shown.c_str());
         QVERIFY2(shown.find("[" + merged.string() + "]") != std::string::npos, shown.c_str());
         QVERIFY2(fs::is_regular_file(merged), what.c_str());
         QVERIFY2(ReadAll(file) == before, what.c_str());  // the configuration is left alone

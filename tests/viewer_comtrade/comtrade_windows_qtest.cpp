@@ -99,22 +99,6 @@ void SetChecked(QTreeWidget* list, int row, bool on) {
     list->topLevelItem(row)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
 }
 
-// Columns narrower than their caption or widest cell.
-QStringList NarrowColumns(QTreeWidget& list) {
-    QStringList out;
-    for (int i = 0; i < list.columnCount(); ++i) {
-        const QAbstractItemView& view = list;
-        const int need = std::max(list.header()->sectionSizeHint(i), view.sizeHintForColumn(i));
-        if (list.columnWidth(i) < need)
-            out << QStringLiteral("%1 column %2: %3 < %4")
-                       .arg(list.objectName())
-                       .arg(i)
-                       .arg(list.columnWidth(i))
-                       .arg(need);
-    }
-    return out;
-}
-
 }  // namespace
 
 class ComtradeWindowsTest : public QObject {
@@ -147,7 +131,8 @@ private slots:
         QCOMPARE(second->text(3), QStringLiteral("Feeder1"));
         QCOMPARE(second->text(4), QStringLiteral("kV"));
         QVERIFY(!second->text(5).isEmpty());  // the range
-        QStringList narrow = NarrowColumns(*analog) + NarrowColumns(*digital);
+        QStringList narrow = testsupport::NarrowColumns(*analog, QStringLiteral("analog")) +
+                             testsupport::NarrowColumns(*digital, QStringLiteral("digital"));
         QVERIFY2(narrow.isEmpty(), qPrintable(narrow.join('\n')));
 
         // Channel 1 out, the first one the default left out in: it comes last.

@@ -113,8 +113,17 @@ pic::Picture BuildImportNotesPicture(const std::vector<std::string>& cp932Lines,
     const double inner = width - 2 * kMargin;
     double y = kMargin;
     for (const std::string& line : cp932Lines) {
-        for (const std::string& piece : WrapCp932(line, inner, font, measure)) {
-            if (!piece.empty()) p.Text(kMargin, y, piece);
+        // A note ("- ...") hangs its wrapped lines under its text.
+        const bool note = line.rfind("- ", 0) == 0;
+        const double indent = note ? measure.Width(font, "- ") : 0;
+        bool first = true;
+        for (const std::string& piece :
+             WrapCp932(note ? line.substr(2) : line, inner - indent, font, measure)) {
+            if (note && first)
+                p.Text(kMargin, y, "- " + piece);
+            else if (!piece.empty())
+                p.Text(kMargin + indent, y, piece);
+            first = false;
             y += lineHeight;
         }
     }

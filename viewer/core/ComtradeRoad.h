@@ -11,10 +11,12 @@
 
 namespace viewer {
 
-// File > Open: every kind of record the viewer reads, then each kind alone.
+// File > Open: every kind of record the viewer reads, then each kind alone (the extensions in
+// either letter case, as the open check takes them).
 inline constexpr const char* kOpenFilter =
-    "Records (*.osc *.csv *.cfg *.cff *.CFG *.CFF);;Waveform data files (*.osc);;"
-    "CSV text records (*.csv);;COMTRADE records (*.cfg *.cff *.CFG *.CFF);;All files (*)";
+    "Records (*.osc *.csv *.cfg *.cff *.OSC *.CSV *.CFG *.CFF);;"
+    "Waveform data files (*.osc *.OSC);;CSV text records (*.csv *.CSV);;"
+    "COMTRADE records (*.cfg *.cff *.CFG *.CFF);;All files (*)";
 inline constexpr const char* kOpenCaption = "Open";
 
 inline constexpr const char* kImportNotesCaption = "Import notes";
@@ -44,7 +46,8 @@ std::vector<std::string> ImportNoteLines(const comtrade::ImportInfo& info);
 bool ImportNotesWanted(const comtrade::ImportInfo& info);
 
 // The window's picture (window pixels): the lines (CP932) one below the other, each wrapped at
-// blanks (a word wider than the window at a character) so that every text lies within width.
+// blanks (a word wider than the window at a character) so that every text lies within width; a
+// note's line ("- " first) hangs its wrapped lines under its text.
 // height receives the height the picture takes.
 pic::Picture BuildImportNotesPicture(const std::vector<std::string>& cp932Lines, double width,
                                      const pic::Font& font, const pic::TextMeasure& measure,
