@@ -419,6 +419,7 @@ struct Segment {
 
 struct Plan {
     int64_t r0 = 0, r1 = 0;       // the source rows loaded
+    double r0Seconds = 0.0;       // row r0's time from the first row
     double rate = 0.0;            // their rate
     double lineHz = 50.0;
     int spc = 0;                  // samples per cycle stored
@@ -509,14 +510,14 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
     // The trigger's row: by the time stamps where every row has one and they advance (they
     // count across gaps between segments), else by the segments' rates.
     int64_t triggerRow = 0;
+    bool stamped = rows > 1 && stampUs(rows - 1) > stampUs(0);
+    double prev = 0.0;
+    for (int64_t j = 0; j < rows && stamped; ++j) {
+        const double now = stampUs(j);
+        stamped = !std::isnan(now) && (j == 0 || now >= prev);
+        prev = now;
+    }
     if (timed) {
-        bool stamped = rows > 1 && stampUs(rows - 1) > stampUs(0);
-        double prev = 0.0;
-        for (int64_t j = 0; j < rows && stamped; ++j) {
-            const double now = stampUs(j);
-            stamped = !std::isnan(now) && (j == 0 || now >= prev);
-            prev = now;
-        }
         if (stamped) {
             const double t = triggerOffset * 1e6 + stampUs(0);
             double best = INFINITY;
@@ -576,6 +577,14 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
     for (size_t i = run.a; i < run.b; ++i)
         if (segs[i].end - segs[i].first > segs[longest].end - segs[longest].first) longest = i;
     p.rate = segs[longest].rate;
+    // When the run starts: by the stamps as the trigger, else after the segments before it.
+    p.r0Seconds = 0.0;
+    if (stamped) {
+        p.r0Seconds = (stampUs(p.r0) - stampUs(0)) * 1e-6;
+    } else {
+        for (size_t i = 0; i < run.a; ++i)
+            p.r0Seconds += static_cast<double>(segs[i].end - segs[i].first) / segs[i].rate;
+    }
     if (segs.size() > 1) {
         std::string list;
         for (const Segment& s : segs)
@@ -1088,7 +1097,7 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     // The start of the stored samples, to the second.
     if (cfg.start.valid) {
         const int64_t ns = StampNs(cfg.start) +
-                           std::llround(1e9 * static_cast<double>(plan.r0) / plan.rate +
+                           std::llround(1e9 * plan.r0Seconds +
                                         1e9 * static_cast<double>(plan.w0) / plan.storedRate);
         const int64_t secs = ns >= 0 ? ns / 1000000000LL : (ns - 999999999LL) / 1000000000LL;
         const Civil c = CivilFromSeconds(secs);

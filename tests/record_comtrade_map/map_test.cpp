@@ -593,6 +593,43 @@ TEST(ComtradeMapTime, StartToTheSecondTriggerSampleExact) {
     EXPECT_EQ(CurrentImport().revision, 2013);
 }
 
+// The stored start is the time of the first loaded sample: after the segments left out before it,
+// by the stamps where they count across a gap, else by the segments' rates.
+TEST(ComtradeMapTime, TheStartIsThatOfTheFirstLoadedSample) {
+    struct Case {
+        const char* what;
+        bool stamped;
+        const char* start;
+        const char* trigger;
+        uint8_t second;   // BCD
+        int32_t triggerSample;
+    };
+    const Case cases[] = {
+        {"slow, then fast after a 1 s gap", true, "24/08/2016,10:09:46.000000",
+         "24/08/2016,10:09:47.050000", 0x47, 120},
+        {"slow, then fast, no stamps", false, "24/08/2016,10:09:46.990000",
+         "24/08/2016,10:09:47.050000", 0x47, 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Spec s = ThreePhase({"Va"});
+        s.rates = {{1000, 20}, {4000, 800}};
+        s.start = c.start;
+        s.trigger = c.trigger;
+        const Record r = Make(
+            s, 800, [](int, int64_t j) { return static_cast<double>(j % 100); },
+            [&](int64_t j) -> int64_t {
+                if (!c.stamped) return 0;
+                return j < 20 ? j * 1000 : 1000000 + 20000 + (j - 20) * 250;
+            });
+        std::string error;
+        ASSERT_TRUE(Map(r, &error)) << error;
+        EXPECT_EQ(Store().Header.Length, 780);
+        EXPECT_EQ(Store().Header.DataSample, c.triggerSample);
+        EXPECT_EQ(Store().Header.Date[6], c.second);
+    }
+}
+
 TEST(ComtradeMapStore, ALoadedRecordIsAsACsvLoadLeavesIt) {
     Store().Setting.bModified = 1;
     Spec s = ThreePhase({"Va", "Vb", "Vc"});
