@@ -546,13 +546,13 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
     }
     double top = 0.0;
     for (const Segment& s : segs) top = std::max(top, s.rate);
-    // Runs of top-rate segments (within 1 %) without a gap.
+    // Runs of top-rate segments (within 1 % of the top rate) without a gap.
     struct Run {
         size_t a, b;  // segments a .. b - 1
     };
     std::vector<Run> runs;
     for (size_t i = 0; i < segs.size(); ++i) {
-        const bool fast = segs[i].rate >= top / 1.01;
+        const bool fast = segs[i].rate >= 0.99 * top;
         if (!fast) continue;
         if (!runs.empty() && runs.back().b == i && !gapBefore[i])
             runs.back().b = i + 1;

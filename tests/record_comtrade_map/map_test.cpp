@@ -308,6 +308,8 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
         {"resampled", {{1234, 0}}, "50", 1234, -1, 1250, 25, 1250, 63, "resampled to 1250 Hz"},
         {"frequency tracking", {{1000, 100}, {1005, 200}, {996, 300}}, "50", 300, -1, 1000, 20, 300, 50,
          "within 1 % of each other"},
+        {"frequency tracking, 1 % of the top rate apart", {{1000, 100}, {1005, 200}, {995, 300}}, "50",
+         300, -1, 1000, 20, 300, 50, "within 1 % of each other"},
         {"fast then slow", {{4000, 400}, {1000, 500}}, "50", 500, -1, 4000, 80, 400, 200,
          "rows 1 to 400 at 4000 Hz"},
         {"slow then fast holding the trigger", {{1000, 20}, {4000, 800}}, "50", 800, -1, 4000, 80, 780, 120,
