@@ -457,10 +457,14 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
     if (timed) triggerOffset = static_cast<double>(StampNs(cfg.trigger) - StampNs(cfg.start)) * 1e-9;
 
     std::vector<Segment> segs;
-    if (cfg.rates.empty()) {
+    // No rate: nrates 0, or (as some recorders write it) rates that are all 0.
+    const bool noRate = std::all_of(cfg.rates.begin(), cfg.rates.end(),
+                                    [](const RateSegment& x) { return x.rate == 0.0; });
+    const char* const why = cfg.rates.empty() ? "nrates is 0" : "the sampling rate is 0";
+    if (noRate) {
         // The rate from the time stamps, when every step is within 0.1 % of the median.
         if (rows < 2) {
-            error = "no steady sampling rate: nrates is 0 and the data have fewer than two rows";
+            error = Printf("no steady sampling rate: %s and the data have fewer than two rows", why);
             return false;
         }
         std::vector<double> steps;
@@ -468,7 +472,7 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
         for (int64_t j = 1; j < rows; ++j) {
             const double a = stampUs(j - 1), b = stampUs(j);
             if (std::isnan(a) || std::isnan(b)) {
-                error = Printf("no steady sampling rate: nrates is 0 and row %lld has no time stamp",
+                error = Printf("no steady sampling rate: %s and row %lld has no time stamp", why,
                                static_cast<long long>(std::isnan(a) ? j : j + 1));
                 return false;
             }
@@ -478,22 +482,22 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
         std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
         const double median = sorted[sorted.size() / 2];
         if (!(median > 0.0)) {
-            error = "no steady sampling rate: nrates is 0 and the time stamps do not advance";
+            error = Printf("no steady sampling rate: %s and the time stamps do not advance", why);
             return false;
         }
         for (size_t j = 0; j < steps.size(); ++j) {
             if (std::fabs(steps[j] - median) > 0.001 * median) {
                 error = Printf(
-                    "no steady sampling rate: nrates is 0 and the time step between rows %zu and "
+                    "no steady sampling rate: %s and the time step between rows %zu and "
                     "%zu is %.9g us against a median of %.9g us",
-                    j + 1, j + 2, steps[j], median);
+                    why, j + 1, j + 2, steps[j], median);
                 return false;
             }
         }
         const double span = stampUs(rows - 1) - stampUs(0);
         const double rate = 1e6 * static_cast<double>(rows - 1) / span;
         segs.push_back({0, rows, rate});
-        notes.push_back(Printf("nrates is 0: the rate %.9g Hz is taken from the time stamps", rate));
+        notes.push_back(Printf("%s: the rate %.9g Hz is taken from the time stamps", why, rate));
     } else {
         int64_t first = 0;
         for (size_t i = 0; i < cfg.rates.size() && first < rows; ++i) {

@@ -319,6 +319,8 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
         {"too few samples per cycle", {{300, 0}}, "50", 400, -1, 0, 0, 0, 0, "too few samples per cycle"},
         {"slow, no line frequency", {{100, 0}}, "0", 400, -1, 100, 8, 400, 5, "a cycle is taken as 8 samples"},
         {"nrates 0, steady stamps", {}, "50", 400, -1, 2000, 40, 400, 100, "taken from the time stamps"},
+        {"one rate of 0, steady stamps", {{0, 0}}, "50", 400, -1, 2000, 40, 400, 100,
+         "the sampling rate is 0: the rate 2000 Hz is taken from the time stamps"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,7 +328,7 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
         s.rates = c.rates;
         s.lf = c.lf;
         s.trigger = "24/08/2016,10:09:46.050000";
-        const bool stampsOnly = c.rates.empty();
+        const bool stampsOnly = c.rates.empty() || c.rates[0].first == 0;
         const Record r = Make(
             s, c.rows, [](int k, int64_t j) { return static_cast<double>((j * 37 + k) % 2000 - 1000); },
             [&](int64_t j) -> int64_t {
