@@ -539,6 +539,17 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
         }
     }
     if (!timed) notes.push_back("the start or trigger time is missing: the trigger is sample 0");
+    if (timed) {
+        // A trigger time outside the data is moved to their first or last row: say so.
+        const double period = 1.0 / segs.back().rate;
+        double span = stamped ? (stampUs(rows - 1) - stampUs(0)) * 1e-6 : -period;
+        if (!stamped)
+            for (const Segment& s : segs) span += static_cast<double>(s.end - s.first) / s.rate;
+        if (triggerOffset < -0.5 * period || triggerOffset > span + 0.5 * period)
+            notes.push_back(Printf("the trigger time lies %s the data: the trigger is row %lld",
+                                   triggerOffset < 0.0 ? "before" : "after",
+                                   static_cast<long long>(triggerRow + 1)));
+    }
 
     // Gaps between segments: a step of the stamps over a boundary longer than 1.5 periods.
     std::vector<bool> gapBefore(segs.size(), false);

@@ -316,6 +316,8 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
          "rows 21 to 800"},
         {"a gap after the trigger's time", {{1000, 40}, {1000, 300}}, "50", 300, 39, 1000, 20, 40, 39,
          "rows 1 to 40 at 1000 Hz"},
+        {"the trigger after the data", {{1000, 0}}, "50", 40, -1, 1000, 20, 40, 39,
+         "the trigger time lies after the data: the trigger is row 40"},
         {"too few samples per cycle", {{300, 0}}, "50", 400, -1, 0, 0, 0, 0, "too few samples per cycle"},
         {"slow, no line frequency", {{100, 0}}, "0", 400, -1, 100, 8, 400, 5, "a cycle is taken as 8 samples"},
         {"nrates 0, steady stamps", {}, "50", 400, -1, 2000, 40, 400, 100, "taken from the time stamps"},
