@@ -603,6 +603,11 @@ int ConvertComtradeFile(const std::string& src, const std::string& root, std::st
               (sink.texts.empty() ? platform::Utf8ToCp932(src) : sink.texts.front()) + ")";
         return 0;
     }
+    // What the mapping left out or changed would be lost with the converted file: the viewer
+    // opens a waveform data file, not the COMTRADE record. The notes go to standard error, as a
+    // viewer without a screen writes them.
+    for (const std::string& note : comtrade::CurrentImport().notes)
+        std::fprintf(stderr, "Import notes: %s\n", note.c_str());
     const RecordStore& st = Store();
     fs::path folder = fs::path(root);
     const std::string station = SafeName(st.Header.SSName, sizeof st.Header.SSName);

@@ -415,6 +415,36 @@ TEST_F(ProgramTest, ComtradeRecordConvertsToo) {
 
 // A source that is no regular file (a named pipe, which nothing writes to) is refused at once
 // with its cause, not waited on.
+// A COMTRADE record with more channels than the store holds converts with the default
+// selection, and what was left out is said on standard error (the viewer opens the converted file,
+// not the record, so it cannot say it).
+TEST_F(ProgramTest, ComtradeNotesGoToStandardError) {
+    const fs::path program = testdir::CopyProgram(dir, RECIMPORT_PATH, PLATFORM_LIB_PATH);
+    testdir::WriteText(program.parent_path() / "RecImport.INI",
+                       "[Set]\nVylDataDir=" + root.string() +
+                           "\nPreSleep=0\nSleep=0\nAppFullPath=" FAKE_VIEWER_PATH "\nAppDir=" +
+                           dir.string() + "\n");
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string cfg = "SS1,Relay7,1999\r\n17,17A,0D\r\n";
+    for (int k = 1; k <= 17; ++k)
+        cfg += std::to_string(k) + ",X" + std::to_string(k) + ",,,V,1,0,0,-32767,32767,1,1,P\r\n";
+    cfg += "50\r\n1\r\n1000,40\r\n01/02/2024,03:04:05.000000\r\n01/02/2024,03:04:05.010000\r\n"
+           "ASCII\r\n1\r\n";
+    std::string dat;
+    for (int n = 0; n < 40; ++n) {
+        dat += std::to_string(n + 1) + "," + std::to_string(n * 1000);
+        for (int k = 0; k < 17; ++k) dat += "," + std::to_string(100 * k + n);
+        dat += "\r\n";
+    }
+    const std::string source = (dir / "wide.cfg").string();
+    testdir::WriteText(source, cfg);
+    testdir::WriteText((dir / "wide.dat").string(), dat);
+    const LimitedRun r = RunWithFileSizeLimit(program, {source}, RLIM_INFINITY);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Import notes: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("17 'X17'"), std::string::npos) << r.err;
+}
+
 TEST_F(ProgramTest, NamedPipeSourceIsRefusedAtOnce) {
     const fs::path program = testdir::CopyProgram(dir, RECIMPORT_PATH, PLATFORM_LIB_PATH);
     testdir::WriteText(program.parent_path() / "RecImport.INI",
