@@ -113,18 +113,10 @@ int CurrentChoice(int choice) {
     return choice >= 0 && choice < 7 ? kSlots[choice] : -1;
 }
 
-void PhasorTipPoint(CalcRequest& req, const LocusInputs& in, bool voltages, int choice, int32_t m,
-                    const LocusEnv& env, Windows* w) {
-    const int slot = voltages ? VoltageChoice(choice) : CurrentChoice(choice);
-    if (slot < 0) return NoValue(req);
-    PhasorTip(req, in, slot, kRef, m, env, w);
-}
-
-void CurrentTimePoint(CalcRequest& req, const LocusInputs& in, int choice, int32_t m,
+// A current-time point of the channel in slot `slot`: its RMS against the point's time.
+void CurrentTimePoint(CalcRequest& req, const LocusInputs& in, int slot, int32_t m,
                       const LocusEnv& env, Windows* w) {
     NoValue(req);
-    const int slot = CurrentChoice(choice);
-    if (slot < 0) return;
     const LocusSlot& c = in[slot];
     if (!c.present() || c.rec->Sample <= 0) return;
     const int32_t cyc = CycOf(c);
@@ -423,6 +415,47 @@ void SubCurrentInputs(CalcRequest& req, KindForm form, const int slots[4], const
     req.kind = kCalcKindImpedanceLineToLineSwapped;
 }
 
+// The points of the phasor-tip and current-time planes: the tip of the channel in slot ch
+// against the reference in slot ref, or (time) the channel's RMS against time.
+struct TipForm {
+    int ch = -1;  // -1: no value
+    int ref = kRef;
+    bool time = false;
+};
+
+// The tip form of the first element's type t on the plane for the phase of k; false when the
+// plane's points are not of that form (the voltage routines, the request kinds). Bounds the
+// phase of k as the points of type 50, 54 and 55 bound it.
+bool TipSlots(int t, int plane, LocusSettings& k, TipForm& f) {
+    const int phase = k.Kiseki_YouSou;
+    f = TipForm{};
+    if (plane == kPlaneVV && OneOf(t, {21, 22, 26, 27, 32, 37})) return false;
+    if (plane == kPlaneII && OneOf(t, {50, 54, 55})) {
+        if (k.Kiseki_YouSou > 2) k.Kiseki_YouSou = 0;
+        f.ch = CurrentChoice(k.Kiseki_YouSou);
+    } else if (plane == kPlaneVV && t == 51) {
+        f.ch = VoltageChoice(7);
+    } else if (plane == kPlaneII && t == 52) {
+        f.ch = kI0;
+        f.ref = kV0;
+    } else if (plane == kPlaneTI && t == 53) {
+        f.ch = CurrentChoice(3);
+        f.time = true;
+    } else if (plane == kPlaneVV && t == 56) {
+        f.ch = VoltageChoice(3);
+    } else if (plane == kPlaneII) {
+        f.ch = CurrentChoice(phase);
+    } else if (plane == kPlaneVV) {
+        f.ch = VoltageChoice(phase);
+    } else if (plane == kPlaneTI) {
+        f.ch = CurrentChoice(phase);
+        f.time = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void ComputePoint(CalcRequest& req, const LocusInputs& in, LocusSettings& k, int32_t m,
                   const LocusEnv& env, Windows* w) {
     const int t = env.relayType;
@@ -438,24 +471,81 @@ void ComputePoint(CalcRequest& req, const LocusInputs& in, LocusSettings& k, int
         SubCurrentInputs(req, form, slots, in, m, env);
         return ByKindPoint(req, in, slots, m, env, w);
     }
-    if (plane == kPlaneII && OneOf(t, {50, 54, 55})) {
-        if (k.Kiseki_YouSou > 2) k.Kiseki_YouSou = 0;
-        return PhasorTipPoint(req, in, false, k.Kiseki_YouSou, m, env, w);
+    TipForm tip;
+    if (TipSlots(t, plane, k, tip)) {
+        if (tip.ch < 0) return NoValue(req);
+        if (tip.time) return CurrentTimePoint(req, in, tip.ch, m, env, w);
+        return PhasorTip(req, in, tip.ch, tip.ref, m, env, w);
     }
-    if (plane == kPlaneVV && t == 51) return PhasorTipPoint(req, in, true, 7, m, env, w);
-    if (plane == kPlaneII && t == 52) return PhasorTip(req, in, kI0, kV0, m, env, w);
-    if (plane == kPlaneTI && t == 53) return CurrentTimePoint(req, in, 3, m, env, w);
-    if (plane == kPlaneVV && t == 56) return PhasorTipPoint(req, in, true, 3, m, env, w);
-    switch (plane) {
-        case kPlaneRX:
-        case kPlaneVI:
-        case kPlaneDGR:
-        case kPlaneXR: return ByKindPoint(req, in, slots, m, env, w);
-        case kPlaneII: return PhasorTipPoint(req, in, false, phase, m, env, w);
-        case kPlaneVV: return PhasorTipPoint(req, in, true, phase, m, env, w);
-        case kPlaneTI: return CurrentTimePoint(req, in, phase, m, env, w);
-        default: return NoValue(req);
+    if (form == KindForm::Phase) return ByKindPoint(req, in, slots, m, env, w);
+    return NoValue(req);
+}
+
+// Where the windows of n samples of one channel that fit lie: those ending at samples lo to hi,
+// at base + m (none when lo > hi).
+struct WindowStretch {
+    int id = -1;  // the channel: its analog index, or kAnalogChannels on for a computed one
+    const int16_t* base = nullptr;
+    int32_t lo = 0, hi = -1;
+    const int16_t* Window(int32_t m) const { return m >= lo && m <= hi ? base + m : nullptr; }
+};
+
+int ChannelId(const LocusSlot& s) { return s.analog >= 0 ? s.analog : kAnalogChannels + s.computed; }
+
+// The stretch of the windows of n samples of the present slot s that end at the range's samples;
+// false when they do not lie one after another in one buffer.
+bool FitWindows(const LocusSlot& s, const LocusRange& range, const LocusEnv& env, int32_t n,
+                WindowStretch& l) {
+    l = WindowStretch{};
+    l.id = ChannelId(s);
+    // The windows of a length that fit a channel are those from its first full window to the
+    // end of its buffer: the ones of the range's samples are one stretch of them.
+    const int32_t a = range.first;
+    const int32_t b = range.last;
+    auto fits = [&](int32_t m) { return SlotSpan(env.host, s, m, n) != nullptr; };
+    if (fits(a)) {
+        l.lo = a;
+        int32_t good = a, bad = b + 1;
+        if (fits(b)) good = b;
+        while (bad - good > 1 && good != b) {
+            const int32_t mid = good + (bad - good) / 2;
+            (fits(mid) ? good : bad) = mid;
+        }
+        l.hi = good;
+    } else if (fits(b)) {
+        l.hi = b;
+        int32_t bad = a, good = b;
+        while (good - bad > 1) {
+            const int32_t mid = bad + (good - bad) / 2;
+            (fits(mid) ? good : bad) = mid;
+        }
+        l.lo = good;
     }
+    if (l.lo <= l.hi) {
+        l.base = SlotSpan(env.host, s, l.lo, n) - l.lo;
+        if (SlotSpan(env.host, s, l.hi, n) != l.base + l.hi) return false;
+    }
+    return true;
+}
+
+// The samples first to last of a run, those from lo to hi where every stretch's windows fit by
+// block(m0, count) in blocks of at most `block` points, the others one by one by one(m).
+template <class Block, class One>
+void SweepInBlocks(int32_t first, int32_t last, const WindowStretch* stretches, int count,
+                   bool any, int32_t block, const Block& inBlock, const One& one) {
+    int32_t lo = first, hi = last;
+    if (!any) hi = lo - 1;
+    for (int l = 0; l < count; ++l) {
+        lo = std::max(lo, stretches[l].lo);
+        hi = std::min(hi, stretches[l].hi);
+    }
+    if (lo > hi) {
+        for (int32_t m = first; m <= last; ++m) one(m);
+        return;
+    }
+    for (int32_t m = first; m < lo; ++m) one(m);
+    for (int32_t m0 = lo; m0 <= hi; m0 += block) inBlock(m0, std::min(block, hi - m0 + 1));
+    for (int32_t m = hi + 1; m <= last; ++m) one(m);
 }
 
 // The points of a run on a request-kind plane, in phasor form: what stays the same from point to
@@ -480,13 +570,9 @@ public:
     void Sweep(int32_t first, int32_t last, const Put& put);
 
 private:
-    // The windows of one channel that fit: those ending at samples lo to hi, at base + m.
-    struct Lane {
-        int id = -1;
-        const int16_t* base = nullptr;
-        int32_t lo = 0, hi = -1;
+    // The windows of one channel that fit, and their measures from point to point.
+    struct Lane : WindowStretch {
         CalcSlidingFundamental sums;
-        const int16_t* Window(int32_t m) const { return m >= lo && m <= hi ? base + m : nullptr; }
     };
     struct Input {
         int lane = -1;  // -1: absent, or the zero wave
@@ -520,38 +606,10 @@ private:
 };
 
 int KindRun::LaneOf(const LocusSlot& s, const LocusRange& range, const LocusEnv& env) {
-    const int id = s.analog >= 0 ? s.analog : kAnalogChannels + s.computed;
+    const int id = ChannelId(s);
     for (int i = 0; i < laneCount_; ++i)
         if (lanes_[i].id == id) return i;
-    Lane& l = lanes_[laneCount_];
-    l.id = id;
-    // The windows of a length that fit a channel are those from its first full window to the
-    // end of its buffer: the ones of the range's samples are one stretch of them.
-    const int32_t a = range.first;
-    const int32_t b = range.last;
-    auto fits = [&](int32_t m) { return SlotSpan(env.host, s, m, n_) != nullptr; };
-    if (fits(a)) {
-        l.lo = a;
-        int32_t good = a, bad = b + 1;
-        if (fits(b)) good = b;
-        while (bad - good > 1 && good != b) {
-            const int32_t mid = good + (bad - good) / 2;
-            (fits(mid) ? good : bad) = mid;
-        }
-        l.hi = good;
-    } else if (fits(b)) {
-        l.hi = b;
-        int32_t bad = a, good = b;
-        while (good - bad > 1) {
-            const int32_t mid = bad + (good - bad) / 2;
-            (fits(mid) ? good : bad) = mid;
-        }
-        l.lo = good;
-    }
-    if (l.lo <= l.hi) {
-        l.base = SlotSpan(env.host, s, l.lo, n_) - l.lo;
-        if (SlotSpan(env.host, s, l.hi, n_) != l.base + l.hi) return -1;
-    }
+    if (!FitWindows(s, range, env, n_, lanes_[laneCount_])) return -1;
     return laneCount_++;
 }
 
@@ -633,23 +691,15 @@ void KindRun::Block(int32_t m0, int32_t count, const Put& put) {
 template <class Put>
 void KindRun::Sweep(int32_t first, int32_t last, const Put& put) {
     // The points where the reference's and every input's windows fit.
-    int32_t lo = first, hi = last;
-    if (ref_ < 0) hi = lo - 1;
-    for (int l = 0; l < laneCount_; ++l) {
-        lo = std::max(lo, lanes_[l].lo);
-        hi = std::min(hi, lanes_[l].hi);
-    }
-    auto one = [&](int32_t m) {
-        Point(m);
-        put(m, req_.A, req_.B, req_.C, req_.D);
-    };
-    if (lo > hi) {
-        for (int32_t m = first; m <= last; ++m) one(m);
-        return;
-    }
-    for (int32_t m = first; m < lo; ++m) one(m);
-    for (int32_t m0 = lo; m0 <= hi; m0 += block_) Block(m0, std::min(block_, hi - m0 + 1), put);
-    for (int32_t m = hi + 1; m <= last; ++m) one(m);
+    WindowStretch stretches[kLanes];
+    for (int l = 0; l < laneCount_; ++l) stretches[l] = lanes_[l];
+    SweepInBlocks(
+        first, last, stretches, laneCount_, ref_ >= 0, block_,
+        [&](int32_t m0, int32_t count) { Block(m0, count, put); },
+        [&](int32_t m) {
+            Point(m);
+            put(m, req_.A, req_.B, req_.C, req_.D);
+        });
 }
 
 void KindRun::Point(int32_t m) {
@@ -677,6 +727,106 @@ void KindRun::Point(int32_t m) {
         if (w != ref) p[i].direction = CalcSignalDirection(frame, sums, s.turn);
     }
     CalcByKindPhasors(req_, p);
+}
+
+// The points of a run on the phasor-tip and current-time planes, one a sample, a block at a
+// time: what stays the same from point to point (the channel, the reference, the window length,
+// scale and corrections) is settled once for the run, the windows of the channel (and of the
+// reference for a tip) are carried on from the block's first (CalcSlideWindows), and each
+// point's magnitude comes from its sum of squares and its direction against the reference's
+// window as KindRun takes it (the phase the sums share drops out). The points equal those of
+// ComputePoint within rounding.
+class TipRun {
+public:
+    // Settles the run over the range; false when its points are not of a tip form (or a
+    // channel's windows do not lie one after the other in its buffer), and the run is not used.
+    // Bounds the phase of k as ComputePoint bounds it.
+    bool Plan(const LocusRange& range, const LocusInputs& in, LocusSettings& k,
+              const LocusEnv& env);
+    // The points of samples first to last, each given to put(m, A, B, C, D): those whose
+    // windows lie inside their buffers a block at a time, the others one by one by one(m).
+    template <class Put, class One>
+    void Sweep(int32_t first, int32_t last, const Put& put, const One& one);
+
+private:
+    static constexpr int32_t kMaxBlock = 512;
+    WindowStretch lanes_[2];  // the channel's, then the reference's unless it is the channel
+    int laneCount_ = 0;
+    bool time_ = false;
+    int32_t n_ = 0;
+    double scale_ = 0.0;
+    double sample_ = 0.0;  // the channel's sample rate, for the time of a current-time point
+    CalcTurn turn_, refTurn_;
+    int32_t block_ = 0;
+    std::vector<double> sums_;
+    std::vector<int64_t> squares_;
+    CalcWindowBlock windows_[2];
+};
+
+bool TipRun::Plan(const LocusRange& range, const LocusInputs& in, LocusSettings& k,
+                  const LocusEnv& env) {
+    if (range.empty()) return false;
+    TipForm f;
+    if (!TipSlots(env.relayType, k.Kdisp, k, f) || f.ch < 0) return false;
+    const LocusSlot& c = in[f.ch];
+    if (!c.present()) return false;
+    n_ = CycOf(c);
+    if (n_ < 1) return false;
+    time_ = f.time;
+    if (time_) {
+        if (c.rec->Sample <= 0) return false;
+        sample_ = static_cast<double>(c.rec->Sample);
+    }
+    scale_ = LocusChannelScale(*c.rec, env.henseiType);
+    turn_ = CalcTurnOf(RecordHosei(c));
+    if (!FitWindows(c, range, env, n_, lanes_[0])) return false;
+    laneCount_ = 1;
+    if (!time_) {
+        const LocusSlot& r = in[f.ref];
+        if (!r.present()) return false;
+        refTurn_ = CalcTurnOf(RecordHosei(r));
+        if (ChannelId(r) != lanes_[0].id) {
+            if (!FitWindows(r, range, env, n_, lanes_[1])) return false;
+            laneCount_ = 2;
+        }
+    }
+    block_ = std::min(n_, kMaxBlock);
+    const size_t b = static_cast<size_t>(block_);
+    sums_.assign(b * 4, 0.0);
+    squares_.assign(b * 2, 0);
+    for (int l = 0; l < 2; ++l) {
+        windows_[l].re = sums_.data() + b * (2 * l);
+        windows_[l].im = sums_.data() + b * (2 * l + 1);
+        windows_[l].squares = squares_.data() + b * l;
+    }
+    return true;
+}
+
+template <class Put, class One>
+void TipRun::Sweep(int32_t first, int32_t last, const Put& put, const One& one) {
+    auto block = [&](int32_t m0, int32_t count) {
+        const int16_t* ends[2];
+        for (int l = 0; l < laneCount_; ++l) ends[l] = lanes_[l].base + m0;
+        CalcSlideWindows(ends, laneCount_, n_, count, windows_);
+        const CalcWindowBlock c = windows_[0];
+        const CalcWindowBlock r = windows_[1];
+        for (int32_t j = 0; j < count; ++j) {
+            const CalcWindowMeasures sums{c.re[j], c.im[j], c.squares[j]};
+            const double mag = CalcRmsMeasured(sums, n_, scale_);
+            if (time_) {
+                put(m0 + j, mag, static_cast<double>(m0 + j) / sample_, -1.0, -1.0);
+                continue;
+            }
+            // The reference's own window: no turn against itself.
+            CalcDirection d;
+            if (laneCount_ == 2) {
+                const CalcWindowMeasures ref{r.re[j], r.im[j], r.squares[j]};
+                d = CalcSignalDirection(CalcReferenceDirection(ref, refTurn_), sums, turn_);
+            }
+            put(m0 + j, mag * d.c, mag * d.s, -1.0, -1.0);
+        }
+    };
+    SweepInBlocks(first, last, lanes_, laneCount_, true, block_, block, one);
 }
 
 }  // namespace
@@ -743,12 +893,15 @@ void ComputeLocusPoints(const LocusRange& range, const LocusInputs& in, LocusSet
     }
     Windows windows;
     CalcRequest req;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t m = range.Index(i);
+    auto single = [&](int32_t m) {
         FillLocusRequest(req, in, k, m, env);
         ComputePoint(req, in, k, m, env, &windows);
         put(m, req);
-    }
+    };
+    TipRun tip;
+    if (range.step == 1.0 && tip.Plan(range, in, k, env))
+        return tip.Sweep(range.first, range.Index(count - 1), store, single);
+    for (int32_t i = 0; i < count; ++i) single(range.Index(i));
 }
 
 int32_t MeasuredSample(const LocusSettings& k, const LocusRange& range) {
