@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/FileIo.h"
 #include "record/Comtrade.h"
 
 namespace comtrade {
@@ -41,6 +42,8 @@ void Data::Reset(DataFormat format, int analogCount, int digitalCount) {
     m_rows = 0;
     m_counts16 = format == DataFormat::Binary || format == DataFormat::Ascii;
     m_bytes.clear();
+    m_file.reset();
+    m_fileOffset = 0;
     m_wide = false;
     m_reserved = 0;
     m_rowBytes = kAppendedAnalogAt + 2 * static_cast<size_t>(m_analog) +
@@ -53,7 +56,29 @@ void Data::SetBinary(const uint8_t* rows, size_t size) {
     m_rowBytes = BinaryRowBytes(m_format, m_analog, m_digital);
     m_rows = static_cast<int64_t>(size / m_rowBytes);
     m_bytes.assign(rows, rows + m_rowBytes * static_cast<size_t>(m_rows));
+    m_file.reset();
+    m_fileOffset = 0;
     m_counts16 = m_format == DataFormat::Binary;
+}
+
+void Data::SetBinary(std::shared_ptr<const platform::ByteBuffer> file, size_t offset,
+                     size_t size) {
+    m_binary = m_format != DataFormat::Ascii;
+    if (!m_binary) return;
+    const size_t held = file ? file->size() : 0;
+    offset = std::min(offset, held);
+    size = std::min(size, held - offset);
+    m_rowBytes = BinaryRowBytes(m_format, m_analog, m_digital);
+    m_rows = static_cast<int64_t>(size / m_rowBytes);
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
+    m_file = m_rows > 0 ? std::move(file) : nullptr;
+    m_fileOffset = m_rows > 0 ? offset : 0;
+    m_counts16 = m_format == DataFormat::Binary;
+}
+
+const uint8_t* Data::Bytes() const {
+    return m_file ? m_file->data() + m_fileOffset : m_bytes.data();
 }
 
 void Data::Reserve(int64_t rows) {
