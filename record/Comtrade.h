@@ -100,6 +100,13 @@ public:
     bool Counts16() const { return m_counts16; }
     // With Counts16: the counts themselves; a missing value reads as kMissingCount.
     void AnalogCounts(int k, int64_t first, int64_t count, int32_t* out) const;
+    // Where rows of 16-bit counts (a BINARY file's, or appended counts) can be read in place:
+    // the int16 count of channel k in row `first` (INT16_MIN where missing), the next row's
+    // `stride` bytes further on, for rows first .. first + count - 1 when they and k are within
+    // the data; nullptr otherwise (AnalogCounts then reads them).
+    const uint8_t* CountsInPlace(int k, int64_t first, int64_t count, size_t& stride) const;
+    // The raw time stamps of rows first .. first + count - 1, as StampOf gives them.
+    void Stamps(int64_t first, int64_t count, int64_t* out) const;
     // Digital channel k for rows first .. first + count - 1, as 0 or 1.
     void Digital(int k, int64_t first, int64_t count, uint8_t* out) const;
     // Digital channels 16w .. 16w + 15 for rows first .. first + count - 1, one word a row with

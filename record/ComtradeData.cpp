@@ -190,13 +190,9 @@ void Data::Analog(int k, int64_t first, int64_t count, double* out, uint8_t* mis
 
 void Data::AnalogCounts(int k, int64_t first, int64_t count, int32_t* out) const {
     // Rows of 16-bit counts (a BINARY file's, or appended counts) are read straight.
-    const bool counts = m_binary ? m_format == DataFormat::Binary : !m_wide;
-    const bool direct = counts && k >= 0 && k < m_analog && first >= 0 && count > 0 &&
-                        first + count <= m_rows;
-    if (direct) {
-        const uint8_t* p = Row(first) + (m_binary ? kBinaryAnalogAt : kAppendedAnalogAt) +
-                           2 * static_cast<size_t>(k);
-        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) {
+    size_t stride = 0;
+    if (const uint8_t* p = CountsInPlace(k, first, count, stride)) {
+        for (int64_t i = 0; i < count; ++i, p += stride) {
             int16_t x;
             std::memcpy(&x, p, 2);
             out[i] = x == INT16_MIN ? kMissingCount : x;
@@ -209,6 +205,30 @@ void Data::AnalogCounts(int k, int64_t first, int64_t count, int32_t* out) const
         Analog(k, first + i, 1, &v, &gone);
         out[i] = gone ? kMissingCount : static_cast<int32_t>(std::lround(v));
     }
+}
+
+const uint8_t* Data::CountsInPlace(int k, int64_t first, int64_t count, size_t& stride) const {
+    const bool counts = m_binary ? m_format == DataFormat::Binary : !m_wide;
+    if (!(counts && k >= 0 && k < m_analog && first >= 0 && count > 0 && first + count <= m_rows))
+        return nullptr;
+    stride = m_rowBytes;
+    return Row(first) + (m_binary ? kBinaryAnalogAt : kAppendedAnalogAt) + 2 * static_cast<size_t>(k);
+}
+
+void Data::Stamps(int64_t first, int64_t count, int64_t* out) const {
+    if (first >= 0 && count > 0 && first + count <= m_rows) {
+        const uint8_t* p = Row(first) + (m_binary ? kBinaryStampAt : 8);
+        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) {
+            if (m_binary) {
+                const uint32_t v = U32(p);
+                out[i] = v == 0xFFFFFFFFu ? kNoStamp : static_cast<int64_t>(v);
+            } else {
+                out[i] = I64(p);
+            }
+        }
+        return;
+    }
+    for (int64_t i = 0; i < count; ++i) out[i] = StampOf(first + i);
 }
 
 void Data::Digital(int k, int64_t first, int64_t count, uint8_t* out) const {
