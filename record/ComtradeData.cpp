@@ -24,6 +24,9 @@ int64_t I64(const uint8_t* p) {
     return v;
 }
 
+// How many rows ahead a pass over one field of every row asks for the rows it reads next.
+constexpr int64_t kAhead = 16;
+
 size_t AnalogBytes(DataFormat f) { return f == DataFormat::Binary ? 2 : 4; }
 
 }  // namespace
@@ -219,6 +222,7 @@ void Data::Stamps(int64_t first, int64_t count, int64_t* out) const {
     if (first >= 0 && count > 0 && first + count <= m_rows) {
         const uint8_t* p = Row(first) + (m_binary ? kBinaryStampAt : 8);
         for (int64_t i = 0; i < count; ++i, p += m_rowBytes) {
+            if (i + kAhead < count) __builtin_prefetch(p + static_cast<size_t>(kAhead) * m_rowBytes);
             if (m_binary) {
                 const uint32_t v = U32(p);
                 out[i] = v == 0xFFFFFFFFu ? kNoStamp : static_cast<int64_t>(v);
@@ -257,7 +261,10 @@ void Data::DigitalWords(int w, int64_t first, int64_t count, uint16_t* out) cons
     if (direct) {
         const uint8_t* p = Row(first) + kBinaryAnalogAt + AnalogBytes(m_format) * m_analog +
                            2 * static_cast<size_t>(w);
-        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) std::memcpy(&out[i], p, 2);
+        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) {
+            if (i + kAhead < count) __builtin_prefetch(p + static_cast<size_t>(kAhead) * m_rowBytes);
+            std::memcpy(&out[i], p, 2);
+        }
         return;
     }
     uint8_t bit[16];
