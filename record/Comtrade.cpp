@@ -729,9 +729,13 @@ bool ParseAscii(const Config& cfg, int nA, int nD, const char* p, size_t size, i
     return true;
 }
 
+// The file's bytes, when `data` lies within them: a binary data part then keeps them instead of
+// a copy of its rows.
+using FileBytes = std::shared_ptr<const platform::ByteBuffer>;
+
 bool ParseDataAt(const Config& cfg, const uint8_t* data, size_t size, int64_t firstLine,
                  const char* what, Data& out, std::string& error,
-                 std::vector<std::string>& notes) {
+                 std::vector<std::string>& notes, const FileBytes& file = nullptr) {
     const int nA = static_cast<int>(std::min<size_t>(cfg.analog.size(), kMaxChannels));
     const int nD = static_cast<int>(std::min<size_t>(cfg.digital.size(), kMaxChannels));
     std::vector<std::string> found;
@@ -749,7 +753,12 @@ bool ParseDataAt(const Config& cfg, const uint8_t* data, size_t size, int64_t fi
                             Num(static_cast<int64_t>(rest)) + " bytes (a row is " +
                             Num(static_cast<int64_t>(rowBytes)) + ") were left out");
         d.Reset(cfg.format, nA, nD);
-        d.SetBinary(data, rows * rowBytes);
+        const bool within = file && file->data() && data >= file->data() &&
+                            size <= file->size() - static_cast<size_t>(data - file->data());
+        if (within)
+            d.SetBinary(file, static_cast<size_t>(data - file->data()), rows * rowBytes);
+        else
+            d.SetBinary(data, rows * rowBytes);
         if (cfg.declaredSamples > 0 && d.Rows() != cfg.declaredSamples)
             found.push_back(CountNote(what, d.Rows(), cfg.declaredSamples));
     }
@@ -828,7 +837,8 @@ std::string TrimmedText(const uint8_t* b, size_t n) {
     return std::string(reinterpret_cast<const char*>(b), n);
 }
 
-bool ParseCffInto(const uint8_t* data, size_t size, Record& r, std::string& error) {
+bool ParseCffInto(const uint8_t* data, size_t size, Record& r, std::string& error,
+                  const FileBytes& file = nullptr) {
     struct Found {
         Section s;
         size_t begin = 0, end = 0;
@@ -911,7 +921,7 @@ bool ParseCffInto(const uint8_t* data, size_t size, Record& r, std::string& erro
                         " does not name the configuration's file type; read as " +
                         FormatName(out.cfg.format));
     if (!ParseDataAt(out.cfg, data + dat->begin, dat->end - dat->begin, dat->firstLine,
-                     "data section", out.data, error, notes))
+                     "data section", out.data, error, notes, file))
         return false;
     if (inf) out.information = TrimmedText(data + inf->begin, inf->end - inf->begin);
     if (hdr) out.header = TrimmedText(data + hdr->begin, hdr->end - hdr->begin);
@@ -991,19 +1001,25 @@ bool IsComtradePath(const std::string& path) {
 bool ReadRecord(const std::string& path, Record& out, std::string& error) {
     const fs::path p(path);
     const std::string name = FileName(p.filename().string());
+    // The file with the data (the .dat, or the .cff) is read into storage of its own, which a
+    // binary data part keeps as its rows.
+    auto file = std::make_shared<platform::ByteBuffer>();
     platform::ByteBuffer bytes;
     std::string why;
     if (!IsComtradePath(path)) {
         error = name + ": not a COMTRADE configuration (.cfg) or single-file record (.cff)";
         return false;
     }
-    if (!ReadBytes(p, bytes, why)) {
+    const bool cff = EndsWithNoCase(path, ".cff");
+    if (!ReadBytes(p, cff ? *file : bytes, why)) {
         error = name + ": cannot be read (" + why + ")";
         return false;
     }
     Record r;
-    if (EndsWithNoCase(path, ".cff")) {
-        if (!ParseCff(bytes.data(), bytes.size(), r, why)) {
+    if (cff) {
+        size_t size = file->size();
+        const uint8_t* data = NotNull(file->data(), size);
+        if (!ParseCffInto(data, size, r, why, std::move(file))) {
             error = name + ": " + why;
             return false;
         }
@@ -1019,11 +1035,14 @@ bool ReadRecord(const std::string& path, Record& out, std::string& error) {
             return false;
         }
         const std::string datName = FileName(datPath.filename().string());
-        if (!ReadBytes(datPath, bytes, why)) {
+        if (!ReadBytes(datPath, *file, why)) {
             error = datName + ": cannot be read (" + why + ")";
             return false;
         }
-        if (!ParseData(r.cfg, bytes.data(), bytes.size(), r.data, why, r.notes)) {
+        size_t size = file->size();
+        const uint8_t* data = NotNull(file->data(), size);
+        if (!ParseDataAt(r.cfg, data, size, 1, "data file", r.data, why, r.notes,
+                         std::move(file))) {
             error = datName + ": " + why;
             return false;
         }

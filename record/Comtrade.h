@@ -11,8 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace platform {
+class ByteBuffer;
+}
 
 namespace comtrade {
 
@@ -95,6 +100,13 @@ public:
     bool Counts16() const { return m_counts16; }
     // With Counts16: the counts themselves; a missing value reads as kMissingCount.
     void AnalogCounts(int k, int64_t first, int64_t count, int32_t* out) const;
+    // Where rows of 16-bit counts (a BINARY file's, or appended counts) can be read in place:
+    // the int16 count of channel k in row `first` (INT16_MIN where missing), the next row's
+    // `stride` bytes further on, for rows first .. first + count - 1 when they and k are within
+    // the data; nullptr otherwise (AnalogCounts then reads them).
+    const uint8_t* CountsInPlace(int k, int64_t first, int64_t count, size_t& stride) const;
+    // The raw time stamps of rows first .. first + count - 1, as StampOf gives them.
+    void Stamps(int64_t first, int64_t count, int64_t* out) const;
     // Digital channel k for rows first .. first + count - 1, as 0 or 1.
     void Digital(int k, int64_t first, int64_t count, uint8_t* out) const;
     // Digital channels 16w .. 16w + 15 for rows first .. first + count - 1, one word a row with
@@ -109,6 +121,10 @@ public:
     // `digital` digitalCount values 0 or 1. Reset() empties the data for a format and counts.
     void Reset(DataFormat format, int analogCount, int digitalCount);
     void SetBinary(const uint8_t* rows, size_t size);
+    // The same without a copy: the rows are the `size` bytes of `file` from `offset` on (the
+    // caller checked that they lie within it), and the data keep the file's bytes alive. Copies
+    // of the data share them; nothing writes to them.
+    void SetBinary(std::shared_ptr<const platform::ByteBuffer> file, size_t offset, size_t size);
     // Room for that many appended rows, so that a parser that knows about how many rows follow
     // appends them without moving the ones before.
     void Reserve(int64_t rows);
@@ -121,7 +137,8 @@ public:
     static size_t BinaryRowBytes(DataFormat format, int analogCount, int digitalCount);
 
 private:
-    const uint8_t* Row(int64_t row) const { return m_bytes.data() + m_rowBytes * row; }
+    const uint8_t* Row(int64_t row) const { return Bytes() + m_rowBytes * row; }
+    const uint8_t* Bytes() const;
     DataFormat m_format = DataFormat::Ascii;
     bool m_binary = false;
     int m_analog = 0, m_digital = 0;
@@ -135,6 +152,10 @@ private:
     void Widen();
     size_t AppendedAnalogBytes() const { return m_wide ? 8 : 2; }
     std::vector<uint8_t> m_bytes;
+    // A binary file's bytes taken over by SetBinary (m_bytes is then empty): its rows start at
+    // m_fileOffset.
+    std::shared_ptr<const platform::ByteBuffer> m_file;
+    size_t m_fileOffset = 0;
     size_t m_rowBytes = 0;
     bool m_wide = false;
     int64_t m_reserved = 0;  // rows asked for by Reserve

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/FileIo.h"
 #include "record/Comtrade.h"
 
 namespace comtrade {
@@ -23,6 +24,9 @@ int64_t I64(const uint8_t* p) {
     return v;
 }
 
+// How many rows ahead a pass over one field of every row asks for the rows it reads next.
+constexpr int64_t kAhead = 16;
+
 size_t AnalogBytes(DataFormat f) { return f == DataFormat::Binary ? 2 : 4; }
 
 }  // namespace
@@ -41,6 +45,8 @@ void Data::Reset(DataFormat format, int analogCount, int digitalCount) {
     m_rows = 0;
     m_counts16 = format == DataFormat::Binary || format == DataFormat::Ascii;
     m_bytes.clear();
+    m_file.reset();
+    m_fileOffset = 0;
     m_wide = false;
     m_reserved = 0;
     m_rowBytes = kAppendedAnalogAt + 2 * static_cast<size_t>(m_analog) +
@@ -53,7 +59,29 @@ void Data::SetBinary(const uint8_t* rows, size_t size) {
     m_rowBytes = BinaryRowBytes(m_format, m_analog, m_digital);
     m_rows = static_cast<int64_t>(size / m_rowBytes);
     m_bytes.assign(rows, rows + m_rowBytes * static_cast<size_t>(m_rows));
+    m_file.reset();
+    m_fileOffset = 0;
     m_counts16 = m_format == DataFormat::Binary;
+}
+
+void Data::SetBinary(std::shared_ptr<const platform::ByteBuffer> file, size_t offset,
+                     size_t size) {
+    m_binary = m_format != DataFormat::Ascii;
+    if (!m_binary) return;
+    const size_t held = file ? file->size() : 0;
+    offset = std::min(offset, held);
+    size = std::min(size, held - offset);
+    m_rowBytes = BinaryRowBytes(m_format, m_analog, m_digital);
+    m_rows = static_cast<int64_t>(size / m_rowBytes);
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
+    m_file = m_rows > 0 ? std::move(file) : nullptr;
+    m_fileOffset = m_rows > 0 ? offset : 0;
+    m_counts16 = m_format == DataFormat::Binary;
+}
+
+const uint8_t* Data::Bytes() const {
+    return m_file ? m_file->data() + m_fileOffset : m_bytes.data();
 }
 
 void Data::Reserve(int64_t rows) {
@@ -165,13 +193,9 @@ void Data::Analog(int k, int64_t first, int64_t count, double* out, uint8_t* mis
 
 void Data::AnalogCounts(int k, int64_t first, int64_t count, int32_t* out) const {
     // Rows of 16-bit counts (a BINARY file's, or appended counts) are read straight.
-    const bool counts = m_binary ? m_format == DataFormat::Binary : !m_wide;
-    const bool direct = counts && k >= 0 && k < m_analog && first >= 0 && count > 0 &&
-                        first + count <= m_rows;
-    if (direct) {
-        const uint8_t* p = Row(first) + (m_binary ? kBinaryAnalogAt : kAppendedAnalogAt) +
-                           2 * static_cast<size_t>(k);
-        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) {
+    size_t stride = 0;
+    if (const uint8_t* p = CountsInPlace(k, first, count, stride)) {
+        for (int64_t i = 0; i < count; ++i, p += stride) {
             int16_t x;
             std::memcpy(&x, p, 2);
             out[i] = x == INT16_MIN ? kMissingCount : x;
@@ -184,6 +208,31 @@ void Data::AnalogCounts(int k, int64_t first, int64_t count, int32_t* out) const
         Analog(k, first + i, 1, &v, &gone);
         out[i] = gone ? kMissingCount : static_cast<int32_t>(std::lround(v));
     }
+}
+
+const uint8_t* Data::CountsInPlace(int k, int64_t first, int64_t count, size_t& stride) const {
+    const bool counts = m_binary ? m_format == DataFormat::Binary : !m_wide;
+    if (!(counts && k >= 0 && k < m_analog && first >= 0 && count > 0 && first + count <= m_rows))
+        return nullptr;
+    stride = m_rowBytes;
+    return Row(first) + (m_binary ? kBinaryAnalogAt : kAppendedAnalogAt) + 2 * static_cast<size_t>(k);
+}
+
+void Data::Stamps(int64_t first, int64_t count, int64_t* out) const {
+    if (first >= 0 && count > 0 && first + count <= m_rows) {
+        const uint8_t* p = Row(first) + (m_binary ? kBinaryStampAt : 8);
+        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) {
+            if (i + kAhead < count) __builtin_prefetch(p + static_cast<size_t>(kAhead) * m_rowBytes);
+            if (m_binary) {
+                const uint32_t v = U32(p);
+                out[i] = v == 0xFFFFFFFFu ? kNoStamp : static_cast<int64_t>(v);
+            } else {
+                out[i] = I64(p);
+            }
+        }
+        return;
+    }
+    for (int64_t i = 0; i < count; ++i) out[i] = StampOf(first + i);
 }
 
 void Data::Digital(int k, int64_t first, int64_t count, uint8_t* out) const {
@@ -212,7 +261,10 @@ void Data::DigitalWords(int w, int64_t first, int64_t count, uint16_t* out) cons
     if (direct) {
         const uint8_t* p = Row(first) + kBinaryAnalogAt + AnalogBytes(m_format) * m_analog +
                            2 * static_cast<size_t>(w);
-        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) std::memcpy(&out[i], p, 2);
+        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) {
+            if (i + kAhead < count) __builtin_prefetch(p + static_cast<size_t>(kAhead) * m_rowBytes);
+            std::memcpy(&out[i], p, 2);
+        }
         return;
     }
     uint8_t bit[16];

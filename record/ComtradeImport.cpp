@@ -448,9 +448,19 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
     const Data& d = r.data;
     const int64_t rows = d.Rows();
     const double mult = cfg.timeMult > 0.0 ? cfg.timeMult : 1.0;
+    // The stamps are read a block of rows at a time: the passes below go forward row by row.
+    constexpr int64_t kStampBlock = 4096;
+    int64_t block[kStampBlock];
+    int64_t blockFirst = 0, blockEnd = 0;
     auto stampUs = [&](int64_t row) {
-        const int64_t s = d.StampOf(row);
-        return s == kNoStamp ? NAN : static_cast<double>(s) * mult;
+        if (row < 0 || row >= rows) return static_cast<double>(NAN);
+        if (row < blockFirst || row >= blockEnd) {
+            blockFirst = row;
+            blockEnd = std::min(rows, row + kStampBlock);
+            d.Stamps(blockFirst, blockEnd - blockFirst, block);
+        }
+        const int64_t s = block[row - blockFirst];
+        return s == kNoStamp ? static_cast<double>(NAN) : static_cast<double>(s) * mult;
     };
     double triggerOffset = 0.0;  // seconds from the first sample
     const bool timed = cfg.start.valid && cfg.trigger.valid;
@@ -719,6 +729,20 @@ void PackBits(const uint8_t* bits, int32_t n, uint16_t* words) {
     }
 }
 
+// A 16 x 16 bit matrix transposed in place: afterwards bit 15 - r of a[15 - c] is what bit c of
+// a[r] was. Sixteen rows of a file's digital word (channel c in bit c) so become each channel's
+// stored word (the first row in the highest bit) in a[15 - c].
+void TransposeBits16(uint16_t a[16]) {
+    uint16_t m = 0x00FF;
+    for (int j = 8; j != 0; j >>= 1, m = static_cast<uint16_t>(m ^ (m << j))) {
+        for (int k = 0; k < 16; k = (k + j + 1) & ~j) {
+            const uint16_t t = static_cast<uint16_t>((a[k] ^ (a[k + j] >> j)) & m);
+            a[k] = static_cast<uint16_t>(a[k] ^ t);
+            a[k + j] = static_cast<uint16_t>(a[k + j] ^ (t << j));
+        }
+    }
+}
+
 // A channel whose 16-bit counts are stored as they are: its offset a whole number of counts (or
 // kept as a recorder unit's offset), no resampling.
 struct CountCopy {
@@ -755,27 +779,75 @@ CountCopy CountCopyOf(const Record& r, int k, uint16_t unitCode, const Plan& p) 
 // shifted counts leave 16 bits is left to the requantization (copied stays false).
 void CopyCounts(const Record& r, const std::vector<int>& analog, const Plan& p,
                 std::vector<CountCopy>& copies, int16_t (*buffers)[kMaxSamples]) {
-    constexpr int64_t kBlock = 4096;
-    int32_t x[kBlock];
     const int64_t first = p.r0 + p.w0;
-    for (int64_t b0 = 0; b0 < p.n; b0 += kBlock) {
-        const int64_t len = std::min(kBlock, p.n - b0);
-        for (size_t i = 0; i < analog.size(); ++i) {
-            CountCopy& c = copies[i];
-            if (!c.eligible) continue;
+    // Counts already in the buffer shifted where they are; a missing count (INT16_MIN) is
+    // stored as 0, which leaves the range (it starts at 0) as it is.
+    auto shiftInPlace = [](CountCopy& c, int16_t* d, int64_t len) {
+        int32_t lo = c.lo, hi = c.hi, missing = 0;
+        const int32_t shift = c.shift;
+        auto one = [&](int64_t j) {
+            const int32_t v = d[j];
+            const bool gone = v == INT16_MIN;
+            const int32_t y = gone ? 0 : v + shift;
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+            missing += gone;
+            d[j] = static_cast<int16_t>(y);
+        };
+        // Sixteen values at a time (the compiler turns such a run into vector steps).
+        int64_t j = 0;
+        for (; j + 16 <= len; j += 16)
+            for (int t = 0; t < 16; ++t) one(j + t);
+        for (; j < len; ++j) one(j);
+        c.lo = lo;
+        c.hi = hi;
+        c.missing += missing;
+    };
+    // Rows of counts read in place go a few rows at a time over every channel, so that each row
+    // passes through the cache once.
+    constexpr int64_t kRun = 64;
+    std::vector<size_t> inPlace;
+    std::vector<const uint8_t*> at;
+    size_t stride = 0;
+    for (size_t i = 0; i < analog.size(); ++i) {
+        if (!copies[i].eligible) continue;
+        if (const uint8_t* q = r.data.CountsInPlace(analog[i], first, p.n, stride)) {
+            inPlace.push_back(i);
+            at.push_back(q);
+        }
+    }
+    for (int64_t j0 = 0; j0 < p.n && !inPlace.empty(); j0 += kRun) {
+        const int64_t len = std::min(kRun, p.n - j0);
+        // The rows two runs on are asked for now, so that they are in the cache when their
+        // turn comes (a hint only: an address past the data is never read).
+        if (j0 + 3 * kRun <= p.n) {
+            const uint8_t* ahead = at[0] + stride * static_cast<size_t>(j0 + 2 * kRun);
+            for (size_t b = 0; b < stride * kRun; b += 64) __builtin_prefetch(ahead + b);
+        }
+        for (size_t e = 0; e < inPlace.size(); ++e) {
+            int16_t* const dst = buffers[inPlace[e]] + j0;
+            const uint8_t* q = at[e] + stride * static_cast<size_t>(j0);
+            for (int64_t j = 0; j < len; ++j, q += stride) std::memcpy(&dst[j], q, 2);
+            shiftInPlace(copies[inPlace[e]], dst, len);
+        }
+    }
+    // Other counts (appended as wider values) a block at a time.
+    constexpr int64_t kBlock = 1024;
+    int32_t x[kBlock];
+    for (size_t i = 0; i < analog.size(); ++i) {
+        CountCopy& c = copies[i];
+        if (!c.eligible || std::find(inPlace.begin(), inPlace.end(), i) != inPlace.end()) continue;
+        for (int64_t b0 = 0; b0 < p.n; b0 += kBlock) {
+            const int64_t len = std::min(kBlock, p.n - b0);
             r.data.AnalogCounts(analog[i], first + b0, len, x);
-            int16_t* dst = buffers[i] + b0;
             int32_t lo = c.lo, hi = c.hi;
+            int16_t* const dst = buffers[i] + b0;
             for (int64_t j = 0; j < len; ++j) {
-                const int32_t v = x[j];
-                if (v == kMissingCount) {
-                    ++c.missing;
-                    dst[j] = 0;
-                    continue;
-                }
-                const int32_t y = v + c.shift;
+                const bool gone = x[j] == kMissingCount;
+                const int32_t y = gone ? 0 : x[j] + c.shift;
                 lo = std::min(lo, y);
                 hi = std::max(hi, y);
+                c.missing += gone;
                 dst[j] = static_cast<int16_t>(y);
             }
             c.lo = lo;
@@ -1287,27 +1359,27 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
         NoteChannelBufferWritten(c, words);
     }
     if (!plan.resample) {
-        // Block by block of rows over every channel, as the counts above.
+        // Block by block of rows over every channel, as the counts above: sixteen rows of a
+        // file word are sixteen stored words, one for each of the word's channels.
         constexpr int32_t kBlock = 4096;
+        std::vector<int> groups;  // the file words the selection takes channels from
+        for (const int k : digital)
+            if (std::find(groups.begin(), groups.end(), k / 16) == groups.end())
+                groups.push_back(k / 16);
         std::vector<uint16_t> rowWords(kBlock);
         for (int32_t b0 = 0; b0 < n; b0 += kBlock) {
             const int32_t len = std::min(kBlock, n - b0);
-            int fetched = -1;  // the word group in rowWords
-            for (size_t i = 0; i < digital.size(); ++i) {
-                const int k = digital[i];
-                if (k / 16 != fetched) {
-                    fetched = k / 16;
-                    r.data.DigitalWords(fetched, plan.r0 + plan.w0 + b0, len, rowWords.data());
-                }
-                // Sixteen rows to a stored word, the first in the highest bit.
-                uint16_t* words = s.Digital[i] + b0 / 16;
-                const int bit = k % 16;
+            for (const int g : groups) {
+                r.data.DigitalWords(g, plan.r0 + plan.w0 + b0, len, rowWords.data());
+                // A last word's rows past the data are 0.
+                std::fill(rowWords.begin() + len, rowWords.begin() + (len + 15) / 16 * 16, 0);
                 for (int32_t j0 = 0; j0 < len; j0 += 16) {
-                    uint16_t v = 0;
-                    const int32_t end = std::min(len - j0, 16);
-                    for (int32_t b = 0; b < end; ++b)
-                        v = static_cast<uint16_t>(v | (((rowWords[static_cast<size_t>(j0 + b)] >> bit) & 1u) << (15 - b)));
-                    words[j0 / 16] = v;
+                    uint16_t t[16];
+                    std::memcpy(t, rowWords.data() + j0, sizeof t);
+                    TransposeBits16(t);
+                    for (size_t i = 0; i < digital.size(); ++i)
+                        if (digital[i] / 16 == g)
+                            s.Digital[i][(b0 + j0) / 16] = t[15 - digital[i] % 16];
                 }
             }
         }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -68,6 +69,13 @@ const Files& MadeFiles() {
         const fs::path dir =
             fs::temp_directory_path() / ("comtrade_open_bench_" + std::to_string(getpid()));
         fs::create_directories(dir);
+        // The files (about 50 MB) go when the run ends.
+        static fs::path made;
+        made = dir;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(made, ec);
+        });
         const size_t rowBytes = 8 + 2 * kAnalog + 2 * ((kDigital + 15) / 16);
         std::vector<uint8_t> dat(rowBytes * kRows);
         std::string ascii;

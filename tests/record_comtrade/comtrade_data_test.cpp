@@ -1,8 +1,10 @@
 // The data reader: ASCII rows as real files write them, the three binary formats with their
 // missing values and digital words, and the refusals of rows that cannot be read.
 #include <functional>
+#include <memory>
 
 #include "ComtradeFixture.h"
+#include "platform/FileIo.h"
 
 namespace {
 
@@ -266,6 +268,76 @@ TEST(ComtradeData, ReadsTheBinaryFormats) {
         EXPECT_TRUE(std::isnan(ValueAt(d, 1, 0)));
         EXPECT_FALSE(d.Counts16());
     }
+}
+
+// Rows kept as the file's bytes (from an offset within them) read as rows copied from them, in
+// every accessor and out of range too; copies of the data share the bytes and outlive the
+// original, and an offset or size past the bytes is cut to them.
+TEST(ComtradeData, BinaryRowsKeptAsTheFilesBytesReadAsCopiedRows) {
+    std::string rows;
+    for (int j = 0; j < 37; ++j)
+        rows += BinaryRow(DataFormat::Binary, static_cast<uint32_t>(j + 1),
+                          j == 3 ? 0xFFFFFFFFu : static_cast<uint32_t>(j * 250),
+                          {j == 5 ? -32768.0 : -3.0 * j, 100.0 + j, 7.0 * j},
+                          {static_cast<uint16_t>(j * 37), static_cast<uint16_t>(j & 1)});
+    const std::string head = "--- DAT BINARY: ---\n";
+    auto file = std::make_shared<platform::ByteBuffer>(head.size() + rows.size());
+    std::memcpy(file->data(), head.data(), head.size());
+    std::memcpy(file->data() + head.size(), rows.data(), rows.size());
+
+    Data copied;
+    copied.Reset(DataFormat::Binary, 3, 17);
+    copied.SetBinary(Bytes(rows), rows.size());
+    Data kept;
+    kept.Reset(DataFormat::Binary, 3, 17);
+    kept.SetBinary(file, head.size(), rows.size() + 1000);  // cut to the bytes held
+    Data copy = kept;
+    kept = Data();
+    file.reset();
+
+    ASSERT_EQ(copied.Rows(), 37);
+    ASSERT_EQ(copy.Rows(), 37);
+    for (int64_t j = -2; j < 40; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(copy.SampleNumber(j), copied.SampleNumber(j));
+        EXPECT_EQ(copy.StampOf(j), copied.StampOf(j));
+        for (int k = -1; k <= 3; ++k) {
+            const double a = ValueAt(copy, k, j), b = ValueAt(copied, k, j);
+            EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << k;
+        }
+        for (int k = -1; k <= 17; ++k) EXPECT_EQ(BitAt(copy, k, j), BitAt(copied, k, j)) << k;
+    }
+    int32_t a[37], b[37];
+    int64_t sa[37], sb[37];
+    uint16_t wa[37], wb[37];
+    for (int k = 0; k < 3; ++k) {
+        copy.AnalogCounts(k, 0, 37, a);
+        copied.AnalogCounts(k, 0, 37, b);
+        EXPECT_TRUE(std::equal(a, a + 37, b)) << k;
+    }
+    copy.Stamps(0, 37, sa);
+    copied.Stamps(0, 37, sb);
+    EXPECT_TRUE(std::equal(sa, sa + 37, sb));
+    EXPECT_EQ(sa[3], kNoStamp);
+    for (int w = 0; w < 2; ++w) {
+        copy.DigitalWords(w, 0, 37, wa);
+        copied.DigitalWords(w, 0, 37, wb);
+        EXPECT_TRUE(std::equal(wa, wa + 37, wb)) << w;
+    }
+    size_t stride = 0;
+    const uint8_t* at = copy.CountsInPlace(2, 1, 36, stride);
+    ASSERT_NE(at, nullptr);
+    int16_t x;
+    std::memcpy(&x, at + stride, 2);
+    EXPECT_EQ(x, 14);  // channel 2 of row 2
+    EXPECT_EQ(copy.CountsInPlace(2, 1, 37, stride), nullptr);  // past the last row
+    EXPECT_EQ(copy.CountsInPlace(3, 0, 1, stride), nullptr);   // no such channel
+
+    Data past;
+    past.Reset(DataFormat::Binary, 3, 17);
+    past.SetBinary(std::make_shared<platform::ByteBuffer>(10), 50, 20);
+    EXPECT_EQ(past.Rows(), 0);
+    EXPECT_TRUE(std::isnan(ValueAt(past, 0, 0)));
 }
 
 struct BinaryCountCase {
