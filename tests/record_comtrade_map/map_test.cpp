@@ -45,7 +45,7 @@ struct Ch {
     char ps = 'P';
 };
 
-struct Spec {
+struct Layout {
     std::vector<Ch> analog;
     std::vector<std::string> digital;
     std::vector<std::pair<double, int64_t>> rates = {{1000.0, 0}};  // endsamp 0: every row
@@ -61,7 +61,7 @@ std::string Num(double v) {
     return buf;
 }
 
-std::string CfgText(const Spec& s, int64_t rows) {
+std::string CfgText(const Layout& s, int64_t rows) {
     std::string t = "Station,Device";
     if (s.revision != "1991") t += "," + s.revision;
     t += "\r\n" + std::to_string(s.analog.size() + s.digital.size()) + "," +
@@ -89,8 +89,8 @@ using Values = std::function<double(int k, int64_t row)>;
 using Stamps = std::function<int64_t(int64_t row)>;
 using Bits = std::function<bool(int k, int64_t row)>;
 
-// A record of the spec with rows rows of the given values (NaN: missing), stamps and bits.
-Record Make(const Spec& s, int64_t rows, const Values& v, const Stamps& stamp = nullptr,
+// A record of the layout with rows rows of the given values (NaN: missing), stamps and bits.
+Record Make(const Layout& s, int64_t rows, const Values& v, const Stamps& stamp = nullptr,
             const Bits& bit = nullptr) {
     Record r;
     r.cfgBytes = CfgText(s, rows);
@@ -141,8 +141,8 @@ std::string Name(int c) { return platform::Cp932ToUtf8(platform::FixedStr(Store(
 
 double Scale(int c, int side = 0) { return plugin::ChannelScale(Store().Channels[c], side); }
 
-Spec ThreePhase(const std::vector<std::string>& names, const std::string& unit = "V") {
-    Spec s;
+Layout ThreePhase(const std::vector<std::string>& names, const std::string& unit = "V") {
+    Layout s;
     for (const std::string& n : names) s.analog.push_back(Ch{n, "", "", unit});
     return s;
 }
@@ -167,7 +167,7 @@ TEST(ComtradeMapUnits, UnitTextsAndTheirCodes) {
     setenv("ONDRA_REGISTRY", (dir / "registry.reg").c_str(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
-        Spec s;
+        Layout s;
         s.analog = {Ch{"Va", "A", "", c.unit}, Ch{"Vb", "B", "", c.unit}, Ch{"Vc", "C", "", c.unit}};
         ASSERT_TRUE(Map(Make(s, 100, [](int, int64_t j) { return Sine(j, 1000); })));
         const OscChannelRecord& ch = Store().Channels[0];
@@ -228,7 +228,7 @@ TEST(ComtradeMapPhaseSets, FromPhaseCircuitAndName) {
     setenv("ONDRA_REGISTRY", (dir / "registry.reg").c_str(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s;
+        Layout s;
         s.analog = c.channels;
         ASSERT_TRUE(Map(Make(s, 100, [](int k, int64_t j) { return Sine(j, 1000, 1000, 120.0 * k); })));
         EXPECT_EQ(ElemsAndLines(c.channels.size()), c.expected);
@@ -237,7 +237,7 @@ TEST(ComtradeMapPhaseSets, FromPhaseCircuitAndName) {
 }
 
 TEST(ComtradeMapPhaseSets, ARelayRecordFillsTheSetsTheWindowsUse) {
-    Spec s = ThreePhase({"VA", "VB", "VC"}, "kV");
+    Layout s = ThreePhase({"VA", "VB", "VC"}, "kV");
     for (const char* n : {"IA", "IB", "IC", "IN"}) s.analog.push_back(Ch{n, "", "", "A"});
     ASSERT_TRUE(Map(Make(s, 100, [](int k, int64_t j) { return Sine(j, 1000, 1000, 120.0 * k); })));
     const ViewerState& d = Store().Disp;
@@ -253,7 +253,7 @@ TEST(ComtradeMapPhaseSets, ARelayRecordFillsTheSetsTheWindowsUse) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(ComtradeMapChannels, DefaultSelectionTakesCompleteSetsFirst) {
-    Spec s;
+    Layout s;
     // 6 single channels, then a circuit's currents and voltages, then a second circuit whose
     // current set lacks phase C, then more singles: 26 analog channels.
     for (int i = 0; i < 6; ++i) s.analog.push_back(Ch{"Aux" + std::to_string(i), "", "", "V"});
@@ -327,7 +327,7 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s = ThreePhase({"Va", "Vb", "Vc"});
+        Layout s = ThreePhase({"Va", "Vb", "Vc"});
         s.rates = c.rates;
         s.lf = c.lf;
         s.trigger = "24/08/2016,10:09:46.050000";
@@ -367,7 +367,7 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
 }
 
 TEST(ComtradeMapRate, UnsteadyStampsAreRefused) {
-    Spec s = ThreePhase({"Va"});
+    Layout s = ThreePhase({"Va"});
     s.rates.clear();
     const Record r = Make(s, 100, [](int, int64_t j) { return Sine(j, 1000); },
                           [](int64_t j) { return j * 1000 + (j == 50 ? 30 : 0); });
@@ -378,7 +378,7 @@ TEST(ComtradeMapRate, UnsteadyStampsAreRefused) {
 
 TEST(ComtradeMapRate, ResamplingKeepsTheWave) {
     // 1234 Hz has 24.68 samples per 50 Hz cycle: the wave resampled to 1250 Hz is the same wave.
-    Spec s = ThreePhase({"Va"});
+    Layout s = ThreePhase({"Va"});
     s.rates = {{1234, 0}};
     s.analog[0].a = 0.01;
     const Record r = Make(s, 2468, [](int, int64_t j) { return Sine(j, 1234, 20000); });
@@ -402,7 +402,7 @@ TEST(ComtradeMapLength, AWindowOfTheStoreLengthHoldsTheTrigger) {
                           {"24/08/2016,10:12:05.000000", 139000 - (kMaxSamples - 1)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trigger);
-        Spec s = ThreePhase({"Va"});
+        Layout s = ThreePhase({"Va"});
         s.trigger = c.trigger;
         ASSERT_TRUE(Map(Make(s, 140000, [](int, int64_t j) { return static_cast<double>(j % 30000); })));
         EXPECT_EQ(Store().Header.Length, kMaxSamples);
@@ -433,7 +433,7 @@ TEST(ComtradeMapValues, CountsCopiedOrRequantizedWithinHalfACount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s = ThreePhase({"Va"});
+        Layout s = ThreePhase({"Va"});
         s.analog[0].a = c.a;
         s.analog[0].b = c.b;
         const Record r = Make(s, 500, [&](int, int64_t j) { return c.x(j); });
@@ -465,7 +465,7 @@ TEST(ComtradeMapValues, CountsCopiedOrRequantizedWithinHalfACount) {
 TEST(ComtradeMapValues, EveryStoredSampleIsTheFilesValueHoweverTheRowsAreHeld) {
     constexpr int kA = 20, kD = 40;
     constexpr int64_t kRows = 4100 + 37;
-    Spec s;
+    Layout s;
     for (int k = 0; k < kA; ++k) {
         Ch c{"Q" + std::to_string(k + 1), "", "", "V", 0.5, k % 3 == 1 ? -0.5 * (k * 7) : 0.0};
         s.analog.push_back(c);
@@ -581,7 +581,7 @@ TEST(ComtradeMapValues, EveryStoredSampleIsTheFilesValueHoweverTheRowsAreHeld) {
 }
 
 TEST(ComtradeMapValues, MissingValuesAreZeroAndCounted) {
-    Spec s = ThreePhase({"Va"});
+    Layout s = ThreePhase({"Va"});
     const Record r = Make(s, 100, [](int, int64_t j) { return j % 10 == 3 ? NAN : 100.0; });
     ASSERT_TRUE(Map(r));
     EXPECT_EQ(Store().Analog[0][3], 0);
@@ -607,7 +607,7 @@ TEST(ComtradeMapRatios, PrimaryAndSecondaryAsInTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s = ThreePhase({"Va"});
+        Layout s = ThreePhase({"Va"});
         s.revision = c.revision;
         s.analog[0].a = 2.0;
         s.analog[0].p = c.p;
@@ -632,7 +632,7 @@ TEST(ComtradeMapRatios, PrimaryAndSecondaryAsInTheFile) {
 TEST(ComtradeMapSkew, ALateChannelWithItsSkewHasTheOnTimeAngle) {
     const double rate = 4000.0, skewUs = 180.0, phi = 30.0;
     auto angleOf = [&](double skew, double sampledLateBy) {
-        Spec s = ThreePhase({"Va", "Vb"});
+        Layout s = ThreePhase({"Va", "Vb"});
         s.rates = {{rate, 0}};
         s.analog[1].skew = skew;
         const Record r = Make(s, 400, [&](int k, int64_t j) {
@@ -698,7 +698,7 @@ TEST(ComtradeMapNames, CodePageGuesses) {
 }
 
 TEST(ComtradeMapNames, StoredInTheStoreEncodingFullNamesInTheNotes) {
-    Spec s = ThreePhase({"母線電圧 Va", "Ток фазы Б на линии номер один длинное имя", "Vc"});
+    Layout s = ThreePhase({"母線電圧 Va", "Ток фазы Б на линии номер один длинное имя", "Vc"});
     ASSERT_TRUE(Map(Make(s, 100, [](int, int64_t j) { return Sine(j, 1000); })));
     EXPECT_EQ(Name(0), "母線電圧 Va");
     EXPECT_EQ(platform::FixedStr(Store().Channels[0].Name), platform::Utf8ToCp932("母線電圧 Va"));
@@ -711,7 +711,7 @@ TEST(ComtradeMapNames, StoredInTheStoreEncodingFullNamesInTheNotes) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(ComtradeMapTime, StartToTheSecondTriggerSampleExact) {
-    Spec s = ThreePhase({"Va"});
+    Layout s = ThreePhase({"Va"});
     s.revision = "2013";
     s.start = "31/12/2015,23:59:59.750000";
     s.trigger = "01/01/2016,00:00:00.012600";
@@ -743,7 +743,7 @@ TEST(ComtradeMapTime, TheStartIsThatOfTheFirstLoadedSample) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s = ThreePhase({"Va"});
+        Layout s = ThreePhase({"Va"});
         s.rates = {{1000, 20}, {4000, 800}};
         s.start = c.start;
         s.trigger = c.trigger;
@@ -763,7 +763,7 @@ TEST(ComtradeMapTime, TheStartIsThatOfTheFirstLoadedSample) {
 
 TEST(ComtradeMapStore, ALoadedRecordIsAsACsvLoadLeavesIt) {
     Store().Setting.bModified = 1;
-    Spec s = ThreePhase({"Va", "Vb", "Vc"});
+    Layout s = ThreePhase({"Va", "Vb", "Vc"});
     s.digital = {"Trip"};
     ASSERT_TRUE(Map(Make(s, 100, [](int k, int64_t j) { return Sine(j, 1000, 1000, 120.0 * k); },
                          nullptr, [](int, int64_t j) { return j >= 50; })));
@@ -803,7 +803,7 @@ TEST(ComtradeMapStore, RefusalsLeaveTheStoreAsItWas) {
     OscFileWriter::Build(before);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Spec s = ThreePhase({"Va"});
+        Layout s = ThreePhase({"Va"});
         s.rates = c.rates;
         const Record r = Make(s, c.rows, [](int, int64_t j) { return Sine(j, 1000); },
                               [](int64_t j) { return j * 1000; });
