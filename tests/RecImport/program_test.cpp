@@ -413,18 +413,23 @@ TEST_F(ProgramTest, ComtradeRecordConvertsToo) {
     }
 }
 
-// A source that is no regular file (a named pipe, which nothing writes to) is refused at once
-// with its cause, not waited on.
-// A COMTRADE record with more channels than the store holds converts with the default
-// selection, and what was left out is said on standard error (the viewer opens the converted file,
-// not the record, so it cannot say it).
-TEST_F(ProgramTest, ComtradeNotesGoToStandardError) {
+// The converter copied into dir with an INI file beside it that writes below root and starts the
+// fake viewer without waiting; without a screen.
+static fs::path ProgramWritingBelow(const fs::path& dir, const fs::path& root) {
     const fs::path program = testdir::CopyProgram(dir, RECIMPORT_PATH, PLATFORM_LIB_PATH);
     testdir::WriteText(program.parent_path() / "RecImport.INI",
                        "[Set]\nVylDataDir=" + root.string() +
                            "\nPreSleep=0\nSleep=0\nAppFullPath=" FAKE_VIEWER_PATH "\nAppDir=" +
                            dir.string() + "\n");
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return program;
+}
+
+// A COMTRADE record with more channels than the store holds converts with the default
+// selection, and what was left out is said on standard error (the viewer opens the converted file,
+// not the record, so it cannot say it).
+TEST_F(ProgramTest, ComtradeNotesGoToStandardError) {
+    const fs::path program = ProgramWritingBelow(dir, root);
     std::string cfg = "SS1,Relay7,1999\r\n17,17A,0D\r\n";
     for (int k = 1; k <= 17; ++k)
         cfg += std::to_string(k) + ",X" + std::to_string(k) + ",,,V,1,0,0,-32767,32767,1,1,P\r\n";
@@ -445,13 +450,10 @@ TEST_F(ProgramTest, ComtradeNotesGoToStandardError) {
     EXPECT_NE(r.err.find("17 'X17'"), std::string::npos) << r.err;
 }
 
+// A source that is no regular file (a named pipe, which nothing writes to) is refused at once
+// with its cause, not waited on.
 TEST_F(ProgramTest, NamedPipeSourceIsRefusedAtOnce) {
-    const fs::path program = testdir::CopyProgram(dir, RECIMPORT_PATH, PLATFORM_LIB_PATH);
-    testdir::WriteText(program.parent_path() / "RecImport.INI",
-                       "[Set]\nVylDataDir=" + root.string() +
-                           "\nPreSleep=0\nSleep=0\nAppFullPath=" FAKE_VIEWER_PATH "\nAppDir=" +
-                           dir.string() + "\n");
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const fs::path program = ProgramWritingBelow(dir, root);
     const std::string pipe = (dir / "pipe.bin").string();
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const LimitedRun r = RunWithFileSizeLimit(program, {pipe}, RLIM_INFINITY);
