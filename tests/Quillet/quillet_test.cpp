@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Quillet/Quillet.h"
-#include "RecImport/Convert.h"
 #include "common/MessageSink.h"
 #include "platform/Encoding.h"
 #include "platform/FixedStr.h"
@@ -25,7 +24,7 @@
 #include "record/RecordStore.h"
 #include "tests/Quillet/ComtradeReader.h"
 #include "tests/support/ScratchDir.h"
-#include "tools/recgen/RecorderFileBuilder.h"
+#include "tests/support/DemoRecord.h"
 #include "tools/recordgen/RecordGen.h"
 
 namespace fs = std::filesystem;
@@ -505,18 +504,8 @@ TEST_F(QuilletTest, WrittenFilesAreTheStoredFilesByteForByte) {
 
     // The demo's record as the converter writes it.
     {
-        recgen::NetworkModel model;
-        model.faultSeconds = 0.35;
-        model.distanceKm = 18.0;
-        model.secondFeeder = true;
-        const fs::path src = dir / "fault.rec";
-        ASSERT_TRUE(recgen::WriteFileBytes(
-            src.string(), recgen::BuildRecorderFile(recgen::NetworkSpec(model, 132096, 4800))));
         std::string converted, msg;
-        ASSERT_EQ(recimport::ConvertRecorderFile(src.string(), (dir / "vyldata").string(),
-                                                 converted, msg, 0, {}, {}),
-                  1)
-            << msg;
+        ASSERT_TRUE(testsupport::ConvertDemoRecord(dir, converted, msg)) << msg;
         const fs::path input = dir / "demo.osc";
         fs::copy_file(converted, input);
         exportAndCheck(input, "demo-record");

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "Quillet/ComtradeWriter.h"
-#include "RecImport/Convert.h"
 #include "calc/Calc.h"
 #include "common/MessageSink.h"
 #include "common/Units.h"
@@ -28,7 +27,7 @@
 #include "record/OscFile.h"
 #include "record/RecordStore.h"
 #include "tests/support/ScratchDir.h"
-#include "tools/recgen/RecorderFileBuilder.h"
+#include "tests/support/DemoRecord.h"
 #include "tools/recordgen/RecordGen.h"
 
 namespace fs = std::filesystem;
@@ -955,18 +954,8 @@ TEST(ComtradeMapRoundTrip, TheDemoRecord) {
     const fs::path dir = testsupport::FreshDir("ctmap_demo");
     setenv("ONDRA_REGISTRY", (dir / "registry.reg").c_str(), 1);
     setenv("ONDRA_DRIVE_ROOT", dir.c_str(), 1);
-    recgen::NetworkModel model;
-    model.faultSeconds = 0.35;
-    model.distanceKm = 18.0;
-    model.secondFeeder = true;
-    const fs::path src = dir / "fault.rec";
-    ASSERT_TRUE(recgen::WriteFileBytes(
-        src.string(), recgen::BuildRecorderFile(recgen::NetworkSpec(model, 132096, 4800))));
     std::string converted, msg;
-    ASSERT_EQ(recimport::ConvertRecorderFile(src.string(), (dir / "vyldata").string(), converted,
-                                             msg, 0, {}, {}),
-              1)
-        << msg;
+    ASSERT_TRUE(testsupport::ConvertDemoRecord(dir, converted, msg)) << msg;
     CollectingSink sink;
     OscFileReader reader(sink);
     ASSERT_TRUE(reader.LoadFile(converted));
