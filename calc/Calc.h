@@ -53,6 +53,11 @@ double CalcPhaseAngle(const int16_t* reference, const int16_t* signal, int32_t n
 // RMS of harmonic `order` over a one-cycle window, times scale; 0.0 when n < 1.
 double CalcHarmonicRms(const int16_t* last, int32_t n, double scale, int32_t order);
 
+// CalcHarmonicRms of the orders 1 .. count into out[0 .. count - 1], bit for bit, the window
+// read once for all of them; count < 1 writes nothing.
+void CalcHarmonicRmsSeries(const int16_t* last, int32_t n, double scale, int32_t count,
+                           double out[]);
+
 // RMS of `bin` over a sixteen-cycle window (16*n samples); bin 16 is the fundamental, bin 32 the
 // second harmonic. Evaluates the trigonometry per sample; 0.0 when n < 1.
 double CalcHarmonicRms16(const int16_t* last, int32_t n, double scale, int32_t bin);

@@ -1,5 +1,4 @@
 // Waveform primitives over windows of 16-bit samples.
-#include <algorithm>
 #include "calc/Calc.h"
 #include "calc/CalcInternal.h"
 #include "calc/TrigTables.h"
@@ -207,6 +206,59 @@ double CalcHarmonicRms(const int16_t* last, int32_t n, double scale, int32_t ord
     double im = 0.0;
     FourierSums(last, n, order, re, im);
     return std::sqrt(re * re + im * im) * kCalcSqrt2 * scale / n;
+}
+
+namespace {
+
+// The unrotated sums of kCount orders from `order` up, read from the harmonic table in one pass
+// over the window: each order's additions run in FourierSums' order, so its sums are the same.
+template <int kCount>
+void FourierSumsOfOrders(const int16_t* last, int32_t n, int32_t order, const TrigTable& table,
+                         double re[], double im[]) {
+    const int16_t* first = last - (n - 1);
+    const double* c = table.cosines;
+    const double* s = table.sines;
+    double r[kCount] = {};
+    double i[kCount] = {};
+    for (int32_t k = n; k >= 1; --k) {
+        const double x = first[k - 1];
+        calc_detail::ForEachIndex<kCount>([&](auto h) {
+            const int32_t j = k * (order + h);
+            r[h] += x * c[j];
+            i[h] += x * s[j];
+        });
+    }
+    for (int h = 0; h < kCount; ++h) {
+        re[h] = r[h];
+        im[h] = i[h];
+    }
+}
+
+}  // namespace
+
+void CalcHarmonicRmsSeries(const int16_t* last, int32_t n, double scale, int32_t count,
+                           double out[]) {
+    if (count < 1) return;
+    const TrigTable* table = n >= 1 && count <= kCalcTableOrders ? HarmonicTable(n) : nullptr;
+    if (table == nullptr) {
+        for (int32_t order = 1; order <= count; ++order)
+            out[order - 1] = CalcHarmonicRms(last, n, scale, order);
+        return;
+    }
+    // Four orders a pass keep their sums in registers.
+    double re[kCalcTableOrders];
+    double im[kCalcTableOrders];
+    int32_t order = 1;
+    for (; order + 3 <= count; order += 4)
+        FourierSumsOfOrders<4>(last, n, order, *table, re + order - 1, im + order - 1);
+    switch (count - order + 1) {
+        case 3: FourierSumsOfOrders<3>(last, n, order, *table, re + order - 1, im + order - 1); break;
+        case 2: FourierSumsOfOrders<2>(last, n, order, *table, re + order - 1, im + order - 1); break;
+        case 1: FourierSumsOfOrders<1>(last, n, order, *table, re + order - 1, im + order - 1); break;
+        default: break;
+    }
+    for (int32_t h = 0; h < count; ++h)
+        out[h] = std::sqrt(re[h] * re[h] + im[h] * im[h]) * kCalcSqrt2 * scale / n;
 }
 
 double CalcHarmonicRms16(const int16_t* last, int32_t n, double scale, int32_t bin) {

@@ -196,6 +196,28 @@ TEST(FourierTables, WindowLengthsBeyondTheTablesAgreeToo) {
                          calc_reference::HarmonicRms(Last(w), n, 1.0, 3)));
 }
 
+// The orders of a harmonics row summed in one pass are each order's own sums: window lengths
+// with tables and beyond them, series within the tabulated orders and past them.
+TEST(FourierTables, HarmonicSeriesGivesEachOrderBitForBit) {
+    std::mt19937 rng(20261216);
+    std::uniform_int_distribution<int> sample(-32768, 32767);
+    std::vector<int16_t> buffer(5000);
+    for (auto& s : buffer) s = static_cast<int16_t>(sample(rng));
+    const int16_t* last = buffer.data() + buffer.size() - 1;
+    for (int32_t n : {1, 2, 3, 7, 64, 80, 96, 256, 4096, 4097}) {
+        for (int32_t count : {1, 2, 3, 4, 5, 11, 16, 17}) {
+            double series[17] = {};
+            CalcHarmonicRmsSeries(last, n, 0.37, count, series);
+            for (int32_t order = 1; order <= count; ++order)
+                EXPECT_TRUE(SameBits(series[order - 1], CalcHarmonicRms(last, n, 0.37, order)))
+                    << "N=" << n << " count=" << count << " order=" << order;
+        }
+    }
+    double untouched[1] = {-1.0};
+    CalcHarmonicRmsSeries(last, 96, 1.0, 0, untouched);
+    EXPECT_EQ(untouched[0], -1.0);
+}
+
 // --- Phase angle -------------------------------------------------------------------------------
 
 TEST(PhaseAngle, LagOfTheSignalBehindTheReference) {

@@ -35,8 +35,8 @@ double SecondaryScale(const OscChannelRecord& ch) {
 const char* Text(const HostView& host, int id) { return GetLangText(host.Language(), id); }
 
 // Caption, sixteen rows and the common two-line footer.
-pic::Picture CommonFrame(const HostView& host, const std::string& caption,
-                         std::string (*row)(const HostView&, int, int32_t)) {
+template <class Row>
+pic::Picture CommonFrame(const HostView& host, const std::string& caption, const Row& row) {
     pic::Picture pic(pic::Space::Pixels);
     pic.SetFont(MeasureFont(host.Language()));
     pic.SetPen(pic::kBlack);
@@ -112,27 +112,56 @@ std::string RmsRow(const HostView& host, int c, int32_t p) {
     return Format("  %2d : %s", c + 1, Text(host, 16));
 }
 
-std::string PhaseRow(const HostView& host, int c, int32_t p) {
-    const std::string dashes = Format(" %2d : %s", c + 1, Text(host, 16));
-    const int r = host.ReferenceChannel();
-    const OscChannelRecord* ref = host.Channel(r);
+namespace {
+
+// The reference window of the phase rows at p, measured once for all rows.
+struct PhaseReference {
+    int channel = -1;
+    const OscChannelRecord* record = nullptr;
+    const int16_t* window = nullptr;
+    CalcWindowMeasures measures;
+    double rms = -1.0;
+};
+
+PhaseReference MeasurePhaseReference(const HostView& host, int32_t p) {
+    PhaseReference r;
+    r.channel = host.ReferenceChannel();
+    r.record = host.Channel(r.channel);
+    r.window = host.Window(r.channel, p);
+    if (r.record != nullptr && r.window != nullptr) {
+        r.measures = CalcMeasureWindow(r.window, host.N());
+        r.rms = CalcRmsMeasured(r.measures, host.N(), SecondaryScale(*r.record));
+    }
+    return r;
+}
+
+// The phase row of channel c against the measured reference: the lag and both RMS values from
+// the windows' measures, which give CalcRms and CalcPhaseAngle's very values.
+std::string PhaseRowAgainst(const HostView& host, const PhaseReference& ref, int c, int32_t p) {
     const OscChannelRecord* ch = host.Channel(c);
-    const int16_t* refWin = host.Window(r, p);
     const int16_t* win = host.Window(c, p);
-    std::string row = dashes;
-    if (ref != nullptr && ch != nullptr && refWin != nullptr && win != nullptr) {
+    std::string row;
+    if (ref.window != nullptr && ch != nullptr && win != nullptr && Usable(*ch)) {
         const int32_t n = host.N();
-        const double refRms = CalcRms(refWin, n, SecondaryScale(*ref));
-        const double rms = Usable(*ch) ? CalcRms(win, n, SecondaryScale(*ch)) : -1.0;
-        if (rms >= 0.01 && refRms >= 0.01) {
-            const double lag = CalcPhaseAngle(refWin, win, n, plugin::ChannelHosei(*ref),
-                                              plugin::ChannelHosei(*ch));
+        const CalcWindowMeasures m = CalcMeasureWindow(win, n);
+        const double rms = CalcRmsMeasured(m, n, SecondaryScale(*ch));
+        if (rms >= 0.01 && ref.rms >= 0.01) {
+            const double lag =
+                CalcPhaseAngleMeasured(ref.measures, m, win == ref.window,
+                                       plugin::ChannelHosei(*ref.record), plugin::ChannelHosei(*ch));
             row = Format(" %2d : %6.2f%s", c + 1, plugin::DisplayAngle(lag, host.IsouMode()),
                          Text(host, 17));
         }
     }
-    if (c == r && !row.empty()) row[0] = '*';
+    if (row.empty()) row = Format(" %2d : %s", c + 1, Text(host, 16));
+    if (c == ref.channel && !row.empty()) row[0] = '*';
     return row;
+}
+
+}  // namespace
+
+std::string PhaseRow(const HostView& host, int c, int32_t p) {
+    return PhaseRowAgainst(host, MeasurePhaseReference(host, p), c, p);
 }
 
 std::string FrequencyRow(const HostView& host, int c, int32_t p) {
@@ -143,23 +172,22 @@ std::string FrequencyRow(const HostView& host, int c, int32_t p) {
 }
 
 std::string HarmonicsRow(const HostView& host, int c, int32_t p) {
-    const std::string dashes = Format(" %2d :%s", c + 1, Text(host, 23));
+    const auto dashes = [&] { return Format(" %2d :%s", c + 1, Text(host, 23)); };
     const OscChannelRecord* ch = host.Channel(c);
     const int16_t* w = host.Window(c, p);
     // A Conv of 0 would divide every value by zero: the dash row.
-    if (ch == nullptr || w == nullptr || !Usable(*ch) || Conv(*ch) == 0.0) return dashes;
+    if (ch == nullptr || w == nullptr || !Usable(*ch) || Conv(*ch) == 0.0) return dashes();
     const int32_t n = host.N();
     const double scale = PhysicalScale(*ch, host.HenseiType());
     double h[12] = {};
     double pct[12] = {};
-    h[1] = CalcHarmonicRms(w, n, scale, 1);
+    CalcHarmonicRmsSeries(w, n, scale, 11, &h[1]);
     double v = h[1];
     if (std::fabs(h[1]) >= 1e-5) {
-        for (int k = 2; k <= 11; ++k) {
-            h[k] = CalcHarmonicRms(w, n, scale, k);
-            pct[k] = h[k] / h[1] * 100.0;
-        }
+        for (int k = 2; k <= 11; ++k) pct[k] = h[k] / h[1] * 100.0;
     } else {
+        // No fundamental: the row shows dashes, and the higher orders are not measured.
+        for (int k = 2; k <= 11; ++k) h[k] = 0.0;
         v = -1.0;
     }
     const double distortion = CalcDistortionRatio(&h[1], 11) * 100.0;
@@ -176,10 +204,10 @@ std::string HarmonicsRow(const HostView& host, int c, int32_t p) {
                                  GetRatioFactor(1, ch->RatioOsc, ch->RatioRy);
         if (CalcRms(w, n, secondary) < limit) v = -1.0;
     }
-    if (v < 0.0) return dashes;
+    if (v < 0.0) return dashes();
     std::string unitText;
     v = plugin::ValueWithUnit(host, ch->Unit, v, unitText);
-    if (v < 0.0) return dashes;
+    if (v < 0.0) return dashes();
     return Format(
         " %2d : %8.2f%2s   %6.1f%c %6.1f%c %6.1f%c %6.1f%c %6.1f%c %6.1f%c %6.1f%c "
         "%6.1f%c %6.1f%c %6.1f%c %6.1f%c",
@@ -201,7 +229,12 @@ pic::Picture BuildRmsPicture(const HostView& host) {
 }
 
 pic::Picture BuildPhasePicture(const HostView& host) {
-    return CommonFrame(host, Format("%s", Text(host, host.IsouMode() == 0 ? 18 : 19)), &PhaseRow);
+    int32_t p = -1;
+    const PhaseReference ref = MeasurePhaseReference(host, MeasurePos(host, p) ? p : -1);
+    return CommonFrame(host, Format("%s", Text(host, host.IsouMode() == 0 ? 18 : 19)),
+                       [&ref](const HostView& h, int c, int32_t at) {
+                           return PhaseRowAgainst(h, ref, c, at);
+                       });
 }
 
 pic::Picture BuildFrequencyPicture(const HostView& host) {
