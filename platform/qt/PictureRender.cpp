@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/qt/CharGlyphs.h"
 #include "platform/qt/Draw.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/Text.h"
@@ -132,7 +133,8 @@ struct LastMetrics {
 // above and below and a quarter of the font's height more at the sides, so that a glyph
 // reaching out of its cell is inside. Null for an item that draws nothing, everything for a
 // turned text.
-QRect BoxOf(const pic::Primitive& p, LastMetrics& last) {
+QRect BoxOf(const pic::Primitive& p, LastMetrics& last,
+            const std::function<bool(const pic::Primitive&, double&)>& glyphWidth) {
     for (const pic::Point& q : p.pts)
         if (!Finite(q)) return QRect();
     if (p.pts.empty() || p.kind == pic::Kind::Clip || p.kind == pic::Kind::NoClip) return QRect();
@@ -146,9 +148,11 @@ QRect BoxOf(const pic::Primitive& p, LastMetrics& last) {
         // without shaping the text. Other texts are measured.
         const bool ascii = std::all_of(p.text.begin(), p.text.end(),
                                        [](char c) { return c >= 0x20 && c < 0x7F; });
-        const double width = ascii && p.font.widthPercent == 100
-                                 ? static_cast<double>(p.text.size()) * fm.maxWidth()
-                                 : fm.horizontalAdvance(FromCp932(p.text));
+        double width = 0;
+        if (ascii && p.font.widthPercent == 100)
+            width = static_cast<double>(p.text.size()) * fm.maxWidth();
+        else if (!glyphWidth(p, width))
+            width = fm.horizontalAdvance(FromCp932(p.text));
         box = QRectF(0, 0, width, fm.height());
         side = std::ceil(fm.height() / 4);
         const double x = p.align == pic::Align::Center  ? p.pts[0].x - width / 2
@@ -182,14 +186,24 @@ struct KeptPicture::Impl {
         pic::Font font;
         QFont made;
         double ascent = -1;  // on the window, once known
+        // The glyphs of its characters as the window's painter draws them, once it has drawn.
+        std::unique_ptr<CharGlyphs> glyphs;
     };
     std::vector<Face> faces;
     Face& FaceOf(const pic::Font& f) {
         for (Face& face : faces)
             if (face.font == f) return face;
         if (faces.size() >= 16) faces.clear();
-        faces.push_back(Face{f, ToQFont(f, f.height)});
+        faces.push_back(Face{f, ToQFont(f, f.height), -1, nullptr});
         return faces.back();
+    }
+    // The advance width of a text in a font the window has drawn with, from its characters'
+    // glyphs; false when there are none or the text must be shaped whole.
+    bool GlyphWidth(const pic::Font& f, const std::string& cp932, double& width) {
+        for (Face& face : faces)
+            if (face.font == f && face.glyphs != nullptr)
+                return face.glyphs->Width(FromCp932(cp932), width);
+        return false;
     }
 };
 
@@ -211,6 +225,7 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
     bool haveFont = false;
     double ascent = 0;
     std::string fontKey;
+    KeptPicture::Impl::Face* face = nullptr;  // of a kept picture's paint
     const std::vector<pic::Primitive>& items = picture.items();
     for (size_t i = 0; i < items.size(); ++i) {
         const pic::Primitive& p = items[i];
@@ -238,12 +253,12 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
                     lastFont = p.font;
                     haveFont = true;
                     if (kept != nullptr) {
-                        KeptPicture::Impl::Face& face = kept->FaceOf(p.font);
-                        painter.setFont(face.made);
-                        if (face.ascent < 0)
-                            face.ascent =
+                        face = &kept->FaceOf(p.font);
+                        painter.setFont(face->made);
+                        if (face->ascent < 0)
+                            face->ascent =
                                 QFontMetricsF(painter.font(), painter.device()).ascent();
-                        ascent = face.ascent;
+                        ascent = face->ascent;
                     } else {
                         painter.setFont(ToQFont(p.font, p.font.height * t.scale));
                         ascent = QFontMetricsF(painter.font(), painter.device()).ascent();
@@ -264,6 +279,14 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
                 }
                 const QString text = FromCp932(p.text);
                 QPointF at = t.map(p.pts[0]);
+                // A changed text of a kept picture is drawn from its characters' glyphs where
+                // they give the pixels drawText gives, without shaping it anew.
+                if (face != nullptr && DrawnFromLayout(p)) {
+                    if (face->glyphs == nullptr)
+                        face->glyphs = std::make_unique<CharGlyphs>(painter.font());
+                    painter.setPen(ToQColor(p.pen.colour));
+                    if (face->glyphs->Draw(painter, QPointF(at.x(), at.y() + ascent), text)) break;
+                }
                 const int align = p.align == pic::Align::Center  ? Qt::AlignHCenter
                                   : p.align == pic::Align::Right ? Qt::AlignRight
                                                                  : Qt::AlignLeft;
@@ -358,12 +381,15 @@ QRegion KeptPicture::Take(pic::Picture picture, const QRect& whole) {
     bool all = !d.have || was.size() != now.size();
     std::vector<QRect> boxes(now.size());
     QRegion changed;
+    const auto glyphWidth = [&d](const pic::Primitive& p, double& width) {
+        return d.GlyphWidth(p.font, p.text, width);
+    };
     for (size_t i = 0; i < now.size(); ++i) {
         if (d.have && i < was.size() && was[i] == now[i]) {
             boxes[i] = d.boxes[i];
             continue;
         }
-        boxes[i] = BoxOf(now[i], d.metrics);
+        boxes[i] = BoxOf(now[i], d.metrics, glyphWidth);
         if (all) continue;
         const auto clips = [](const pic::Primitive& p) {
             return p.kind == pic::Kind::Clip || p.kind == pic::Kind::NoClip;

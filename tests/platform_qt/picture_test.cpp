@@ -3,11 +3,14 @@
 // 0.01 mm through the print job; the page is read back with pdftotext and rasterised with pdftoppm.
 #include "common/Picture.h"
 #include "platform/Paths.h"
+#include "platform/qt/CharGlyphs.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/PictureRender.h"
 #include "platform/qt/Printing.h"
+#include "platform/qt/Text.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 #include <string>
 
 using namespace platform;
@@ -405,6 +409,117 @@ private slots:
                 RenderPicture(p, second);
             }
             QVERIFY2(shown == expected, c.name);
+        }
+    }
+
+    // A text drawn from its characters' glyphs lights drawText's very pixels and measures its
+    // advance; a text whose face joins or kerns its letters, or with a control character, is
+    // left to be shaped whole.
+    void charGlyphsDrawAsDrawTextDoes() {
+        struct Case {
+            const char* face;
+            const char* cp932;
+            double x, y;  // the left end of the baseline
+            bool drawn;
+        };
+        const char* const kGothic = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";
+        const Case cases[] = {
+            {"Courier New", " 1 :    123.45 V", 8, 20, true},
+            {"Courier New", "Cursor1 from Cursor0 :   12.5msec", 8.5, 20.25, true},
+            {kGothic, "  5 :    78.86A       5.7%    3.8%  398.1%", 8, 20, true},
+            {kGothic, "  5 : 286.07\x81\x8b", 8, 20, true},                   // degree sign
+            {kGothic, "\x93\x64\x88\xb3  :  6900.8ms ,  345.0\xbb\xb2\xb8\xd9", 3, 17, true},
+            {kGothic, "\x90\xe6\x93\xaa\x81\x60\xb6\xb0\xbf\xd9\x31:", 8, 20, true},
+            {"DejaVu Sans", "office affine", 8, 20, false},  // ligatures
+            {"DejaVu Sans", "AVAVA Ta", 8, 20, false},       // kerning
+            {"Courier New", "tab\there", 8, 20, false},
+            {"Courier New", "", 8, 20, true},
+        };
+        for (const Case& c : cases) {
+            pic::Font f;
+            f.face = c.face;
+            f.fixedPitch = true;
+            const QString text = FromCp932(c.cp932);
+            QImage shaped(420, 30, QImage::Format_RGB32), glyphs = shaped;
+            shaped.fill(QColor(0xC0, 0xC0, 0xC0));
+            glyphs.fill(QColor(0xC0, 0xC0, 0xC0));
+            double advance = 0;
+            {
+                QPainter p(&shaped);
+                p.setFont(ToQFont(f, 13));
+                p.drawText(QPointF(c.x, c.y), text);
+                advance = QFontMetricsF(p.font(), p.device()).horizontalAdvance(text);
+            }
+            bool drawn = false, measured = false;
+            double width = -1;
+            {
+                QPainter p(&glyphs);
+                p.setFont(ToQFont(f, 13));
+                CharGlyphs chars(p.font());
+                drawn = chars.Draw(p, QPointF(c.x, c.y), text);
+                measured = chars.Width(text, width);
+            }
+            QVERIFY2(drawn == c.drawn, c.cp932);
+            QVERIFY2(measured == c.drawn, c.cp932);
+            if (!drawn) continue;
+            QVERIFY2(glyphs == shaped, c.cp932);
+            QVERIFY2(width == advance, c.cp932);
+        }
+    }
+
+    // The glyphs that may start a lookup are those of the features shaping applies (a ligature
+    // here), not of the features it leaves off (vertical forms); a table cut short or with a
+    // lookup of no known type is refused.
+    void lookupStartsOfAFaceTable() {
+        // A GSUB table: the features "liga" (lookup 0, ligatures starting at glyphs 5 and 7) and
+        // a second one (lookup 1, single substitutions of glyphs 10-12).
+        const auto table = [](const char* secondTag, int firstType) {
+            const std::vector<int> words = {
+                1, 0, 10, 12, 38,           // header: version 1.0, script, feature, lookup lists
+                0,                          // script list: none
+                2,                          // feature list at 12: two features
+                0x6C69, 0x6761, 14,         // "liga" at 26
+                -1, 20,                     // the second tag (four bytes), at 32
+                0, 1, 0,                    // liga: lookup 0
+                0, 1, 1,                    // second: lookup 1
+                2, 6, 28,                   // lookup list at 38: lookups at 44 and 66
+                firstType, 0, 1, 8,         // lookup 0, its subtable at 52
+                1, 6, 0,                    // ligature substitution, coverage at 58
+                1, 2, 5, 7,                 // coverage: glyphs 5 and 7
+                1, 0, 1, 8,                 // lookup 1, its subtable at 74
+                1, 6, 0,                    // single substitution, coverage at 80
+                2, 1, 10, 12, 0,            // coverage: glyphs 10-12
+            };
+            QByteArray t;
+            for (size_t i = 0; i < words.size(); ++i) {
+                if (words[i] < 0) {
+                    t.append(secondTag, 4);
+                    continue;
+                }
+                t.append(static_cast<char>(words[i] >> 8)).append(static_cast<char>(words[i]));
+            }
+            return t;
+        };
+        struct Case {
+            const char* name;
+            QByteArray table;
+            bool read;
+            std::vector<int> starts;
+        };
+        const Case cases[] = {
+            {"vertical forms left off", table("vert", 4), true, {5, 7}},
+            {"composition applied", table("ccmp", 4), true, {5, 7, 10, 11, 12}},
+            {"cut short", table("vert", 4).left(62), false, {}},
+            {"unknown lookup type", table("vert", 12), false, {}},
+        };
+        for (const Case& c : cases) {
+            std::vector<bool> starts;
+            QVERIFY2(detail::LookupStarts(c.table, false, starts) == c.read, c.name);
+            if (!c.read) continue;
+            std::vector<int> set;
+            for (size_t g = 0; g < starts.size(); ++g)
+                if (starts[g]) set.push_back(static_cast<int>(g));
+            QVERIFY2(set == c.starts, c.name);
         }
     }
 
