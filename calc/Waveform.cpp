@@ -245,16 +245,22 @@ void CalcHarmonicRmsSeries(const int16_t* last, int32_t n, double scale, int32_t
             out[order - 1] = CalcHarmonicRms(last, n, scale, order);
         return;
     }
-    // Four orders a pass keep their sums in registers.
+    // Up to eight orders a pass: their sums stay in registers, each an addition chain of its own.
     double re[kCalcTableOrders];
     double im[kCalcTableOrders];
     int32_t order = 1;
-    for (; order + 3 <= count; order += 4)
-        FourierSumsOfOrders<4>(last, n, order, *table, re + order - 1, im + order - 1);
+    for (; order + 7 <= count; order += 8)
+        FourierSumsOfOrders<8>(last, n, order, *table, re + order - 1, im + order - 1);
+    double* r = re + order - 1;
+    double* i = im + order - 1;
     switch (count - order + 1) {
-        case 3: FourierSumsOfOrders<3>(last, n, order, *table, re + order - 1, im + order - 1); break;
-        case 2: FourierSumsOfOrders<2>(last, n, order, *table, re + order - 1, im + order - 1); break;
-        case 1: FourierSumsOfOrders<1>(last, n, order, *table, re + order - 1, im + order - 1); break;
+        case 7: FourierSumsOfOrders<7>(last, n, order, *table, r, i); break;
+        case 6: FourierSumsOfOrders<6>(last, n, order, *table, r, i); break;
+        case 5: FourierSumsOfOrders<5>(last, n, order, *table, r, i); break;
+        case 4: FourierSumsOfOrders<4>(last, n, order, *table, r, i); break;
+        case 3: FourierSumsOfOrders<3>(last, n, order, *table, r, i); break;
+        case 2: FourierSumsOfOrders<2>(last, n, order, *table, r, i); break;
+        case 1: FourierSumsOfOrders<1>(last, n, order, *table, r, i); break;
         default: break;
     }
     for (int32_t h = 0; h < count; ++h)
