@@ -290,7 +290,21 @@ bool CharGlyphs::Width(const QString& text, double& width) {
     return true;
 }
 
-bool CharGlyphs::Draw(QPainter& painter, const QPointF& at, const QString& text) {
+bool CharGlyphs::Offsets(const QString& text, std::vector<double>& offsets) {
+    offsets.clear();
+    double x = 0;
+    for (QChar c : text) {
+        const Glyph& g = Of(c.unicode());
+        if (g.face < 0) return false;
+        offsets.push_back(x);
+        x += g.advance;
+    }
+    offsets.push_back(x);
+    return true;
+}
+
+bool CharGlyphs::Draw(QPainter& painter, const QPointF& at, const QString& text,
+                      const std::function<bool(double x0, double x1)>& needed) {
     const qsizetype n = text.size();
     for (QChar c : text)
         if (Of(c.unicode()).face < 0) return false;
@@ -313,13 +327,15 @@ bool CharGlyphs::Draw(QPainter& painter, const QPointF& at, const QString& text)
     };
     for (QChar c : text) {
         const Glyph& g = Of(c.unicode());
+        const double from = x;
+        x += g.advance;
+        if (needed && !needed(at.x() + from, at.x() + x)) continue;
         if (g.face != face) {
             flush();
             face = g.face;
         }
         indexes.push_back(g.index);
-        positions.push_back(QPointF(x, 0));
-        x += g.advance;
+        positions.push_back(QPointF(from, 0));
     }
     flush();
     return true;

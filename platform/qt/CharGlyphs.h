@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -30,10 +31,15 @@ public:
     explicit CharGlyphs(const QFont& font);
 
     // Draws the text with the left end of its baseline at `at`, in the painter's pen; false,
-    // with nothing drawn, for a text that must be shaped whole.
-    bool Draw(QPainter& painter, const QPointF& at, const QString& text);
+    // with nothing drawn, for a text that must be shaped whole. With `needed`, only the glyphs
+    // whose advance from x0 to x1 (on the painter) it accepts are drawn.
+    bool Draw(QPainter& painter, const QPointF& at, const QString& text,
+              const std::function<bool(double x0, double x1)>& needed = {});
     // The text's advance width, as drawn; false for a text that must be shaped whole.
     bool Width(const QString& text, double& width);
+    // Where each character's advance starts from the text's left end, and (last) where the
+    // text ends: text.size() + 1 values; false for a text that must be shaped whole.
+    bool Offsets(const QString& text, std::vector<double>& offsets);
 
 private:
     struct Glyph {

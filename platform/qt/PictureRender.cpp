@@ -172,6 +172,15 @@ QRect BoxOf(const pic::Primitive& p, LastMetrics& last,
     return box.adjusted(-pad - side, -pad, pad + side, pad).toAlignedRect();
 }
 
+// Where the characters of a left-aligned text from x0 to x1 on the window may light pixels: as
+// BoxOf bounds the whole text, with the margins of its glyphs.
+QRect CellBox(double x0, double x1, double top, double height) {
+    const double pad = 2, side = std::ceil(height / 4);
+    return QRectF(x0, top, x1 - x0, height)
+        .adjusted(-pad - side, -pad, pad + side, pad)
+        .toAlignedRect();
+}
+
 }  // namespace
 
 struct KeptPicture::Impl {
@@ -186,6 +195,7 @@ struct KeptPicture::Impl {
         pic::Font font;
         QFont made;
         double ascent = -1;  // on the window, once known
+        double height = -1;  // of its text cell (as BoxOf measures it), once known
         // The glyphs of its characters as the window's painter draws them, once it has drawn.
         std::unique_ptr<CharGlyphs> glyphs;
     };
@@ -194,16 +204,68 @@ struct KeptPicture::Impl {
         for (Face& face : faces)
             if (face.font == f) return face;
         if (faces.size() >= 16) faces.clear();
-        faces.push_back(Face{f, ToQFont(f, f.height), -1, nullptr});
+        faces.push_back(Face{f, ToQFont(f, f.height), -1, -1, nullptr});
         return faces.back();
     }
     // The advance width of a text in a font the window has drawn with, from its characters'
     // glyphs; false when there are none or the text must be shaped whole.
     bool GlyphWidth(const pic::Font& f, const std::string& cp932, double& width) {
+        CharGlyphs* glyphs = GlyphsOf(f);
+        return glyphs != nullptr && glyphs->Width(FromCp932(cp932), width);
+    }
+    CharGlyphs* GlyphsOf(const pic::Font& f) {
         for (Face& face : faces)
-            if (face.font == f && face.glyphs != nullptr)
-                return face.glyphs->Width(FromCp932(cp932), width);
-        return false;
+            if (face.font == f) return face.glyphs.get();
+        return nullptr;
+    }
+    // A text that changed in its characters only (the same place, font and colour, drawn from
+    // glyphs both before and after): the cells of the characters that differ or moved, old and
+    // new, added to `region`. A character that reads the same at the same place lights the
+    // same pixels. False for any other change.
+    bool ChangedCells(const pic::Primitive& was, const pic::Primitive& now, QRegion& region) {
+        if (was.kind != pic::Kind::Text || now.kind != pic::Kind::Text || !DrawnFromLayout(was) ||
+            !DrawnFromLayout(now) || !(was.pts == now.pts) || !(was.pen == now.pen) ||
+            !(was.font == now.font) || now.pts.size() != 1 || !Finite(now.pts[0]))
+            return false;
+        CharGlyphs* glyphs = GlyphsOf(now.font);
+        if (glyphs == nullptr) return false;
+        const QString a = FromCp932(was.text), b = FromCp932(now.text);
+        std::vector<double> xa, xb;
+        if (!glyphs->Offsets(a, xa) || !glyphs->Offsets(b, xb)) return false;
+        const double height = metrics.Of(now.font).height();
+        const double left = now.pts[0].x, top = now.pts[0].y;
+        // The cells of characters from..to - 1 of a text with those offsets; all of them lie in
+        // one band of the window, so they join into one region at the end.
+        std::vector<QRect> cells;
+        const auto add = [&](const std::vector<double>& x, qsizetype from, qsizetype to) {
+            if (from < to) cells.push_back(CellBox(left + x[from], left + x[to], top, height));
+        };
+        const qsizetype n = std::max(a.size(), b.size());
+        qsizetype run = -1;  // the first of the changed characters being passed
+        for (qsizetype k = 0; k <= n; ++k) {
+            const bool same = k < a.size() && k < b.size() && a[k] == b[k] && xa[k] == xb[k];
+            if (k < n && !same) {
+                if (run < 0) run = k;
+                continue;
+            }
+            if (run < 0) continue;
+            add(xa, run, std::min(k, a.size()));
+            add(xb, run, std::min(k, b.size()));
+            run = -1;
+        }
+        std::sort(cells.begin(), cells.end(),
+                  [](const QRect& l, const QRect& r) { return l.left() < r.left(); });
+        std::vector<QRect> joined;
+        for (const QRect& c : cells) {
+            if (!joined.empty() && c.left() <= joined.back().right() + 1)
+                joined.back().setRight(std::max(joined.back().right(), c.right()));
+            else
+                joined.push_back(c);
+        }
+        QRegion band;
+        band.setRects(joined.data(), static_cast<int>(joined.size()));
+        region += band;
+        return true;
     }
 };
 
@@ -255,6 +317,8 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
                     if (kept != nullptr) {
                         face = &kept->FaceOf(p.font);
                         painter.setFont(face->made);
+                        if (face->glyphs == nullptr)
+                            face->glyphs = std::make_unique<CharGlyphs>(painter.font());
                         if (face->ascent < 0)
                             face->ascent =
                                 QFontMetricsF(painter.font(), painter.device()).ascent();
@@ -282,10 +346,21 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
                 // A changed text of a kept picture is drawn from its characters' glyphs where
                 // they give the pixels drawText gives, without shaping it anew.
                 if (face != nullptr && DrawnFromLayout(p)) {
-                    if (face->glyphs == nullptr)
-                        face->glyphs = std::make_unique<CharGlyphs>(painter.font());
+                    if (face->height < 0) face->height = QFontMetricsF(face->made).height();
                     painter.setPen(ToQColor(p.pen.colour));
-                    if (face->glyphs->Draw(painter, QPointF(at.x(), at.y() + ascent), text)) break;
+                    // Only the characters whose cells meet the region: no other lights a pixel
+                    // there.
+                    const double top = at.y(), height = face->height;
+                    const QRegion near = region->intersected(kept->boxes[i]);
+                    const auto needed = [&](double x0, double x1) {
+                        const QRect cell = CellBox(x0, x1, top, height);
+                        for (const QRect& r : near)
+                            if (r.intersects(cell)) return true;
+                        return false;
+                    };
+                    if (face->glyphs->Draw(painter, QPointF(at.x(), at.y() + ascent), text,
+                                           needed))
+                        break;
                 }
                 const int align = p.align == pic::Align::Center  ? Qt::AlignHCenter
                                   : p.align == pic::Align::Right ? Qt::AlignRight
@@ -395,8 +470,10 @@ QRegion KeptPicture::Take(pic::Picture picture, const QRect& whole) {
             return p.kind == pic::Kind::Clip || p.kind == pic::Kind::NoClip;
         };
         if (clips(was[i]) || clips(now[i])) all = true;
-        changed += d.boxes[i];
-        changed += boxes[i];
+        if (all || !d.ChangedCells(was[i], now[i], changed)) {
+            changed += d.boxes[i];
+            changed += boxes[i];
+        }
     }
     d.picture = std::move(picture);
     d.boxes = std::move(boxes);

@@ -367,9 +367,13 @@ private slots:
             Edit edit;      // on the second picture, after the base
             bool whole;     // the whole window is asked for
             bool nothing;   // no region at all
+            QPoint outside = QPoint(-1, -1);  // a pixel the region leaves out
         };
         const Case cases[] = {
             {"unchanged", [](pic::Picture&) {}, false, true},
+            // The characters that changed, not the text's start.
+            {"last digit", [](pic::Picture& p) { p.items()[0].text = " 1 :    123.47 V"; }, false,
+             false, QPoint(12, 10)},
             {"text shorter", [](pic::Picture& p) { p.items()[0].text = " 1 : --"; }, false, false},
             {"text longer",
              [](pic::Picture& p) { p.items()[1].text = " 2 :   1234.00 kA"; }, false, false},
@@ -399,6 +403,7 @@ private slots:
             const QRegion region = kept.Take(second, whole);
             QVERIFY2(region.isEmpty() == c.nothing, c.name);
             QVERIFY2((region == QRegion(whole)) == c.whole, c.name);
+            QVERIFY2(!region.contains(c.outside), c.name);
             {
                 QPainter p(&shown);
                 for (const QRect& r : region) p.fillRect(r, background);
@@ -409,6 +414,58 @@ private slots:
                 RenderPicture(p, second);
             }
             QVERIFY2(shown == expected, c.name);
+        }
+    }
+
+    // A window stepped through values repaints only what changed at each step, and its pixels
+    // are a whole repaint's at every step: rows of the measurement windows in their face, texts
+    // that grow, shrink and move their characters in a proportional face, and a face that
+    // joins letters.
+    void keptPictureStepsThroughValues() {
+        const char* const kGothic = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";
+        struct Row {
+            const char* face;
+            const char* steps[4];
+        };
+        const Row rows[] = {
+            {kGothic, {"  5 :    78.86A       5.7%    3.8%", "  5 :    78.91A       5.6%    3.8%",
+                       "  5 : ----------", "  5 :   108.01A     105.7%   13.8%"}},
+            {kGothic, {"  5 : 286.07\x81\x8b", "  5 : 286.11\x81\x8b", "  5 :  86.11\x81\x8b",
+                       "  5 : 286.11\x81\x8b"}},
+            {kGothic, {"\x93\x64  :  6900.8ms ,  345.0\xbb\xb2\xb8\xd9",
+                       "\x93\x64  :  6901.0ms ,  345.1\xbb\xb2\xb8\xd9",
+                       "\x93\x64  :  6901.0ms", "\x93\x64  :  6901.2ms ,  345.1\xbb\xb2\xb8\xd9"}},
+            {"DejaVu Sans", {"Wide: iii 12", "Wide: WWW 12", "Wide: iWi 13", "Wide: 12"}},
+            {"DejaVu Sans", {"office 1", "offices 2", "office 2", "affine 2"}},
+        };
+        const QColor background(0xC0, 0xC0, 0xC0);
+        const QRect whole(0, 0, 320, 130);
+        KeptPicture kept;
+        QImage shown(whole.size(), QImage::Format_RGB32);
+        shown.fill(background);
+        for (int step = 0; step < 4; ++step) {
+            pic::Picture picture;
+            picture.SetPen(pic::kBlack);
+            for (size_t r = 0; r < std::size(rows); ++r) {
+                pic::Font font;
+                font.face = rows[r].face;
+                font.fixedPitch = true;
+                picture.SetFont(font);
+                picture.Text(8, 4 + 20 * static_cast<double>(r), rows[r].steps[step]);
+            }
+            const QRegion region = kept.Take(picture, whole);
+            {
+                QPainter p(&shown);
+                for (const QRect& rect : region) p.fillRect(rect, background);
+                kept.Paint(p, region);
+            }
+            QImage expected(whole.size(), QImage::Format_RGB32);
+            expected.fill(background);
+            {
+                QPainter p(&expected);
+                RenderPicture(p, picture);
+            }
+            QVERIFY2(shown == expected, QByteArray::number(step).constData());
         }
     }
 
