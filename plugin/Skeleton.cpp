@@ -36,6 +36,12 @@ void ResultWindow::reject() {
         QDialog::reject();
 }
 
+void ResultWindow::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    // Restored: values may have moved on while it was minimized.
+    if (e->type() == QEvent::WindowStateChange && !isMinimized()) update();
+}
+
 void ResultWindow::paintEvent(QPaintEvent* e) {
     if (owner_ == nullptr) return;
     const QRegion region = e->region();
@@ -133,6 +139,12 @@ bool ResultObject::Invalidate() {
     if (!HasWindow()) return false;
     if (!paintsKept_) {
         window_->update();
+        return true;
+    }
+    // A window no one sees builds no values: the paint that shows it again builds them
+    // (ResultWindow repaints whole when it is restored).
+    if (!window_->isVisible() || window_->isMinimized()) {
+        fresh_ = false;
         return true;
     }
     const QRegion changed = kept_.Take(BuildPicture(), window_->rect());

@@ -52,6 +52,7 @@ public:
     QRegion PaintRegion() const;
 
 protected:
+    void changeEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 

@@ -200,6 +200,31 @@ private slots:
         QCOMPARE(OnScreen(*frequency), partial);
     }
 
+    // A minimized window builds no values while the cursor steps, and shows the values of the
+    // new position once it is restored.
+    void aMinimizedWindowShowsFreshValuesOnceRestored() {
+        Viewer v({WriteRecord("minimized.osc", false)});
+        QVERIFY(v.ok);
+        QVERIFY(v.frame()->RunCommand(cmd::ForwardCycle));
+        QVERIFY(v.frame()->RunCommand(testsupport::kMeasureCommands[0].command));
+        const int templateId = testsupport::kMeasureCommands[0].templateId;
+        QPointer<QWidget> w = v.frame()->ResultWindow(SlotOf(templateId));
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_COMPARE(OnScreen(*w), Expected(*w, templateId));
+        const QList<QByteArray> shown = TextsOf(*w);
+        w->showMinimized();
+        QTRY_VERIFY(w->isMinimized());
+        for (int i = 0; i < 3; ++i) QVERIFY(v.frame()->RunCommand(cmd::ForwardSample));
+        QVERIFY(v.frame()->RunCommand(cmd::ForwardCycle));
+        QCoreApplication::processEvents();
+        QCOMPARE(TextsOf(*w), shown);
+        w->showNormal();
+        QTRY_VERIFY(!w->isMinimized());
+        QTRY_COMPARE(OnScreen(*w), Expected(*w, templateId));
+        QVERIFY(TextsOf(*w) != shown);
+    }
+
     void faultSearchAfterTheRecordIsShown() {
         Viewer v({WriteRecord("search.osc", true)});
         QVERIFY(v.ok);
