@@ -292,6 +292,7 @@ bool CharGlyphs::Width(const QString& text, double& width) {
 
 bool CharGlyphs::Offsets(const QString& text, std::vector<double>& offsets) {
     offsets.clear();
+    offsets.reserve(static_cast<size_t>(text.size()) + 1);
     double x = 0;
     for (QChar c : text) {
         const Glyph& g = Of(c.unicode());

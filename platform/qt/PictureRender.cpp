@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/CharGlyphs.h"
 #include "platform/qt/Draw.h"
@@ -174,11 +176,10 @@ QRect BoxOf(const pic::Primitive& p, LastMetrics& last,
 
 // Where the characters of a left-aligned text from x0 to x1 on the window may light pixels: as
 // BoxOf bounds the whole text, with the margins of its glyphs.
+double CellMargin(double height) { return 2 + std::ceil(height / 4); }
 QRect CellBox(double x0, double x1, double top, double height) {
-    const double pad = 2, side = std::ceil(height / 4);
-    return QRectF(x0, top, x1 - x0, height)
-        .adjusted(-pad - side, -pad, pad + side, pad)
-        .toAlignedRect();
+    const double side = CellMargin(height);
+    return QRectF(x0, top, x1 - x0, height).adjusted(-side, -2, side, 2).toAlignedRect();
 }
 
 }  // namespace
@@ -288,6 +289,7 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
     double ascent = 0;
     std::string fontKey;
     KeptPicture::Impl::Face* face = nullptr;  // of a kept picture's paint
+    std::vector<std::pair<int, int>> spans;   // columns of the region in a text's box
     const std::vector<pic::Primitive>& items = picture.items();
     for (size_t i = 0; i < items.size(); ++i) {
         const pic::Primitive& p = items[i];
@@ -350,12 +352,17 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
                     painter.setPen(ToQColor(p.pen.colour));
                     // Only the characters whose cells meet the region: no other lights a pixel
                     // there.
-                    const double top = at.y(), height = face->height;
-                    const QRegion near = region->intersected(kept->boxes[i]);
+                    // The parts of the region in the text's box share its band of rows, which
+                    // is a cell's: a cell is needed when its columns meet one of theirs.
+                    spans.clear();
+                    for (const QRect& r : region->intersected(kept->boxes[i]))
+                        spans.emplace_back(r.left(), r.right());
+                    const double margin = CellMargin(face->height);
                     const auto needed = [&](double x0, double x1) {
-                        const QRect cell = CellBox(x0, x1, top, height);
-                        for (const QRect& r : near)
-                            if (r.intersects(cell)) return true;
+                        const double first = std::floor(x0 - margin);
+                        const double last = std::ceil(x1 + margin) - 1;
+                        for (const auto& [left, right] : spans)
+                            if (first <= right && last >= left) return true;
                         return false;
                     };
                     if (face->glyphs->Draw(painter, QPointF(at.x(), at.y() + ascent), text,
