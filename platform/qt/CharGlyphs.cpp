@@ -9,7 +9,7 @@
 #include <QTextLine>
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace platform {
