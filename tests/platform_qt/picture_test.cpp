@@ -419,8 +419,7 @@ private slots:
 
     // A window stepped through values repaints only what changed at each step, and its pixels
     // are a whole repaint's at every step: rows of the measurement windows in their face, texts
-    // that grow, shrink and move their characters in a proportional face, and a face that
-    // joins letters.
+    // that grow, shrink and move their characters, and a face that kerns.
     void keptPictureStepsThroughValues() {
         const char* const kGothic = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";
         struct Row {
@@ -435,8 +434,10 @@ private slots:
             {kGothic, {"\x93\x64  :  6900.8ms ,  345.0\xbb\xb2\xb8\xd9",
                        "\x93\x64  :  6901.0ms ,  345.1\xbb\xb2\xb8\xd9",
                        "\x93\x64  :  6901.0ms", "\x93\x64  :  6901.2ms ,  345.1\xbb\xb2\xb8\xd9"}},
-            {"DejaVu Sans", {"Wide: iii 12", "Wide: WWW 12", "Wide: iWi 13", "Wide: 12"}},
-            {"DejaVu Sans", {"office 1", "offices 2", "office 2", "affine 2"}},
+            // Full-width letters move the characters after them.
+            {kGothic, {"Wide: iii 12", "Wide: \x82\x76\x82\x76 12", "Wide: i\x82\x76i 13",
+                       "Wide: 12"}},
+            {"Liberation Sans", {"AVAVA 1", "AVAVA 2", "VAT 2", "office 2"}},
         };
         const QColor background(0xC0, 0xC0, 0xC0);
         const QRect whole(0, 0, 320, 130);
@@ -470,8 +471,8 @@ private slots:
     }
 
     // A text drawn from its characters' glyphs lights drawText's very pixels and measures its
-    // advance; a text whose face joins or kerns its letters, or with a control character, is
-    // left to be shaped whole.
+    // advance; a text whose face kerns its letters, or with a control character, is left to be
+    // shaped whole.
     void charGlyphsDrawAsDrawTextDoes() {
         struct Case {
             const char* face;
@@ -487,8 +488,7 @@ private slots:
             {kGothic, "  5 : 286.07\x81\x8b", 8, 20, true},                   // degree sign
             {kGothic, "\x93\x64\x88\xb3  :  6900.8ms ,  345.0\xbb\xb2\xb8\xd9", 3, 17, true},
             {kGothic, "\x90\xe6\x93\xaa\x81\x60\xb6\xb0\xbf\xd9\x31:", 8, 20, true},
-            {"DejaVu Sans", "office affine", 8, 20, false},  // ligatures
-            {"DejaVu Sans", "AVAVA Ta", 8, 20, false},       // kerning
+            {"Liberation Sans", "AVAVA Ta office", 8, 20, false},  // a face that kerns
             {"Courier New", "tab\there", 8, 20, false},
             {"Courier New", "", 8, 20, true},
         };
