@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 #include "calc/Calc.h"
 #include "common/Crc.h"
@@ -458,7 +459,8 @@ public:
           m_rows(r.data.Rows()),
           m_mult(r.cfg.timeMult > 0.0 ? r.cfg.timeMult : 1.0),
           m_table(table) {}
-    double operator()(int64_t row) {
+    // Inline: the plan's passes ask for every row.
+    __attribute__((always_inline)) double operator()(int64_t row) {
         if (row < 0 || row >= m_rows) return NAN;
         if (!m_table && (row < m_first || row >= m_end)) Read(row);
         const int64_t s = m_table ? m_table[row] : m_block[row - m_first];
@@ -849,8 +851,9 @@ void TakeRows(const Data& d, const Data::InPlaceRows& in, int64_t n, const std::
     // turned into eight runs of eight rows; a piece starts at the first channel it is wanted for,
     // or as late as the row's counts allow.
     struct Piece {
-        int first = 0;     // the file channel of lane 0
-        int slot[8];       // the selected channel of each lane, or -1
+        int first = 0;         // the file channel of lane 0
+        int slot[8];           // the selected channel of each lane, or -1
+        bool shifted = false;  // a lane's channel has a shift
     };
     std::vector<Piece> pieces;
     std::vector<size_t> single;  // selected channels read one count at a time
@@ -879,6 +882,7 @@ void TakeRows(const Data& d, const Data::InPlaceRows& in, int64_t n, const std::
                 pieces.push_back(p);
             }
             pieces.back().slot[k - pieces.back().first] = static_cast<int>(i);
+            pieces.back().shifted = pieces.back().shifted || copies[i].shift != 0;
         }
     }
     // A count read on its own (a channel of single, or a row past the last run of eight).
@@ -902,19 +906,57 @@ void TakeRows(const Data& d, const Data::InPlaceRows& in, int64_t n, const std::
         outside[i] = gones[i] = _mm_setzero_si128();
     }
     const __m128i missing = _mm_set1_epi16(INT16_MIN);
-    // Channel x of eight rows into the buffer of selected channel i, shifted (a missing count
-    // stored as 0).
-    auto store = [&](int i, const __m128i x, int16_t* to) {
-        const __m128i gone = _mm_cmpeq_epi16(x, missing);
-        gones[i] = _mm_add_epi16(gones[i], gone);
-        __m128i y = x;
-        if (copies[static_cast<size_t>(i)].shift != 0) {
-            y = _mm_add_epi16(x, shift[i]);
-            // A shifted count past 16 bits wraps where the saturated one stops.
-            outside[i] = _mm_or_si128(
-                outside[i], _mm_andnot_si128(gone, _mm_xor_si128(y, _mm_adds_epi16(x, shift[i]))));
+    // The whole runs of eight rows of a piece, from row j0 on: its counts turned into eight
+    // channels of eight rows, each shifted (when `shifted`; a missing count stored as 0) into
+    // its channel's buffer.
+    auto pieceRows = [&](const Piece& piece, int64_t j0, const uint8_t* run, int64_t whole,
+                         auto shifted) {
+        const uint8_t* const first = run + in.countAt + 2 * static_cast<size_t>(piece.first);
+        int slot[8];
+        int16_t* to[8];
+        for (int l = 0; l < 8; ++l) {
+            slot[l] = piece.slot[l];
+            to[l] = slot[l] >= 0 ? s.Analog[slot[l]] + j0 : nullptr;
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_andnot_si128(gone, y));
+        for (int64_t j = 0; j < whole; j += 8) {
+            const uint8_t* const r = first + in.stride * static_cast<size_t>(j);
+            auto load = [&](size_t t) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + in.stride * t));
+            };
+            const __m128i r0 = load(0), r1 = load(1), r2 = load(2), r3 = load(3);
+            const __m128i r4 = load(4), r5 = load(5), r6 = load(6), r7 = load(7);
+            const __m128i a0 = _mm_unpacklo_epi16(r0, r1), a1 = _mm_unpackhi_epi16(r0, r1);
+            const __m128i a2 = _mm_unpacklo_epi16(r2, r3), a3 = _mm_unpackhi_epi16(r2, r3);
+            const __m128i a4 = _mm_unpacklo_epi16(r4, r5), a5 = _mm_unpackhi_epi16(r4, r5);
+            const __m128i a6 = _mm_unpacklo_epi16(r6, r7), a7 = _mm_unpackhi_epi16(r6, r7);
+            const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+            const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+            const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+            const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+            auto put = [&](int l, const __m128i x) {
+                if (slot[l] < 0) return;
+                const int i = slot[l];
+                const __m128i gone = _mm_cmpeq_epi16(x, missing);
+                gones[i] = _mm_add_epi16(gones[i], gone);
+                __m128i y = x;
+                if constexpr (decltype(shifted)::value) {
+                    y = _mm_add_epi16(x, shift[i]);
+                    // A shifted count past 16 bits wraps where the saturated one stops.
+                    outside[i] = _mm_or_si128(
+                        outside[i],
+                        _mm_andnot_si128(gone, _mm_xor_si128(y, _mm_adds_epi16(x, shift[i]))));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to[l] + j), _mm_andnot_si128(gone, y));
+            };
+            put(0, _mm_unpacklo_epi64(b0, b4));
+            put(1, _mm_unpackhi_epi64(b0, b4));
+            put(2, _mm_unpacklo_epi64(b1, b5));
+            put(3, _mm_unpackhi_epi64(b1, b5));
+            put(4, _mm_unpacklo_epi64(b2, b6));
+            put(5, _mm_unpackhi_epi64(b2, b6));
+            put(6, _mm_unpacklo_epi64(b3, b7));
+            put(7, _mm_unpackhi_epi64(b3, b7));
+        }
     };
 #endif
     // The file words the selection takes digital channels from.
@@ -953,34 +995,10 @@ void TakeRows(const Data& d, const Data::InPlaceRows& in, int64_t n, const std::
 #if defined(__SSE2__)
         whole = len / 8 * 8;
         for (const Piece& piece : pieces) {
-            const size_t at = in.countAt + 2 * static_cast<size_t>(piece.first);
-            const int* const slot = piece.slot;
-            for (int64_t j = 0; j < whole; j += 8) {
-                const uint8_t* const r = rowAt(j) + at;
-                auto load = [&](int t) {
-                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + in.stride * t));
-                };
-                // Eight rows of eight counts turned into eight channels of eight rows.
-                const __m128i r0 = load(0), r1 = load(1), r2 = load(2), r3 = load(3);
-                const __m128i r4 = load(4), r5 = load(5), r6 = load(6), r7 = load(7);
-                const __m128i a0 = _mm_unpacklo_epi16(r0, r1), a1 = _mm_unpackhi_epi16(r0, r1);
-                const __m128i a2 = _mm_unpacklo_epi16(r2, r3), a3 = _mm_unpackhi_epi16(r2, r3);
-                const __m128i a4 = _mm_unpacklo_epi16(r4, r5), a5 = _mm_unpackhi_epi16(r4, r5);
-                const __m128i a6 = _mm_unpacklo_epi16(r6, r7), a7 = _mm_unpackhi_epi16(r6, r7);
-                const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-                const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-                const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-                const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-                const int64_t row = j0 + j;
-                if (slot[0] >= 0) store(slot[0], _mm_unpacklo_epi64(b0, b4), s.Analog[slot[0]] + row);
-                if (slot[1] >= 0) store(slot[1], _mm_unpackhi_epi64(b0, b4), s.Analog[slot[1]] + row);
-                if (slot[2] >= 0) store(slot[2], _mm_unpacklo_epi64(b1, b5), s.Analog[slot[2]] + row);
-                if (slot[3] >= 0) store(slot[3], _mm_unpackhi_epi64(b1, b5), s.Analog[slot[3]] + row);
-                if (slot[4] >= 0) store(slot[4], _mm_unpacklo_epi64(b2, b6), s.Analog[slot[4]] + row);
-                if (slot[5] >= 0) store(slot[5], _mm_unpackhi_epi64(b2, b6), s.Analog[slot[5]] + row);
-                if (slot[6] >= 0) store(slot[6], _mm_unpacklo_epi64(b3, b7), s.Analog[slot[6]] + row);
-                if (slot[7] >= 0) store(slot[7], _mm_unpackhi_epi64(b3, b7), s.Analog[slot[7]] + row);
-            }
+            if (piece.shifted)
+                pieceRows(piece, j0, run, whole, std::true_type{});
+            else
+                pieceRows(piece, j0, run, whole, std::false_type{});
         }
         for (const Piece& piece : pieces)
             for (const int slot : piece.slot)
@@ -1008,18 +1026,25 @@ void TakeRows(const Data& d, const Data::InPlaceRows& in, int64_t n, const std::
             for (const int g : words) {
                 const size_t at = in.digitalAt + 2 * static_cast<size_t>(g);
 #if defined(__SSE2__)
-                // The rows last to first, so that a channel's bit of each row, moved to the top
-                // of its lane, is its stored word in one mask of the lanes' top bits.
-                uint16_t t[16] = {};
-                for (int64_t b = 0; b < rows16; ++b) t[15 - b] = U16At(rowAt(j + b) + at);
-                const __m128i late = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
-                const __m128i early = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 8));
+                // The rows last to first, split into the words' low and high bytes: a channel's
+                // bit of each row, moved to the top of its byte, is its stored word in one mask
+                // of the bytes' top bits.
+                auto word16 = [&](int b) {
+                    return b < rows16 ? static_cast<int16_t>(U16At(rowAt(j + b) + at)) : int16_t{0};
+                };
+                const __m128i late = _mm_set_epi16(word16(8), word16(9), word16(10), word16(11),
+                                                   word16(12), word16(13), word16(14), word16(15));
+                const __m128i early = _mm_set_epi16(word16(0), word16(1), word16(2), word16(3),
+                                                    word16(4), word16(5), word16(6), word16(7));
+                const __m128i low = _mm_set1_epi16(0xFF);
+                const __m128i bytes[2] = {
+                    _mm_packus_epi16(_mm_and_si128(late, low), _mm_and_si128(early, low)),
+                    _mm_packus_epi16(_mm_srli_epi16(late, 8), _mm_srli_epi16(early, 8))};
                 for (size_t i = 0; i < digital.size(); ++i) {
                     if (digital[i] / 16 != g) continue;
-                    const __m128i up = _mm_cvtsi32_si128(15 - digital[i] % 16);
-                    const __m128i bits =
-                        _mm_packs_epi16(_mm_sll_epi16(late, up), _mm_sll_epi16(early, up));
-                    s.Digital[i][word] = static_cast<uint16_t>(_mm_movemask_epi8(bits));
+                    const int bit = digital[i] % 16;
+                    const __m128i up = _mm_sll_epi16(bytes[bit / 8], _mm_cvtsi32_si128(7 - bit % 8));
+                    s.Digital[i][word] = static_cast<uint16_t>(_mm_movemask_epi8(up));
                 }
 #else
                 uint16_t t[16] = {};
