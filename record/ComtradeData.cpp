@@ -219,7 +219,8 @@ const uint8_t* Data::CountsInPlace(int k, int64_t first, int64_t count, size_t& 
 }
 
 bool Data::RowsInPlace(int64_t first, int64_t count, InPlaceRows& out) const {
-    if (!(first >= 0 && count > 0 && first + count <= m_rows) || (!m_binary && m_wide)) return false;
+    if (!(first >= 0 && count > 0 && first + count <= m_rows) || (!m_binary && m_wide))
+        return false;
     InPlaceRows in;
     in.row = Row(first);
     in.stride = m_rowBytes;
@@ -227,7 +228,8 @@ bool Data::RowsInPlace(int64_t first, int64_t count, InPlaceRows& out) const {
     in.wideStamp = !m_binary;
     in.counts16 = !m_binary || m_format == DataFormat::Binary;
     in.countAt = m_binary ? kBinaryAnalogAt : kAppendedAnalogAt;
-    in.digitalAt = in.countAt + (m_binary ? AnalogBytes(m_format) : 2) * static_cast<size_t>(m_analog);
+    in.digitalAt =
+        in.countAt + (m_binary ? AnalogBytes(m_format) : 2) * static_cast<size_t>(m_analog);
     in.digitalBytes = !m_binary;
     out = in;
     return true;

@@ -1002,8 +1002,8 @@ void TakeRows(const Data& d, const Data::InPlaceRows& in, int64_t n, const std::
         }
         for (const Piece& piece : pieces)
             for (const int slot : piece.slot)
-                if (slot >= 0)
-                    for (int64_t j = whole; j < len; ++j) one(static_cast<size_t>(slot), rowAt(j), j0 + j);
+                for (int64_t j = whole; j < len && slot >= 0; ++j)
+                    one(static_cast<size_t>(slot), rowAt(j), j0 + j);
 #endif
         for (const size_t i : single)
             for (int64_t j = 0; j < len; ++j) one(i, rowAt(j), j0 + j);
@@ -1041,9 +1041,10 @@ void TakeRows(const Data& d, const Data::InPlaceRows& in, int64_t n, const std::
                     _mm_packus_epi16(_mm_and_si128(late, low), _mm_and_si128(early, low)),
                     _mm_packus_epi16(_mm_srli_epi16(late, 8), _mm_srli_epi16(early, 8))};
                 for (size_t i = 0; i < digital.size(); ++i) {
-                    if (digital[i] / 16 != g) continue;
+                    if (digital[i] / 16 != g || digital[i] >= d.DigitalCount()) continue;
                     const int bit = digital[i] % 16;
-                    const __m128i up = _mm_sll_epi16(bytes[bit / 8], _mm_cvtsi32_si128(7 - bit % 8));
+                    const __m128i up =
+                        _mm_sll_epi16(bytes[bit / 8], _mm_cvtsi32_si128(7 - bit % 8));
                     s.Digital[i][word] = static_cast<uint16_t>(_mm_movemask_epi8(up));
                 }
 #else
@@ -1051,7 +1052,8 @@ void TakeRows(const Data& d, const Data::InPlaceRows& in, int64_t n, const std::
                 for (int64_t b = 0; b < rows16; ++b) t[b] = U16At(rowAt(j + b) + at);
                 TransposeBits16(t);
                 for (size_t i = 0; i < digital.size(); ++i)
-                    if (digital[i] / 16 == g) s.Digital[i][word] = t[15 - digital[i] % 16];
+                    if (digital[i] / 16 == g && digital[i] < d.DigitalCount())
+                        s.Digital[i][word] = t[15 - digital[i] % 16];
 #endif
             }
         }
@@ -1423,7 +1425,7 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
         copies[i] = CountCopyOf(r, analog[i], !UnitOf(Trim(DecodeText(src.unit, codePage))).known,
                                 plan);
     }
-    const bool taken =
+    const bool rowsTaken =
         !plan.resample && (rowsFirst || r.data.RowsInPlace(plan.r0 + plan.w0, n, inPlace));
     if (rowsFirst) {
         // Every row's stamp is written: the table is left as allocated.
@@ -1431,7 +1433,7 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
         TakeRows(r.data, inPlace, n, analog, copies, digital, s, stamps.get());
         // Nothing is refused past LoadsEveryRow: the plan is the one it foresaw, with the trigger.
         if (!makePlan(stamps.get())) return false;
-    } else if (taken) {
+    } else if (rowsTaken) {
         TakeRows(r.data, inPlace, n, analog, copies, digital, s, nullptr);
     }
     notes.insert(notes.begin() + static_cast<std::ptrdiff_t>(r.notes.size()), planNotes.begin(),
@@ -1498,8 +1500,7 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     }
     for (int c = 0; c < kAnalogChannels; ++c) s.Disp.SrcLine[c] = 0;
 
-    // Analog channels. Counts copied as they are go block by block of rows over every such
-    // channel, so that the file's rows pass through the cache once.
+    // Analog channels (the counts of rows in place are copied already).
     std::vector<uint16_t> unitCodes(analog.size());
     for (size_t i = 0; i < analog.size(); ++i) {
         const std::string unitText =
@@ -1625,8 +1626,8 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
         }
         NoteChannelBufferWritten(c, words);
     }
-    if (!plan.resample && !taken) {
-        // Block by block of rows over every channel, as the counts above: sixteen rows of a
+    if (!plan.resample && !rowsTaken) {
+        // Rows not held in place, block by block of rows over every channel: sixteen rows of a
         // file word are sixteen stored words, one for each of the word's channels.
         constexpr int32_t kBlock = 4096;
         std::vector<int> groups;  // the file words the selection takes channels from

@@ -384,7 +384,8 @@ TEST(ComtradeData, RowsInPlaceHoldWhatTheReadsGive) {
             const double gone = c.format == DataFormat::Binary ? -32768.0 : -2147483648.0;
             for (int64_t j = 0; j < kRows; ++j) {
                 std::vector<double> a;
-                for (int k = 0; k < kA; ++k) a.push_back(std::isnan(value(k, j)) ? gone : value(k, j));
+                for (int k = 0; k < kA; ++k)
+                    a.push_back(std::isnan(value(k, j)) ? gone : value(k, j));
                 std::vector<uint16_t> w(2, 0);
                 for (int k = 0; k < kD; ++k)
                     if (on(k, j)) w[k / 16] = static_cast<uint16_t>(w[k / 16] | (1u << (k % 16)));
