@@ -415,6 +415,8 @@ TEST(ComtradeMapLength, AWindowOfTheStoreLengthHoldsTheTrigger) {
 // Values and ratios
 // ---------------------------------------------------------------------------------------------
 
+// Each case alone in its record, and beside nine other channels (so that its counts are read
+// with those of its neighbours).
 TEST(ComtradeMapValues, CountsCopiedOrRequantizedWithinHalfACount) {
     struct Case {
         const char* what;
@@ -425,32 +427,38 @@ TEST(ComtradeMapValues, CountsCopiedOrRequantizedWithinHalfACount) {
     const Case cases[] = {
         {"counts", 0.5, 0.0, [](int64_t j) { return std::round(30000 * std::sin(j * 0.1)); }, true},
         {"whole-count offset", 0.5, -100.0, [](int64_t j) { return std::round(1000 * std::sin(j * 0.1)); }, true},
+        {"an offset of more counts than 16 bits hold", 1.0, 40000.0,
+         [](int64_t j) { return std::round(-20000 + 10000 * std::sin(j * 0.1)); }, true},
         {"half-count offset", 0.5, 0.25, [](int64_t j) { return std::round(1000 * std::sin(j * 0.1)); }, false},
         {"reals", 0.001, 0.0, [](int64_t j) { return 123.456 * std::sin(j * 0.1); }, false},
         {"wide counts", 1e-4, 0.0, [](int64_t j) { return std::round(2e6 * std::sin(j * 0.1)); }, false},
         {"shifted past 16 bits", 1.0, 10000.0, [](int64_t j) { return std::round(30000 * std::sin(j * 0.1)); }, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Layout s = ThreePhase({"Va"});
-        s.analog[0].a = c.a;
-        s.analog[0].b = c.b;
-        const Record r = Make(s, 500, [&](int, int64_t j) { return c.x(j); });
-        ASSERT_TRUE(Map(r));
-        const double scale = Scale(0);
-        double worst = 0;
-        for (int64_t j = 0; j < 500; ++j) {
-            const double v = c.a * c.x(j) + c.b;
-            worst = std::max(worst, std::fabs(Store().Analog[0][j] * scale - v));
-        }
-        if (c.exact) {
-            EXPECT_NEAR(scale, c.a, 1e-12 * c.a);
-            EXPECT_LT(worst, 1e-9 * std::fabs(c.a));
-            EXPECT_FALSE(NotesHave("requantized"));
-        } else {
-            EXPECT_LE(worst, 0.5 * scale * (1 + 1e-9));
-            EXPECT_TRUE(NotesHave("analog 1 'Va': requantized to 16 bits")) << AllNotes();
-            EXPECT_TRUE(NotesHave("largest error")) << AllNotes();
+        for (const int channels : {1, 10}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(channels) + " channels");
+            Layout s = ThreePhase({"Va"});
+            for (int k = 1; k < channels; ++k)
+                s.analog.push_back(Ch{"X" + std::to_string(k), "", "", "V"});
+            s.analog[0].a = c.a;
+            s.analog[0].b = c.b;
+            const Record r = Make(s, 500, [&](int k, int64_t j) { return k == 0 ? c.x(j) : 0.0; });
+            ASSERT_TRUE(Map(r));
+            const double scale = Scale(0);
+            double worst = 0;
+            for (int64_t j = 0; j < 500; ++j) {
+                const double v = c.a * c.x(j) + c.b;
+                worst = std::max(worst, std::fabs(Store().Analog[0][j] * scale - v));
+            }
+            if (c.exact) {
+                EXPECT_NEAR(scale, c.a, 1e-12 * c.a);
+                EXPECT_LT(worst, 1e-9 * std::fabs(c.a));
+                EXPECT_FALSE(NotesHave("requantized"));
+            } else {
+                EXPECT_LE(worst, 0.5 * scale * (1 + 1e-9));
+                EXPECT_TRUE(NotesHave("analog 1 'Va': requantized to 16 bits")) << AllNotes();
+                EXPECT_TRUE(NotesHave("largest error")) << AllNotes();
+            }
         }
     }
 }
