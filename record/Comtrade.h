@@ -105,6 +105,26 @@ public:
     // `stride` bytes further on, for rows first .. first + count - 1 when they and k are within
     // the data; nullptr otherwise (AnalogCounts then reads them).
     const uint8_t* CountsInPlace(int k, int64_t first, int64_t count, size_t& stride) const;
+    // Where whole rows can be read in place (a binary file's bytes, or appended rows of 16-bit
+    // counts), for one pass that takes everything a load needs of a row at once: row `first`
+    // starts at `row`, each next row `stride` bytes on. A row holds its raw time stamp at
+    // stampAt (a uint32, 0xFFFFFFFF where missing, or with wideStamp an int64, kNoStamp where
+    // missing); with counts16, the int16 count of analog channel k at countAt + 2k (INT16_MIN
+    // where missing); and digital channel k as bit k % 16 of the uint16 word at
+    // digitalAt + 2 (k / 16), or with digitalBytes as the byte (0 or 1) at digitalAt + k.
+    struct InPlaceRows {
+        const uint8_t* row = nullptr;
+        size_t stride = 0;
+        size_t stampAt = 0;
+        bool wideStamp = false;
+        bool counts16 = false;
+        size_t countAt = 0;
+        size_t digitalAt = 0;
+        bool digitalBytes = false;
+    };
+    // False (and `out` as it was) unless rows first .. first + count - 1 lie within the data and
+    // are held as such rows.
+    bool RowsInPlace(int64_t first, int64_t count, InPlaceRows& out) const;
     // The raw time stamps of rows first .. first + count - 1, as StampOf gives them.
     void Stamps(int64_t first, int64_t count, int64_t* out) const;
     // Digital channel k for rows first .. first + count - 1, as 0 or 1.

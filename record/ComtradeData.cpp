@@ -218,6 +218,23 @@ const uint8_t* Data::CountsInPlace(int k, int64_t first, int64_t count, size_t& 
     return Row(first) + (m_binary ? kBinaryAnalogAt : kAppendedAnalogAt) + 2 * static_cast<size_t>(k);
 }
 
+bool Data::RowsInPlace(int64_t first, int64_t count, InPlaceRows& out) const {
+    if (!(first >= 0 && count > 0 && first + count <= m_rows) || (!m_binary && m_wide))
+        return false;
+    InPlaceRows in;
+    in.row = Row(first);
+    in.stride = m_rowBytes;
+    in.stampAt = m_binary ? kBinaryStampAt : 8;
+    in.wideStamp = !m_binary;
+    in.counts16 = !m_binary || m_format == DataFormat::Binary;
+    in.countAt = m_binary ? kBinaryAnalogAt : kAppendedAnalogAt;
+    in.digitalAt =
+        in.countAt + (m_binary ? AnalogBytes(m_format) : 2) * static_cast<size_t>(m_analog);
+    in.digitalBytes = !m_binary;
+    out = in;
+    return true;
+}
+
 void Data::Stamps(int64_t first, int64_t count, int64_t* out) const {
     if (first >= 0 && count > 0 && first + count <= m_rows) {
         const uint8_t* p = Row(first) + (m_binary ? kBinaryStampAt : 8);

@@ -5,6 +5,10 @@
 
 #include <soxr.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -12,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 #include "calc/Calc.h"
 #include "common/Crc.h"
@@ -443,33 +448,70 @@ int64_t RowAtTime(const std::vector<Segment>& segs, double t, int64_t rows) {
     return std::max<int64_t>(rows - 1, 0);
 }
 
-bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::string>& notes) {
+// The rows' time stamps in microseconds (NaN where missing), read from the data a block of rows
+// at a time (the passes over them go forward row by row), or from a table of every row's raw
+// stamp that a pass over the rows took before.
+class StampTimes {
+public:
+    // table: the raw stamp of each of the record's rows, or nullptr.
+    StampTimes(const Record& r, const int64_t* table)
+        : m_data(r.data),
+          m_rows(r.data.Rows()),
+          m_mult(r.cfg.timeMult > 0.0 ? r.cfg.timeMult : 1.0),
+          m_table(table) {}
+    // Inline: the plan's passes ask for every row.
+    __attribute__((always_inline)) double operator()(int64_t row) {
+        if (row < 0 || row >= m_rows) return NAN;
+        if (!m_table && (row < m_first || row >= m_end)) Read(row);
+        const int64_t s = m_table ? m_table[row] : m_block[row - m_first];
+        return s == kNoStamp ? static_cast<double>(NAN) : static_cast<double>(s) * m_mult;
+    }
+
+private:
+    __attribute__((noinline)) void Read(int64_t row) {
+        m_first = row;
+        m_end = std::min(m_rows, row + kBlock);
+        m_data.Stamps(m_first, m_end - m_first, m_block);
+    }
+    static constexpr int64_t kBlock = 4096;
+    const Data& m_data;
+    const int64_t m_rows;
+    const double m_mult;
+    const int64_t* const m_table;
+    int64_t m_block[kBlock];
+    int64_t m_first = 0, m_end = 0;
+};
+
+// No rate: nrates 0, or (as some recorders write it) rates that are all 0.
+bool NoRate(const Config& cfg) {
+    return std::all_of(cfg.rates.begin(), cfg.rates.end(),
+                       [](const RateSegment& x) { return x.rate == 0.0; });
+}
+
+// The rows of each rate segment that has rows and a rate (the last one runs to the end).
+std::vector<Segment> RateSegments(const Config& cfg, int64_t rows) {
+    std::vector<Segment> segs;
+    int64_t first = 0;
+    for (size_t i = 0; i < cfg.rates.size() && first < rows; ++i) {
+        const bool last = i + 1 == cfg.rates.size();
+        const int64_t end = last ? rows : std::min(rows, cfg.rates[i].endSample);
+        if (end > first && cfg.rates[i].rate > 0.0) segs.push_back({first, end, cfg.rates[i].rate});
+        first = std::max(first, end);
+    }
+    return segs;
+}
+
+bool PlanRows(const Record& r, StampTimes& stampUs, Plan& p, std::string& error,
+              std::vector<std::string>& notes) {
     const Config& cfg = r.cfg;
     const Data& d = r.data;
     const int64_t rows = d.Rows();
-    const double mult = cfg.timeMult > 0.0 ? cfg.timeMult : 1.0;
-    // The stamps are read a block of rows at a time: the passes below go forward row by row.
-    constexpr int64_t kStampBlock = 4096;
-    int64_t block[kStampBlock];
-    int64_t blockFirst = 0, blockEnd = 0;
-    auto stampUs = [&](int64_t row) {
-        if (row < 0 || row >= rows) return static_cast<double>(NAN);
-        if (row < blockFirst || row >= blockEnd) {
-            blockFirst = row;
-            blockEnd = std::min(rows, row + kStampBlock);
-            d.Stamps(blockFirst, blockEnd - blockFirst, block);
-        }
-        const int64_t s = block[row - blockFirst];
-        return s == kNoStamp ? static_cast<double>(NAN) : static_cast<double>(s) * mult;
-    };
     double triggerOffset = 0.0;  // seconds from the first sample
     const bool timed = cfg.start.valid && cfg.trigger.valid;
     if (timed) triggerOffset = static_cast<double>(StampNs(cfg.trigger) - StampNs(cfg.start)) * 1e-9;
 
     std::vector<Segment> segs;
-    // No rate: nrates 0, or (as some recorders write it) rates that are all 0.
-    const bool noRate = std::all_of(cfg.rates.begin(), cfg.rates.end(),
-                                    [](const RateSegment& x) { return x.rate == 0.0; });
+    const bool noRate = NoRate(cfg);
     const char* const why = cfg.rates.empty() ? "nrates is 0" : "the sampling rate is 0";
     if (noRate) {
         // The rate from the time stamps, when every step is within 0.1 % of the median.
@@ -509,13 +551,7 @@ bool PlanRows(const Record& r, Plan& p, std::string& error, std::vector<std::str
         segs.push_back({0, rows, rate});
         notes.push_back(Printf("%s: the rate %.9g Hz is taken from the time stamps", why, rate));
     } else {
-        int64_t first = 0;
-        for (size_t i = 0; i < cfg.rates.size() && first < rows; ++i) {
-            const bool last = i + 1 == cfg.rates.size();
-            const int64_t end = last ? rows : std::min(rows, cfg.rates[i].endSample);
-            if (end > first && cfg.rates[i].rate > 0.0) segs.push_back({first, end, cfg.rates[i].rate});
-            first = std::max(first, end);
-        }
+        segs = RateSegments(cfg, rows);
         if (segs.empty()) {
             error = "no usable sampling rate: every rate segment is empty or its rate is 0";
             return false;
@@ -701,6 +737,24 @@ void PlanWindow(Plan& p, std::vector<std::string>& notes) {
     p.trigger -= p.w0;
 }
 
+// True when the plan loads every row as it is and cannot refuse the record, whatever the rows'
+// time stamps say: one rate segment over every row, whole samples per cycle, no more rows than
+// the store holds. The rows can then be read before the plan, and the plan reads the stamps that
+// pass took.
+bool LoadsEveryRow(const Record& r) {
+    const int64_t rows = r.data.Rows();
+    if (rows <= 0 || rows > kMaxSamples || NoRate(r.cfg)) return false;
+    const std::vector<Segment> segs = RateSegments(r.cfg, rows);
+    if (segs.size() != 1 || segs[0].first != 0 || segs[0].end != rows) return false;
+    // PlanRows then takes this one segment; the rest of the plan follows from its rate.
+    Plan p;
+    p.r1 = rows;
+    p.rate = segs[0].rate;
+    std::string error;
+    std::vector<std::string> notes;
+    return PlanRate(r, p, error, notes) && !p.resample && p.outRows == rows;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Values
 // ---------------------------------------------------------------------------------------------
@@ -748,19 +802,21 @@ void TransposeBits16(uint16_t a[16]) {
 struct CountCopy {
     bool shiftable = false;  // the offset is whole counts or the unit's own, no resampling
     bool eligible = false, copied = false;  // shiftable 16-bit counts; copied as they are
+    bool taken = false;                     // by the pass over rows held in place
     int32_t shift = 0;
     double scale = 1.0;
     float offset = 0.0f;
-    int32_t lo = 0, hi = 0;
+    bool fits = true;  // every shifted count is within 16 bits
     int64_t missing = 0;
 };
 
-CountCopy CountCopyOf(const Record& r, int k, uint16_t unitCode, const Plan& p) {
+// recorderUnit: the unit is none of the known ones, so that it is kept as a recorder unit.
+CountCopy CountCopyOf(const Record& r, int k, bool recorderUnit, const Plan& p) {
     const AnalogChannel& ch = r.cfg.analog[static_cast<size_t>(k)];
     CountCopy c;
     const double a = ch.a, b = std::isfinite(ch.b) ? ch.b : 0.0;
     if (!std::isfinite(a) || a == 0.0) return c;
-    if (unitCode >= 144 && static_cast<double>(static_cast<float>(b)) == b) {
+    if (recorderUnit && static_cast<double>(static_cast<float>(b)) == b) {
         c.offset = static_cast<float>(b);
     } else {
         const double s = b / a;
@@ -775,86 +831,268 @@ CountCopy CountCopyOf(const Record& r, int k, uint16_t unitCode, const Plan& p) 
     return c;
 }
 
-// The counts of every eligible channel into its buffer, block by block of rows; a channel whose
-// shifted counts leave 16 bits is left to the requantization (copied stays false).
+uint16_t U16At(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+// One pass over n rows held in place, from `in`'s first row on: every row's raw stamp into
+// `stamps` (when given), the counts of every eligible analog channel into its buffer, shifted
+// by its whole-count offset (a missing count stored as 0), and the stored words of the digital
+// channels. The rows go a run at a time over all of it, so that each row passes through the
+// cache once. Sets `taken` of the channels whose counts it copied; a digital channel past the
+// data's is 0.
+void TakeRows(const Data& d, const Data::InPlaceRows& in, int64_t n, const std::vector<int>& analog,
+              std::vector<CountCopy>& copies, const std::vector<int>& digital, RecordStore& s,
+              int64_t* stamps) {
+    const int analogCount = d.AnalogCount();
+    // Eight channels side by side in a row are read as one 16-byte piece for eight rows and
+    // turned into eight runs of eight rows; a piece starts at the first channel it is wanted for,
+    // or as late as the row's counts allow.
+    struct Piece {
+        int first = 0;         // the file channel of lane 0
+        int slot[8];           // the selected channel of each lane, or -1
+        bool shifted = false;  // a lane's channel has a shift
+    };
+    std::vector<Piece> pieces;
+    std::vector<size_t> single;  // selected channels read one count at a time
+    {
+        std::vector<std::pair<int, size_t>> byChannel;  // (file channel, selected channel)
+        for (size_t i = 0; i < analog.size(); ++i) {
+            CountCopy& c = copies[i];
+            if (!c.eligible || !in.counts16 || analog[i] >= analogCount) continue;
+            c.taken = true;
+#if defined(__SSE2__)
+            const bool lanes = c.shift >= INT16_MIN && c.shift <= INT16_MAX && analogCount >= 8;
+#else
+            const bool lanes = false;
+#endif
+            if (lanes)
+                byChannel.emplace_back(analog[i], i);
+            else
+                single.push_back(i);
+        }
+        std::sort(byChannel.begin(), byChannel.end());
+        for (const auto& [k, i] : byChannel) {
+            if (pieces.empty() || k >= pieces.back().first + 8) {
+                Piece p;
+                p.first = std::min(k, analogCount - 8);
+                std::fill(std::begin(p.slot), std::end(p.slot), -1);
+                pieces.push_back(p);
+            }
+            pieces.back().slot[k - pieces.back().first] = static_cast<int>(i);
+            pieces.back().shifted = pieces.back().shifted || copies[i].shift != 0;
+        }
+    }
+    // A count read on its own (a channel of single, or a row past the last run of eight).
+    auto one = [&](size_t i, const uint8_t* row, int64_t j) {
+        CountCopy& c = copies[i];
+        int16_t x;
+        std::memcpy(&x, row + in.countAt + 2 * static_cast<size_t>(analog[i]), 2);
+        const bool gone = x == INT16_MIN;
+        const int32_t y = gone ? 0 : x + c.shift;
+        c.fits = c.fits && y >= INT16_MIN && y <= INT16_MAX;
+        c.missing += gone;
+        s.Analog[i][j] = static_cast<int16_t>(y);
+    };
+#if defined(__SSE2__)
+    // Per selected channel (at most the store's channels): its shift in each lane, the lanes
+    // where a shifted count left 16 bits, and minus the missing counts of each lane (one a
+    // lane at most in eight rows: a store's length keeps within 16 bits).
+    __m128i shift[kAnalogChannels], outside[kAnalogChannels], gones[kAnalogChannels];
+    for (size_t i = 0; i < analog.size(); ++i) {
+        shift[i] = _mm_set1_epi16(static_cast<int16_t>(copies[i].shift));
+        outside[i] = gones[i] = _mm_setzero_si128();
+    }
+    const __m128i missing = _mm_set1_epi16(INT16_MIN);
+    // The whole runs of eight rows of a piece, from row j0 on: its counts turned into eight
+    // channels of eight rows, each shifted (when `shifted`; a missing count stored as 0) into
+    // its channel's buffer.
+    auto pieceRows = [&](const Piece& piece, int64_t j0, const uint8_t* run, int64_t whole,
+                         auto shifted) {
+        const uint8_t* const first = run + in.countAt + 2 * static_cast<size_t>(piece.first);
+        int slot[8];
+        int16_t* to[8];
+        for (int l = 0; l < 8; ++l) {
+            slot[l] = piece.slot[l];
+            to[l] = slot[l] >= 0 ? s.Analog[slot[l]] + j0 : nullptr;
+        }
+        for (int64_t j = 0; j < whole; j += 8) {
+            const uint8_t* const r = first + in.stride * static_cast<size_t>(j);
+            auto load = [&](size_t t) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + in.stride * t));
+            };
+            const __m128i r0 = load(0), r1 = load(1), r2 = load(2), r3 = load(3);
+            const __m128i r4 = load(4), r5 = load(5), r6 = load(6), r7 = load(7);
+            const __m128i a0 = _mm_unpacklo_epi16(r0, r1), a1 = _mm_unpackhi_epi16(r0, r1);
+            const __m128i a2 = _mm_unpacklo_epi16(r2, r3), a3 = _mm_unpackhi_epi16(r2, r3);
+            const __m128i a4 = _mm_unpacklo_epi16(r4, r5), a5 = _mm_unpackhi_epi16(r4, r5);
+            const __m128i a6 = _mm_unpacklo_epi16(r6, r7), a7 = _mm_unpackhi_epi16(r6, r7);
+            const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+            const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+            const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+            const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+            auto put = [&](int l, const __m128i x) {
+                if (slot[l] < 0) return;
+                const int i = slot[l];
+                const __m128i gone = _mm_cmpeq_epi16(x, missing);
+                gones[i] = _mm_add_epi16(gones[i], gone);
+                __m128i y = x;
+                if constexpr (decltype(shifted)::value) {
+                    y = _mm_add_epi16(x, shift[i]);
+                    // A shifted count past 16 bits wraps where the saturated one stops.
+                    outside[i] = _mm_or_si128(
+                        outside[i],
+                        _mm_andnot_si128(gone, _mm_xor_si128(y, _mm_adds_epi16(x, shift[i]))));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to[l] + j), _mm_andnot_si128(gone, y));
+            };
+            put(0, _mm_unpacklo_epi64(b0, b4));
+            put(1, _mm_unpackhi_epi64(b0, b4));
+            put(2, _mm_unpacklo_epi64(b1, b5));
+            put(3, _mm_unpackhi_epi64(b1, b5));
+            put(4, _mm_unpacklo_epi64(b2, b6));
+            put(5, _mm_unpackhi_epi64(b2, b6));
+            put(6, _mm_unpacklo_epi64(b3, b7));
+            put(7, _mm_unpackhi_epi64(b3, b7));
+        }
+    };
+#endif
+    // The file words the selection takes digital channels from.
+    std::vector<int> words;
+    for (const int k : digital)
+        if (k < d.DigitalCount() && std::find(words.begin(), words.end(), k / 16) == words.end())
+            words.push_back(k / 16);
+    for (size_t i = 0; i < digital.size(); ++i)
+        if (digital[i] >= d.DigitalCount()) std::fill_n(s.Digital[i], (n + 15) / 16, uint16_t{0});
+
+    constexpr int64_t kRun = 64;  // rows; a multiple of 16
+    for (int64_t j0 = 0; j0 < n; j0 += kRun) {
+        const int64_t len = std::min(kRun, n - j0);
+        const uint8_t* const run = in.row + in.stride * static_cast<size_t>(j0);
+        auto rowAt = [&](int64_t j) { return run + in.stride * static_cast<size_t>(j); };
+        // The rows two runs on are asked for now, so that they are in the cache when their turn
+        // comes (a hint only: an address past the data is never read).
+        if (j0 + 3 * kRun <= n) {
+            const uint8_t* ahead = rowAt(2 * kRun);
+            for (size_t b = 0; b < in.stride * kRun; b += 64) __builtin_prefetch(ahead + b);
+        }
+        if (stamps) {
+            int64_t* const out = stamps + j0;
+            for (int64_t j = 0; j < len; ++j) {
+                const uint8_t* p = rowAt(j) + in.stampAt;
+                if (in.wideStamp) {
+                    std::memcpy(&out[j], p, 8);
+                } else {
+                    uint32_t v;
+                    std::memcpy(&v, p, 4);
+                    out[j] = v == 0xFFFFFFFFu ? kNoStamp : static_cast<int64_t>(v);
+                }
+            }
+        }
+        int64_t whole = 0;  // rows of this run read eight at a time
+#if defined(__SSE2__)
+        whole = len / 8 * 8;
+        for (const Piece& piece : pieces) {
+            if (piece.shifted)
+                pieceRows(piece, j0, run, whole, std::true_type{});
+            else
+                pieceRows(piece, j0, run, whole, std::false_type{});
+        }
+        for (const Piece& piece : pieces)
+            for (const int slot : piece.slot)
+                for (int64_t j = whole; j < len && slot >= 0; ++j)
+                    one(static_cast<size_t>(slot), rowAt(j), j0 + j);
+#endif
+        for (const size_t i : single)
+            for (int64_t j = 0; j < len; ++j) one(i, rowAt(j), j0 + j);
+        // Sixteen rows of a file word are sixteen stored words, one for each of its channels; a
+        // last word's rows past the data are 0.
+        for (int64_t j = 0; j < len; j += 16) {
+            const int64_t rows16 = std::min<int64_t>(16, len - j);
+            const int32_t word = static_cast<int32_t>((j0 + j) / 16);
+            if (in.digitalBytes) {
+                for (size_t i = 0; i < digital.size(); ++i) {
+                    if (digital[i] >= d.DigitalCount()) continue;
+                    const size_t at = in.digitalAt + static_cast<size_t>(digital[i]);
+                    uint16_t v = 0;
+                    for (int64_t b = 0; b < rows16; ++b)
+                        if (rowAt(j + b)[at]) v = static_cast<uint16_t>(v | (0x8000u >> b));
+                    s.Digital[i][word] = v;
+                }
+                continue;
+            }
+            for (const int g : words) {
+                const size_t at = in.digitalAt + 2 * static_cast<size_t>(g);
+#if defined(__SSE2__)
+                // The rows last to first, split into the words' low and high bytes: a channel's
+                // bit of each row, moved to the top of its byte, is its stored word in one mask
+                // of the bytes' top bits.
+                auto word16 = [&](int b) {
+                    return b < rows16 ? static_cast<int16_t>(U16At(rowAt(j + b) + at)) : int16_t{0};
+                };
+                const __m128i late = _mm_set_epi16(word16(8), word16(9), word16(10), word16(11),
+                                                   word16(12), word16(13), word16(14), word16(15));
+                const __m128i early = _mm_set_epi16(word16(0), word16(1), word16(2), word16(3),
+                                                    word16(4), word16(5), word16(6), word16(7));
+                const __m128i low = _mm_set1_epi16(0xFF);
+                const __m128i bytes[2] = {
+                    _mm_packus_epi16(_mm_and_si128(late, low), _mm_and_si128(early, low)),
+                    _mm_packus_epi16(_mm_srli_epi16(late, 8), _mm_srli_epi16(early, 8))};
+                for (size_t i = 0; i < digital.size(); ++i) {
+                    if (digital[i] / 16 != g || digital[i] >= d.DigitalCount()) continue;
+                    const int bit = digital[i] % 16;
+                    const __m128i up =
+                        _mm_sll_epi16(bytes[bit / 8], _mm_cvtsi32_si128(7 - bit % 8));
+                    s.Digital[i][word] = static_cast<uint16_t>(_mm_movemask_epi8(up));
+                }
+#else
+                uint16_t t[16] = {};
+                for (int64_t b = 0; b < rows16; ++b) t[b] = U16At(rowAt(j + b) + at);
+                TransposeBits16(t);
+                for (size_t i = 0; i < digital.size(); ++i)
+                    if (digital[i] / 16 == g && digital[i] < d.DigitalCount())
+                        s.Digital[i][word] = t[15 - digital[i] % 16];
+#endif
+            }
+        }
+    }
+#if defined(__SSE2__)
+    for (size_t i = 0; i < analog.size(); ++i) {
+        if (_mm_movemask_epi8(outside[i]) != 0) copies[i].fits = false;
+        int16_t lanes[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), gones[i]);
+        for (const int16_t l : lanes) copies[i].missing -= l;
+    }
+#endif
+}
+
+// The counts of every eligible channel that TakeRows did not take (appended as wider values)
+// into its buffer, a block of rows at a time; a channel whose shifted counts leave 16 bits is
+// left to the requantization (copied stays false).
 void CopyCounts(const Record& r, const std::vector<int>& analog, const Plan& p,
                 std::vector<CountCopy>& copies, int16_t (*buffers)[kMaxSamples]) {
     const int64_t first = p.r0 + p.w0;
-    // Counts already in the buffer shifted where they are; a missing count (INT16_MIN) is
-    // stored as 0, which leaves the range (it starts at 0) as it is.
-    auto shiftInPlace = [](CountCopy& c, int16_t* d, int64_t len) {
-        int32_t lo = c.lo, hi = c.hi, missing = 0;
-        const int32_t shift = c.shift;
-        auto one = [&](int64_t j) {
-            const int32_t v = d[j];
-            const bool gone = v == INT16_MIN;
-            const int32_t y = gone ? 0 : v + shift;
-            lo = std::min(lo, y);
-            hi = std::max(hi, y);
-            missing += gone;
-            d[j] = static_cast<int16_t>(y);
-        };
-        // Sixteen values at a time (the compiler turns such a run into vector steps).
-        int64_t j = 0;
-        for (; j + 16 <= len; j += 16)
-            for (int t = 0; t < 16; ++t) one(j + t);
-        for (; j < len; ++j) one(j);
-        c.lo = lo;
-        c.hi = hi;
-        c.missing += missing;
-    };
-    // Rows of counts read in place go a few rows at a time over every channel, so that each row
-    // passes through the cache once.
-    constexpr int64_t kRun = 64;
-    std::vector<size_t> inPlace;
-    std::vector<const uint8_t*> at;
-    size_t stride = 0;
-    for (size_t i = 0; i < analog.size(); ++i) {
-        if (!copies[i].eligible) continue;
-        if (const uint8_t* q = r.data.CountsInPlace(analog[i], first, p.n, stride)) {
-            inPlace.push_back(i);
-            at.push_back(q);
-        }
-    }
-    for (int64_t j0 = 0; j0 < p.n && !inPlace.empty(); j0 += kRun) {
-        const int64_t len = std::min(kRun, p.n - j0);
-        // The rows two runs on are asked for now, so that they are in the cache when their
-        // turn comes (a hint only: an address past the data is never read).
-        if (j0 + 3 * kRun <= p.n) {
-            const uint8_t* ahead = at[0] + stride * static_cast<size_t>(j0 + 2 * kRun);
-            for (size_t b = 0; b < stride * kRun; b += 64) __builtin_prefetch(ahead + b);
-        }
-        for (size_t e = 0; e < inPlace.size(); ++e) {
-            int16_t* const dst = buffers[inPlace[e]] + j0;
-            const uint8_t* q = at[e] + stride * static_cast<size_t>(j0);
-            for (int64_t j = 0; j < len; ++j, q += stride) std::memcpy(&dst[j], q, 2);
-            shiftInPlace(copies[inPlace[e]], dst, len);
-        }
-    }
-    // Other counts (appended as wider values) a block at a time.
     constexpr int64_t kBlock = 1024;
     int32_t x[kBlock];
     for (size_t i = 0; i < analog.size(); ++i) {
         CountCopy& c = copies[i];
-        if (!c.eligible || std::find(inPlace.begin(), inPlace.end(), i) != inPlace.end()) continue;
+        if (!c.eligible || c.taken) continue;
         for (int64_t b0 = 0; b0 < p.n; b0 += kBlock) {
             const int64_t len = std::min(kBlock, p.n - b0);
             r.data.AnalogCounts(analog[i], first + b0, len, x);
-            int32_t lo = c.lo, hi = c.hi;
             int16_t* const dst = buffers[i] + b0;
             for (int64_t j = 0; j < len; ++j) {
                 const bool gone = x[j] == kMissingCount;
                 const int32_t y = gone ? 0 : x[j] + c.shift;
-                lo = std::min(lo, y);
-                hi = std::max(hi, y);
+                c.fits = c.fits && y >= INT16_MIN && y <= INT16_MAX;
                 c.missing += gone;
                 dst[j] = static_cast<int16_t>(y);
             }
-            c.lo = lo;
-            c.hi = hi;
         }
     }
-    for (CountCopy& c : copies) c.copied = c.eligible && c.lo >= INT16_MIN && c.hi <= INT16_MAX;
+    for (CountCopy& c : copies) c.copied = c.eligible && c.fits;
 }
 
 struct Mapped {
@@ -1125,12 +1363,27 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     const std::string codePage =
         selIn.codePage.empty() ? GuessCodePage(r.cfgBytes) : selIn.codePage;
 
+    // The plan, its notes right after the reader's. Rows held in place that the plan loads as
+    // they are, whatever their stamps, are read first in one pass that takes the stamps too;
+    // otherwise the plan reads the stamps, and then the one pass takes the rows it loads.
     Plan plan;
-    if (!PlanRows(r, plan, error, notes)) return false;
-    if (!PlanRate(r, plan, error, notes)) return false;
-    PlanWindow(plan, notes);
-    if (plan.n <= 0) {
-        error = "no samples are left to load";
+    std::vector<std::string> planNotes;
+    Data::InPlaceRows inPlace;
+    const bool rowsFirst = LoadsEveryRow(r) && r.data.RowsInPlace(0, r.data.Rows(), inPlace);
+    auto makePlan = [&](const int64_t* stamps) {
+        StampTimes times(r, stamps);
+        if (!PlanRows(r, times, plan, error, planNotes) || !PlanRate(r, plan, error, planNotes))
+            return false;
+        PlanWindow(plan, planNotes);
+        if (plan.n <= 0) {
+            error = "no samples are left to load";
+            return false;
+        }
+        return true;
+    };
+    if (rowsFirst) {
+        plan.r1 = plan.outRows = plan.n = r.data.Rows();
+    } else if (!makePlan(nullptr)) {
         return false;
     }
 
@@ -1165,6 +1418,26 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
                                                 : static_cast<size_t>(c - kAnalogChannels) < digital.size();
         ClearChannelBufferFrom(c, filled ? (c < kAnalogChannels ? n : words) : 0);
     }
+    // The counts copied as they are, and what the pass over the rows takes.
+    std::vector<CountCopy> copies(analog.size());
+    for (size_t i = 0; i < analog.size(); ++i) {
+        const AnalogChannel& src = cfg.analog[static_cast<size_t>(analog[i])];
+        copies[i] = CountCopyOf(r, analog[i], !UnitOf(Trim(DecodeText(src.unit, codePage))).known,
+                                plan);
+    }
+    const bool rowsTaken =
+        !plan.resample && (rowsFirst || r.data.RowsInPlace(plan.r0 + plan.w0, n, inPlace));
+    if (rowsFirst) {
+        // Every row's stamp is written: the table is left as allocated.
+        const std::unique_ptr<int64_t[]> stamps(new int64_t[static_cast<size_t>(n)]);
+        TakeRows(r.data, inPlace, n, analog, copies, digital, s, stamps.get());
+        // Nothing is refused past LoadsEveryRow: the plan is the one it foresaw, with the trigger.
+        if (!makePlan(stamps.get())) return false;
+    } else if (rowsTaken) {
+        TakeRows(r.data, inPlace, n, analog, copies, digital, s, nullptr);
+    }
+    notes.insert(notes.begin() + static_cast<std::ptrdiff_t>(r.notes.size()), planNotes.begin(),
+                 planNotes.end());
 
     OscFileHeader& h = s.Header;
     std::memset(&h, 0, sizeof h);
@@ -1227,8 +1500,7 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     }
     for (int c = 0; c < kAnalogChannels; ++c) s.Disp.SrcLine[c] = 0;
 
-    // Analog channels. Counts copied as they are go block by block of rows over every such
-    // channel, so that the file's rows pass through the cache once.
+    // Analog channels (the counts of rows in place are copied already).
     std::vector<uint16_t> unitCodes(analog.size());
     for (size_t i = 0; i < analog.size(); ++i) {
         const std::string unitText =
@@ -1244,10 +1516,6 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
         }
         unitCodes[i] = unit.code;
     }
-    std::vector<Mapped> mapped(analog.size());
-    std::vector<CountCopy> copies(analog.size());
-    for (size_t i = 0; i < analog.size(); ++i)
-        copies[i] = CountCopyOf(r, analog[i], unitCodes[i], plan);
     CopyCounts(r, analog, plan, copies, s.Analog);
     const std::vector<ChannelClass> classes = ClassesOf(r);
     const std::vector<int> circuit = CircuitNumbers(classes, analog);
@@ -1358,8 +1626,8 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
         }
         NoteChannelBufferWritten(c, words);
     }
-    if (!plan.resample) {
-        // Block by block of rows over every channel, as the counts above: sixteen rows of a
+    if (!plan.resample && !rowsTaken) {
+        // Rows not held in place, block by block of rows over every channel: sixteen rows of a
         // file word are sixteen stored words, one for each of the word's channels.
         constexpr int32_t kBlock = 4096;
         std::vector<int> groups;  // the file words the selection takes channels from

@@ -32,6 +32,23 @@ void TakeOut(const comtrade::Data& d) {
         (void)d.SampleNumber(r);
         (void)d.StampOf(r);
     }
+    // The last byte of each field a pass over rows in place reads, up to the last channels.
+    comtrade::Data::InPlaceRows in;
+    if (rows > 0 && d.RowsInPlace(d.Rows() - rows, rows, in)) {
+        unsigned sum = 0;
+        for (int64_t r = 0; r < rows; ++r) {
+            const uint8_t* row = in.row + in.stride * static_cast<size_t>(r);
+            sum += row[in.stampAt + (in.wideStamp ? 7 : 3)];
+            if (in.counts16 && d.AnalogCount() > 0)
+                sum += row[in.countAt + 2 * static_cast<size_t>(d.AnalogCount() - 1) + 1];
+            if (d.DigitalCount() > 0) {
+                const size_t k = static_cast<size_t>(d.DigitalCount() - 1);
+                sum += row[in.digitalAt + (in.digitalBytes ? k : 2 * (k / 16) + 1)];
+            }
+        }
+        volatile unsigned kept = sum;
+        (void)kept;
+    }
 }
 
 }  // namespace

@@ -348,6 +348,93 @@ struct BinaryCountCase {
     std::vector<std::string> notes;
 };
 
+// Rows read in place hold what the reads one at a time give: the stamp, the counts and the
+// digital channels of every row, however the data hold them; rows that are not such rows (wider
+// appended values) or lie past the data are not offered.
+TEST(ComtradeData, RowsInPlaceHoldWhatTheReadsGive) {
+    struct Case {
+        const char* what;
+        DataFormat format;
+        bool appended, wide, offered, counts16;
+    };
+    const Case cases[] = {
+        {"BINARY", DataFormat::Binary, false, false, true, true},
+        {"BINARY32", DataFormat::Binary32, false, false, true, false},
+        {"appended counts", DataFormat::Ascii, true, false, true, true},
+        {"appended wider values", DataFormat::Ascii, true, true, false, false},
+    };
+    constexpr int kA = 3, kD = 17, kRows = 37;
+    auto value = [](int k, int64_t j) { return j == 4 && k == 1 ? NAN : -3.0 * j + 100.0 * k; };
+    auto on = [](int k, int64_t j) { return ((j * 7 + k) % 5) == 0; };
+    auto stamp = [](int64_t j) { return j == 3 ? kNoStamp : j * 250; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Data d;
+        d.Reset(c.format, kA, kD);
+        if (c.appended) {
+            for (int64_t j = 0; j < kRows; ++j) {
+                double a[kA];
+                uint8_t b[kD];
+                for (int k = 0; k < kA; ++k) a[k] = c.wide && j == 9 && k == 0 ? 0.5 : value(k, j);
+                for (int k = 0; k < kD; ++k) b[k] = on(k, j) ? 1 : 0;
+                d.AppendRow(j + 1, stamp(j), a, b);
+            }
+        } else {
+            std::string rows;
+            const double gone = c.format == DataFormat::Binary ? -32768.0 : -2147483648.0;
+            for (int64_t j = 0; j < kRows; ++j) {
+                std::vector<double> a;
+                for (int k = 0; k < kA; ++k)
+                    a.push_back(std::isnan(value(k, j)) ? gone : value(k, j));
+                std::vector<uint16_t> w(2, 0);
+                for (int k = 0; k < kD; ++k)
+                    if (on(k, j)) w[k / 16] = static_cast<uint16_t>(w[k / 16] | (1u << (k % 16)));
+                const int64_t t = stamp(j);
+                rows += BinaryRow(c.format, static_cast<uint32_t>(j + 1),
+                                  t == kNoStamp ? 0xFFFFFFFFu : static_cast<uint32_t>(t), a, w);
+            }
+            d.SetBinary(Bytes(rows), rows.size());
+        }
+        ASSERT_EQ(d.Rows(), kRows);
+        Data::InPlaceRows in;
+        ASSERT_EQ(d.RowsInPlace(1, kRows - 1, in), c.offered);
+        EXPECT_FALSE(d.RowsInPlace(1, kRows, in));  // past the last row
+        if (!c.offered) continue;
+        EXPECT_EQ(in.counts16, c.counts16);
+        for (int64_t j = 1; j < kRows; ++j) {
+            SCOPED_TRACE(j);
+            const uint8_t* row = in.row + in.stride * static_cast<size_t>(j - 1);
+            int64_t t;
+            if (in.wideStamp) {
+                std::memcpy(&t, row + in.stampAt, 8);
+            } else {
+                uint32_t u;
+                std::memcpy(&u, row + in.stampAt, 4);
+                t = u == 0xFFFFFFFFu ? kNoStamp : u;
+            }
+            EXPECT_EQ(t, d.StampOf(j));
+            for (int k = 0; k < kA && in.counts16; ++k) {
+                int16_t x;
+                std::memcpy(&x, row + in.countAt + 2 * k, 2);
+                int32_t expected;
+                d.AnalogCounts(k, j, 1, &expected);
+                EXPECT_EQ(x == INT16_MIN ? comtrade::kMissingCount : x, expected) << k;
+            }
+            for (int k = 0; k < kD; ++k) {
+                int bit = 0;
+                if (in.digitalBytes) {
+                    bit = row[in.digitalAt + k];
+                } else {
+                    uint16_t w;
+                    std::memcpy(&w, row + in.digitalAt + 2 * (k / 16), 2);
+                    bit = (w >> (k % 16)) & 1;
+                }
+                EXPECT_EQ(bit, BitAt(d, k, j)) << k;
+            }
+        }
+    }
+}
+
 TEST(ComtradeData, TellsWhereBinaryRowsDoNotMatchTheConfiguration) {
     const BinaryCountCase cases[] = {
         {"as declared", 3, 0, 3, {}},

@@ -415,6 +415,8 @@ TEST(ComtradeMapLength, AWindowOfTheStoreLengthHoldsTheTrigger) {
 // Values and ratios
 // ---------------------------------------------------------------------------------------------
 
+// Each case alone in its record, and beside nine other channels (so that its counts are read
+// with those of its neighbours).
 TEST(ComtradeMapValues, CountsCopiedOrRequantizedWithinHalfACount) {
     struct Case {
         const char* what;
@@ -425,32 +427,38 @@ TEST(ComtradeMapValues, CountsCopiedOrRequantizedWithinHalfACount) {
     const Case cases[] = {
         {"counts", 0.5, 0.0, [](int64_t j) { return std::round(30000 * std::sin(j * 0.1)); }, true},
         {"whole-count offset", 0.5, -100.0, [](int64_t j) { return std::round(1000 * std::sin(j * 0.1)); }, true},
+        {"an offset of more counts than 16 bits hold", 1.0, 40000.0,
+         [](int64_t j) { return std::round(-20000 + 10000 * std::sin(j * 0.1)); }, true},
         {"half-count offset", 0.5, 0.25, [](int64_t j) { return std::round(1000 * std::sin(j * 0.1)); }, false},
         {"reals", 0.001, 0.0, [](int64_t j) { return 123.456 * std::sin(j * 0.1); }, false},
         {"wide counts", 1e-4, 0.0, [](int64_t j) { return std::round(2e6 * std::sin(j * 0.1)); }, false},
         {"shifted past 16 bits", 1.0, 10000.0, [](int64_t j) { return std::round(30000 * std::sin(j * 0.1)); }, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Layout s = ThreePhase({"Va"});
-        s.analog[0].a = c.a;
-        s.analog[0].b = c.b;
-        const Record r = Make(s, 500, [&](int, int64_t j) { return c.x(j); });
-        ASSERT_TRUE(Map(r));
-        const double scale = Scale(0);
-        double worst = 0;
-        for (int64_t j = 0; j < 500; ++j) {
-            const double v = c.a * c.x(j) + c.b;
-            worst = std::max(worst, std::fabs(Store().Analog[0][j] * scale - v));
-        }
-        if (c.exact) {
-            EXPECT_NEAR(scale, c.a, 1e-12 * c.a);
-            EXPECT_LT(worst, 1e-9 * std::fabs(c.a));
-            EXPECT_FALSE(NotesHave("requantized"));
-        } else {
-            EXPECT_LE(worst, 0.5 * scale * (1 + 1e-9));
-            EXPECT_TRUE(NotesHave("analog 1 'Va': requantized to 16 bits")) << AllNotes();
-            EXPECT_TRUE(NotesHave("largest error")) << AllNotes();
+        for (const int channels : {1, 10}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(channels) + " channels");
+            Layout s = ThreePhase({"Va"});
+            for (int k = 1; k < channels; ++k)
+                s.analog.push_back(Ch{"X" + std::to_string(k), "", "", "V"});
+            s.analog[0].a = c.a;
+            s.analog[0].b = c.b;
+            const Record r = Make(s, 500, [&](int k, int64_t j) { return k == 0 ? c.x(j) : 0.0; });
+            ASSERT_TRUE(Map(r));
+            const double scale = Scale(0);
+            double worst = 0;
+            for (int64_t j = 0; j < 500; ++j) {
+                const double v = c.a * c.x(j) + c.b;
+                worst = std::max(worst, std::fabs(Store().Analog[0][j] * scale - v));
+            }
+            if (c.exact) {
+                EXPECT_NEAR(scale, c.a, 1e-12 * c.a);
+                EXPECT_LT(worst, 1e-9 * std::fabs(c.a));
+                EXPECT_FALSE(NotesHave("requantized"));
+            } else {
+                EXPECT_LE(worst, 0.5 * scale * (1 + 1e-9));
+                EXPECT_TRUE(NotesHave("analog 1 'Va': requantized to 16 bits")) << AllNotes();
+                EXPECT_TRUE(NotesHave("largest error")) << AllNotes();
+            }
         }
     }
 }
@@ -460,16 +468,10 @@ TEST(ComtradeMapValues, CountsCopiedOrRequantizedWithinHalfACount) {
 // values), and those ways fill the store alike: the same counts, scales and notes. The record
 // has more channels than the store takes, whole-count offsets, missing values, digital channels
 // from two file words in another order, and a length that is no whole number of the blocks the
-// mapping reads in.
+// mapping reads in; each case takes other channels or other rows of it.
 TEST(ComtradeMapValues, EveryStoredSampleIsTheFilesValueHoweverTheRowsAreHeld) {
     constexpr int kA = 20, kD = 40;
     constexpr int64_t kRows = 4100 + 37;
-    Layout s;
-    for (int k = 0; k < kA; ++k) {
-        Ch c{"Q" + std::to_string(k + 1), "", "", "V", 0.5, k % 3 == 1 ? -0.5 * (k * 7) : 0.0};
-        s.analog.push_back(c);
-    }
-    for (int d = 0; d < kD; ++d) s.digital.push_back("D" + std::to_string(d + 1));
     const auto count = [](int k, int64_t j) -> double {
         if ((j * 7 + k) % 97 == 0) return NAN;  // missing
         return std::round(32000 * std::sin(0.01 * static_cast<double>(j) + k));
@@ -477,105 +479,157 @@ TEST(ComtradeMapValues, EveryStoredSampleIsTheFilesValueHoweverTheRowsAreHeld) {
     // Every third channel switches now and then, from both file words (the default takes the
     // channels that change first, out of file order).
     const auto bit = [](int d, int64_t j) { return d % 3 == 2 && ((j >> (3 + d % 5)) & 1) != 0; };
-
+    struct Case {
+        const char* what;
+        std::vector<int> analog, digital;  // the selection; none: the default
+        std::vector<std::pair<double, int64_t>> rates = {{1000.0, 0}};
+        Stamps stamp = nullptr;                                  // none: every row's, steady
+        std::string trigger = "24/08/2016,10:09:46.000000";
+        int64_t first = 0;     // the first row stored
+        int32_t triggered = 0;  // the trigger sample stored
+    };
+    const Case cases[] = {
+        {"the default selection", {}, {}},
+        // Channels apart, out of file order and at the end of the row's counts (the last one
+        // is left out: its wider value would be a count of the appended rows only).
+        {"channels out of file order", {18, 0, 5, 13, 7, 17, 2, 9, 10}, {39, 3, 17, 20, 0}},
+        // A slow first segment is left out: the rows stored start past row 0.
+        {"a window past row 0", {}, {}, {{500.0, 300}, {1000.0, 0}}, nullptr,
+         "24/08/2016,10:09:46.000000", 300},
+        // The stamps of a clock 1 % slow place the trigger 1 s on; without the last one, or
+        // without some on the way, the trigger goes by the rate.
+        {"stamps of another clock", {}, {}, {{1000.0, 0}}, [](int64_t j) { return j * 1010; },
+         "24/08/2016,10:09:47.000000", 0, 990},
+        {"the last row without a stamp", {}, {}, {{1000.0, 0}},
+         [](int64_t j) { return j == kRows - 1 ? kNoStamp : j * 1010; },
+         "24/08/2016,10:09:47.000000", 0, 1000},
+        {"rows without stamps", {}, {}, {{1000.0, 0}},
+         [](int64_t j) { return j % 50 == 7 ? kNoStamp : j * 1010; },
+         "24/08/2016,10:09:47.000000", 0, 1000},
+    };
     enum class Held { BinaryCopied, BinaryKept, AppendedCounts, AppendedWide };
     const Held kinds[] = {Held::BinaryCopied, Held::BinaryKept, Held::AppendedCounts,
                           Held::AppendedWide};
-    struct Stored {
-        std::vector<int16_t> analog;
-        std::vector<uint16_t> digital;
-        std::vector<uint8_t> channels;
-        std::vector<std::string> notes;
-    };
-    std::vector<Stored> stores;
-    for (const Held held : kinds) {
-        SCOPED_TRACE(static_cast<int>(held));
-        Record r;
-        if (held == Held::AppendedCounts || held == Held::AppendedWide) {
-            // A value of the left-out last channel that no 16-bit count other than a missing
-            // one is makes the appended rows hold wider values.
-            r = Make(s, kRows, [&](int k, int64_t j) {
-                    return held == Held::AppendedWide && k == kA - 1 && j == 5 ? -32768.0
-                                                                               : count(k, j);
-                }, nullptr, bit);
-        } else {
-            r = Make(s, kRows, count, nullptr, bit);
-            r.cfg.format = DataFormat::Binary;
-            const size_t rowBytes = Data::BinaryRowBytes(DataFormat::Binary, kA, kD);
-            auto bytes = std::make_shared<platform::ByteBuffer>(3 + rowBytes * kRows);
-            for (int64_t j = 0; j < kRows; ++j) {
-                uint8_t* row = bytes->data() + 3 + rowBytes * static_cast<size_t>(j);
-                const uint32_t n = static_cast<uint32_t>(j + 1);
-                const uint32_t t = static_cast<uint32_t>(j * 1000);
-                std::memcpy(row, &n, 4);
-                std::memcpy(row + 4, &t, 4);
-                for (int k = 0; k < kA; ++k) {
-                    const double v = count(k, j);
-                    const int16_t x = std::isnan(v) ? INT16_MIN : static_cast<int16_t>(v);
-                    std::memcpy(row + 8 + 2 * k, &x, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Layout s;
+        for (int k = 0; k < kA; ++k) {
+            Ch ch{"Q" + std::to_string(k + 1), "", "", "V", 0.5, k % 3 == 1 ? -0.5 * (k * 7) : 0.0};
+            s.analog.push_back(ch);
+        }
+        for (int d = 0; d < kD; ++d) s.digital.push_back("D" + std::to_string(d + 1));
+        s.rates = c.rates;
+        s.trigger = c.trigger;
+        const Stamps stamp = c.stamp ? c.stamp : [](int64_t j) { return j * 1000; };
+        struct Stored {
+            std::vector<int16_t> analog;
+            std::vector<uint16_t> digital;
+            std::vector<uint8_t> channels;
+            std::vector<std::string> notes;
+            int32_t trigger;
+        };
+        std::vector<Stored> stores;
+        for (const Held held : kinds) {
+            SCOPED_TRACE(static_cast<int>(held));
+            Record r;
+            if (held == Held::AppendedCounts || held == Held::AppendedWide) {
+                // A value of the left-out last channel that no 16-bit count other than a
+                // missing one is makes the appended rows hold wider values.
+                r = Make(s, kRows, [&](int k, int64_t j) {
+                        return held == Held::AppendedWide && k == kA - 1 && j == 5 ? -32768.0
+                                                                                   : count(k, j);
+                    }, stamp, bit);
+            } else {
+                r = Make(s, kRows, count, stamp, bit);
+                r.cfg.format = DataFormat::Binary;
+                const size_t rowBytes = Data::BinaryRowBytes(DataFormat::Binary, kA, kD);
+                auto bytes = std::make_shared<platform::ByteBuffer>(3 + rowBytes * kRows);
+                for (int64_t j = 0; j < kRows; ++j) {
+                    uint8_t* row = bytes->data() + 3 + rowBytes * static_cast<size_t>(j);
+                    const uint32_t n = static_cast<uint32_t>(j + 1);
+                    const uint32_t t =
+                        stamp(j) == kNoStamp ? 0xFFFFFFFFu : static_cast<uint32_t>(stamp(j));
+                    std::memcpy(row, &n, 4);
+                    std::memcpy(row + 4, &t, 4);
+                    for (int k = 0; k < kA; ++k) {
+                        const double v = count(k, j);
+                        const int16_t x = std::isnan(v) ? INT16_MIN : static_cast<int16_t>(v);
+                        std::memcpy(row + 8 + 2 * k, &x, 2);
+                    }
+                    for (int w = 0; w < (kD + 15) / 16; ++w) {
+                        uint16_t word = 0;
+                        for (int b = 0; b < 16 && 16 * w + b < kD; ++b)
+                            if (bit(16 * w + b, j)) word = static_cast<uint16_t>(word | (1u << b));
+                        std::memcpy(row + 8 + 2 * kA + 2 * w, &word, 2);
+                    }
                 }
-                for (int w = 0; w < (kD + 15) / 16; ++w) {
-                    uint16_t word = 0;
-                    for (int b = 0; b < 16 && 16 * w + b < kD; ++b)
-                        if (bit(16 * w + b, j)) word = static_cast<uint16_t>(word | (1u << b));
-                    std::memcpy(row + 8 + 2 * kA + 2 * w, &word, 2);
+                r.data.Reset(DataFormat::Binary, kA, kD);
+                if (held == Held::BinaryKept)
+                    r.data.SetBinary(bytes, 3, rowBytes * kRows);
+                else
+                    r.data.SetBinary(bytes->data() + 3, rowBytes * kRows);
+            }
+            ASSERT_EQ(r.data.Rows(), kRows);
+            Selection sel = DefaultSelection(r);
+            if (!c.analog.empty()) {
+                sel.analog = c.analog;
+                sel.digital = c.digital;
+            } else {
+                ASSERT_EQ(sel.analog.size(), 16u);
+                ASSERT_GT(sel.digital.size(), 2u);
+            }
+            ASSERT_EQ(std::count(sel.analog.begin(), sel.analog.end(), kA - 1), 0);
+            std::string error;
+            ASSERT_TRUE(MapIntoStore(r, sel, error)) << error;
+            const RecordStore& st = Store();
+            const int64_t n = kRows - c.first;
+            ASSERT_EQ(st.Header.Length, n) << AllNotes();
+            EXPECT_EQ(st.Header.DataSample, c.triggered);
+            for (size_t i = 0; i < sel.analog.size(); ++i) {
+                const int k = sel.analog[i];
+                const int shift = static_cast<int>(std::lround(s.analog[static_cast<size_t>(k)].b /
+                                                               s.analog[static_cast<size_t>(k)].a));
+                int bad = 0;
+                for (int64_t j = 0; j < n; ++j) {
+                    double x;
+                    uint8_t gone;
+                    r.data.Analog(k, c.first + j, 1, &x, &gone);
+                    const int expected = gone ? 0 : static_cast<int>(x) + shift;
+                    if (st.Analog[i][j] != expected && ++bad < 4)
+                        ADD_FAILURE() << "analog " << k + 1 << " sample " << j << ": "
+                                      << st.Analog[i][j] << " for " << expected;
                 }
             }
-            r.data.Reset(DataFormat::Binary, kA, kD);
-            if (held == Held::BinaryKept)
-                r.data.SetBinary(bytes, 3, rowBytes * kRows);
-            else
-                r.data.SetBinary(bytes->data() + 3, rowBytes * kRows);
-        }
-        ASSERT_EQ(r.data.Rows(), kRows);
-        const Selection sel = DefaultSelection(r);
-        ASSERT_EQ(sel.analog.size(), 16u);
-        ASSERT_EQ(std::count(sel.analog.begin(), sel.analog.end(), kA - 1), 0);
-        ASSERT_GT(sel.digital.size(), 2u);
-        ASSERT_TRUE(Map(r)) << AllNotes();
-        const RecordStore& st = Store();
-        ASSERT_EQ(st.Header.Length, kRows);
-        for (size_t i = 0; i < sel.analog.size(); ++i) {
-            const int k = sel.analog[i];
-            const int shift = static_cast<int>(std::lround(s.analog[static_cast<size_t>(k)].b /
-                                                           s.analog[static_cast<size_t>(k)].a));
-            int bad = 0;
-            for (int64_t j = 0; j < kRows; ++j) {
-                double x;
-                uint8_t gone;
-                r.data.Analog(k, j, 1, &x, &gone);
-                const int expected = gone ? 0 : static_cast<int>(x) + shift;
-                if (st.Analog[i][j] != expected && ++bad < 4)
-                    ADD_FAILURE() << "analog " << k + 1 << " row " << j << ": " << st.Analog[i][j]
-                                  << " for " << expected;
+            for (size_t i = 0; i < sel.digital.size(); ++i) {
+                int bad = 0;
+                for (int64_t j = 0; j < n; ++j) {
+                    uint8_t b;
+                    r.data.Digital(sel.digital[i], c.first + j, 1, &b);
+                    if (GetDigital(static_cast<int>(i), static_cast<int32_t>(j)) != (b != 0) &&
+                        ++bad < 4)
+                        ADD_FAILURE() << "digital " << sel.digital[i] + 1 << " sample " << j;
+                }
+                // The last word's bits past the record are 0.
+                EXPECT_EQ(st.Digital[i][n / 16] & (0xFFFFu >> (n % 16)), 0u);
             }
+            Stored got;
+            got.analog.assign(&st.Analog[0][0], &st.Analog[0][0] + kAnalogChannels * kMaxSamples);
+            got.digital.assign(&st.Digital[0][0],
+                               &st.Digital[0][0] + kDigitalChannels * kDigitalWords);
+            const uint8_t* ch = reinterpret_cast<const uint8_t*>(st.Channels);
+            got.channels.assign(ch, ch + sizeof st.Channels);
+            got.notes = CurrentImport().notes;
+            got.trigger = st.Header.DataSample;
+            stores.push_back(std::move(got));
         }
-        for (size_t i = 0; i < sel.digital.size(); ++i) {
-            int bad = 0;
-            for (int64_t j = 0; j < kRows; ++j) {
-                uint8_t b;
-                r.data.Digital(sel.digital[i], j, 1, &b);
-                if (GetDigital(static_cast<int>(i), static_cast<int32_t>(j)) != (b != 0) &&
-                    ++bad < 4)
-                    ADD_FAILURE() << "digital " << sel.digital[i] + 1 << " row " << j;
-            }
-            // The last word's bits past the record are 0.
-            EXPECT_EQ(st.Digital[i][kRows / 16] & (0xFFFFu >> (kRows % 16)), 0u);
+        for (size_t i = 1; i < stores.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(stores[i].analog == stores[0].analog);
+            EXPECT_TRUE(stores[i].digital == stores[0].digital);
+            EXPECT_TRUE(stores[i].channels == stores[0].channels);
+            EXPECT_EQ(stores[i].notes, stores[0].notes);
+            EXPECT_EQ(stores[i].trigger, stores[0].trigger);
         }
-        Stored got;
-        got.analog.assign(&st.Analog[0][0], &st.Analog[0][0] + kAnalogChannels * kMaxSamples);
-        got.digital.assign(&st.Digital[0][0], &st.Digital[0][0] + kDigitalChannels * kDigitalWords);
-        const uint8_t* ch = reinterpret_cast<const uint8_t*>(st.Channels);
-        got.channels.assign(ch, ch + sizeof st.Channels);
-        got.notes = CurrentImport().notes;
-        stores.push_back(std::move(got));
-    }
-    for (size_t i = 1; i < stores.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_TRUE(stores[i].analog == stores[0].analog);
-        EXPECT_TRUE(stores[i].digital == stores[0].digital);
-        EXPECT_TRUE(stores[i].channels == stores[0].channels);
-        EXPECT_EQ(stores[i].notes, stores[0].notes);
     }
 }
 
