@@ -130,14 +130,15 @@ void Open(benchmark::State& state, const std::string& cfg) {
     if (Store().Header.Length != kRows) state.SkipWithError("not the whole record");
 }
 
-// As little as can be done with the record: its files' bytes read into fresh memory and copied
-// once into a buffer that, like the record store, lives across opens.
+// As little as can be done with the record: its files' bytes read and copied once, into buffers
+// that, like the record store, live across opens.
 void Floor(benchmark::State& state, const std::string& cfg) {
     const std::string dat = cfg.substr(0, cfg.size() - 4) + ".dat";
-    std::vector<uint8_t> copy;
+    std::vector<uint8_t> bytes, copy;
     for (auto _ : state) {
-        const long a = benchsupport::ReadAndCopyOnce(cfg, copy);
-        if (a < 0 || benchsupport::ReadAndCopyOnce(dat, copy, static_cast<size_t>(a)) < 0) {
+        const long a = benchsupport::ReadAndCopyOnce(cfg, bytes, copy);
+        if (a < 0 ||
+            benchsupport::ReadAndCopyOnce(dat, bytes, copy, static_cast<size_t>(a)) < 0) {
             state.SkipWithError("open failed");
             return;
         }
