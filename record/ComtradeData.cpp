@@ -144,6 +144,27 @@ void Data::AppendRow(int64_t sampleNumber, int64_t stamp, const double* analog,
     ++m_rows;
 }
 
+void Data::AppendCounts(int64_t sampleNumber, int64_t stamp, const int16_t* counts,
+                        const uint8_t* digital) {
+    if (m_binary) return;
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + m_rowBytes);
+    uint8_t* row = m_bytes.data() + at;
+    std::memcpy(row, &sampleNumber, 8);
+    std::memcpy(row + 8, &stamp, 8);
+    if (m_wide) {
+        for (int k = 0; k < m_analog; ++k) {
+            const double v = counts[k] == INT16_MIN ? NAN : counts[k];
+            std::memcpy(row + kAppendedAnalogAt + 8 * static_cast<size_t>(k), &v, 8);
+        }
+    } else if (m_analog > 0) {
+        std::memcpy(row + kAppendedAnalogAt, counts, 2 * static_cast<size_t>(m_analog));
+    }
+    uint8_t* bits = row + kAppendedAnalogAt + AppendedAnalogBytes() * static_cast<size_t>(m_analog);
+    for (int k = 0; k < m_digital; ++k) bits[k] = digital && digital[k] ? 1 : 0;
+    ++m_rows;
+}
+
 int64_t Data::SampleNumber(int64_t row) const {
     if (row < 0 || row >= m_rows) return 0;
     return m_binary ? static_cast<int64_t>(U32(Row(row))) : I64(Row(row));
