@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -898,11 +899,18 @@ bool ParseDataAt(const Config& cfg, const uint8_t* data, size_t size, int64_t fi
 // A byte of the blank tail a data file may end with: 0x1A padding, line ends and blanks.
 bool IsTailByte(char c) { return c == '\x1A' || c == '\n' || c == '\r' || IsBlank(c); }
 
+// The bytes ReadAsciiData reads: their size, and up to n of them from an offset on (fewer only
+// where they end, -1 with errno set when they cannot be read).
+struct ByteSource {
+    uint64_t size = 0;
+    std::function<int64_t(uint64_t offset, void* to, size_t n)> readAt;
+};
+
 // An ASCII data file read through one buffer of `chunkBytes` (grown where a line is longer),
 // giving what ParseDataAt gives for the same bytes held whole: the text ends before the file's
 // blank tail, and its lines end at LF when the text has one anywhere, else at CR. False with the
 // reason (a row that cannot be read, or the file).
-bool ReadAsciiData(const Config& cfg, platform::FileReader& file, size_t chunkBytes, Data& out,
+bool ReadAsciiData(const Config& cfg, const ByteSource& file, size_t chunkBytes, Data& out,
                    std::string& error, std::vector<std::string>& notes) {
     auto cannotRead = [&error] {
         error = "cannot be read (" + platform::FailureCause(errno) + ")";
@@ -913,11 +921,11 @@ bool ReadAsciiData(const Config& cfg, platform::FileReader& file, size_t chunkBy
     const size_t blockBytes = std::min(sizeof block, chunkBytes);
 
     // The end of the text, found from the end of the file backwards.
-    uint64_t end = file.Size();
+    uint64_t end = file.size;
     while (end > 0) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(blockBytes, end));
         const uint64_t from = end - n;
-        const int64_t got = file.ReadAt(from, block, n);
+        const int64_t got = file.readAt(from, block, n);
         if (got < 0) return cannotRead();
         size_t i = static_cast<size_t>(got);  // fewer than n where the file was cut meanwhile
         while (i > 0 && IsTailByte(block[i - 1])) --i;
@@ -933,7 +941,7 @@ bool ReadAsciiData(const Config& cfg, platform::FileReader& file, size_t chunkBy
         while (!last && have < buffer.size()) {
             const size_t want =
                 static_cast<size_t>(std::min<uint64_t>(buffer.size() - have, end - pos));
-            const int64_t got = file.ReadAt(pos, buffer.data() + have, want);
+            const int64_t got = file.readAt(pos, buffer.data() + have, want);
             if (got < 0) return false;
             have += static_cast<size_t>(got);
             pos += static_cast<uint64_t>(got);
@@ -948,7 +956,7 @@ bool ReadAsciiData(const Config& cfg, platform::FileReader& file, size_t chunkBy
     bool cr = have > 0 && std::memchr(text, '\r', have);
     for (uint64_t at = pos; !lf && !last && at < end;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(blockBytes, end - at));
-        const int64_t got = file.ReadAt(at, block, n);
+        const int64_t got = file.readAt(at, block, n);
         if (got < 0) return cannotRead();
         if (got == 0) break;
         lf = std::memchr(block, '\n', static_cast<size_t>(got)) != nullptr;
@@ -1202,6 +1210,22 @@ bool ParseData(const Config& cfg, const uint8_t* data, size_t size, Data& out, s
     return ParseDataAt(cfg, data, size, 1, "data file", out, error, notes);
 }
 
+bool ParseAsciiInPieces(const Config& cfg, const uint8_t* data, size_t size, size_t pieceBytes,
+                        Data& out, std::string& error, std::vector<std::string>& notes) {
+    data = NotNull(data, size);
+    Config ascii = cfg;
+    ascii.format = DataFormat::Ascii;
+    ByteSource source;
+    source.size = size;
+    source.readAt = [data, size](uint64_t at, void* to, size_t n) {
+        const size_t from = static_cast<size_t>(std::min<uint64_t>(at, size));
+        n = std::min(n, size - from);
+        if (n) std::memcpy(to, data + from, n);
+        return static_cast<int64_t>(n);
+    };
+    return ReadAsciiData(ascii, source, pieceBytes, out, error, notes);
+}
+
 bool ParseCff(const uint8_t* data, size_t size, Record& out, std::string& error) {
     data = NotNull(data, size);
     return ParseCffInto(data, size, out, error);
@@ -1261,7 +1285,12 @@ bool ReadRecord(const std::string& path, Record& out, std::string& error,
                         " (more than 2 GiB))";
                 return false;
             }
-            if (!ReadAsciiData(r.cfg, reader, asciiChunkBytes, r.data, why, r.notes)) {
+            ByteSource source;
+            source.size = reader.Size();
+            source.readAt = [&reader](uint64_t at, void* to, size_t n) {
+                return reader.ReadAt(at, to, n);
+            };
+            if (!ReadAsciiData(r.cfg, source, asciiChunkBytes, r.data, why, r.notes)) {
                 error = datName + ": " + why;
                 return false;
             }

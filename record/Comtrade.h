@@ -189,6 +189,12 @@ bool ParseConfig(const uint8_t* data, size_t size, Config& out, std::string& err
 bool ParseData(const Config& cfg, const uint8_t* data, size_t size, Data& out, std::string& error,
                std::vector<std::string>& notes);
 
+// Parses an ASCII data text the way a data file of it is read: in pieces of pieceBytes through
+// one buffer, whatever ft says. It gives what ParseData gives for the same bytes; for the tests
+// of where the pieces end.
+bool ParseAsciiInPieces(const Config& cfg, const uint8_t* data, size_t size, size_t pieceBytes,
+                        Data& out, std::string& error, std::vector<std::string>& notes);
+
 // Parses a single-file record (.cff): its CFG, INF, HDR and DAT sections.
 bool ParseCff(const uint8_t* data, size_t size, Record& out, std::string& error);
 
