@@ -606,20 +606,24 @@ struct AsciiField {
 
 // Reads the field that starts at f in a row that ends at lt: a plain integer as its digits go
 // by, anything else found to its comma. Returns where the next field starts, or nullptr after
-// the row's last field.
+// the row's last field. With kEnded the byte at lt may be read and is none of a number's (the
+// line end, or a CR or blank after the row): a sign or a digit is then looked for without
+// asking first whether the row has ended.
+template <bool kEnded>
 inline const char* ScanField(const char* f, const char* lt, AsciiField& x) {
     const char* fb = f;
     while (fb != lt && IsBlank(*fb)) ++fb;
     const char* s = fb;
-    x.negative = s != lt && *s == '-';
-    if (s != lt && (*s == '-' || *s == '+')) ++s;
+    x.negative = (kEnded || s != lt) && *s == '-';
+    if ((kEnded || s != lt) && (*s == '-' || *s == '+')) ++s;
     const char* const digits = s;
     uint64_t m = 0;
-    while (s != lt && static_cast<unsigned char>(*s - '0') <= 9 && s - digits < 18)
+    // A run of more than 18 digits wraps m around: such a field is read as a real.
+    while ((kEnded || s != lt) && static_cast<unsigned char>(*s - '0') <= 9)
         m = m * 10 + static_cast<unsigned>(*s++ - '0');
     const char* fe = s;
     while (s != lt && IsBlank(*s)) ++s;
-    x.plain = s != digits && fe != digits && (s == lt || *s == ',');
+    x.plain = fe - digits <= 18 && fe != digits && (s == lt || *s == ',');
     x.empty = fe == fb && (s == lt || *s == ',');
     if (!x.plain && !x.empty) {
         while (s != lt && *s != ',') ++s;
@@ -696,6 +700,7 @@ private:
                           Num(static_cast<int64_t>(m_fields)) + " values and was left out");
         return Step::Done;
     }
+    template <bool kEnded>
     Step Row(const char* lb, const char* lt, const char* next, const char* end, bool last);
 
     const Config& m_cfg;
@@ -746,7 +751,8 @@ AsciiRows::Step AsciiRows::Feed(const char* const begin, size_t n, bool last, si
         p = next;
         if (lb == lt) continue;       // a blank line between rows
         if (*lb == '\x1A') return Step::Done;  // the end-of-file mark, with whatever it hides
-        const Step s = Row(lb, lt, next, end, last);
+        const Step s = lt != end ? Row<true>(lb, lt, next, end, last)
+                                 : Row<false>(lb, lt, next, end, last);
         if (s != Step::More || m_short.seen) return s;
     }
     return last ? Step::Done : Step::More;
@@ -754,6 +760,7 @@ AsciiRows::Step AsciiRows::Feed(const char* const begin, size_t n, bool last, si
 
 // One row, in one pass over its fields. Analog values that are all 16-bit counts (or missing)
 // go into the data as counts; a row with any other value goes in as reals.
+template <bool kEnded>
 AsciiRows::Step AsciiRows::Row(const char* lb, const char* lt, const char* next,
                                const char* end, bool last) {
     int64_t number = m_lastNumber + 1, stamp = kNoStamp;
@@ -761,7 +768,7 @@ AsciiRows::Step AsciiRows::Row(const char* lb, const char* lt, const char* next,
     bool counts = true;
     AsciiField x;
     for (const char* f = lb; f; ++count) {
-        f = ScanField(f, lt, x);
+        f = ScanField<kEnded>(f, lt, x);
         if (count >= m_fields) continue;
         if (count >= 2 && count < 2 + m_nA) {
             const size_t k = count - 2;

@@ -251,6 +251,14 @@ TEST(ComtradeFiles, ReadsAsciiDataInPiecesAsItReadsItWhole) {
          [](const Record&, const std::string& error) {
              ExpectParts(error, {"d.dat: data line 2:", "analog channel 2", "\"2x1\""});
          }},
+        {"numbers of more digits than a plain integer holds",
+         "000000000000000000001,0,1234567890123456789012,20,1\n2,1000,-11,21,0\n", 40, true,
+         [](const Record& r, const std::string&) {
+             ASSERT_EQ(r.data.Rows(), 2);
+             EXPECT_EQ(r.data.SampleNumber(0), 1);
+             EXPECT_EQ(ValueAt(r.data, 0, 0), 1234567890123456789012.0);
+             EXPECT_FALSE(r.data.Counts16());
+         }},
         {"more values than declared, and more rows", "1,0,10,20,1,7\n2,1000,-11,21,0\n3,0,1,2,0\n",
          14, true,
          [](const Record& r, const std::string&) {
