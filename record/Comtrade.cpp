@@ -622,6 +622,15 @@ inline const char* ScanField(const char* f, const char* lt, AsciiField& x) {
     while ((kEnded || s != lt) && static_cast<unsigned char>(*s - '0') <= 9)
         m = m * 10 + static_cast<unsigned>(*s++ - '0');
     const char* fe = s;
+    x.b = fb;
+    x.digits = m;
+    if (s != lt && *s == ',' && fe != digits && fe - digits <= 18) {
+        // The common field: digits right before the comma.
+        x.e = fe;
+        x.plain = true;
+        x.empty = false;
+        return s + 1;
+    }
     while (s != lt && IsBlank(*s)) ++s;
     x.plain = fe - digits <= 18 && fe != digits && (s == lt || *s == ',');
     x.empty = fe == fb && (s == lt || *s == ',');
@@ -630,9 +639,7 @@ inline const char* ScanField(const char* f, const char* lt, AsciiField& x) {
         fe = s;
         while (fe != fb && IsBlank(fe[-1])) --fe;
     }
-    x.b = fb;
     x.e = fe;
-    x.digits = m;
     return s == lt ? nullptr : s + 1;
 }
 
