@@ -257,6 +257,15 @@ void Data::Stamps(int64_t first, int64_t count, int64_t* out) const {
 }
 
 void Data::Digital(int k, int64_t first, int64_t count, uint8_t* out) const {
+    if (!m_binary && k >= 0 && k < m_digital && first >= 0 && count > 0 &&
+        first + count <= m_rows) {
+        // Appended rows hold a byte a channel.
+        const uint8_t* p = Row(first) + kAppendedAnalogAt +
+                           AppendedAnalogBytes() * static_cast<size_t>(m_analog) +
+                           static_cast<size_t>(k);
+        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) out[i] = *p;
+        return;
+    }
     for (int64_t i = 0; i < count; ++i) {
         const int64_t row = first + i;
         uint8_t v = 0;
@@ -285,6 +294,21 @@ void Data::DigitalWords(int w, int64_t first, int64_t count, uint16_t* out) cons
         for (int64_t i = 0; i < count; ++i, p += m_rowBytes) {
             if (i + kAhead < count) __builtin_prefetch(p + static_cast<size_t>(kAhead) * m_rowBytes);
             std::memcpy(&out[i], p, 2);
+        }
+        return;
+    }
+    if (!m_binary && w >= 0 && 16 * w < m_digital && first >= 0 && count >= 0 &&
+        first + count <= m_rows) {
+        // Appended rows hold a byte a channel: up to sixteen of them make the word.
+        const int bits = std::min(16, m_digital - 16 * w);
+        const uint8_t* p = count ? Row(first) + kAppendedAnalogAt +
+                                       AppendedAnalogBytes() * static_cast<size_t>(m_analog) +
+                                       16 * static_cast<size_t>(w)
+                                 : nullptr;
+        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) {
+            uint16_t v = 0;
+            for (int b = 0; b < bits; ++b) v = static_cast<uint16_t>(v | (p[b] << b));
+            out[i] = v;
         }
         return;
     }
