@@ -619,8 +619,8 @@ inline const char* ScanField(const char* f, const char* lt, AsciiField& x) {
     const char* const digits = s;
     uint64_t m = 0;
     // A run of more than 18 digits wraps m around: such a field is read as a real.
-    while ((kEnded || s != lt) && static_cast<unsigned char>(*s - '0') <= 9)
-        m = m * 10 + static_cast<unsigned>(*s++ - '0');
+    for (unsigned d; (kEnded || s != lt) && (d = static_cast<unsigned char>(*s) - 48u) <= 9; ++s)
+        m = m * 10 + d;
     const char* fe = s;
     x.b = fb;
     x.digits = m;
