@@ -181,6 +181,44 @@ int OpenFileForReading(const std::string& path) {
     return fd;
 }
 
+FileReader::~FileReader() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool FileReader::Open(const std::string& path) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_size = 0;
+    m_fd = OpenFileForReading(path);
+    if (m_fd < 0) return false;
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0) {
+        CloseKeepingErrno(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    m_size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return true;
+}
+
+int64_t FileReader::ReadAt(uint64_t offset, void* to, size_t n) {
+    if (m_fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(m_fd, static_cast<uint8_t*>(to) + got, n - got,
+                                  static_cast<off_t>(offset + got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(got);
+}
+
 ByteBuffer::ByteBuffer(size_t size) { Resize(size); }
 
 void ByteBuffer::Resize(size_t size) {

@@ -60,6 +60,28 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 // At most maxBytes from the start of the file; storage out already holds is reused.
 bool ReadWholeFile(const std::string& path, ByteBuffer& out, size_t maxBytes = SIZE_MAX);
 
+// A file read piece by piece, for a reader that goes through a large file with a buffer of its
+// own instead of holding all of it at once. Opened as OpenFileForReading opens it; its size is
+// taken when it is opened. Reads do not throw and set errno on failure.
+class FileReader {
+public:
+    FileReader() = default;
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // False with errno set when the file cannot be opened (see OpenFileForReading).
+    bool Open(const std::string& path);
+    uint64_t Size() const { return m_size; }
+    // Up to n bytes from offset on into `to`: the bytes read, fewer than n only where the file
+    // ends (it may have been cut since it was opened), or -1 with errno set.
+    int64_t ReadAt(uint64_t offset, void* to, size_t n);
+
+private:
+    int m_fd = -1;
+    uint64_t m_size = 0;
+};
+
 // An atomic write in parts, for output made piece by piece: the checks and the temporary file
 // when made, Write() for each piece, Commit() to flush, sync and rename. Without a successful
 // Commit() (a failed piece, or none at all) the temporary file is removed and the target stays

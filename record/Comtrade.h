@@ -150,6 +150,11 @@ public:
     void Reserve(int64_t rows);
     void AppendRow(int64_t sampleNumber, int64_t stamp, const double* analog,
                    const uint8_t* digital);
+    // The same for a row whose analog values are all 16-bit counts other than INT16_MIN, or
+    // missing (INT16_MIN): what AppendRow does with those values as doubles (NaN for missing),
+    // without going through them.
+    void AppendCounts(int64_t sampleNumber, int64_t stamp, const int16_t* counts,
+                      const uint8_t* digital);
     DataFormat Format() const { return m_format; }
     int AnalogCount() const { return m_analog; }
     int DigitalCount() const { return m_digital; }
@@ -204,14 +209,23 @@ bool ParseConfig(const uint8_t* data, size_t size, Config& out, std::string& err
 bool ParseData(const Config& cfg, const uint8_t* data, size_t size, Data& out, std::string& error,
                std::vector<std::string>& notes);
 
+// Parses an ASCII data text the way a data file of it is read: in pieces of pieceBytes through
+// one buffer, whatever ft says. It gives what ParseData gives for the same bytes; for the tests
+// of where the pieces end.
+bool ParseAsciiInPieces(const Config& cfg, const uint8_t* data, size_t size, size_t pieceBytes,
+                        Data& out, std::string& error, std::vector<std::string>& notes);
+
 // Parses a single-file record (.cff): its CFG, INF, HDR and DAT sections.
 bool ParseCff(const uint8_t* data, size_t size, Record& out, std::string& error);
 
 // Reads a record from a path to its .cfg (the data file beside it with the same base name in
 // either letter case, and a .hdr and .inf when there are) or to its .cff. `error` names the file
 // and the reason ("x.cfg: configuration line 11: ft is an unknown file type: \"EBCDIC\"",
-// "data file x.dat not found beside x.cfg"); `out` is then left as it was.
-bool ReadRecord(const std::string& path, Record& out, std::string& error);
+// "data file x.dat not found beside x.cfg"); `out` is then left as it was. An ASCII data file is
+// read in pieces of asciiChunkBytes through one buffer (tests make them small), never held whole.
+constexpr size_t kAsciiChunkBytes = size_t{1} << 20;
+bool ReadRecord(const std::string& path, Record& out, std::string& error,
+                size_t asciiChunkBytes = kAsciiChunkBytes);
 
 // True when the path names a COMTRADE configuration or single-file record by its extension
 // (.cfg or .cff in any letter case).

@@ -144,6 +144,27 @@ void Data::AppendRow(int64_t sampleNumber, int64_t stamp, const double* analog,
     ++m_rows;
 }
 
+void Data::AppendCounts(int64_t sampleNumber, int64_t stamp, const int16_t* counts,
+                        const uint8_t* digital) {
+    if (m_binary) return;
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + m_rowBytes);
+    uint8_t* row = m_bytes.data() + at;
+    std::memcpy(row, &sampleNumber, 8);
+    std::memcpy(row + 8, &stamp, 8);
+    if (m_wide) {
+        for (int k = 0; k < m_analog; ++k) {
+            const double v = counts[k] == INT16_MIN ? NAN : counts[k];
+            std::memcpy(row + kAppendedAnalogAt + 8 * static_cast<size_t>(k), &v, 8);
+        }
+    } else if (m_analog > 0) {
+        std::memcpy(row + kAppendedAnalogAt, counts, 2 * static_cast<size_t>(m_analog));
+    }
+    uint8_t* bits = row + kAppendedAnalogAt + AppendedAnalogBytes() * static_cast<size_t>(m_analog);
+    for (int k = 0; k < m_digital; ++k) bits[k] = digital && digital[k] ? 1 : 0;
+    ++m_rows;
+}
+
 int64_t Data::SampleNumber(int64_t row) const {
     if (row < 0 || row >= m_rows) return 0;
     return m_binary ? static_cast<int64_t>(U32(Row(row))) : I64(Row(row));
@@ -253,6 +274,15 @@ void Data::Stamps(int64_t first, int64_t count, int64_t* out) const {
 }
 
 void Data::Digital(int k, int64_t first, int64_t count, uint8_t* out) const {
+    if (!m_binary && k >= 0 && k < m_digital && first >= 0 && count > 0 &&
+        first + count <= m_rows) {
+        // Appended rows hold a byte a channel.
+        const uint8_t* p = Row(first) + kAppendedAnalogAt +
+                           AppendedAnalogBytes() * static_cast<size_t>(m_analog) +
+                           static_cast<size_t>(k);
+        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) out[i] = *p;
+        return;
+    }
     for (int64_t i = 0; i < count; ++i) {
         const int64_t row = first + i;
         uint8_t v = 0;
@@ -281,6 +311,21 @@ void Data::DigitalWords(int w, int64_t first, int64_t count, uint16_t* out) cons
         for (int64_t i = 0; i < count; ++i, p += m_rowBytes) {
             if (i + kAhead < count) __builtin_prefetch(p + static_cast<size_t>(kAhead) * m_rowBytes);
             std::memcpy(&out[i], p, 2);
+        }
+        return;
+    }
+    if (!m_binary && w >= 0 && 16 * w < m_digital && first >= 0 && count >= 0 &&
+        first + count <= m_rows) {
+        // Appended rows hold a byte a channel: up to sixteen of them make the word.
+        const int bits = std::min(16, m_digital - 16 * w);
+        const uint8_t* p = count ? Row(first) + kAppendedAnalogAt +
+                                       AppendedAnalogBytes() * static_cast<size_t>(m_analog) +
+                                       16 * static_cast<size_t>(w)
+                                 : nullptr;
+        for (int64_t i = 0; i < count; ++i, p += m_rowBytes) {
+            uint16_t v = 0;
+            for (int b = 0; b < bits; ++b) v = static_cast<uint16_t>(v | (p[b] << b));
+            out[i] = v;
         }
         return;
     }

@@ -118,10 +118,20 @@ const Files& MadeFiles() {
     return files;
 }
 
+// Each measure starts after one open of its own that is not timed: the memory it takes from the
+// system is then in use, as it is for every open of a running program but the first (the first
+// touch of fresh pages is the system's cost, and on a loaded virtual machine a large one).
 void Open(benchmark::State& state, const std::string& cfg) {
-    for (auto _ : state) {
+    auto open = [&cfg] {
         CollectingSink sink;
-        if (!comtrade::LoadComtrade(cfg, sink, nullptr)) {
+        return comtrade::LoadComtrade(cfg, sink, nullptr);
+    };
+    if (!open()) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (!open()) {
             state.SkipWithError("open failed");
             break;
         }
@@ -130,14 +140,22 @@ void Open(benchmark::State& state, const std::string& cfg) {
     if (Store().Header.Length != kRows) state.SkipWithError("not the whole record");
 }
 
-// As little as can be done with the record: its files' bytes read into fresh memory and copied
-// once into a buffer that, like the record store, lives across opens.
+// As little as can be done with the record: its files' bytes read and copied once, into buffers
+// that, like the record store, live across opens.
 void Floor(benchmark::State& state, const std::string& cfg) {
     const std::string dat = cfg.substr(0, cfg.size() - 4) + ".dat";
-    std::vector<uint8_t> copy;
+    std::vector<uint8_t> bytes, copy;
+    auto readAndCopy = [&] {
+        const long a = benchsupport::ReadAndCopyOnce(cfg, bytes, copy);
+        return a >= 0 &&
+               benchsupport::ReadAndCopyOnce(dat, bytes, copy, static_cast<size_t>(a)) >= 0;
+    };
+    if (!readAndCopy()) {
+        state.SkipWithError("open failed");
+        return;
+    }
     for (auto _ : state) {
-        const long a = benchsupport::ReadAndCopyOnce(cfg, copy);
-        if (a < 0 || benchsupport::ReadAndCopyOnce(dat, copy, static_cast<size_t>(a)) < 0) {
+        if (!readAndCopy()) {
             state.SkipWithError("open failed");
             return;
         }

@@ -56,11 +56,11 @@ BENCHMARK(BM_LoadFullRecord)->Unit(benchmark::kMillisecond);
 
 void BM_LoadFloorReadAndCopyOnce(benchmark::State& state) {
     const std::string& path = FullRecordPath();
-    // As little as can be done with the file: read it into fresh memory and copy it once into a
-    // buffer that, like the record store, lives across loads.
-    std::vector<uint8_t> copy;
+    // As little as can be done with the file: read it and copy it once, into buffers that, like
+    // the record store, live across loads.
+    std::vector<uint8_t> bytes, copy;
     for (auto _ : state) {
-        if (benchsupport::ReadAndCopyOnce(path, copy) < 0) {
+        if (benchsupport::ReadAndCopyOnce(path, bytes, copy) < 0) {
             state.SkipWithError("open failed");
             break;
         }

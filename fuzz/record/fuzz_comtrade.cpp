@@ -3,7 +3,9 @@
 //   1  a single-file record (.cff) with its sections;
 //   2  a configuration, the byte 0x1E, then a data file read with that configuration;
 //   3  as 2, but the data read in the format the second byte picks, whatever ft says.
-// Whatever is read is then taken out again channel by channel, as the mapping does.
+// Whatever is read is then taken out again channel by channel, as the mapping does. ASCII data
+// are read again in pieces, as a data file is (of 1 to 64 bytes, the input's last byte picks):
+// anything else than the rows, notes and message of the whole text stops the run.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +53,30 @@ void TakeOut(const comtrade::Data& d) {
     }
 }
 
+// Whether two data hold the same rows, bit for bit.
+bool Same(const comtrade::Data& a, const comtrade::Data& b) {
+    if (a.Rows() != b.Rows() || a.AnalogCount() != b.AnalogCount() ||
+        a.DigitalCount() != b.DigitalCount() || a.Counts16() != b.Counts16())
+        return false;
+    for (int64_t r = 0; r < a.Rows(); ++r) {
+        if (a.SampleNumber(r) != b.SampleNumber(r) || a.StampOf(r) != b.StampOf(r)) return false;
+        for (int k = 0; k < a.AnalogCount(); ++k) {
+            double va, vb;
+            uint8_t ma, mb;
+            a.Analog(k, r, 1, &va, &ma);
+            b.Analog(k, r, 1, &vb, &mb);
+            if (ma != mb || std::memcmp(&va, &vb, sizeof va) != 0) return false;
+        }
+        for (int k = 0; k < a.DigitalCount(); ++k) {
+            uint8_t da, db;
+            a.Digital(k, r, 1, &da);
+            b.Digital(k, r, 1, &db);
+            if (da != db) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -87,6 +113,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t datSize = split ? restSize - cfgSize - 1 : 0;
     std::vector<uint8_t> dat(rest + cfgSize + (split ? 1 : 0), rest + restSize);
     comtrade::Data d;
-    if (comtrade::ParseData(c, dat.data(), datSize, d, error, notes)) TakeOut(d);
+    const size_t configNotes = notes.size();
+    const bool ok = comtrade::ParseData(c, dat.data(), datSize, d, error, notes);
+    if (ok) TakeOut(d);
+    if (c.format == comtrade::DataFormat::Ascii) {
+        const size_t piece = 1 + data[size - 1] % 64;
+        comtrade::Data p;
+        std::string pieceError;
+        std::vector<std::string> pieceNotes;
+        const bool pieceOk = comtrade::ParseAsciiInPieces(c, dat.data(), datSize, piece, p,
+                                                          pieceError, pieceNotes);
+        const std::vector<std::string> dataNotes(notes.begin() + static_cast<long>(configNotes),
+                                                 notes.end());
+        if (pieceOk != ok || (ok && (pieceNotes != dataNotes || !Same(p, d))) ||
+            (!ok && pieceError != error))
+            __builtin_trap();
+    }
     return 0;
 }

@@ -206,6 +206,40 @@ TEST_F(FileIoTest, WholeFileReads) {
     }
 }
 
+// Read in pieces: any piece from any offset, fewer bytes where the file ends (also when it was
+// cut after it was opened), none past it; the refusals of the whole-file read.
+TEST_F(FileIoTest, ReadInPieces) {
+    const std::string file = Path("p.bin");
+    std::string bytes(70000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13);
+    testsupport::WriteFile(file, bytes);
+    FileReader r;
+    ASSERT_TRUE(r.Open(file));
+    EXPECT_EQ(r.Size(), bytes.size());
+    std::string piece(70001, 'x');
+    EXPECT_EQ(r.ReadAt(0, piece.data(), 70000), 70000);
+    EXPECT_EQ(piece.substr(0, 70000), bytes);
+    EXPECT_EQ(r.ReadAt(65530, piece.data(), 10), 10);
+    EXPECT_EQ(piece.substr(0, 10), bytes.substr(65530, 10));
+    EXPECT_EQ(r.ReadAt(69990, piece.data(), 100), 10);
+    EXPECT_EQ(piece.substr(0, 10), bytes.substr(69990, 10));
+    EXPECT_EQ(r.ReadAt(70000, piece.data(), 100), 0);
+    EXPECT_EQ(r.ReadAt(1u << 30, piece.data(), 100), 0);
+    ASSERT_EQ(::truncate(file.c_str(), 5000), 0);
+    EXPECT_EQ(r.Size(), bytes.size());  // as it was when opened
+    EXPECT_EQ(r.ReadAt(4990, piece.data(), 100), 10);
+
+    const std::pair<std::string, int> failures[] = {{Path("missing"), ENOENT},
+                                                    {dir.string(), EISDIR}};
+    for (const auto& [path, error] : failures) {
+        FileReader f;
+        errno = 0;
+        EXPECT_FALSE(f.Open(path)) << path;
+        EXPECT_EQ(errno, error) << path;
+        EXPECT_EQ(f.ReadAt(0, piece.data(), 1), -1);
+    }
+}
+
 // Written in parts: the target changes only on a successful Commit(); a failed part, or no
 // Commit() at all, leaves it whole and removes the temporary file.
 TEST_F(FileIoTest, WrittenInPartsTheTargetChangesOnlyOnCommit) {

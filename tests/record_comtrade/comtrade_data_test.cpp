@@ -158,6 +158,52 @@ TEST(ComtradeData, ReadsAsciiRowsAsRealFilesWriteThem) {
     }
 }
 
+// Digital channels of appended rows (as ASCII rows are held), read channel by channel and as
+// the words a binary file would hold: each channel's bits as appended, channels and rows past
+// the data as 0.
+TEST(ComtradeData, AppendedRowsGiveTheirDigitalChannelsAndWords) {
+    for (const int nD : {1, 5, 16, 17, 33}) {
+        SCOPED_TRACE(std::to_string(nD) + " digital channels");
+        const int rows = 21;
+        auto bit = [](int k, int j) { return static_cast<uint8_t>((k * 7 + j * 3) % 5 < 2); };
+        Data d;
+        d.Reset(DataFormat::Ascii, 1, nD);
+        for (int j = 0; j < rows; ++j) {
+            std::vector<uint8_t> bits(static_cast<size_t>(nD));
+            for (int k = 0; k < nD; ++k) bits[static_cast<size_t>(k)] = bit(k, j);
+            const int16_t count = static_cast<int16_t>(j);
+            d.AppendCounts(j + 1, 0, &count, bits.data());
+        }
+        for (int k = -1; k <= nD; ++k) {
+            std::vector<uint8_t> got(rows + 2, 9);
+            d.Digital(k, -1, rows + 2, got.data());
+            for (int j = -1; j <= rows; ++j) {
+                const bool inside = k >= 0 && k < nD && j >= 0 && j < rows;
+                EXPECT_EQ(got[static_cast<size_t>(j + 1)], inside ? bit(k, j) : 0)
+                    << "channel " << k << " row " << j;
+            }
+        }
+        for (int w = 0; w <= (nD + 15) / 16; ++w) {
+            for (const auto& [first, count] : {std::pair<int, int>{0, rows}, {3, 5}, {-1, 3},
+                                               {rows - 2, 4}}) {
+                std::vector<uint16_t> words(static_cast<size_t>(count), 0xBEEF);
+                d.DigitalWords(w, first, count, words.data());
+                for (int i = 0; i < count; ++i) {
+                    uint16_t expected = 0;
+                    const int j = first + i;
+                    for (int b = 0; b < 16; ++b) {
+                        const int k = 16 * w + b;
+                        if (k < nD && j >= 0 && j < rows && bit(k, j))
+                            expected = static_cast<uint16_t>(expected | (1u << b));
+                    }
+                    EXPECT_EQ(words[static_cast<size_t>(i)], expected)
+                        << "word " << w << " row " << j;
+                }
+            }
+        }
+    }
+}
+
 struct DataErrorCase {
     const char* name;
     std::string text;

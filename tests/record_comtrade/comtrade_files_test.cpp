@@ -1,7 +1,9 @@
 // A record's files: the data file beside the configuration in either letter case, the header
 // and information texts, the single-file record with its sections, and the messages that name
 // the file and the reason.
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "ComtradeFixture.h"
 #include "tests/support/ScratchDir.h"
@@ -136,6 +138,164 @@ TEST(ComtradeFiles, ReadsAnEmptyDataFileAsNoRows) {
         EXPECT_EQ(r.data.Rows(), 0);
         EXPECT_TRUE(HasNote(r.notes, "the data file holds 0 rows, the configuration declares 2"))
             << Joined(r.notes);
+    }
+}
+
+// Whether two data hold the same rows, bit for bit (a value's sign of zero as well).
+void ExpectSameData(const comtrade::Data& a, const comtrade::Data& b) {
+    ASSERT_EQ(a.Rows(), b.Rows());
+    ASSERT_EQ(a.AnalogCount(), b.AnalogCount());
+    ASSERT_EQ(a.DigitalCount(), b.DigitalCount());
+    EXPECT_EQ(a.Counts16(), b.Counts16());
+    for (int64_t j = 0; j < a.Rows(); ++j) {
+        SCOPED_TRACE("row " + std::to_string(j));
+        EXPECT_EQ(a.SampleNumber(j), b.SampleNumber(j));
+        EXPECT_EQ(a.StampOf(j), b.StampOf(j));
+        for (int k = 0; k < a.AnalogCount(); ++k) {
+            double va, vb;
+            uint8_t ma, mb;
+            a.Analog(k, j, 1, &va, &ma);
+            b.Analog(k, j, 1, &vb, &mb);
+            EXPECT_EQ(ma, mb) << "analog " << k;
+            EXPECT_EQ(std::memcmp(&va, &vb, sizeof va), 0) << "analog " << k << ": " << va
+                                                          << " and " << vb;
+        }
+        for (int k = 0; k < a.DigitalCount(); ++k) EXPECT_EQ(BitAt(a, k, j), BitAt(b, k, j));
+    }
+}
+
+struct PieceCase {
+    const char* name;
+    std::string dat;  // rows of n, stamp, two analog values, one digital
+    size_t piece;     // the piece size that puts the named spot at a piece's end
+    bool ok;
+    std::function<void(const Record&, const std::string&)> check;  // with the message
+};
+
+// An ASCII data file is read in pieces through one buffer, and what it gives does not depend
+// on where the pieces end: each file is read with pieces of every size from 1 byte up to past
+// its length and gives, bit for bit, the rows, notes and message of the same bytes read whole.
+// Each case also names a piece size that puts its quirk at a piece's end, checked on its own.
+TEST(ComtradeFiles, ReadsAsciiDataInPiecesAsItReadsItWhole) {
+    auto twoRows = [](const Record& r, const std::string&) {
+        ASSERT_EQ(r.data.Rows(), 2);
+        EXPECT_EQ(ValueAt(r.data, 0, 0), 10);
+        EXPECT_EQ(ValueAt(r.data, 1, 1), 21);
+        EXPECT_EQ(r.data.StampOf(1), 1000);
+        EXPECT_EQ(BitAt(r.data, 0, 0), 1);
+        EXPECT_TRUE(r.notes.empty()) << Joined(r.notes);
+    };
+    const PieceCase cases[] = {
+        {"a row and a number split at a piece's end", "1,0,12345,20,1\n2,1000,-11,21,0\n", 6,
+         true,
+         [](const Record& r, const std::string&) {
+             ASSERT_EQ(r.data.Rows(), 2);
+             EXPECT_EQ(ValueAt(r.data, 0, 0), 12345);
+             EXPECT_EQ(ValueAt(r.data, 0, 1), -11);
+         }},
+        {"a CR LF split at a piece's end", "1,0,10,20,1\r\n2,1000,-11,21,0\r\n", 12, true, twoRows},
+        {"the 0x1A tail in the last piece", "1,0,10,20,1\r\n2,1000,-11,21,0\r\n\x1A\x1A\x1A", 16,
+         true, twoRows},
+        {"0x1A right after the last value, in the last piece", "1,0,10,20,1\n2,1000,-11,21,0\x1A",
+         27, true, twoRows},
+        {"a short last row before the 0x1A tail",
+         "1,0,10,20,1\n2,1000,-11,21,0\n3,2000\r\n\x1A\x1A", 34, true,
+         [](const Record& r, const std::string&) {
+             EXPECT_EQ(r.data.Rows(), 2);
+             EXPECT_TRUE(HasNote(r.notes, "last data row (line 3)")) << Joined(r.notes);
+         }},
+        {"a blank and 0x1A tail longer than a piece",
+         "1,0,10,20,1\r\n2,1000,-11,21,0\r\n" + std::string(300, ' ') + "\r\n" +
+             std::string(700, '\x1A'),
+         64, true, twoRows},
+        {"a 0x1A mark with bytes after it at a piece's start",
+         std::string("1,0,10,20,1\n2,1000,-11,21,0\n\x1A\x1A\x00\x13xyz\n", 37), 28, true,
+         twoRows},
+        {"CR alone, no LF in the first piece", "1,0,10,20,1\r2,1000,-11,21,0\r", 5, true, twoRows},
+        {"an LF only after the first piece makes LF the line end",
+         "1,0,10,20,1\r2,1000,-11,21,0\n3,2000,1,2,0\n", 8, false,
+         [](const Record&, const std::string& error) {
+             ExpectParts(error, {"data line 1:", "digital channel 1"});
+         }},
+        {"a row longer than the piece", "1,0," + std::string(200, ' ') + "10,20,1\n2,1000,-11,21,0\n",
+         16, true, twoRows},
+        {"blank lines across pieces", "\n\n1,0,10,20,1\n\n  \n\n2,1000,-11,21,0\n\n\n", 3, true,
+         twoRows},
+        {"missing values and reals from a later piece on",
+         "1,0,,99999,1\n2,1000,-0,7,0\n3,2000,0.5,-32768,1\n4,3000,-0,9,0\n", 30, true,
+         [](const Record& r, const std::string&) {
+             ASSERT_EQ(r.data.Rows(), 4);
+             EXPECT_TRUE(std::isnan(ValueAt(r.data, 0, 0)));
+             EXPECT_TRUE(std::isnan(ValueAt(r.data, 1, 0)));
+             EXPECT_EQ(ValueAt(r.data, 0, 1), 0);
+             EXPECT_TRUE(std::signbit(ValueAt(r.data, 0, 3)));  // once the rows hold reals
+             EXPECT_EQ(ValueAt(r.data, 0, 2), 0.5);
+             EXPECT_EQ(ValueAt(r.data, 1, 2), -32768);
+             EXPECT_EQ(ValueAt(r.data, 1, 3), 9);
+             EXPECT_FALSE(r.data.Counts16());
+         }},
+        {"a short last row, blank lines after it in later pieces",
+         "1,0,10,20,1\n2,1000,-11,21,0\n3,2000,4\n\n \n\n", 36, true,
+         [](const Record& r, const std::string&) {
+             EXPECT_EQ(r.data.Rows(), 2);
+             EXPECT_TRUE(HasNote(r.notes, "last data row (line 3) holds 3 of its 5 values"))
+                 << Joined(r.notes);
+         }},
+        {"a short row with a row after it in a later piece",
+         "1,0,10,20,1\n2,1000,-11\n\n \n3,2000,-11,21,0\n", 26, false,
+         [](const Record&, const std::string& error) {
+             ExpectParts(error, {"d.dat: data line 2:", "holds 3 values", "\"2,1000,-11\""});
+         }},
+        {"a value that is no number in a later piece", "1,0,10,20,1\n2,1000,-11,2x1,0\n", 20,
+         false,
+         [](const Record&, const std::string& error) {
+             ExpectParts(error, {"d.dat: data line 2:", "analog channel 2", "\"2x1\""});
+         }},
+        {"numbers of more digits than a plain integer holds",
+         "000000000000000000001,0,1234567890123456789012,20,1\n2,1000,-11,21,0\n", 40, true,
+         [](const Record& r, const std::string&) {
+             ASSERT_EQ(r.data.Rows(), 2);
+             EXPECT_EQ(r.data.SampleNumber(0), 1);
+             EXPECT_EQ(ValueAt(r.data, 0, 0), 1234567890123456789012.0);
+             EXPECT_FALSE(r.data.Counts16());
+         }},
+        {"more values than declared, and more rows", "1,0,10,20,1,7\n2,1000,-11,21,0\n3,0,1,2,0\n",
+         14, true,
+         [](const Record& r, const std::string&) {
+             EXPECT_EQ(r.data.Rows(), 3);
+             EXPECT_TRUE(HasNote(r.notes, "data line 1 holds 6 values")) << Joined(r.notes);
+             EXPECT_TRUE(HasNote(r.notes, "holds 3 rows, the configuration declares 2"))
+                 << Joined(r.notes);
+         }},
+    };
+    const std::string cfg = Text(Base1999(), {{8, "1000,2"}});
+    for (const PieceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = testsupport::FreshDir("comtrade_pieces");
+        testsupport::WriteFile(dir / "d.cfg", cfg);
+        testsupport::WriteFile(dir / "d.dat", c.dat);
+        Record whole;
+        std::string wholeError;
+        const bool wholeOk =
+            comtrade::ParseConfig(Bytes(cfg), cfg.size(), whole.cfg, wholeError, whole.notes) &&
+            comtrade::ParseData(whole.cfg, Bytes(c.dat), c.dat.size(), whole.data, wholeError,
+                                whole.notes);
+        ASSERT_EQ(wholeOk, c.ok) << wholeError;
+        std::vector<size_t> pieces{c.piece, comtrade::kAsciiChunkBytes};
+        for (size_t n = 1; n <= c.dat.size() + 2; n = n < 80 ? n + 1 : n + 37) pieces.push_back(n);
+        for (size_t n : pieces) {
+            SCOPED_TRACE("pieces of " + std::to_string(n) + " bytes");
+            Record r;
+            std::string error;
+            ASSERT_EQ(comtrade::ReadRecord((dir / "d.cfg").string(), r, error, n), c.ok) << error;
+            if (n == c.piece) c.check(r, error);
+            if (!c.ok) {
+                EXPECT_EQ(error, "d.dat: " + wholeError);
+                continue;
+            }
+            EXPECT_EQ(r.notes, whole.notes);
+            ExpectSameData(r.data, whole.data);
+        }
     }
 }
 
