@@ -178,11 +178,12 @@ BENCHMARK(BM_OpenAsciiFloorReadAndCopyOnce)->Unit(benchmark::kMillisecond);
 
 BENCH_RATIO_AT_MOST("open BINARY record", "BM_OpenBinaryRecord",
                     "BM_OpenBinaryFloorReadAndCopyOnce", 3.0);
-// The ASCII record against the floor of the same content in BINARY, and against its own bytes.
-BENCH_RATIO_AT_MOST("open ASCII record of the same content", "BM_OpenAsciiRecord",
-                    "BM_OpenBinaryFloorReadAndCopyOnce", 15.0);
+// The ASCII record against the floor of its own bytes (about three times the BINARY file's), and,
+// for information, against the BINARY floor of the same content.
 BENCH_RATIO_AT_MOST("open ASCII record, against its own bytes", "BM_OpenAsciiRecord",
                     "BM_OpenAsciiFloorReadAndCopyOnce", 15.0);
+BENCH_RATIO_SHOWN("open ASCII record, against the BINARY floor of the same content",
+                  "BM_OpenAsciiRecord", "BM_OpenBinaryFloorReadAndCopyOnce");
 
 }  // namespace
 

@@ -9,7 +9,10 @@
 //
 //   BENCH_RATIO_AT_MOST("load", "BM_LoadFullRecord", "BM_LoadFloorReadAndCopyOnce", 3.0);
 //
-// and runs through benchsupport::RunBenchmarks (BENCHSUPPORT_MAIN, or RunQtBenchmarks for the
+// A ratio worth seeing beside the goals but with no goal of its own is printed "for information"
+// (BENCH_RATIO_SHOWN).
+//
+// The program runs through benchsupport::RunBenchmarks (BENCHSUPPORT_MAIN, or RunQtBenchmarks for the
 // benchmarks that draw with Qt). A goal whose benchmarks did not run (a --benchmark_filter left
 // them out, or one failed) is printed as not measured.
 #pragma once
@@ -25,7 +28,7 @@
 namespace benchsupport {
 
 struct Goal {
-    enum Kind { AtMost, AtLeast } kind = AtMost;
+    enum Kind { AtMost, AtLeast, Shown } kind = AtMost;
     std::string name;
     std::string numerator;
     std::string denominator;  // empty: a time goal in seconds
@@ -61,11 +64,18 @@ inline std::string GoalLine(const Goal& g, const std::map<std::string, double>& 
     const auto num = find(g.numerator);
     const auto den = ratio ? find(g.denominator) : seconds.end();
     if (num == seconds.end() || (ratio && (den == seconds.end() || !(den->second > 0.0)))) {
-        std::snprintf(text, sizeof text, "%s %s: not measured (goal %s %g%s)",
-                      ratio ? "ratio" : "time", g.name.c_str(), op, g.limit, ratio ? "" : " s");
+        if (g.kind == Goal::Shown)
+            std::snprintf(text, sizeof text, "ratio %s: not measured", g.name.c_str());
+        else
+            std::snprintf(text, sizeof text, "%s %s: not measured (goal %s %g%s)",
+                          ratio ? "ratio" : "time", g.name.c_str(), op, g.limit, ratio ? "" : " s");
         return text;
     }
     const double value = ratio ? num->second / den->second : num->second;
+    if (g.kind == Goal::Shown) {
+        std::snprintf(text, sizeof text, "ratio %s: %.3g (for information)", g.name.c_str(), value);
+        return text;
+    }
     const bool holds = g.kind == Goal::AtMost ? value <= g.limit : value >= g.limit;
     std::snprintf(text, sizeof text, "%s %s: %.3g%s (goal %s %g%s) %s", ratio ? "ratio" : "time",
                   g.name.c_str(), value, ratio ? "" : " s", op, g.limit, ratio ? "" : " s",
@@ -120,6 +130,9 @@ inline int RunBenchmarks(int argc, char** argv) {
 #define BENCH_RATIO_AT_LEAST(name, numerator, denominator, limit)                    \
     static const bool BENCH_GOAL_CAT(benchGoal_, __LINE__) = benchsupport::AddRatio( \
         name, numerator, denominator, benchsupport::Goal::AtLeast, limit)
+#define BENCH_RATIO_SHOWN(name, numerator, denominator)                              \
+    static const bool BENCH_GOAL_CAT(benchGoal_, __LINE__) = benchsupport::AddRatio( \
+        name, numerator, denominator, benchsupport::Goal::Shown, 0.0)
 #define BENCH_TIME_AT_MOST(name, benchmarkName, seconds)                                 \
     static const bool BENCH_GOAL_CAT(benchGoal_, __LINE__) = benchsupport::AddTimeAtMost( \
         name, benchmarkName, seconds)
