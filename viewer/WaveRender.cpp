@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/qt/Draw.h"
 #include "platform/qt/Fonts.h"
@@ -95,6 +98,20 @@ int NextWordOn(const uint16_t* words, int wi, int wEnd) {
 #endif
     while (wi < wEnd && words[wi] == 0) ++wi;
     return wi;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx")]] void ZeroUpperHalves() { _mm256_zeroupper(); }
+#endif
+
+// Qt's image fill leaves the upper halves of the AVX registers in use, and while they are, every
+// SSE instruction (the traces' min/max and their scaling by doubles) runs several times slower:
+// they are cleared before the traces are worked out.
+void ClearUpperVectorHalves() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) ZeroUpperHalves();
+#endif
 }
 
 uint32_t OpaqueArgb(uint32_t bgr) {
@@ -223,6 +240,7 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
     std::vector<Pt> segs;
     std::vector<ColumnSpan> cols;
     std::vector<ColumnRun> runs;  // the same for every channel
+    ClearUpperVectorHalves();
     for (int k = 0; k < kAnalogChannels; ++k) {
         const int c = AnalogCentre(k, Y);
         if (!analogVisible(c) || span.last <= span.first) continue;

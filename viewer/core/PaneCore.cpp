@@ -168,14 +168,16 @@ void BuildTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& 
 
 void SummariseColumns(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs,
                       std::vector<ColumnSamples>& columns, const SampleEnvelope* env) {
-    columns.clear();
+    // A run gives at most one column: the output is sized for that and cut to what was written.
+    columns.resize(runs.size());
+    ColumnSamples* out = columns.data();
     const int16_t* b = buf + bufStart;
     ForRunsInBuffer(bufStart, runs, [&](int col, int s, int e) {
         int lo = 0, hi = 0;
         if (e - s > 2) ColumnExtremes(buf, bufStart, s, e, env, lo, hi);
-        columns.push_back(
-            {col, e - s, b[s], b[e - 1], static_cast<int16_t>(lo), static_cast<int16_t>(hi)});
+        *out++ = {col, e - s, b[s], b[e - 1], static_cast<int16_t>(lo), static_cast<int16_t>(hi)};
     });
+    columns.resize(static_cast<size_t>(out - columns.data()));
 }
 
 void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, int centre,
