@@ -9,24 +9,6 @@
 using namespace sample_lanes;
 #endif
 
-void MinMaxOfSamples(const int16_t* v, int n, int& lo, int& hi) {
-#if defined(__SSE2__)
-    if (n >= 8) {
-        __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), h = l;
-        WidenLanes(v, n, l, h);
-        ReduceLanes(l, h, lo, hi);
-        return;
-    }
-#endif
-    int16_t l = v[0], h = v[0];
-    for (int i = 1; i < n; ++i) {
-        l = v[i] < l ? v[i] : l;
-        h = v[i] > h ? v[i] : h;
-    }
-    lo = l;
-    hi = h;
-}
-
 namespace {
 
 // Widens [lo, hi] by the samples buf[a, b).

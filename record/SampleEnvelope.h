@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-// Smallest and largest of the n > 0 samples v[0, n).
+// Smallest and largest of the n > 0 samples v[0, n) (inline, below).
 void MinMaxOfSamples(const int16_t* v, int n, int& lo, int& hi);
 
 class SampleEnvelope {
@@ -90,6 +90,24 @@ inline int BothOf(const SampleEnvelope::Extremes& e) {
 
 }  // namespace sample_lanes
 #endif
+
+inline void MinMaxOfSamples(const int16_t* v, int n, int& lo, int& hi) {
+#if defined(__SSE2__)
+    if (n >= 8) {
+        __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), h = l;
+        sample_lanes::WidenLanes(v, n, l, h);
+        sample_lanes::ReduceLanes(l, h, lo, hi);
+        return;
+    }
+#endif
+    int16_t l = v[0], h = v[0];
+    for (int i = 1; i < n; ++i) {
+        l = v[i] < l ? v[i] : l;
+        h = v[i] > h ? v[i] : h;
+    }
+    lo = l;
+    hi = h;
+}
 
 inline void SampleEnvelope::MinMax(const int16_t* buf, int a, int b, int& lo, int& hi) const {
 #if defined(__SSE2__)

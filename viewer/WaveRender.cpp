@@ -235,8 +235,8 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
         }
     }
 
-    // Analog traces; columns of many samples of the store's own buffers read their levels.
-    const bool fromLevels = &st == &Store() && X * kEnvelopeColumn <= 1;
+    // Analog traces; columns of many samples of the store's own buffers are kept per channel.
+    const bool kept = &st == &Store() && X * kKeptColumn <= 1;
     std::vector<Pt> segs;
     std::vector<ColumnSpan> cols;
     std::vector<ColumnRun> runs;  // the same for every channel
@@ -247,7 +247,7 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
         const OscChannelRecord& rec = st.Channels[k];
         if (runs.empty()) TraceColumns(span, X, runs);
         const double scale = AnalogScale(rec, Y, s.Flag_Ondra_Adjust);
-        if (fromLevels) {
+        if (kept) {
             const Trace& t = StoreTrace(k, span, X, runs, vp.scrollX, c - vp.scrollY, scale);
             DrawTrace(img, t.polyline, t.spans, AnalogColour(rec.color), t.dx, t.dy);
             continue;

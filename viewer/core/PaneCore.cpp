@@ -215,7 +215,10 @@ const Trace& StoreTrace(int k, SampleSpan span, double x, const std::vector<Colu
     const unsigned version = AnalogSamplesVersion(k);
     if (!c.valid || c.version != version || c.bufStart != st.StartIndex[k] ||
         c.span.first != span.first || c.span.last != span.last || c.x != x) {
-        SummariseColumns(st.Analog[k], st.StartIndex[k], runs, c.columns, AnalogEnvelope(k));
+        // A column holds the whole number of samples below 1 / x or one more.
+        const bool longColumns = x * (kEnvelopeColumn - 1) <= 1;
+        SummariseColumns(st.Analog[k], st.StartIndex[k], runs, c.columns,
+                         longColumns ? AnalogEnvelope(k) : nullptr);
         c.valid = true;
         c.version = version;
         c.bufStart = st.StartIndex[k];
