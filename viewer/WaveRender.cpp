@@ -141,23 +141,27 @@ void DrawTrace(QImage& img, const std::vector<Pt>& polyline, const std::vector<C
     // A segment within one column, or to the next one, whose rows lie inside the span of every
     // column it touches lights only pixels those spans light too: the spans draw them. Spans come
     // in column order, like the polyline.
-    size_t j = 0;
+    // (The ends of both vectors are held in locals: the loop reads no vector twice.)
+    const ColumnSpan* next = spans.data();
+    const ColumnSpan* const spansEnd = next + spans.size();
     auto spanAt = [&](int x) -> const ColumnSpan* {
-        while (j < spans.size() && spans[j].x < x) ++j;
-        return j < spans.size() && spans[j].x == x ? &spans[j] : nullptr;
+        while (next != spansEnd && next->x < x) ++next;
+        return next != spansEnd && next->x == x ? next : nullptr;
     };
     auto covers = [](const ColumnSpan* c, int lo, int hi) {
         return c != nullptr && lo >= c->top && hi <= c->bottom;
     };
-    for (size_t i = 1; i < polyline.size(); ++i) {
-        const Pt& a = polyline[i - 1];
-        const Pt& b = polyline[i];
+    const Pt* const points = polyline.data();
+    const size_t count = polyline.size();
+    for (size_t i = 1; i < count; ++i) {
+        const Pt a = points[i - 1];
+        const Pt b = points[i];
         if (b.x == a.x || b.x == a.x + 1) {
             const int lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
             const ColumnSpan* first = spanAt(a.x);
             if (covers(first, lo, hi) &&
-                (b.x == a.x || (first + 1 < spans.data() + spans.size() && first[1].x == b.x &&
-                                covers(first + 1, lo, hi))))
+                (b.x == a.x ||
+                 (first + 1 < spansEnd && first[1].x == b.x && covers(first + 1, lo, hi))))
                 continue;
         }
         RasterLine(base, stride, w, h, a.x + dx, a.y + dy, b.x + dx, b.y + dy, argb);
