@@ -1,80 +1,13 @@
 #include "record/SampleEnvelope.h"
 
 #include <algorithm>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
 #include "record/RecordStore.h"
 
 #if defined(__SSE2__)
-namespace {
-
-// The smallest of the eight lanes of l and the largest of those of h.
-inline void ReduceLanes(__m128i l, __m128i h, int& lo, int& hi) {
-    l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0x4E));
-    h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0x4E));
-    l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0xB1));
-    h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0xB1));
-    l = _mm_min_epi16(l, _mm_shufflelo_epi16(l, 0xB1));
-    h = _mm_max_epi16(h, _mm_shufflelo_epi16(h, 0xB1));
-    lo = static_cast<int16_t>(_mm_cvtsi128_si32(l));
-    hi = static_cast<int16_t>(_mm_cvtsi128_si32(h));
-}
-
-// Widens the lanes l and h by the n >= 8 values v[0, n), eight at a time; the last eight are read
-// again where n is no multiple of eight (the smallest and largest do not change by seeing a value
-// twice).
-inline void WidenLanes(const int16_t* v, int n, __m128i& l, __m128i& h) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-        l = _mm_min_epi16(l, x);
-        h = _mm_max_epi16(h, x);
-    }
-    if (i < n) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + n - 8));
-        l = _mm_min_epi16(l, x);
-        h = _mm_max_epi16(h, x);
-    }
-}
-
-// Widens the lanes l and h by those of the eight values at v (all inside their buffer) whose
-// positions p satisfy from <= p < to; the others are replaced by fill, a value of the run, so
-// they change nothing.
-inline void WidenLanesPart(const int16_t* v, int from, int to, __m128i fill, __m128i& l,
-                           __m128i& h) {
-    const __m128i p = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m128i keep =
-        _mm_andnot_si128(_mm_cmplt_epi16(p, _mm_set1_epi16(static_cast<int16_t>(from))),
-                         _mm_cmplt_epi16(p, _mm_set1_epi16(static_cast<int16_t>(to))));
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
-    x = _mm_xor_si128(fill, _mm_and_si128(_mm_xor_si128(x, fill), keep));
-    l = _mm_min_epi16(l, x);
-    h = _mm_max_epi16(h, x);
-}
-
-}  // namespace
+using namespace sample_lanes;
 #endif
-
-void MinMaxOfSamples(const int16_t* v, int n, int& lo, int& hi) {
-#if defined(__SSE2__)
-    if (n >= 8) {
-        __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v)), h = l;
-        WidenLanes(v, n, l, h);
-        ReduceLanes(l, h, lo, hi);
-        return;
-    }
-#endif
-    int16_t l = v[0], h = v[0];
-    for (int i = 1; i < n; ++i) {
-        l = v[i] < l ? v[i] : l;
-        h = v[i] > h ? v[i] : h;
-    }
-    lo = l;
-    hi = h;
-}
 
 namespace {
 
@@ -89,71 +22,106 @@ void ScanSamples(const int16_t* buf, int a, int b, int& lo, int& hi) {
 
 }  // namespace
 
-void SampleEnvelope::Build(const int16_t* buf, int n) {
-    n_ = std::max(n, 0);
-    levels_.clear();
-    // Only whole blocks are kept: a run's samples outside them are read from the buffer.
-    size_t count = static_cast<size_t>(n_) >> kBlockShift;
-    if (count == 0) return;
-    std::vector<Extremes> first(count);
-    for (size_t j = 0; j < count; ++j) {
-        int l, h;
-        MinMaxOfSamples(buf + (j << kBlockShift), 1 << kBlockShift, l, h);
-        first[j] = {static_cast<int16_t>(l), static_cast<int16_t>(h)};
-    }
-    levels_.push_back(std::move(first));
-    constexpr size_t kFan = size_t{1} << kFanShift;
-    while ((count = levels_.back().size() >> kFanShift) > 0) {
-        const std::vector<Extremes>& below = levels_.back();
-        std::vector<Extremes> next(count);
-        for (size_t j = 0; j < count; ++j) {
-            Extremes e = below[j * kFan];
-            for (size_t k = 1; k < kFan; ++k) {
-                const Extremes& o = below[j * kFan + k];
-                e.lo = std::min(e.lo, o.lo);
-                e.hi = std::max(e.hi, o.hi);
-            }
-            next[j] = e;
+namespace {
+
+using Extremes = SampleEnvelope::Extremes;
+
+// The lowest and highest of each block of 16 samples of v[0, 16 n), into out[0, n).
+void FirstLevelBlocks(const int16_t* v, size_t n, Extremes* out) {
+    constexpr size_t kBlock = size_t{1} << SampleEnvelope::kBlockShift;
+    size_t j = 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(Extremes) == 2 * sizeof(int16_t));
+    // Eight blocks at a time: each block's two vectors are folded into one, and the eight of them
+    // are folded into one vector with a lane per block (lanes of two blocks interleaved, then of
+    // four, then all eight in order), lowest and highest alike.
+    auto fold = [](__m128i a, __m128i b, __m128i c, __m128i d, __m128i e, __m128i f, __m128i g,
+                   __m128i h, auto op) {
+        const __m128i ab = op(_mm_unpacklo_epi16(a, b), _mm_unpackhi_epi16(a, b));
+        const __m128i cd = op(_mm_unpacklo_epi16(c, d), _mm_unpackhi_epi16(c, d));
+        const __m128i ef = op(_mm_unpacklo_epi16(e, f), _mm_unpackhi_epi16(e, f));
+        const __m128i gh = op(_mm_unpacklo_epi16(g, h), _mm_unpackhi_epi16(g, h));
+        const __m128i abcd = op(_mm_unpacklo_epi32(ab, cd), _mm_unpackhi_epi32(ab, cd));
+        const __m128i efgh = op(_mm_unpacklo_epi32(ef, gh), _mm_unpackhi_epi32(ef, gh));
+        return op(_mm_unpacklo_epi64(abcd, efgh), _mm_unpackhi_epi64(abcd, efgh));
+    };
+    auto lower = [](__m128i a, __m128i b) { return _mm_min_epi16(a, b); };
+    auto upper = [](__m128i a, __m128i b) { return _mm_max_epi16(a, b); };
+    for (; j + 8 <= n; j += 8) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(v + j * kBlock);
+        __m128i lo[8], hi[8];
+        for (int k = 0; k < 8; ++k) {
+            const __m128i x = _mm_loadu_si128(p + 2 * k), y = _mm_loadu_si128(p + 2 * k + 1);
+            lo[k] = _mm_min_epi16(x, y);
+            hi[k] = _mm_max_epi16(x, y);
         }
-        levels_.push_back(std::move(next));
+        const __m128i l = fold(lo[0], lo[1], lo[2], lo[3], lo[4], lo[5], lo[6], lo[7], lower);
+        const __m128i h = fold(hi[0], hi[1], hi[2], hi[3], hi[4], hi[5], hi[6], hi[7], upper);
+        __m128i* o = reinterpret_cast<__m128i*>(out + j);
+        _mm_storeu_si128(o, _mm_unpacklo_epi16(l, h));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(l, h));
+    }
+#endif
+    for (; j < n; ++j) {
+        int l, h;
+        MinMaxOfSamples(v + j * kBlock, static_cast<int>(kBlock), l, h);
+        out[j] = {static_cast<int16_t>(l), static_cast<int16_t>(h)};
     }
 }
 
-void SampleEnvelope::MinMax(const int16_t* buf, int a, int b, int& lo, int& hi) const {
+// Each block of the next level from the four of below[4 j, 4 j + 4), into out[0, n).
+void NextLevelBlocks(const Extremes* below, size_t n, Extremes* out) {
+    constexpr size_t kFan = size_t{1} << SampleEnvelope::kFanShift;
+    static_assert(kFan == 4);
+    size_t j = 0;
 #if defined(__SSE2__)
-    constexpr int kBlock = 1 << kBlockShift;
-    constexpr int kInBlock = kBlock - 1;
-    // Whole first-level blocks [A, B) of the run.
-    const int A = (a + kInBlock) >> kBlockShift;
-    const int B = b >> kBlockShift;
-    const int blocks = levels_.empty() ? 0 : static_cast<int>(levels_[0].size());
-    // A run of a few whole blocks (a column of the Total View) away from the end of the levels,
-    // without a branch that depends on where the run lies: the blocks at its two ends are read
-    // whole, the samples outside the run masked off (a run starting on a block takes all of
-    // that block, one ending on a block nothing of the block after it), and the whole blocks
-    // come from the first level, eight values (four blocks' lowest and highest) at a time: the
-    // smallest of them all is the lowest sample, the largest the highest.
-    constexpr int kFewBlocks = 32;
-    static_assert(sizeof(Extremes) == 2 * sizeof(int16_t));
-    if (A < B && B - A <= kFewBlocks && B + 4 <= blocks) {
-        const __m128i fill = _mm_set1_epi16(buf[a]);
-        __m128i l = fill, h = fill;
-        const int16_t* left = buf + (a & ~kInBlock);
-        WidenLanesPart(left, a & kInBlock, kBlock, fill, l, h);
-        WidenLanesPart(left + 8, (a & kInBlock) - 8, kBlock, fill, l, h);
-        const int16_t* right = buf + (B << kBlockShift);
-        WidenLanesPart(right, 0, b & kInBlock, fill, l, h);
-        WidenLanesPart(right + 8, 0, (b & kInBlock) - 8, fill, l, h);
-        const int16_t* whole = reinterpret_cast<const int16_t*>(levels_[0].data() + A);
-        const int n = 2 * (B - A);
-        int i = 0;
-        for (; i + 8 < n; i += 8) WidenLanesPart(whole + i, 0, 8, fill, l, h);
-        WidenLanesPart(whole + i, 0, n - i, fill, l, h);
-        ReduceLanes(l, h, lo, hi);
-        return;
+    // Four blocks at a time, a vector of below's four (lowest, highest) pairs each: the pairs
+    // are folded by position, lowest with lowest and highest with highest, and the lowest lanes
+    // are taken from the folded minima, the highest from the maxima.
+    const __m128i lowLanes = _mm_set1_epi32(0xFFFF);
+    for (; j + 4 <= n; j += 4) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(below + j * kFan);
+        const __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1);
+        const __m128i c = _mm_loadu_si128(p + 2), d = _mm_loadu_si128(p + 3);
+        const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+        const __m128i cd0 = _mm_unpacklo_epi32(c, d), cd1 = _mm_unpackhi_epi32(c, d);
+        const __m128i abL = _mm_min_epi16(ab0, ab1), abH = _mm_max_epi16(ab0, ab1);
+        const __m128i cdL = _mm_min_epi16(cd0, cd1), cdH = _mm_max_epi16(cd0, cd1);
+        const __m128i l = _mm_min_epi16(_mm_unpacklo_epi64(abL, cdL), _mm_unpackhi_epi64(abL, cdL));
+        const __m128i h = _mm_max_epi16(_mm_unpacklo_epi64(abH, cdH), _mm_unpackhi_epi64(abH, cdH));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm_or_si128(_mm_and_si128(lowLanes, l), _mm_andnot_si128(lowLanes, h)));
     }
 #endif
-    MinMaxAnyRun(buf, a, b, lo, hi);
+    for (; j < n; ++j) {
+        Extremes e = below[j * kFan];
+        for (size_t k = 1; k < kFan; ++k) {
+            const Extremes& o = below[j * kFan + k];
+            e.lo = std::min(e.lo, o.lo);
+            e.hi = std::max(e.hi, o.hi);
+        }
+        out[j] = e;
+    }
+}
+
+}  // namespace
+
+void SampleEnvelope::Build(const int16_t* buf, int n) {
+    n_ = std::max(n, 0);
+    // Only whole blocks are kept: a run's samples outside them are read from the buffer. The
+    // levels' vectors keep their room from one build to the next.
+    size_t count = static_cast<size_t>(n_) >> kBlockShift;
+    size_t depth = 0;
+    for (size_t c = count; c > 0; c >>= kFanShift) ++depth;
+    levels_.resize(depth);
+    if (depth == 0) return;
+    levels_[0].resize(count);
+    FirstLevelBlocks(buf, count, levels_[0].data());
+    for (size_t level = 1; level < depth; ++level) {
+        count >>= kFanShift;
+        levels_[level].resize(count);
+        NextLevelBlocks(levels_[level - 1].data(), count, levels_[level].data());
+    }
 }
 
 void SampleEnvelope::MinMaxAnyRun(const int16_t* buf, int a, int b, int& lo, int& hi) const {

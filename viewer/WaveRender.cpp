@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/qt/Draw.h"
 #include "platform/qt/Fonts.h"
@@ -97,6 +100,20 @@ int NextWordOn(const uint16_t* words, int wi, int wEnd) {
     return wi;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx")]] void ZeroUpperHalves() { _mm256_zeroupper(); }
+#endif
+
+// Qt's image fill leaves the upper halves of the AVX registers in use, and while they are, every
+// SSE instruction (the traces' min/max and their scaling by doubles) runs several times slower:
+// they are cleared before the traces are worked out.
+void ClearUpperVectorHalves() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) ZeroUpperHalves();
+#endif
+}
+
 uint32_t OpaqueArgb(uint32_t bgr) {
     return 0xFF000000u | ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
 }
@@ -124,23 +141,27 @@ void DrawTrace(QImage& img, const std::vector<Pt>& polyline, const std::vector<C
     // A segment within one column, or to the next one, whose rows lie inside the span of every
     // column it touches lights only pixels those spans light too: the spans draw them. Spans come
     // in column order, like the polyline.
-    size_t j = 0;
+    // (The ends of both vectors are held in locals: the loop reads no vector twice.)
+    const ColumnSpan* next = spans.data();
+    const ColumnSpan* const spansEnd = next + spans.size();
     auto spanAt = [&](int x) -> const ColumnSpan* {
-        while (j < spans.size() && spans[j].x < x) ++j;
-        return j < spans.size() && spans[j].x == x ? &spans[j] : nullptr;
+        while (next != spansEnd && next->x < x) ++next;
+        return next != spansEnd && next->x == x ? next : nullptr;
     };
     auto covers = [](const ColumnSpan* c, int lo, int hi) {
         return c != nullptr && lo >= c->top && hi <= c->bottom;
     };
-    for (size_t i = 1; i < polyline.size(); ++i) {
-        const Pt& a = polyline[i - 1];
-        const Pt& b = polyline[i];
+    const Pt* const points = polyline.data();
+    const size_t count = polyline.size();
+    for (size_t i = 1; i < count; ++i) {
+        const Pt a = points[i - 1];
+        const Pt b = points[i];
         if (b.x == a.x || b.x == a.x + 1) {
             const int lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
             const ColumnSpan* first = spanAt(a.x);
             if (covers(first, lo, hi) &&
-                (b.x == a.x || (first + 1 < spans.data() + spans.size() && first[1].x == b.x &&
-                                covers(first + 1, lo, hi))))
+                (b.x == a.x ||
+                 (first + 1 < spansEnd && first[1].x == b.x && covers(first + 1, lo, hi))))
                 continue;
         }
         RasterLine(base, stride, w, h, a.x + dx, a.y + dy, b.x + dx, b.y + dy, argb);
@@ -218,18 +239,19 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
         }
     }
 
-    // Analog traces; columns of many samples of the store's own buffers read their levels.
-    const bool fromLevels = &st == &Store() && X * kEnvelopeColumn <= 1;
+    // Analog traces; columns of many samples of the store's own buffers are kept per channel.
+    const bool kept = &st == &Store() && X * kKeptColumn <= 1;
     std::vector<Pt> segs;
     std::vector<ColumnSpan> cols;
     std::vector<ColumnRun> runs;  // the same for every channel
+    ClearUpperVectorHalves();
     for (int k = 0; k < kAnalogChannels; ++k) {
         const int c = AnalogCentre(k, Y);
         if (!analogVisible(c) || span.last <= span.first) continue;
         const OscChannelRecord& rec = st.Channels[k];
         if (runs.empty()) TraceColumns(span, X, runs);
         const double scale = AnalogScale(rec, Y, s.Flag_Ondra_Adjust);
-        if (fromLevels) {
+        if (kept) {
             const Trace& t = StoreTrace(k, span, X, runs, vp.scrollX, c - vp.scrollY, scale);
             DrawTrace(img, t.polyline, t.spans, AnalogColour(rec.color), t.dx, t.dy);
             continue;

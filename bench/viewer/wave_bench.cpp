@@ -87,7 +87,8 @@ void BM_FullRepaintTotalViewAmplitudeChanging(benchmark::State& state) {
 }
 
 // Total View at a new scale in every repaint, as after a zoom or a resize of the pane (the whole
-// record over 1920 columns, then over 1800): the columns are worked out again from the levels.
+// record over 1920 columns, then over 1800): the columns are worked out again (columns this short
+// from their samples; a narrower pane's longer ones from the levels).
 void BM_FullRepaintTotalViewNewScale(benchmark::State& state) {
     LoadFullRecord();
     RecordStore& st = Store();
@@ -97,7 +98,8 @@ void BM_FullRepaintTotalViewNewScale(benchmark::State& state) {
 }
 
 // The first Total View after the samples changed (a load, paste, polarity or CT correction):
-// every channel's min/max levels are built again first.
+// every channel's columns are worked out again from its new samples (its min/max levels would be
+// built again first where the columns are long enough to read them).
 void BM_FullRepaintTotalViewAfterSamplesChanged(benchmark::State& state) {
     FullRepaint(state, static_cast<double>(kW) / kMaxSamples,
                 [](int, viewer::WaveViewport&) { NoteAnalogSamplesChanged(); });
@@ -144,7 +146,8 @@ void BM_TracesTotalView(benchmark::State& state) {
     TracesOnly(state, static_cast<double>(kW) / kMaxSamples);
 }
 
-// What the pane does at Total View: the columns of many samples from the channels' levels.
+// The columns of many samples through the channels' levels (a column as short as a Total View's
+// at this width reads its samples, as the pane does).
 void BM_TracesTotalViewFromLevels(benchmark::State& state) {
     TracesOnly(state, static_cast<double>(kW) / kMaxSamples, true);
 }

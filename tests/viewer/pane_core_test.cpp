@@ -187,6 +187,37 @@ TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
     }
 }
 
+// The trace worked out from the columns' summaries (rows of many columns at a time) is the trace of
+// the samples, for columns of one, two, three and many samples, amplitudes up, down, flat and
+// large, and the centre above the image.
+TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
+    std::vector<int16_t> buf(20000);
+    uint32_t r = 5;
+    for (auto& v : buf) {
+        r = r * 1103515245u + 12345u;
+        v = static_cast<int16_t>(r >> 16);
+    }
+    buf[777] = -32768;
+    buf[778] = 32767;
+    const double scales[] = {1.0, 0.5, 1.0 / 3, 1.0 / 69, 1.0 / 200};
+    const double amplitudes[] = {0.01, 0.5, -0.3, 0.0, 3.7};
+    std::vector<ColumnRun> runs;
+    std::vector<ColumnSamples> columns;
+    std::vector<Pt> line, refLine;
+    std::vector<ColumnSpan> spans, refSpans;
+    for (double x : scales)
+        for (double a : amplitudes)
+            for (int centre : {400, -7}) {
+                const SampleSpan span{3, 19000};
+                TraceColumns(span, x, runs);
+                SummariseColumns(buf.data(), 0, runs, columns);
+                TraceFromColumns(columns, 11, centre, a, line, spans);
+                ReferenceTrace(buf.data(), 0, span, x, 11, centre, a, refLine, refSpans);
+                ExpectSameTrace(line, spans, refLine, refSpans,
+                                "scale " + std::to_string(x) + " amplitude " + std::to_string(a));
+            }
+}
+
 // A slow swing with lone spikes at scattered samples: a block of the levels taken one too many or
 // one too few at a column's end shows as a spike that moves to the wrong column or goes missing.
 std::vector<int16_t> SpikySamples(uint32_t seed) {
@@ -237,8 +268,8 @@ TEST(Trace, LevelsGiveTheSameTraceAsEverySample) {
     SampleEnvelope env;
     env.Build(buf.data(), kMaxSamples);
     // Columns just under, at and just over the shortest that reads the levels, whole and broken
-    // numbers of blocks per column, the Total View in panes of several widths, a few columns for
-    // a whole record.
+    // numbers of blocks per column (column ends inside blocks), one to three and a few dozen
+    // whole blocks, the Total View in panes of several widths, a few columns for a whole record.
     const double scales[] = {1.0 / 31.5,
                              1.0 / 32,
                              1.0 / 32.000001,
@@ -246,9 +277,18 @@ TEST(Trace, LevelsGiveTheSameTraceAsEverySample) {
                              1.0 / 40,
                              1.0 / 64,
                              1.0 / 69,
+                             1.0 / 126.5,
+                             1.0 / 127,
                              1.0 / 127.9,
                              1.0 / 128,
+                             1.0 / 128.000001,
+                             1.0 / 129,
+                             1.0 / 143.7,
+                             1.0 / 200.3,
+                             1.0 / 255.9,
+                             1.0 / 256,
                              1.0 / 513,
+                             1.0 / 520.25,
                              1920.0 / kMaxSamples,
                              1366.0 / kMaxSamples,
                              877.0 / kMaxSamples,
@@ -266,24 +306,61 @@ TEST(Trace, LevelsGiveTheSameTraceAsEverySample) {
                                {0, 2000, 131000, 0},
                                {0, kMaxSamples, -13, 0},
                                {kMaxSamples - 3001, kMaxSamples - 1, 1, 7}};
+    // Levels over the whole buffer, and over a length whose last block is partial (the columns
+    // that reach past the levels read their samples).
+    SampleEnvelope shorter;
+    shorter.Build(buf.data(), kMaxSamples - 9);
     std::vector<Pt> line, refLine;
     std::vector<ColumnSpan> spans, refSpans;
-    for (double x : scales)
-        for (const TraceCase& c : cases) {
-            const SampleSpan span{c.first, c.last};
-            BuildTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, line, spans, &env);
-            ReferenceTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, refLine,
-                           refSpans);
-            ExpectSameTrace(line, spans, refLine, refSpans,
-                            "scale " + std::to_string(x) + " from " + std::to_string(c.first));
-        }
+    for (const SampleEnvelope* levels : {&env, &shorter})
+        for (double x : scales)
+            for (const TraceCase& c : cases) {
+                const SampleSpan span{c.first, c.last};
+                BuildTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, line, spans,
+                           levels);
+                ReferenceTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, refLine,
+                               refSpans);
+                ExpectSameTrace(line, spans, refLine, refSpans,
+                                "levels of " + std::to_string(levels->Size()) + ", scale " +
+                                    std::to_string(x) + " from " + std::to_string(c.first));
+            }
 }
 
-// The store's levels follow every change of its samples: polarity, cut and paste.
-TEST(Trace, StoreLevelsFollowEveryChangeOfSamples) {
+// The levels built eight first-level blocks and four upper blocks at a time, for lengths that
+// leave every kind of rest (no whole block, fewer than eight blocks, blocks that fill no upper
+// block, a partial last block): the extremes of runs that start and end on and off the blocks,
+// over one to many blocks, equal a pass over their samples.
+TEST(SampleEnvelope, EveryLengthBuildsLevelsThatGiveTheExtremesOfItsSamples) {
+    const std::vector<int16_t> all = SpikySamples(21);
+    const int lengths[] = {0,   5,    16,   17,   112,  127,  128,        129,        143,
+                           512, 1024, 1040, 4111, 8192, 8207, 65536 + 37, kMaxSamples};
+    for (int n : lengths) {
+        SampleEnvelope env;
+        env.Build(all.data(), n);
+        ASSERT_EQ(env.Size(), n);
+        const int starts[] = {0,   1,     7,         15,      16,     17,   31,
+                              100, n / 3, n / 2 + 5, n - 130, n - 17, n - 1};
+        const int lengthsOfRuns[] = {1,  2,  15, 16,  17,  31,  32,  33,  47,   48,   63,
+                                     64, 65, 80, 128, 129, 255, 513, 600, 2048, 5000, n};
+        for (int a : starts) {
+            if (a < 0 || a >= n) continue;
+            for (int len : lengthsOfRuns) {
+                const int b = std::min(n, a + len);
+                int lo = 0, hi = 0;
+                env.MinMax(all.data(), a, b, lo, hi);
+                ASSERT_EQ(lo, *std::min_element(all.begin() + a, all.begin() + b))
+                    << n << ": " << a << ".." << b;
+                ASSERT_EQ(hi, *std::max_element(all.begin() + a, all.begin() + b))
+                    << n << ": " << a << ".." << b;
+            }
+        }
+    }
+}
+
+// A new document of n samples a channel at 4800 Hz in the store, every channel from sample 0.
+RecordStore& LoadEmptyRecord(int n) {
     RecordStore& st = Store();
     ResetRecordForNewDocument();
-    const int n = 100000;
     st.Header.Sample = 4800;
     st.Header.Cyc = 80;
     st.Header.Length = n;
@@ -296,33 +373,42 @@ TEST(Trace, StoreLevelsFollowEveryChangeOfSamples) {
         st.Channels[c].Length = n;
         st.StartIndex[c] = 0;
     }
+    return st;
+}
+
+// The store's levels follow every change of its samples: polarity, cut and paste.
+TEST(Trace, StoreLevelsFollowEveryChangeOfSamples) {
+    const int n = 100000;
+    RecordStore& st = LoadEmptyRecord(n);
     const std::vector<int16_t> a = SpikySamples(3), b = SpikySamples(4);
     std::copy(a.begin(), a.begin() + n, st.Analog[0]);
     std::copy(b.begin(), b.begin() + n, st.Analog[1]);
     NoteAnalogSamplesChanged();
-    const double x = 1366.0 / n;
     std::vector<Pt> line, refLine;
     std::vector<ColumnSpan> spans, refSpans;
+    // Columns read from their samples (a wide pane) and from the levels (a narrow one).
     auto expectCurrent = [&](const std::string& what) {
-        for (int c = 0; c < 2; ++c) {
-            const SampleSpan span{0, n};
-            BuildTrace(st.Analog[c], st.StartIndex[c], span, x, 0, 400, 0.01, line, spans,
-                       AnalogEnvelope(c));
-            ReferenceTrace(st.Analog[c], st.StartIndex[c], span, x, 0, 400, 0.01, refLine,
-                           refSpans);
-            ExpectSameTrace(line, spans, refLine, refSpans, what + " channel " + std::to_string(c));
-            // Something is drawn from the levels at all.
-            ASSERT_FALSE(spans.empty()) << what;
-            // The pane's trace, whose columns are kept from one repaint to the next (drawn
-            // twice: once working them out, once from what was kept).
-            std::vector<ColumnRun> runs;
-            TraceColumns(span, x, runs);
-            for (int pass = 0; pass < 2; ++pass) {
-                const Trace& t = StoreTrace(c, span, x, runs, 0, 400, 0.01);
-                ExpectSameTrace(t, refLine, refSpans,
-                                what + " kept columns, channel " + std::to_string(c));
+        for (const double x : {1366.0 / n, 500.0 / n})
+            for (int c = 0; c < 2; ++c) {
+                const SampleSpan span{0, n};
+                BuildTrace(st.Analog[c], st.StartIndex[c], span, x, 0, 400, 0.01, line, spans,
+                           AnalogEnvelope(c));
+                ReferenceTrace(st.Analog[c], st.StartIndex[c], span, x, 0, 400, 0.01, refLine,
+                               refSpans);
+                ExpectSameTrace(line, spans, refLine, refSpans,
+                                what + " channel " + std::to_string(c));
+                // Something is drawn from the levels at all.
+                ASSERT_FALSE(spans.empty()) << what;
+                // The pane's trace, whose columns are kept from one repaint to the next (drawn
+                // twice: once working them out, once from what was kept).
+                std::vector<ColumnRun> runs;
+                TraceColumns(span, x, runs);
+                for (int pass = 0; pass < 2; ++pass) {
+                    const Trace& t = StoreTrace(c, span, x, runs, 0, 400, 0.01);
+                    ExpectSameTrace(t, refLine, refSpans,
+                                    what + " kept columns, channel " + std::to_string(c));
+                }
             }
-        }
     };
     expectCurrent("loaded");
 
@@ -346,6 +432,52 @@ TEST(Trace, StoreLevelsFollowEveryChangeOfSamples) {
     ASSERT_EQ(pasted.outcome, clip::PasteOutcome::Pasted);
     ASSERT_EQ(st.Analog[0][5], b[5]);
     expectCurrent("paste");
+    ResetRecordForNewDocument();
+}
+
+// A change of one channel's samples (reversed, as a change of its polarity reverses them) and
+// its undoing (the samples as they were put back): the kept trace of that channel follows both,
+// at a wide pane's scale (columns from the samples) and a narrow one's (from the levels), and the
+// other channels keep what they worked out.
+TEST(Trace, KeptTracesFollowAChangeOfOneChannelAndItsUndo) {
+    RecordStore& st = LoadEmptyRecord(kMaxSamples);
+    std::vector<int16_t> original[3];
+    for (int c = 0; c < 3; ++c) {
+        original[c] = SpikySamples(40 + c);
+        std::copy(original[c].begin(), original[c].end(), st.Analog[c]);
+    }
+    NoteAnalogSamplesChanged();
+    const SampleSpan span{0, kMaxSamples};
+    std::vector<Pt> refLine;
+    std::vector<ColumnSpan> refSpans;
+    std::vector<ColumnRun> runs;
+    auto expectCurrent = [&](const std::string& what) {
+        for (const double x : {1920.0 / kMaxSamples, 600.0 / kMaxSamples}) {
+            TraceColumns(span, x, runs);
+            for (int c = 0; c < 3; ++c) {
+                const Trace& t = StoreTrace(c, span, x, runs, 0, 400, 0.01);
+                ReferenceTrace(st.Analog[c], 0, span, x, 0, 400, 0.01, refLine, refSpans);
+                ExpectSameTrace(
+                    t, refLine, refSpans,
+                    what + ", channel " + std::to_string(c) + " at " + std::to_string(x));
+            }
+        }
+    };
+    expectCurrent("loaded");
+    const unsigned versions[3] = {AnalogSamplesVersion(0), AnalogSamplesVersion(1),
+                                  AnalogSamplesVersion(2)};
+    for (const char* step : {"reversed", "undone"}) {
+        if (step[0] == 'r')
+            InvertChannel(st.Analog[1], kMaxSamples);
+        else
+            std::copy(original[1].begin(), original[1].end(), st.Analog[1]);
+        NoteAnalogSamplesChanged(1);
+        expectCurrent(step);
+        EXPECT_NE(AnalogSamplesVersion(1), versions[1]) << step;
+        EXPECT_EQ(AnalogSamplesVersion(0), versions[0]) << step;
+        EXPECT_EQ(AnalogSamplesVersion(2), versions[2]) << step;
+    }
+    EXPECT_TRUE(std::equal(original[1].begin(), original[1].end(), st.Analog[1]));
     ResetRecordForNewDocument();
 }
 
@@ -379,6 +511,10 @@ TEST(Trace, StoreTraceKeepsColumnsForTheSameSamplesSpanAndScaleOnly) {
         {"other span", 5000, kMaxSamples, 0, 0, 400, 1366.0 / kMaxSamples, 0.01, 32767},
         {"other start", 5000, kMaxSamples, 9, 0, 400, 1366.0 / kMaxSamples, 0.01, 32767},
         {"samples changed", 5000, kMaxSamples, 9, 0, 400, 1366.0 / kMaxSamples, 0.01, -32768},
+        {"narrow pane", 5000, kMaxSamples, 9, 0, 400, 600.0 / kMaxSamples, 0.01, -32768},
+        {"narrow again", 5000, kMaxSamples, 9, 3, 420, 600.0 / kMaxSamples, 0.01, -32768},
+        {"narrow, changed", 5000, kMaxSamples, 9, 3, 420, 600.0 / kMaxSamples, 0.01, 32767},
+        {"wide, changed", 0, kMaxSamples, 0, 0, 400, 1920.0 / kMaxSamples, 0.01, -32768},
     };
     std::vector<Pt> line, refLine;
     std::vector<ColumnSpan> spans, refSpans;

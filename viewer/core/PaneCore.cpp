@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/TimeText.h"
 #include "viewer/core/FrameCore.h"
 
@@ -168,14 +172,16 @@ void BuildTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& 
 
 void SummariseColumns(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs,
                       std::vector<ColumnSamples>& columns, const SampleEnvelope* env) {
-    columns.clear();
+    // A run gives at most one column: the output is sized for that and cut to what was written.
+    columns.resize(runs.size());
+    ColumnSamples* out = columns.data();
     const int16_t* b = buf + bufStart;
     ForRunsInBuffer(bufStart, runs, [&](int col, int s, int e) {
         int lo = 0, hi = 0;
         if (e - s > 2) ColumnExtremes(buf, bufStart, s, e, env, lo, hi);
-        columns.push_back(
-            {col, e - s, b[s], b[e - 1], static_cast<int16_t>(lo), static_cast<int16_t>(hi)});
+        *out++ = {col, e - s, b[s], b[e - 1], static_cast<int16_t>(lo), static_cast<int16_t>(hi)};
     });
+    columns.resize(static_cast<size_t>(out - columns.data()));
 }
 
 void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, int centre,
@@ -183,8 +189,35 @@ void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, in
     polyline.resize(2 * columns.size());
     spans.resize(columns.size());
     TraceWriter w{centre, scale, polyline.data(), spans.data()};
+#if defined(__SSE2__)
+    // A column of more than two samples has its four rows (first, last, highest, lowest) worked
+    // out two at a time: the same products of doubles, truncated the same way.
+    static_assert(sizeof(ColumnSamples) == 16 && sizeof(Pt) == 8);
+    const __m128d s = _mm_set1_pd(scale);
+    const __m128i mid = _mm_set1_epi32(centre);
+    for (const ColumnSamples& c : columns) {
+        const int x = c.col - scrollX;
+        if (c.count <= 2) {
+            w.Column(x, c.count, c.first, c.last, c.lo, c.hi);
+            continue;
+        }
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c));
+        const __m128i v = _mm_srai_epi32(_mm_unpackhi_epi16(in, in), 16);  // first, last, lo, hi
+        const __m128i ends = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(v), s));
+        const __m128i range =
+            _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(v, v)), s));
+        const __m128i y = _mm_sub_epi32(mid, _mm_unpacklo_epi64(ends, range));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.pt),
+                         _mm_unpacklo_epi32(_mm_set1_epi32(x), y));
+        w.pt += 2;
+        const int yLo = _mm_cvtsi128_si32(_mm_shuffle_epi32(y, 2));
+        const int yHi = _mm_cvtsi128_si32(_mm_shuffle_epi32(y, 3));
+        *w.sp++ = {x, std::min(yHi, yLo), std::max(yHi, yLo)};
+    }
+#else
     for (const ColumnSamples& c : columns)
         w.Column(c.col - scrollX, c.count, c.first, c.last, c.lo, c.hi);
+#endif
     polyline.resize(static_cast<size_t>(w.pt - polyline.data()));
     spans.resize(static_cast<size_t>(w.sp - spans.data()));
 }
@@ -213,7 +246,10 @@ const Trace& StoreTrace(int k, SampleSpan span, double x, const std::vector<Colu
     const unsigned version = AnalogSamplesVersion(k);
     if (!c.valid || c.version != version || c.bufStart != st.StartIndex[k] ||
         c.span.first != span.first || c.span.last != span.last || c.x != x) {
-        SummariseColumns(st.Analog[k], st.StartIndex[k], runs, c.columns, AnalogEnvelope(k));
+        // A column holds the whole number of samples below 1 / x or one more.
+        const bool longColumns = x * (kEnvelopeColumn - 1) <= 1;
+        SummariseColumns(st.Analog[k], st.StartIndex[k], runs, c.columns,
+                         longColumns ? AnalogEnvelope(k) : nullptr);
         c.valid = true;
         c.version = version;
         c.bufStart = st.StartIndex[k];

@@ -57,8 +57,11 @@ void TraceColumns(SampleSpan span, double x, std::vector<ColumnRun>& runs);
 void BuildTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs, int scrollX,
                 int centre, double scale, std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans,
                 const SampleEnvelope* env = nullptr);
-// The shortest column that is worth reading from the levels instead of its samples.
-inline constexpr int kEnvelopeColumn = 32;
+// The shortest column that is worth reading from the levels instead of its samples (below it a
+// pass over the column's samples costs less, and the levels need not be built at all).
+inline constexpr int kEnvelopeColumn = 128;
+// The shortest column for which the pane keeps the columns of the store's channels (StoreTrace).
+inline constexpr int kKeptColumn = 32;
 // What a trace takes from the samples of one column: its document column, how many samples it
 // holds, its first and last sample and (for more than two) its lowest and highest. The trace
 // drawn from the columns of runs is the BuildTrace of runs.
@@ -71,7 +74,7 @@ void SummariseColumns(const int16_t* buf, int bufStart, const std::vector<Column
 void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, int centre,
                       double scale, std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans);
 // The trace of the store's analog channel k (0-15) over runs, the columns of span at scale x,
-// read through the channel's levels. The columns are kept per channel and used again while the
+// read through the channel's levels where its columns are long enough for them. The columns are kept per channel and used again while the
 // channel's samples, its start index, the span and the scale stay the same: a repaint that
 // scrolls vertically or changes the amplitude, a colour or the selection reads no samples. The
 // trace worked out from them is kept too: a repaint at the same amplitude takes it as it is,
