@@ -24,9 +24,36 @@ namespace {
 constexpr const char* kViewerSettingsKey =
     "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
 
+// The names of the recorder units of one file's channels, each looked up in the settings store
+// once: a record's channels often share a unit, and each lookup reads the store's whole list.
+class RecorderUnitNames {
+public:
+    const std::string& Of(uint16_t unit) {
+        for (size_t i = 0; i < m_count; ++i)
+            if (m_known[i].code == unit) return m_known[i].name;
+        if (m_count == kAnalogChannels) {  // not reached: a file has no more units than channels
+            m_spare = GetUnitNameByCode(unit);
+            return m_spare;
+        }
+        Known& k = m_known[m_count++];
+        k.code = unit;
+        k.name = GetUnitNameByCode(unit);
+        return k.name;
+    }
+
+private:
+    struct Known {
+        uint16_t code = 0;
+        std::string name;
+    };
+    Known m_known[kAnalogChannels];
+    size_t m_count = 0;
+    std::string m_spare;
+};
+
 // The unit of a channel's values after its unit factor: kV and kA become V and A, the scaled mA
 // code becomes A, plain mA stays mA (as the viewer shows it), a recorder unit keeps its name.
-void AppendUnit(std::string& out, uint16_t unit) {
+void AppendUnit(std::string& out, uint16_t unit, RecorderUnitNames& names) {
     switch (unit) {
         case 0:
         case 128: out += 'V'; return;
@@ -37,7 +64,7 @@ void AppendUnit(std::string& out, uint16_t unit) {
         default: break;
     }
     if (unit >= 144) {
-        const std::string name = GetUnitNameByCode(unit);
+        const std::string& name = names.Of(unit);
         AppendField(out, name.data(), name.size());
     }
 }
@@ -298,6 +325,7 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     cfg += "D\r\n";
 
     const double lineHz = s.SamplesPerCycle > 0 ? fs / s.SamplesPerCycle : 0.0;
+    RecorderUnitNames unitNames;
     for (size_t i = 0; i < analogCount; ++i) {
         const AnalogOut& o = analog[i];
         const OscChannelRecord& ch = s.Channels[o.channel];
@@ -305,7 +333,7 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
         const double ratio = GetRatioFactor(henseiType == 2 ? 2 : 1, ch.RatioOsc, ch.RatioRy);
         AppendChannelFields(cfg, i + 1, ch, PhaseOfElem(ch.Elem));
         cfg += ',';
-        AppendUnit(cfg, ch.Unit);
+        AppendUnit(cfg, ch.Unit, unitNames);
         cfg += ',';
         AppendGeneral(cfg, o.a, 12);
         cfg += ',';
