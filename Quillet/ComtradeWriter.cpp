@@ -24,31 +24,25 @@ namespace {
 constexpr const char* kViewerSettingsKey =
     "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
 
-// The names of the recorder units of one file's channels, each looked up in the settings store
-// once: a record's channels often share a unit, and each lookup reads the store's whole list.
+// The names of the recorder units of one file's channels, from one reading of the settings
+// store's unit list (on the first recorder unit): a lookup of each channel's code on its own
+// would read the list again for every channel.
 class RecorderUnitNames {
 public:
     const std::string& Of(uint16_t unit) {
-        for (size_t i = 0; i < m_count; ++i)
-            if (m_known[i].code == unit) return m_known[i].name;
-        if (m_count == kAnalogChannels) {  // not reached: a file has no more units than channels
-            m_spare = GetUnitNameByCode(unit);
-            return m_spare;
+        if (!m_read) {
+            m_list = RecorderUnitList();
+            m_read = true;
         }
-        Known& k = m_known[m_count++];
-        k.code = unit;
-        k.name = GetUnitNameByCode(unit);
-        return k.name;
+        for (const RecorderUnit& u : m_list)
+            if (u.code == unit) return u.name;
+        return m_none;
     }
 
 private:
-    struct Known {
-        uint16_t code = 0;
-        std::string name;
-    };
-    Known m_known[kAnalogChannels];
-    size_t m_count = 0;
-    std::string m_spare;
+    bool m_read = false;
+    std::vector<RecorderUnit> m_list;
+    const std::string m_none;
 };
 
 // The unit of a channel's values after its unit factor: kV and kA become V and A, the scaled mA
