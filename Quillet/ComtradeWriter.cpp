@@ -24,9 +24,30 @@ namespace {
 constexpr const char* kViewerSettingsKey =
     "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
 
+// The names of the recorder units of one file's channels, from one reading of the settings
+// store's unit list (on the first recorder unit): a lookup of each channel's code on its own
+// would read the list again for every channel.
+class RecorderUnitNames {
+public:
+    const std::string& Of(uint16_t unit) {
+        if (!m_read) {
+            m_list = RecorderUnitList();
+            m_read = true;
+        }
+        for (const RecorderUnit& u : m_list)
+            if (u.code == unit) return u.name;
+        return m_none;
+    }
+
+private:
+    bool m_read = false;
+    std::vector<RecorderUnit> m_list;
+    const std::string m_none;
+};
+
 // The unit of a channel's values after its unit factor: kV and kA become V and A, the scaled mA
 // code becomes A, plain mA stays mA (as the viewer shows it), a recorder unit keeps its name.
-void AppendUnit(std::string& out, uint16_t unit) {
+void AppendUnit(std::string& out, uint16_t unit, RecorderUnitNames& names) {
     switch (unit) {
         case 0:
         case 128: out += 'V'; return;
@@ -37,7 +58,7 @@ void AppendUnit(std::string& out, uint16_t unit) {
         default: break;
     }
     if (unit >= 144) {
-        const std::string name = GetUnitNameByCode(unit);
+        const std::string& name = names.Of(unit);
         AppendField(out, name.data(), name.size());
     }
 }
@@ -298,6 +319,7 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     cfg += "D\r\n";
 
     const double lineHz = s.SamplesPerCycle > 0 ? fs / s.SamplesPerCycle : 0.0;
+    RecorderUnitNames unitNames;
     for (size_t i = 0; i < analogCount; ++i) {
         const AnalogOut& o = analog[i];
         const OscChannelRecord& ch = s.Channels[o.channel];
@@ -305,7 +327,7 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
         const double ratio = GetRatioFactor(henseiType == 2 ? 2 : 1, ch.RatioOsc, ch.RatioRy);
         AppendChannelFields(cfg, i + 1, ch, PhaseOfElem(ch.Elem));
         cfg += ',';
-        AppendUnit(cfg, ch.Unit);
+        AppendUnit(cfg, ch.Unit, unitNames);
         cfg += ',';
         AppendGeneral(cfg, o.a, 12);
         cfg += ',';

@@ -94,15 +94,64 @@ void TransposeBlock(const uint8_t* src, size_t count, uint16_t out[16]) {
 #endif
 }
 
+// The length of the longest start of text that has at most maxBytes bytes and no half of a
+// double-byte character (a lead byte at the very end counts as half of one).
+size_t Cp932CutLength(std::string_view text, size_t maxBytes) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t len = platform::IsCp932LeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+        if (pos + len > maxBytes || pos + len > text.size()) break;
+        pos += len;
+    }
+    return pos;
+}
+
+// The text of a fixed field, up to its first NUL.
+std::string_view FieldText(const char* field, size_t size) {
+    return std::string_view(field, platform::FixedLen(field, size));
+}
+
+// The names of the 48 records of every file are copied here: each goes field to field, with no
+// text made on the way.
 void CopyName(char* dst, size_t dstSize, const char* src, size_t srcSize, size_t maxBytes) {
-    platform::FixedStrCopy(dst, dstSize, Cp932Cut(platform::FixedStr(src, srcSize), maxBytes));
+    const std::string_view text = FieldText(src, srcSize);
+    platform::FixedStrCopy(dst, dstSize, text.substr(0, Cp932CutLength(text, maxBytes)));
+}
+
+// ToFullWidth into out, which holds at least twice text's bytes; the length written.
+size_t ToFullWidthInto(std::string_view text, char* out) {
+    size_t o = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        uint16_t wide = 0;
+        if (c >= 0x21 && c <= 0x7E)
+            wide = kWideAscii[c - 0x21];
+        else if (c >= 0xA1 && c <= 0xDF)
+            wide = kWideKana[c - 0xA1];
+        if (wide) {
+            out[o++] = static_cast<char>(wide >> 8);
+            out[o++] = static_cast<char>(wide & 0xFF);
+        } else if (platform::IsCp932LeadByte(c) && i + 1 < text.size()) {
+            out[o++] = text[i];
+            out[o++] = text[++i];
+        } else {
+            out[o++] = text[i];
+        }
+    }
+    return o;
+}
+
+// A field's text in full width, cut to maxBytes, back into the field.
+template <size_t N>
+void FieldToFullWidth(char (&field)[N], size_t maxBytes) {
+    char wide[2 * N];
+    const std::string_view text(wide, ToFullWidthInto(FieldText(field, N), wide));
+    platform::FixedStrCopy(field, text.substr(0, Cp932CutLength(text, maxBytes)));
 }
 
 void ConvertNamesToFullWidth(OscChannelRecord& r) {
-    const std::string name = ToFullWidth(platform::FixedStr(r.Name));
-    const std::string element = ToFullWidth(platform::FixedStr(r.Element));
-    platform::FixedStrCopy(r.Name, Cp932Cut(name, 32));
-    platform::FixedStrCopy(r.Element, Cp932Cut(element, 12));
+    FieldToFullWidth(r.Name, 32);
+    FieldToFullWidth(r.Element, 12);
 }
 
 // headerCrc is CalcHeaderCrc(h), worked out once for the file's 48 records.
@@ -116,16 +165,15 @@ void CommonRecordFields(OscChannelRecord& r, const OscFileHeader& h, uint16_t he
 }
 
 std::string Hex2(unsigned v) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02X", v & 0xFFu);
-    return buf;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[(v >> 4) & 0xFu], kDigits[v & 0xFu]};
 }
 
 // A name field of the record as one path component: read bounded, cut on a character boundary,
 // decoded, made safe.
 std::string SafeName(const char* field, size_t size) {
-    return SafePathComponent(
-        platform::Cp932ToUtf8(Cp932Cut(platform::FixedStr(field, size), size)));
+    const std::string_view text = FieldText(field, size);
+    return SafePathComponent(platform::Cp932ToUtf8(text.substr(0, Cp932CutLength(text, size))));
 }
 
 }  // namespace
@@ -225,35 +273,12 @@ double ConvFactor(double calib, double factor, uint16_t secondary, float fullSca
 }
 
 std::string Cp932Cut(std::string_view text, size_t maxBytes) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t len = platform::IsCp932LeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
-        if (pos + len > maxBytes || pos + len > text.size()) break;
-        pos += len;
-    }
-    return std::string(text.substr(0, pos));
+    return std::string(text.substr(0, Cp932CutLength(text, maxBytes)));
 }
 
 std::string ToFullWidth(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        uint16_t wide = 0;
-        if (c >= 0x21 && c <= 0x7E)
-            wide = kWideAscii[c - 0x21];
-        else if (c >= 0xA1 && c <= 0xDF)
-            wide = kWideKana[c - 0xA1];
-        if (wide) {
-            out += static_cast<char>(wide >> 8);
-            out += static_cast<char>(wide & 0xFF);
-        } else if (platform::IsCp932LeadByte(c) && i + 1 < text.size()) {
-            out += text[i];
-            out += text[++i];
-        } else {
-            out += text[i];
-        }
-    }
+    std::string out(2 * text.size(), '\0');
+    out.resize(ToFullWidthInto(text, out.data()));
     return out;
 }
 

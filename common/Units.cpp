@@ -15,7 +15,13 @@ const char kUnitCodeKey[] =
 constexpr size_t kUnitTextSize = 128;
 }  // namespace
 
-std::string GetUnitNameByCode(uint16_t unitCode) {
+namespace {
+
+// Hands visit each name of the unit list with its code, in the list's order, up to the first
+// missing "UnitN" value (a name without a readable code is passed over); stops early when visit
+// returns true.
+template <class Visit>
+void ForEachUnitName(Visit visit) {
     // Only reads: a lookup must not create the unit keys in the settings store.
     const std::string names = CRegAccess().FullKey(kUnitNameKey);
     const std::string codes = CRegAccess().FullKey(kUnitCodeKey);
@@ -23,13 +29,34 @@ std::string GetUnitNameByCode(uint16_t unitCode) {
         char valueName[32];
         std::snprintf(valueName, sizeof valueName, "Unit%d", i);
         std::string name;
-        if (!platform::RegQueryStringBounded(names, valueName, kUnitTextSize, name)) return {};
+        if (!platform::RegQueryStringBounded(names, valueName, kUnitTextSize, name)) return;
         std::string codeText;
         if (!platform::RegQueryStringBounded(codes, name, kUnitTextSize, codeText)) continue;
         unsigned short code = 0;
         if (std::sscanf(codeText.c_str(), "%02hX", &code) != 1) continue;
-        if (code == unitCode) return name;
+        if (visit(std::move(name), static_cast<uint16_t>(code))) return;
     }
+}
+
+}  // namespace
+
+std::string GetUnitNameByCode(uint16_t unitCode) {
+    std::string found;
+    ForEachUnitName([&](std::string name, uint16_t code) {
+        if (code != unitCode) return false;
+        found = std::move(name);
+        return true;
+    });
+    return found;
+}
+
+std::vector<RecorderUnit> RecorderUnitList() {
+    std::vector<RecorderUnit> list;
+    ForEachUnitName([&](std::string name, uint16_t code) {
+        list.push_back({code, std::move(name)});
+        return false;
+    });
+    return list;
 }
 
 bool AddUnitName(uint16_t unitCode, const std::string& unitName) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/OscLayout.h"
 
@@ -11,6 +12,15 @@
 // keys ("...\\UnitName" values "Unit0", "Unit1", ... naming values under "...\\UnitCode" that
 // hold the code in hex). Empty when no name carries the code.
 std::string GetUnitNameByCode(uint16_t unitCode);
+
+// The whole unit-name list in that order, each name with its code (a name without a readable
+// code left out): the name of a code is that of its first entry, as GetUnitNameByCode gives it,
+// for a caller that names many channels at once.
+struct RecorderUnit {
+    uint16_t code;
+    std::string name;
+};
+std::vector<RecorderUnit> RecorderUnitList();
 
 // Adds unitName under unitCode to the recorder's unit list (the next free "UnitN" value and its
 // code); false when the settings store refuses it.

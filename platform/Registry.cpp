@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -206,7 +207,7 @@ bool ParseValueLine(std::string_view line, Entry& e, bool& deleted) {
     } else {
         auto n = ReadQuoted(line, pos);
         if (!n) return false;
-        nameUtf8 = *n;
+        nameUtf8 = std::move(*n);
     }
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
     if (pos >= line.size() || line[pos] != '=') return false;
@@ -228,7 +229,9 @@ bool ParseValueLine(std::string_view line, Entry& e, bool& deleted) {
         e.data.assign(cp.begin(), cp.end());
         return true;
     }
-    std::string lower = FoldCaseCp932(rest);
+    // The kind is told by its first characters ("dword:", "hex:", "hex(" up to 8 digits, ")" and
+    // ":"), so only those are folded, not the whole value.
+    const std::string lower = FoldCaseCp932(rest.substr(0, 15));
     if (lower.compare(0, 6, "dword:") == 0) {
         const std::string_view digits = TrimView(rest.substr(6));
         if (digits.empty() || digits.size() > 8) return false;
@@ -290,12 +293,16 @@ bool ParseValueLine(std::string_view line, Entry& e, bool& deleted) {
     return false;
 }
 
-std::string DecodeFileText(const std::string& bytes) {
+// The file's text as UTF-8: a UTF-16 file converted into `converted`, any other file the bytes
+// themselves after a UTF-8 byte order mark.
+std::string_view DecodeFileText(const std::string& bytes, std::string& converted) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        return Utf16LeToUtf8(std::string_view(bytes).substr(2));
+        converted = Utf16LeToUtf8(std::string_view(bytes).substr(2));
+        return converted;
     }
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return std::string_view(bytes).substr(3);
     return bytes;
 }
 
@@ -323,9 +330,13 @@ void RemoveKeyTree(Store& s, const std::string& canonical) {
 
 Store Parse(const std::string& fileBytes) {
     Store s;
-    std::string text = DecodeFileText(fileBytes);
-    // Split into logical lines: a line ending in '\' continues on the next (hex lists).
-    std::vector<std::string> lines;
+    std::string converted;
+    const std::string_view text = DecodeFileText(fileBytes, converted);
+    // Split into logical lines: a line ending in '\' continues on the next (hex lists). A line
+    // is read in place in the text; only a line joined from several is made anew (in `joined`,
+    // whose texts stay where they are while lines are added).
+    std::vector<std::string_view> lines;
+    std::list<std::string> joined;
     {
         std::string cur;
         bool cont = false;
@@ -333,37 +344,43 @@ Store Parse(const std::string& fileBytes) {
         while (i <= text.size()) {
             size_t nl = text.find('\n', i);
             if (nl == std::string::npos) nl = text.size();
-            std::string_view line = std::string_view(text).substr(i, nl - i);
+            std::string_view line = text.substr(i, nl - i);
             // Every carriage return at the end goes (the file is written back with bare line
             // feeds, and a kept line must read back as it was written).
             while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            std::string_view whole = line;  // the logical line so far
             if (cont) {
                 cur += TrimView(line);
-            } else {
-                cur.assign(line);
+                whole = cur;
             }
-            const std::string_view t = TrimView(cur);
+            const std::string_view t = TrimView(whole);
             // Export files break long hex lists after a comma with a final backslash.
             if (t.size() >= 2 && t.compare(t.size() - 2, 2, ",\\") == 0) {
-                const size_t from = static_cast<size_t>(t.data() - cur.data());
-                cur.erase(from + t.size() - 1);
-                cur.erase(0, from);
+                cur.assign(t.substr(0, t.size() - 1));
                 cont = true;
             } else {
-                lines.push_back(std::move(cur));
+                if (cont) {
+                    joined.push_back(std::move(cur));
+                    lines.push_back(joined.back());
+                } else {
+                    lines.push_back(line);
+                }
                 cur.clear();
                 cont = false;
             }
             if (nl == text.size()) break;
             i = nl + 1;
         }
-        if (cont) lines.push_back(cur);
+        if (cont) {
+            joined.push_back(std::move(cur));
+            lines.push_back(joined.back());
+        }
     }
 
     Key* current = nullptr;
     bool skipKey = false;  // inside a section we cannot use (bad root): keep its lines raw
     bool first = true;
-    for (const std::string& raw : lines) {
+    for (const std::string_view raw : lines) {
         const std::string_view t = TrimView(raw);
         if (first) {
             first = false;
@@ -378,7 +395,7 @@ Store Parse(const std::string& fileBytes) {
             if (canonical.empty()) {
                 current = nullptr;
                 skipKey = true;
-                s.leading.push_back(raw);
+                s.leading.emplace_back(raw);
                 continue;
             }
             skipKey = false;
@@ -392,7 +409,7 @@ Store Parse(const std::string& fileBytes) {
             continue;
         }
         if (current == nullptr) {
-            s.leading.push_back(raw);
+            s.leading.emplace_back(raw);
             (void)skipKey;
             continue;
         }

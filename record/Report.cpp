@@ -1,6 +1,7 @@
 #include "record/Report.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -59,11 +60,23 @@ int CCsv::Split(std::string_view line, std::vector<std::string>& fields) const {
     return static_cast<int>(fields.size());
 }
 
+namespace {
+
+// An element made new where it lies: every load clears the 64 fixed entries, and building each
+// as a new value to move over the old one costs twice what remaking it in place does.
+template <class Element>
+void Renew(Element& e) {
+    std::destroy_at(&e);
+    std::construct_at(&e);
+}
+
+}  // namespace
+
 void ReportTables::Clear() {
-    basic = ReportBasicElement{};
-    for (auto& e : acElement1) e = ReportAcElement1{};
-    for (auto& e : acElement2) e = ReportAcElement2{};
-    for (auto& e : dcElement1) e = ReportDcElement1{};
+    Renew(basic);
+    for (auto& e : acElement1) Renew(e);
+    for (auto& e : acElement2) Renew(e);
+    for (auto& e : dcElement1) Renew(e);
     std::vector<ReportAcElement>().swap(acElements);
     acElementCount = 0;
     std::vector<ReportDcElement>().swap(dcElements);

@@ -1,10 +1,13 @@
 // The COMTRADE writer over hostile waveform data files. Every input is loaded in memory and both
 // files are built from it (inputs whose first byte is odd patch a well-formed record, as the
-// record readers' targets do, in place in a kept copy of the base record); one input in sixteen
-// (last byte 3 modulo 16) goes the whole way through the library's entry point instead: the
-// input written as a data file into a scratch folder of its own and the files written there. That folder then holds the input, the settings
-// store (kept there too, from the first input on) and either both files (success) or neither
-// (any failure), and nothing else.
+// record readers' targets do, in place in a kept copy of the base record); one input in 64
+// (last byte 3 modulo 64) goes the whole way through the library's entry point instead: the
+// input written as a data file into a scratch folder of its own and the files written there.
+// That folder then holds the input, the settings store (kept there too, from the first input
+// on) and either both files (success) or neither (any failure), and nothing else. The way
+// through files costs several times an input built in memory (the writes, the folder's listing),
+// and the inputs that take it fill the corpus with mutants that keep their last byte, hence the
+// small share.
 //
 // An input whose first byte is even is the data file itself after that byte (the byte picks the
 // ratio side in either case).
@@ -88,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && (data[0] & 1)) patched.emplace(data, size);
     const uint8_t* file = patched ? patched->data() : size > 0 ? data + 1 : data;
     const size_t fileSize = patched ? patched->size() : size > 0 ? size - 1 : 0;
-    if (size == 0 || data[size - 1] % 16 != 3) {
+    if (size == 0 || data[size - 1] % 64 != 3) {
         quillet::ComtradeFiles files;
         const int side = size > 0 ? (data[0] >> 1) % 3 : 0;
         if (quillet::BuildComtradeOfFile(file, fileSize, side, files) == quillet::kExported)

@@ -1,10 +1,14 @@
 // The waveform data file reader (and the CSV branch it dispatches to), then, for one input in
-// sixteen (last byte 1 modulo 16), the writer over whatever was loaded and a read of what it
-// wrote. Every input pays for its own load; the round trip writes the whole parameter block and
-// the record and loads them a second time, which costs about as much as the input's own load,
-// so it is kept to one input in many (the fuzzer reaches it through one byte). A patched record is
-// patched in place in a kept copy of its base record (PatchedOscRecord), not copied whole for
-// each input. An input whose first byte is even is the file itself after that byte.
+// 64 (last byte 1 modulo 64), the writer over whatever was loaded and a read of what it wrote.
+// Every input pays for its own load; the round trip writes the whole parameter block and the
+// record and loads them a second time, which costs more than the input's own load, so it is kept
+// to one input in many (the fuzzer reaches it through one byte). The inputs that take it bring
+// new coverage and fill the corpus, and their mutants mostly keep that byte: a run of a minute
+// sends about one input in twelve through it at one in sixteen, hence the smaller share. A
+// hash of every byte would keep the share exactly but costs, on a record of 30 kB, a good part
+// of what it saves. A patched record is patched in place in a kept copy of its base record
+// (PatchedOscRecord), not copied whole for each input. An input whose first byte is even is the
+// file itself after that byte.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && (data[0] & 1)) patched.emplace(data, size);
     const uint8_t* file = patched ? patched->data() : size > 0 ? data + 1 : data;
     const size_t fileSize = patched ? patched->size() : size > 0 ? size - 1 : 0;
-    const bool roundTrip = size > 0 && data[size - 1] % 16 == 1;
+    const bool roundTrip = size > 0 && data[size - 1] % 64 == 1;
     if (OscFileReader(sink).Load(file, fileSize) && roundTrip) {
         std::vector<uint8_t> out;
         OscFileWriter::Build(out);

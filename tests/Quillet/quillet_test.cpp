@@ -15,6 +15,7 @@
 
 #include "Quillet/Quillet.h"
 #include "common/MessageSink.h"
+#include "common/Units.h"
 #include "platform/Encoding.h"
 #include "platform/FixedStr.h"
 #include "platform/Registry.h"
@@ -317,6 +318,31 @@ TEST_F(QuilletTest, ExportLeavesTheSettingsStoreAlone) {
     EXPECT_EQ(testsupport::ReadFile(dir / "registry.reg"), before);
     const std::string units = "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\TalvorSystem";
     EXPECT_FALSE(platform::RegKeyExists(units + "\\ConRbq5\\UnitName"));
+}
+
+// A recorder unit is written by the name the settings store gives its code, for every channel
+// of that unit: channels sharing a unit, a second unit, and a unit the store does not name.
+TEST_F(QuilletTest, RecorderUnitsAreWrittenByTheirNamesInTheSettingsStore) {
+    ASSERT_TRUE(AddUnitName(200, "kW"));
+    ASSERT_TRUE(AddUnitName(201, "Hz"));
+    const fs::path input = WriteTestRecord(dir / "units.osc");
+    RecordStore& s = Store();
+    const uint16_t units[] = {201, 200, 202, 200};  // channels 7-10
+    for (int i = 0; i < 4; ++i) s.Channels[7 + i].Unit = units[i];
+    std::vector<uint8_t> bytes;
+    OscFileWriter::Build(bytes);
+    testsupport::WriteFile(input, std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(Export(input, OutFolder()), 0);
+
+    comtrade_check::Config cfg;
+    std::string error;
+    ASSERT_TRUE(comtrade_check::ParseConfig(testsupport::ReadFile(dir / "out" / "units.cfg"), cfg,
+                                            error))
+        << error;
+    // Channel 4 (index 3) has no conversion factor and is left out: channel c is at c - 1.
+    ASSERT_GE(cfg.analog.size(), 10u);
+    const char* expected[] = {"kW", "Hz", "kW", "", "kW"};  // channels 6-10
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(cfg.analog[5 + i].unit, expected[i]) << 6 + i;
 }
 
 TEST_F(QuilletTest, WindowsOutputFolderMapsToTheDriveRoot) {

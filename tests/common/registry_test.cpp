@@ -90,6 +90,13 @@ TEST_F(RegAccessTest, UnitNameByCode) {
     EXPECT_EQ(GetUnitNameByCode(0xA0), "Hz");
     EXPECT_EQ(GetUnitNameByCode(0x55), "");  // the list ends at the first missing name
     EXPECT_EQ(GetUnitNameByCode(0), "");
+    // The whole list the same way: in order, without the name that has no code, up to the gap.
+    const std::vector<RecorderUnit> list = RecorderUnitList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].code, 0x91);
+    EXPECT_EQ(list[0].name, "kW");
+    EXPECT_EQ(list[1].code, 0xA0);
+    EXPECT_EQ(list[1].name, "Hz");
 }
 
 using DataFolderTest = ScratchEnv;
