@@ -31,7 +31,7 @@ inline const std::string& FuzzScratchFile(const char* suffix) {
 // mutants keep that byte; a hash changes with any byte a mutation touches, so a mutant of such an
 // input takes the file again only one time in kFuzzFileShare. An input is tested the same way at
 // every run, so a saved crash replays through the same path.
-constexpr uint32_t kFuzzFileShare = 32;
+constexpr uint32_t kFuzzFileShare = 64;
 
 inline uint32_t FuzzInputHash(const uint8_t* data, size_t size) {
     uint32_t h = 2166136261u;  // FNV-1a

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the INI reader and writer. Every input is read in memory, through
-// the parser the file functions use; one input in 32 (TakesFileRoundTrip, by a hash of its bytes)
+// the parser the file functions use; one input in 64 (TakesFileRoundTrip, by a hash of its bytes)
 // also goes through a file: the file reader, the writer and a read of what it wrote.
 //
 // An input's cost follows its size: each lookup reads the lines from the file's start, so the

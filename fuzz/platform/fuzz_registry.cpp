@@ -5,7 +5,7 @@
 // differs from the input, in one input in 8 (TakesSecondCheck, by a hash of its bytes). The check
 // parses the written text a second time, through the same code as the first parse, so it adds
 // no coverage and would double every input's cost if every input took it; a text that is already
-// as written needs no check. One input in 32 (TakesFileRoundTrip) also goes through a file: the
+// as written needs no check. One input in 64 (TakesFileRoundTrip) also goes through a file: the
 // store reads, lists and writes keys there.
 //
 // The file functions parse exactly as the in-memory reader does; what is their own (the file's
