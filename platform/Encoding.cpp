@@ -86,6 +86,8 @@ std::string Convert(const char* to, const char* from, std::string_view in, const
     return out;
 }
 
+}  // namespace
+
 // Both code pages write the 128 ASCII characters as the same single bytes: such a text needs
 // no conversion (nor the converter's set-up, which costs many times the text's own bytes).
 bool AllAscii(std::string_view text) {
@@ -93,8 +95,6 @@ bool AllAscii(std::string_view text) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
 }
-
-}  // namespace
 
 std::string Cp932ToUtf8(std::string_view cp932) {
     if (AllAscii(cp932)) return std::string(cp932);

@@ -11,6 +11,8 @@ namespace platform {
 
 std::string Cp932ToUtf8(std::string_view cp932);
 std::string Utf8ToCp932(std::string_view utf8);
+// Whether every byte is ASCII: such a text is the same in CP932 and UTF-8.
+bool AllAscii(std::string_view text);
 
 // 0x81-0x9F and 0xE0-0xFC: the first byte of a double-byte character.
 bool IsCp932LeadByte(unsigned char c);

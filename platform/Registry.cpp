@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -33,47 +34,40 @@ constexpr uint32_t kRawDword = 4;
 // kept as it was so that rewriting the file loses nothing a user wrote.
 struct Entry {
     bool raw = false;
-    std::string rawLine;  // UTF-8, as in the file
-    std::string name;     // CP932; empty = the default value
+    // A raw line as in the file; for a value, its line as the file had it, written back as it was
+    // while the value is unchanged (a text with characters outside CP932 is not narrowed by someone
+    // else's write), empty for a value set since. UTF-8, in the text its store holds.
+    std::string_view line;
+    std::string name;  // CP932; empty = the default value
     RegType type = RegType::String;
     uint32_t rawType = kRawSz;
     std::vector<uint8_t> data;  // String: CP932 bytes without NUL; others: the bytes
-    // The value's line as the file had it (UTF-8), written back as it was while the value is
-    // unchanged: a text with characters outside CP932 is not narrowed by someone else's write.
-    std::string fileLine;
 };
 
 struct Key {
-    std::string path;        // CP932, canonical root, no trailing backslash
-    std::string fileHeader;  // the "[...]" line as the file had it (UTF-8); empty for new keys
+    std::string path;             // CP932, canonical root, no trailing backslash
+    std::string_view fileHeader;  // the "[...]" line as the file had it; empty for new keys
     std::vector<Entry> entries;
 };
 
+// The lines kept as the file had them are read in place in the file's text (UTF-8), which the
+// store holds on the heap (so that it stays where it is when the store moves) or, for a store
+// that only lives while its caller holds the text, views; only a line joined from several is
+// made anew, in `joined`.
 struct Store {
+    std::unique_ptr<const std::string> owned;
+    std::string_view text;
+    std::list<std::string> joined;
     std::vector<Key> keys;
-    std::vector<std::string> leading;  // lines before the first key (comments), UTF-8
-    std::vector<std::string> unreadable;  // value lines of a key that could not be read, UTF-8
+    std::vector<std::string_view> leading;     // lines before the first key (comments)
+    std::vector<std::string_view> unreadable;  // value lines of a key that could not be read
 };
 
 // ---- text helpers -------------------------------------------------------------------------
 
-// "HKCU\Software\\X\" -> "HKEY_CURRENT_USER\Software\X"; empty when it has no usable root.
-std::string CanonicalKey(const std::string& key) {
-    std::string k;
-    k.reserve(key.size());
-    // Collapse repeated separators and accept '/' nowhere (it is a legal key character).
-    for (size_t i = 0; i < key.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(key[i]);
-        if (IsCp932LeadByte(c) && i + 1 < key.size()) {
-            k += key[i];
-            k += key[++i];
-            continue;
-        }
-        if (c == '\\' && (k.empty() || k.back() == '\\')) continue;
-        k += key[i];
-    }
-    while (!k.empty() && k.back() == '\\') k.pop_back();
-    if (k.empty()) return {};
+// "HKCU\Software\\X\" -> "HKEY_CURRENT_USER\Software\X"; empty when it has no usable root. The
+// key is CP932: the second byte of a double-byte character may be 0x5C, which is no separator.
+std::string CanonicalKey(std::string_view key) {
     static const struct {
         const char* shortName;
         const char* name;
@@ -82,21 +76,43 @@ std::string CanonicalKey(const std::string& key) {
         {"hkcr", "HKEY_CLASSES_ROOT"},   {"hku", "HKEY_USERS"},
         {"hkcc", "HKEY_CURRENT_CONFIG"},
     };
-    const size_t rootSize = std::min(k.find('\\'), k.size());
-    const std::string_view root = std::string_view(k).substr(0, rootSize);
-    for (const auto& r : kRoots) {
-        if (SameIgnoringCaseCp932(root, r.shortName) || SameIgnoringCaseCp932(root, r.name)) {
-            k.replace(0, rootSize, r.name);
-            return k;
+    // The root is the first name, in ASCII ('/' is a legal key character, no separator).
+    const size_t from = key.find_first_not_of('\\');
+    if (from == std::string_view::npos) return {};
+    const size_t rootEnd = std::min(key.find('\\', from), key.size());
+    const std::string_view root = key.substr(from, rootEnd - from);
+    const char* rootName = nullptr;
+    for (const auto& r : kRoots)
+        if (SameIgnoringCaseCp932(root, r.shortName) || SameIgnoringCaseCp932(root, r.name))
+            rootName = r.name;
+    if (rootName == nullptr) return {};
+    std::string k = rootName;
+    k.reserve(k.size() + key.size() - rootEnd);
+    // Repeated separators collapse and a final one goes.
+    bool separator = false;  // the last byte added is a separator
+    for (size_t i = rootEnd; i < key.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(key[i]);
+        if (c == '\\') {
+            if (!separator) k += '\\';
+            separator = true;
+            continue;
         }
+        separator = false;
+        k += key[i];
+        if (IsCp932LeadByte(c) && i + 1 < key.size()) k += key[++i];
     }
-    return {};
+    if (separator) k.pop_back();
+    return k;
 }
 
-bool IsUnderOrSame(const std::string& keyFolded, const std::string& baseFolded) {
-    if (keyFolded.size() < baseFolded.size()) return false;
-    if (keyFolded.compare(0, baseFolded.size(), baseFolded) != 0) return false;
-    return keyFolded.size() == baseFolded.size() || keyFolded[baseFolded.size()] == '\\';
+// Where the first name of a CP932 key path ends: its first separator, or its size.
+size_t FirstSeparator(std::string_view path) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c == '\\') return i;
+        if (IsCp932LeadByte(c)) ++i;
+    }
+    return path.size();
 }
 
 std::vector<uint8_t> Utf8ToUtf16Le(const std::string& s) {
@@ -136,26 +152,34 @@ std::string_view TrimView(std::string_view s) {
 std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 // Reads a quoted string at s[pos] == '"' with \\ and \" escapes; pos ends after the closing quote.
-std::optional<std::string> ReadQuoted(std::string_view s, size_t& pos) {
+// The text is a view of s where it has no escape, else it is built in `unescaped`.
+std::optional<std::string_view> ReadQuoted(std::string_view s, size_t& pos, std::string& unescaped) {
     if (pos >= s.size() || s[pos] != '"') return std::nullopt;
-    std::string out;
-    for (size_t i = pos + 1; i < s.size(); ++i) {
+    const size_t from = pos + 1;
+    const size_t stop = s.find_first_of("\"\\", from);
+    if (stop == std::string_view::npos) return std::nullopt;
+    if (s[stop] == '"') {
+        pos = stop + 1;
+        return s.substr(from, stop - from);
+    }
+    unescaped.assign(s.substr(from, stop - from));
+    for (size_t i = stop; i < s.size(); ++i) {
         char c = s[i];
         if (c == '\\' && i + 1 < s.size()) {
             char n = s[i + 1];
             if (n == '\\' || n == '"') {
-                out += n;
+                unescaped += n;
                 ++i;
                 continue;
             }
-            out += c;
+            unescaped += c;
             continue;
         }
         if (c == '"') {
             pos = i + 1;
-            return out;
+            return std::string_view(unescaped);
         }
-        out += c;
+        unescaped += c;
     }
     return std::nullopt;
 }
@@ -201,13 +225,14 @@ std::optional<std::vector<uint8_t>> ParseHexList(std::string_view s) {
 bool ParseValueLine(std::string_view line, Entry& e, bool& deleted) {
     deleted = false;
     size_t pos = 0;
-    std::string nameUtf8;
+    std::string unescaped;
+    std::string_view nameUtf8;
     if (line[0] == '@') {
         pos = 1;
     } else {
-        auto n = ReadQuoted(line, pos);
+        auto n = ReadQuoted(line, pos, unescaped);
         if (!n) return false;
-        nameUtf8 = std::move(*n);
+        nameUtf8 = *n;
     }
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
     if (pos >= line.size() || line[pos] != '=') return false;
@@ -221,12 +246,16 @@ bool ParseValueLine(std::string_view line, Entry& e, bool& deleted) {
     }
     if (!rest.empty() && rest[0] == '"') {
         size_t p = 0;
-        auto v = ReadQuoted(rest, p);
+        auto v = ReadQuoted(rest, p, unescaped);
         if (!v || !TrimView(rest.substr(p)).empty()) return false;
-        std::string cp = Utf8ToCp932(*v);
         e.type = RegType::String;
         e.rawType = kRawSz;
-        e.data.assign(cp.begin(), cp.end());
+        if (AllAscii(*v)) {
+            e.data.assign(v->begin(), v->end());
+        } else {
+            const std::string cp = Utf8ToCp932(*v);
+            e.data.assign(cp.begin(), cp.end());
+        }
         return true;
     }
     // The kind is told by its first characters ("dword:", "hex:", "hex(" up to 8 digits, ")" and
@@ -282,158 +311,159 @@ bool ParseValueLine(std::string_view line, Entry& e, bool& deleted) {
         if (raw == kRawDword && bytes->size() == 4) {
             e.type = RegType::Dword;
             e.rawType = kRawDword;
-            e.data = *bytes;
+            e.data = std::move(*bytes);
             return true;
         }
         e.type = RegType::Binary;
         e.rawType = raw;
-        e.data = *bytes;
+        e.data = std::move(*bytes);
         return true;
     }
     return false;
 }
 
-// The file's text as UTF-8: a UTF-16 file converted into `converted`, any other file the bytes
-// themselves after a UTF-8 byte order mark.
-std::string_view DecodeFileText(const std::string& bytes, std::string& converted) {
+// The file's text as UTF-8: a UTF-16 file converted (and held by the store), any other file the
+// bytes themselves after a UTF-8 byte order mark.
+void TakeFileText(Store& s, std::string_view bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        converted = Utf16LeToUtf8(std::string_view(bytes).substr(2));
-        return converted;
+        s.owned = std::make_unique<const std::string>(Utf16LeToUtf8(bytes.substr(2)));
+        s.text = *s.owned;
+        return;
     }
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        return std::string_view(bytes).substr(3);
-    return bytes;
+    s.text = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
 }
 
-Key* FindKey(Store& s, const std::string& canonical) {
+Key* FindKey(Store& s, std::string_view canonical) {
     for (Key& k : s.keys)
         if (SameIgnoringCaseCp932(k.path, canonical)) return &k;
     return nullptr;
 }
 
-Key& AddKey(Store& s, const std::string& canonical) {
+Key& AddKey(Store& s, std::string canonical) {
     if (Key* k = FindKey(s, canonical)) return *k;
     Key k;
-    k.path = canonical;
+    k.path = std::move(canonical);
     s.keys.push_back(std::move(k));
     return s.keys.back();
 }
 
-void RemoveKeyTree(Store& s, const std::string& canonical) {
-    std::string base = FoldCaseCp932(canonical);
-    std::vector<Key> kept;
-    for (Key& k : s.keys)
-        if (!IsUnderOrSame(FoldCaseCp932(k.path), base)) kept.push_back(std::move(k));
-    s.keys = std::move(kept);
+// Whether path is base or under it, ignoring case as keys match.
+bool IsUnderOrSameIgnoringCase(std::string_view path, std::string_view base) {
+    return path.size() >= base.size() && SameIgnoringCaseCp932(path.substr(0, base.size()), base) &&
+           (path.size() == base.size() || path[base.size()] == '\\');
 }
 
-Store Parse(const std::string& fileBytes) {
-    Store s;
-    std::string converted;
-    const std::string_view text = DecodeFileText(fileBytes, converted);
-    // Split into logical lines: a line ending in '\' continues on the next (hex lists). A line
-    // is read in place in the text; only a line joined from several is made anew (in `joined`,
-    // whose texts stay where they are while lines are added).
-    std::vector<std::string_view> lines;
-    std::list<std::string> joined;
-    {
-        std::string cur;
-        bool cont = false;
-        size_t i = 0;
-        while (i <= text.size()) {
-            size_t nl = text.find('\n', i);
-            if (nl == std::string::npos) nl = text.size();
-            std::string_view line = text.substr(i, nl - i);
-            // Every carriage return at the end goes (the file is written back with bare line
-            // feeds, and a kept line must read back as it was written).
-            while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            std::string_view whole = line;  // the logical line so far
-            if (cont) {
-                cur += TrimView(line);
-                whole = cur;
-            }
-            const std::string_view t = TrimView(whole);
-            // Export files break long hex lists after a comma with a final backslash.
-            if (t.size() >= 2 && t.compare(t.size() - 2, 2, ",\\") == 0) {
-                cur.assign(t.substr(0, t.size() - 1));
-                cont = true;
-            } else {
-                if (cont) {
-                    joined.push_back(std::move(cur));
-                    lines.push_back(joined.back());
-                } else {
-                    lines.push_back(line);
-                }
-                cur.clear();
-                cont = false;
-            }
-            if (nl == text.size()) break;
-            i = nl + 1;
-        }
-        if (cont) {
-            joined.push_back(std::move(cur));
-            lines.push_back(joined.back());
-        }
-    }
+void RemoveKeyTree(Store& s, std::string_view canonical) {
+    s.keys.erase(std::remove_if(s.keys.begin(), s.keys.end(),
+                                [&](const Key& k) {
+                                    return IsUnderOrSameIgnoringCase(k.path, canonical);
+                                }),
+                 s.keys.end());
+}
 
+// Reads one logical line (trimmed: t) into the store; current is the key it is in.
+void ParseLine(Store& s, std::string_view raw, std::string_view t, Key*& current) {
+    if (t[0] == '[' && t.back() == ']') {
+        std::string_view inner = t.substr(1, t.size() - 2);
+        const bool del = !inner.empty() && inner[0] == '-';
+        if (del) inner.remove_prefix(1);
+        std::string canonical = AllAscii(inner) ? CanonicalKey(inner) : CanonicalKey(Utf8ToCp932(inner));
+        if (canonical.empty()) {
+            // A section we cannot use (bad root): its lines are kept raw, before the keys.
+            current = nullptr;
+            s.leading.push_back(raw);
+            return;
+        }
+        if (del) {
+            RemoveKeyTree(s, canonical);
+            current = nullptr;
+            return;
+        }
+        current = &AddKey(s, std::move(canonical));
+        if (current->fileHeader.empty()) current->fileHeader = t;
+        return;
+    }
+    if (current == nullptr) {
+        s.leading.push_back(raw);
+        return;
+    }
+    Entry e;
+    bool deleted = false;
+    if ((t[0] == '"' || t[0] == '@') && ParseValueLine(t, e, deleted)) {
+        auto& es = current->entries;
+        for (auto it = es.begin(); it != es.end(); ++it) {
+            if (!it->raw && SameIgnoringCaseCp932(it->name, e.name)) {
+                es.erase(it);
+                break;
+            }
+        }
+        if (!deleted) {
+            e.line = t;
+            es.push_back(std::move(e));
+        }
+        return;
+    }
+    if (t[0] == '"' || t[0] == '@') s.unreadable.push_back(t);
+    Entry r;
+    r.raw = true;
+    r.line = raw;
+    current->entries.push_back(std::move(r));
+}
+
+// The store of a file's bytes; it views them, so the caller keeps them while the store lives.
+Store Parse(std::string_view fileBytes) {
+    Store s;
+    TakeFileText(s, fileBytes);
+    const std::string_view text = s.text;
+    // Logical lines: a line ending in '\' continues on the next (hex lists). Each is read as it
+    // is found.
     Key* current = nullptr;
-    bool skipKey = false;  // inside a section we cannot use (bad root): keep its lines raw
     bool first = true;
-    for (const std::string_view raw : lines) {
+    auto take = [&](std::string_view raw) {
         const std::string_view t = TrimView(raw);
         if (first) {
             first = false;
-            if (t == "Windows Registry Editor Version 5.00" || t == "REGEDIT4") continue;
+            if (t == "Windows Registry Editor Version 5.00" || t == "REGEDIT4") return;
         }
-        if (t.empty()) continue;
-        if (t[0] == '[' && t.back() == ']') {
-            std::string_view inner = t.substr(1, t.size() - 2);
-            bool del = !inner.empty() && inner[0] == '-';
-            if (del) inner.remove_prefix(1);
-            std::string canonical = CanonicalKey(Utf8ToCp932(inner));
-            if (canonical.empty()) {
-                current = nullptr;
-                skipKey = true;
-                s.leading.emplace_back(raw);
-                continue;
-            }
-            skipKey = false;
-            if (del) {
-                RemoveKeyTree(s, canonical);
-                current = nullptr;
-                continue;
-            }
-            current = &AddKey(s, canonical);
-            if (current->fileHeader.empty()) current->fileHeader.assign(t);
-            continue;
+        if (!t.empty()) ParseLine(s, raw, t, current);
+    };
+    std::string cur;
+    bool cont = false;
+    size_t i = 0;
+    while (i <= text.size()) {
+        size_t nl = text.find('\n', i);
+        if (nl == std::string::npos) nl = text.size();
+        std::string_view line = text.substr(i, nl - i);
+        // Every carriage return at the end goes (the file is written back with bare line
+        // feeds, and a kept line must read back as it was written).
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string_view whole = line;  // the logical line so far
+        if (cont) {
+            cur += TrimView(line);
+            whole = cur;
         }
-        if (current == nullptr) {
-            s.leading.emplace_back(raw);
-            (void)skipKey;
-            continue;
-        }
-        Entry e;
-        bool deleted = false;
-        if ((t[0] == '"' || t[0] == '@') && ParseValueLine(t, e, deleted)) {
-            auto& es = current->entries;
-            for (auto it = es.begin(); it != es.end(); ++it) {
-                if (!it->raw && SameIgnoringCaseCp932(it->name, e.name)) {
-                    es.erase(it);
-                    break;
-                }
+        const std::string_view t = TrimView(whole);
+        // Export files break long hex lists after a comma with a final backslash.
+        if (t.size() >= 2 && t.compare(t.size() - 2, 2, ",\\") == 0) {
+            cur.assign(t.substr(0, t.size() - 1));
+            cont = true;
+        } else {
+            if (cont) {
+                s.joined.push_back(std::move(cur));
+                take(s.joined.back());
+            } else {
+                take(line);
             }
-            if (!deleted) {
-                e.fileLine.assign(t);
-                es.push_back(std::move(e));
-            }
-            continue;
+            cur.clear();
+            cont = false;
         }
-        if (t[0] == '"' || t[0] == '@') s.unreadable.emplace_back(t);
-        Entry r;
-        r.raw = true;
-        r.rawLine = raw;
-        current->entries.push_back(std::move(r));
+        if (nl == text.size()) break;
+        i = nl + 1;
+    }
+    if (cont) {
+        s.joined.push_back(std::move(cur));
+        take(s.joined.back());
     }
     return s;
 }
@@ -478,7 +508,8 @@ bool NeedsUtf16(const std::string& utf8) {
 
 std::string Serialize(const Store& s) {
     std::string out = "Windows Registry Editor Version 5.00\n\n";
-    for (const std::string& l : s.leading) {
+    out.reserve(s.text.size() + 64);
+    for (const std::string_view l : s.leading) {
         out += l;
         out += '\n';
     }
@@ -493,8 +524,8 @@ std::string Serialize(const Store& s) {
         }
         out += '\n';
         for (const Entry& e : k.entries) {
-            if (e.raw || !e.fileLine.empty()) {
-                out += e.raw ? e.rawLine : e.fileLine;
+            if (e.raw || !e.line.empty()) {
+                out += e.line;
                 out += '\n';
                 continue;
             }
@@ -582,26 +613,31 @@ std::string CurrentPath() {
 // Says on standard error, once per run for each such line, that a value line of the settings
 // file cannot be read: the value is then missing to every program, and a user who wrote it would
 // otherwise never know (caller holds the mutex). The line itself is kept in the file.
-void WarnUnreadableValues(const std::string& path, const std::vector<std::string>& lines) {
+void WarnUnreadableValues(const std::string& path, const std::vector<std::string_view>& lines) {
     static std::set<std::string> told;
-    for (const std::string& line : lines) {
-        if (told.size() >= 64 || !told.insert(path + '\n' + line).second) continue;
+    for (const std::string_view line : lines) {
+        if (told.size() >= 64) return;
+        std::string said = path + '\n';
+        said += line;
+        if (!told.insert(std::move(said)).second) continue;
         std::fprintf(stderr,
-                     "%s: the settings file %s has a value it cannot read, which is ignored: %s "
+                     "%s: the settings file %s has a value it cannot read, which is ignored: %.*s "
                      "(a value is \"text\", dword: with 1 to 8 hexadecimal digits, or hex: "
                      "bytes)\n",
-                     program_invocation_short_name, path.c_str(), line.c_str());
+                     program_invocation_short_name, path.c_str(), static_cast<int>(line.size()),
+                     line.data());
     }
 }
 
 Store LoadFrom(const std::string& path, bool* unreadable = nullptr) {
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    auto bytes = std::make_unique<std::string>();
+    if (!ReadWholeFile(path, *bytes)) {
         if (unreadable != nullptr) *unreadable = errno != ENOENT;
         return Store{};
     }
     if (unreadable != nullptr) *unreadable = false;
-    Store s = Parse(bytes);
+    Store s = Parse(*bytes);
+    if (!s.owned) s.owned = std::move(bytes);  // the text its lines view
     WarnUnreadableValues(path, s.unreadable);
     return s;
 }
@@ -695,7 +731,7 @@ bool SetValue(const std::string& key, const std::string& name, RegType type, uin
                 e.type = type;
                 e.rawType = rawType;
                 e.data = std::move(data);
-                e.fileLine.clear();
+                e.line = {};
                 return true;
             }
         }
@@ -720,6 +756,7 @@ bool GetEntry(const std::string& key, const std::string& name, Entry& out) {
     const Entry* e = FindEntry(*k, name);
     if (e == nullptr) return false;
     out = *e;
+    out.line = {};  // a view of the store's text, which the copy does not keep
     return true;
 }
 
@@ -754,9 +791,8 @@ bool RegKeyExists(const std::string& key) {
     if (canonical.find('\\') == std::string::npos) return true;  // a root always exists
     std::lock_guard<std::mutex> guard(StoreMutex());
     Store& s = Current();
-    std::string base = FoldCaseCp932(canonical);
     for (const Key& k : s.keys)
-        if (IsUnderOrSame(FoldCaseCp932(k.path), base)) return true;
+        if (IsUnderOrSameIgnoringCase(k.path, canonical)) return true;
     return false;
 }
 
@@ -875,15 +911,14 @@ std::vector<std::string> RegSubKeyNames(const std::string& key) {
     if (canonical.empty()) return names;
     std::lock_guard<std::mutex> guard(StoreMutex());
     Store& s = Current();
-    std::string base = FoldCaseCp932(canonical);
     for (const Key& k : s.keys) {
-        std::string f = FoldCaseCp932(k.path);
-        if (f.size() <= base.size() + 1 || !IsUnderOrSame(f, base) || f == base) continue;
-        std::string rest = k.path.substr(canonical.size() + 1);
-        std::string child = rest.substr(0, rest.find('\\'));
+        if (k.path.size() <= canonical.size() + 1 || !IsUnderOrSameIgnoringCase(k.path, canonical))
+            continue;
+        const std::string_view rest = std::string_view(k.path).substr(canonical.size() + 1);
+        const std::string_view child = rest.substr(0, FirstSeparator(rest));
         bool seen = false;
         for (const auto& n : names) seen = seen || SameIgnoringCaseCp932(n, child);
-        if (!seen) names.push_back(child);
+        if (!seen) names.emplace_back(child);
     }
     return names;
 }

@@ -14,6 +14,7 @@
 #include "FuzzFile.h"
 #include "platform/Registry.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -47,5 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!platform::RegQueryDword(key, "Flag_Language", number) || number != 1) {
         // The store refuses to replace a file it cannot read; that is allowed.
     }
+    // The store's cache lets go of this file's contents: an input that leaves more allocations
+    // held than it found makes libFuzzer look for a leak, which costs far more than the input.
+    std::remove(file.c_str());
+    platform::RegKeyExists(key);
     return 0;
 }

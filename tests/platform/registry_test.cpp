@@ -260,6 +260,34 @@ TEST_F(RegistryTest, CreateKeyAndSubkeysAndDeleteKey) {
     EXPECT_FALSE(RegDeleteKey(base));
 }
 
+// Key names are CP932: a double-byte character whose second byte is 0x5C (the separator's
+// byte, as in the very common characters 表 and ソ) is one character, at the end of a key, before
+// a separator or inside a subkey's name.
+TEST_F(RegistryTest, KeyNamesWithDoubleByteCharactersEndingInTheSeparatorByte) {
+    const std::string hyou = Utf8ToCp932("表");  // 95 5C
+    const std::string so = Utf8ToCp932("ソ");    // 83 5C
+    ASSERT_EQ(hyou, "\x95\x5C");
+    ASSERT_EQ(so, "\x83\x5C");
+    const std::string base = "HKCU\\Software\\Test";
+    ASSERT_TRUE(RegSetString(base + "\\" + hyou, "v", "at the end"));
+    ASSERT_TRUE(RegSetString(base + "\\" + so + "\\Sub\\", "v", "below"));
+    ASSERT_TRUE(RegCreateKey(base + "\\" + hyou + so + "\\\\More"));
+    std::string s;
+    EXPECT_TRUE(RegQueryString(base + "\\" + hyou, "v", s) && s == "at the end");
+    EXPECT_TRUE(RegQueryString(base + "\\" + so + "\\Sub", "v", s) && s == "below");
+    EXPECT_EQ(RegSubKeyNames(base), (std::vector<std::string>{hyou, so, hyou + so}));
+    EXPECT_EQ(RegSubKeyNames(base + "\\" + so), std::vector<std::string>{"Sub"});
+    EXPECT_EQ(RegSubKeyNames(base + "\\" + hyou + so), std::vector<std::string>{"More"});
+    EXPECT_FALSE(RegKeyExists(base + "\\" + so + "Sub")) << "the separator after ソ is kept";
+    const std::string text = ReadFileBytes(file_);
+    EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Test\\表]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Test\\ソ\\Sub]\n"), std::string::npos);
+    EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\Test\\表ソ\\More]\n"), std::string::npos);
+    EXPECT_TRUE(RegDeleteKey(base + "\\" + so));
+    EXPECT_TRUE(RegKeyExists(base + "\\" + hyou));
+    EXPECT_EQ(RegSubKeyNames(base), (std::vector<std::string>{hyou, hyou + so}));
+}
+
 TEST_F(RegistryTest, OverrideVariableSelectsTheFileAndChangesAreSeenWithoutRestart) {
     std::string second = dir_ + "second.reg";
     unlink(second.c_str());
