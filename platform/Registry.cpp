@@ -82,9 +82,12 @@ std::string CanonicalKey(std::string_view key) {
     const size_t rootEnd = std::min(key.find('\\', from), key.size());
     const std::string_view root = key.substr(from, rootEnd - from);
     const char* rootName = nullptr;
-    for (const auto& r : kRoots)
-        if (SameIgnoringCaseCp932(root, r.shortName) || SameIgnoringCaseCp932(root, r.name))
+    for (const auto& r : kRoots) {
+        if (SameIgnoringCaseCp932(root, r.shortName) || SameIgnoringCaseCp932(root, r.name)) {
             rootName = r.name;
+            break;
+        }
+    }
     if (rootName == nullptr) return {};
     std::string k = rootName;
     k.reserve(k.size() + key.size() - rootEnd);
@@ -368,7 +371,8 @@ void ParseLine(Store& s, std::string_view raw, std::string_view t, Key*& current
         std::string_view inner = t.substr(1, t.size() - 2);
         const bool del = !inner.empty() && inner[0] == '-';
         if (del) inner.remove_prefix(1);
-        std::string canonical = AllAscii(inner) ? CanonicalKey(inner) : CanonicalKey(Utf8ToCp932(inner));
+        std::string canonical =
+            AllAscii(inner) ? CanonicalKey(inner) : CanonicalKey(Utf8ToCp932(inner));
         if (canonical.empty()) {
             // A section we cannot use (bad root): its lines are kept raw, before the keys.
             current = nullptr;
