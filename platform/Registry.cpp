@@ -156,7 +156,8 @@ std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 // Reads a quoted string at s[pos] == '"' with \\ and \" escapes; pos ends after the closing quote.
 // The text is a view of s where it has no escape, else it is built in `unescaped`.
-std::optional<std::string_view> ReadQuoted(std::string_view s, size_t& pos, std::string& unescaped) {
+std::optional<std::string_view> ReadQuoted(std::string_view s, size_t& pos,
+                                           std::string& unescaped) {
     if (pos >= s.size() || s[pos] != '"') return std::nullopt;
     const size_t from = pos + 1;
     const size_t stop = s.find_first_of("\"\\", from);
@@ -358,11 +359,10 @@ bool IsUnderOrSameIgnoringCase(std::string_view path, std::string_view base) {
 }
 
 void RemoveKeyTree(Store& s, std::string_view canonical) {
-    s.keys.erase(std::remove_if(s.keys.begin(), s.keys.end(),
-                                [&](const Key& k) {
-                                    return IsUnderOrSameIgnoringCase(k.path, canonical);
-                                }),
-                 s.keys.end());
+    s.keys.erase(
+        std::remove_if(s.keys.begin(), s.keys.end(),
+                       [&](const Key& k) { return IsUnderOrSameIgnoringCase(k.path, canonical); }),
+        s.keys.end());
 }
 
 // Reads one logical line (trimmed: t) into the store; current is the key it is in.
