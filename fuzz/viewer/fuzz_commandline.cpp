@@ -5,6 +5,7 @@
 //
 // Input: the arguments, separated by NUL bytes. Flag number i reads argument i modulo their
 // count, an empty argument counting as a missing flag.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -45,30 +46,41 @@ void CheckCommandLine(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> args{"Ondra"};
+    // The arguments in one buffer, each ended by its NUL as the system hands them over.
+    std::string buffer(reinterpret_cast<const char*>(data), size);
+    buffer += '\0';
+    const size_t count =
+        1 + static_cast<size_t>(std::count(buffer.begin(), buffer.end() - 1, '\0'));
+    static char program[] = "Ondra";
+    std::vector<char*> argv;
+    argv.reserve(count + 2);
+    argv.push_back(program);
+    std::vector<std::string_view> args;  // the arguments after the program's name
+    args.reserve(count);
     for (size_t start = 0; start <= size;) {
-        size_t end = bytes.find('\0', start);
-        if (end == std::string_view::npos) end = size;
-        args.emplace_back(bytes.substr(start, end - start));
+        const size_t end = buffer.find('\0', start);
+        argv.push_back(buffer.data() + start);
+        args.emplace_back(buffer.data() + start, end - start);
         start = end + 1;
     }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string text = viewer::JoinArguments(static_cast<int>(args.size()), argv.data());
+    const std::string text = viewer::JoinArguments(static_cast<int>(argv.size() - 1), argv.data());
 
     std::string joined;
-    for (size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? " " : "") + args[i];
+    joined.reserve(size);
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) joined += ' ';
+        joined += args[i];
+    }
     if (text != joined) __builtin_trap();
     CheckCommandLine(text);
 
     // The flags, each read from one of the arguments.
     size_t asked = 0;
     const viewer::FlagQuery query = [&](const std::string&, std::string& value) {
-        const std::string& a = args[1 + asked++ % (args.size() - 1)];
+        const std::string_view a = args[asked++ % args.size()];
         if (a.empty()) return false;
-        value = a;
+        value.assign(a);
         return true;
     };
     ViewerSettings s{};

@@ -162,10 +162,12 @@ int ParseDigit(const std::string& v) {
 
 void ReadFeatureFlags(const FlagQuery& query, ViewerSettings& s, ViewerState& d,
                       int32_t& dateFormat) {
-    std::string v;
+    // The name and the value are read through the same two texts for every flag.
+    std::string n, v;
     auto get = [&](const char* name) {
+        n.assign(name);
         v.clear();
-        if (!query(name, v)) return false;
+        if (!query(n, v)) return false;
         if (v.size() > 31) v.resize(31);
         return true;
     };
@@ -174,9 +176,8 @@ void ReadFeatureFlags(const FlagQuery& query, ViewerSettings& s, ViewerState& d,
     auto realFlag = [&](const char* name, double def) { return get(name) ? ParseReal(v) : def; };
     auto textFlag = [&](const char* name, char(&field)[kFlagTextSize], const char* def,
                         bool emptyIsDefault) {
-        std::string t = get(name) ? v : std::string(def);
-        if (emptyIsDefault && t.empty()) t = def;
-        platform::FixedStrCopy(field, t);
+        if (!get(name) || (emptyIsDefault && v.empty())) v.assign(def);
+        platform::FixedStrCopy(field, v);
     };
 
     s.Flag_Disp_mA = intFlag("Flag_Disp_mA", 0) == 1 ? 1 : 0;
