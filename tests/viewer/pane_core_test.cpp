@@ -481,6 +481,94 @@ TEST(Trace, KeptTracesFollowAChangeOfOneChannelAndItsUndo) {
     ResetRecordForNewDocument();
 }
 
+// A polarity flip in the record's properties works out again what is kept (levels, columns) of
+// the flipped channels and of no other: an element or line changed alone flips none. The other
+// channels' buffers are overwritten without a note while the flip is applied, so that what was
+// worked out again from them would show it.
+TEST(Trace, PolarityFlipsWorkOutOnlyTheFlippedChannelsAgain) {
+    RecordStore& st = LoadEmptyRecord(kMaxSamples);
+    std::vector<int16_t> original[kAnalogChannels];
+    for (int c = 0; c < kAnalogChannels; ++c) {
+        original[c] = SpikySamples(60 + c);
+        std::copy(original[c].begin(), original[c].end(), st.Analog[c]);
+        st.Channels[c].Elem = static_cast<uint16_t>(1 + c % 6);
+        st.Channels[c].Line = static_cast<uint16_t>(1 + c / 6);
+    }
+    NoteAnalogSamplesChanged();
+    const SampleSpan span{0, kMaxSamples};
+    // The pane's columns are read from the samples; the levels serve a narrower pane.
+    const double wide = 1920.0 / kMaxSamples, narrow = 600.0 / kMaxSamples;
+    std::vector<ColumnRun> wideRuns;
+    TraceColumns(span, wide, wideRuns);
+    std::vector<Pt> line, refLine;
+    std::vector<ColumnSpan> spans, refSpans;
+    // Channel c's kept columns are those of the samples v.
+    auto expectKept = [&](int c, const int16_t* v, const std::string& what) {
+        ReferenceTrace(v, 0, span, wide, 0, 400, 0.01, refLine, refSpans);
+        ExpectSameTrace(StoreTrace(c, span, wide, wideRuns, 0, 400, 0.01), refLine, refSpans,
+                        what + ", kept columns of channel " + std::to_string(c));
+    };
+    // Channel c's levels are those of its samples.
+    auto expectLevels = [&](int c, const std::string& what) {
+        BuildTrace(st.Analog[c], 0, span, narrow, 0, 400, 0.01, line, spans, AnalogEnvelope(c));
+        ReferenceTrace(st.Analog[c], 0, span, narrow, 0, 400, 0.01, refLine, refSpans);
+        ExpectSameTrace(line, spans, refLine, refSpans,
+                        what + ", levels of channel " + std::to_string(c));
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> flipped;
+        int reassigned;  // a channel whose element changes, -1 for none
+    };
+    const Case cases[] = {
+        {"one channel flipped", {3}, -1},
+        {"two channels flipped, one reassigned", {0, 15}, 7},
+        {"one reassigned", {}, 9},
+        {"one flipped back", {3}, -1},
+    };
+    for (const Case& k : cases) {
+        unsigned versions[kAnalogChannels];
+        for (int c = 0; c < kAnalogChannels; ++c) {
+            expectKept(c, st.Analog[c], k.what + std::string(", before"));
+            expectLevels(c, k.what + std::string(", before"));
+            versions[c] = AnalogSamplesVersion(c);
+        }
+        const AnalogAssignment before = KeepAnalogAssignment(st);
+        for (const int c : k.flipped) st.Channels[c].Pole ^= 1;
+        if (k.reassigned >= 0) st.Channels[k.reassigned].Elem ^= 8;
+        auto flipped = [&](int c) {
+            return std::find(k.flipped.begin(), k.flipped.end(), c) != k.flipped.end();
+        };
+        std::vector<int16_t> held[kAnalogChannels];
+        for (int c = 0; c < kAnalogChannels; ++c) {
+            held[c].assign(st.Analog[c], st.Analog[c] + kMaxSamples);
+            if (!flipped(c)) std::fill(st.Analog[c], st.Analog[c] + kMaxSamples, int16_t{5});
+        }
+        ApplyAnalogAssignmentChanges(st, before);
+        for (int c = 0; c < kAnalogChannels; ++c) {
+            const std::string what = std::string(k.what) + (flipped(c) ? ", flipped" : ", kept");
+            EXPECT_EQ(AnalogSamplesVersion(c) != versions[c], flipped(c)) << what << " " << c;
+            if (flipped(c)) {
+                std::vector<int16_t> negated = held[c];
+                InvertChannel(negated.data(), kMaxSamples);
+                ASSERT_TRUE(std::equal(negated.begin(), negated.end(), st.Analog[c])) << what;
+                expectKept(c, st.Analog[c], what);
+                expectLevels(c, what);
+                continue;
+            }
+            expectKept(c, held[c].data(), what);
+            // The whole buffer's extremes through levels built from the overwritten samples would
+            // be 5 and 5.
+            int lo = 0, hi = 0;
+            AnalogEnvelope(c)->MinMax(st.Analog[c], 0, kMaxSamples, lo, hi);
+            EXPECT_EQ(lo, *std::min_element(held[c].begin(), held[c].end())) << what << " " << c;
+            EXPECT_EQ(hi, *std::max_element(held[c].begin(), held[c].end())) << what << " " << c;
+            std::copy(held[c].begin(), held[c].end(), st.Analog[c]);
+        }
+    }
+    ResetRecordForNewDocument();
+}
+
 // The kept columns of a channel serve only the samples, start index, span and scale they were
 // worked out for; the kept trace only its amplitude too, moved to each scroll position and
 // centre (both ways, and back, and far off the image).
