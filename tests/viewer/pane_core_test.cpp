@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -187,11 +188,14 @@ TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
     }
 }
 
-// The trace worked out from the columns' summaries (rows of many columns at a time) is the trace of
-// the samples, for columns of one, two, three and many samples, amplitudes up, down, flat and
-// large, and the centre above the image.
+// The trace worked out from the columns' summaries (rows of many columns at a time), and the one
+// worked out with them in one pass, are the trace of the samples, for columns of one, two, three
+// and many samples (just under, at and just over multiples of sixteen too), amplitudes up, down,
+// flat and large, the centre above the image, and a buffer whose start puts the first or the last
+// columns partly outside it. The pass sets whole steps of the bytes it is given to fill, from
+// their start on, and no byte past where it says it stopped.
 TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
-    std::vector<int16_t> buf(20000);
+    std::vector<int16_t> buf(kMaxSamples);
     uint32_t r = 5;
     for (auto& v : buf) {
         r = r * 1103515245u + 12345u;
@@ -199,23 +203,60 @@ TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
     }
     buf[777] = -32768;
     buf[778] = 32767;
-    const double scales[] = {1.0, 0.5, 1.0 / 3, 1.0 / 69, 1.0 / 200};
+    buf[kMaxSamples - 4100] = 32767;
+    buf[kMaxSamples - 4099] = -32768;
+    const double scales[] = {1.0,        0.5,        1.0 / 3,     1.0 / 15.5, 1.0 / 16,
+                             1.0 / 16.5, 1.0 / 31.5, 1.0 / 32.5,  1.0 / 47.5, 1.0 / 69,
+                             1.0 / 100.5, 1.0 / 126.5, 1.0 / 200};
     const double amplitudes[] = {0.01, 0.5, -0.3, 0.0, 3.7};
+    struct Piece {
+        int first, last, bufStart;
+    };
+    const Piece pieces[] = {{3, 19000, 0}, {0, 5000, kMaxSamples - 4203}, {0, 6000, -333}};
     std::vector<ColumnRun> runs;
-    std::vector<ColumnSamples> columns;
+    std::vector<ColumnSamples> columns, together;
     std::vector<Pt> line, refLine;
     std::vector<ColumnSpan> spans, refSpans;
-    for (double x : scales)
-        for (double a : amplitudes)
-            for (int centre : {400, -7}) {
-                const SampleSpan span{3, 19000};
-                TraceColumns(span, x, runs);
-                SummariseColumns(buf.data(), 0, runs, columns);
-                TraceFromColumns(columns, 11, centre, a, line, spans);
-                ReferenceTrace(buf.data(), 0, span, x, 11, centre, a, refLine, refSpans);
-                ExpectSameTrace(line, spans, refLine, refSpans,
-                                "scale " + std::to_string(x) + " amplitude " + std::to_string(a));
-            }
+    std::vector<uint8_t> white(40000);
+    for (const Piece& piece : pieces)
+        for (double x : scales)
+            for (double a : amplitudes)
+                for (int centre : {400, -7}) {
+                    const std::string what = "scale " + std::to_string(x) + " amplitude " +
+                                             std::to_string(a) + " start " +
+                                             std::to_string(piece.bufStart);
+                    const SampleSpan span{piece.first, piece.last};
+                    TraceColumns(span, x, runs);
+                    SummariseColumns(buf.data(), piece.bufStart, runs, columns);
+                    TraceFromColumns(columns, 11, centre, a, line, spans);
+                    ReferenceTrace(buf.data(), piece.bufStart, span, x, 11, centre, a, refLine,
+                                   refSpans);
+                    ExpectSameTrace(line, spans, refLine, refSpans, what);
+
+                    std::fill(white.begin(), white.end(), uint8_t{0});
+                    WhiteFill fill{white.data() + 1, white.data() + white.size() - 3};
+                    SummariseAndTrace(buf.data(), piece.bufStart, runs, together, 11, centre, a,
+                                      line, spans, &fill);
+                    ExpectSameTrace(line, spans, refLine, refSpans, what + " in one pass");
+                    ASSERT_EQ(together.size(), columns.size()) << what;
+                    for (size_t i = 0; i < columns.size(); ++i)
+                        ASSERT_EQ(std::memcmp(&together[i], &columns[i], sizeof columns[i]), 0)
+                            << what << " column " << i;
+                    const size_t set = static_cast<size_t>(fill.at - white.data());
+                    ASSERT_GE(set, 1u) << what;
+                    EXPECT_EQ((set - 1) % 256, 0u) << what;
+#if defined(__x86_64__) || defined(__i386__)
+                    if (__builtin_cpu_supports("avx2"))
+                        EXPECT_EQ(set - 1, std::min<size_t>(columns.size(), 39996 / 256) * 256)
+                            << what;
+#endif
+                    ASSERT_LE(fill.at, white.data() + white.size() - 3) << what;
+                    EXPECT_EQ(fill.end, white.data() + white.size() - 3) << what;
+                    ASSERT_EQ(white[0], 0) << what;
+                    for (size_t i = 1; i < set; ++i) ASSERT_EQ(white[i], 0xFF) << what << " " << i;
+                    for (size_t i = set; i < white.size(); ++i)
+                        ASSERT_EQ(white[i], 0) << what << " " << i;
+                }
 }
 
 // A slow swing with lone spikes at scattered samples: a block of the levels taken one too many or
