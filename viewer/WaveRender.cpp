@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -200,23 +199,26 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
                           AnalogScale(st.Channels[k], Y, s.Flag_Ondra_Adjust), fill);
     };
 
-    // The image white. A 32-bit image's white is all ones: its bytes are set as one run, and
-    // where kept traces are worked out afresh (new samples, a new scale) the pass over their
-    // samples sets them as it goes (its writes overlap its reads); the traces are drawn below
-    // from what it kept.
-    ClearUpperVectorHalves();
+    // The image white. Where kept traces are worked out afresh (new samples, a new scale), the
+    // pass over their samples sets a 32-bit image's bytes white as it goes (its writes overlap
+    // its reads; that white is all ones) and the rest of them are set after it; the traces are
+    // drawn below from what it kept.
+    bool white = false;
     const QImage::Format format = img.format();
-    if (!img.isNull() && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
-                          format == QImage::Format_ARGB32_Premultiplied)) {
+    if (kept && span.last > span.first && !img.isNull() &&
+        (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+         format == QImage::Format_ARGB32_Premultiplied)) {
+        ClearUpperVectorHalves();
         uint8_t* const bits = img.bits();
         WhiteFill fill{bits, bits + img.sizeInBytes()};
-        if (kept && span.last > span.first)
-            for (int k = 0; k < kAnalogChannels; ++k)
-                if (analogVisible(AnalogCentre(k, Y))) keptTrace(k, &fill);
-        std::memset(fill.at, 0xFF, static_cast<size_t>(fill.end - fill.at));
-    } else {
-        img.fill(Qt::white);
+        for (int k = 0; k < kAnalogChannels; ++k)
+            if (analogVisible(AnalogCentre(k, Y))) keptTrace(k, &fill);
+        if (fill.at != bits) {
+            FinishWhiteFill(fill);
+            white = true;
+        }
     }
+    if (!white) img.fill(Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setFont(platform::MakeFont(QStringLiteral("Courier New"), 9));

@@ -259,6 +259,12 @@ bool HasAvx2() {
     return out;
 }
 
+[[gnu::target("avx2")]] uint8_t* FillWhiteAvx2(uint8_t* at, uint8_t* end) {
+    const __m256i white = _mm256_set1_epi32(-1);
+    for (; end - at >= 32; at += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), white);
+    return at;
+}
+
 // SummariseRunsAvx2 over runs for a channel buffer starting at bufStart.
 ColumnSamples* SummariseAvx2(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs,
                              ColumnSamples* out, TraceWriter* trace, WhiteFill* fill) {
@@ -329,6 +335,19 @@ void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, in
 #endif
     polyline.resize(static_cast<size_t>(w.pt - polyline.data()));
     spans.resize(static_cast<size_t>(w.sp - spans.data()));
+}
+
+void FinishWhiteFill(WhiteFill& fill) {
+    uint8_t* at = fill.at;
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasAvx2()) at = FillWhiteAvx2(at, fill.end);
+#endif
+#if defined(__SSE2__)
+    const __m128i white = _mm_set1_epi32(-1);
+    for (; fill.end - at >= 16; at += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(at), white);
+#endif
+    for (; at != fill.end; ++at) *at = 0xFF;
+    fill.at = at;
 }
 
 void SummariseAndTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs,

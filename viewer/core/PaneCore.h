@@ -80,6 +80,8 @@ struct WhiteFill {
     uint8_t* at = nullptr;
     uint8_t* end = nullptr;
 };
+// Sets the bytes of fill that are left, as such a pass does (at moves to end).
+void FinishWhiteFill(WhiteFill& fill);
 // SummariseColumns of runs (read from their samples) and TraceFromColumns of what it gives, in
 // one pass, which may set bytes of fill (nullptr: none).
 void SummariseAndTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs,
