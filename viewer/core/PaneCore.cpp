@@ -220,9 +220,10 @@ bool HasAvx2() {
                                                          const ColumnRun* end, int inFirst,
                                                          int inLast, ColumnSamples* out,
                                                          TraceWriter* trace, WhiteFill* fill) {
-    const __m256d s = _mm256_set1_pd(trace != nullptr ? trace->scale : 0.0);
-    const __m128i mid = _mm_set1_epi32(trace != nullptr ? trace->centre : 0);
-    const int scrollX = trace != nullptr ? trace->scrollX : 0;
+    // The writer's state in locals: the loop's stores cannot change it.
+    TraceWriter w = trace != nullptr ? *trace : TraceWriter{0, 0.0, nullptr, nullptr};
+    const __m256d s = _mm256_set1_pd(w.scale);
+    const __m128i mid = _mm_set1_epi32(w.centre);
     constexpr ptrdiff_t kFillStep = 256;
     uint8_t* fillAt = fill != nullptr ? fill->at : nullptr;
     const ptrdiff_t fillSteps = fill != nullptr ? (fill->end - fill->at) / kFillStep : 0;
@@ -237,24 +238,25 @@ bool HasAvx2() {
         const int first = std::max(run->first, inFirst), e = std::min(run->end, inLast);
         const int n = e - first;
         const int16_t* v = b + first;
+        const int16_t v0 = v[0], vn = v[n - 1];
         int lo = 0, hi = 0;
         if (n > 2) LowHighAvx2(v, n, lo, hi);
-        *out++ = {run->col, n, v[0], v[n - 1], static_cast<int16_t>(lo), static_cast<int16_t>(hi)};
+        *out++ = {run->col, n, v0, vn, static_cast<int16_t>(lo), static_cast<int16_t>(hi)};
         if (trace == nullptr) continue;
-        const int x = run->col - scrollX;
+        const int x = run->col - w.scrollX;
         if (n <= 2) {
-            trace->Column(x, n, v[0], v[n - 1], lo, hi);
+            w.Column(x, n, v0, vn, lo, hi);
             continue;
         }
         const __m128i y = _mm_sub_epi32(
-            mid, _mm256_cvttpd_epi32(_mm256_mul_pd(
-                     _mm256_cvtepi32_pd(_mm_setr_epi32(v[0], v[n - 1], lo, hi)), s)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(trace->pt),
-                         _mm_unpacklo_epi32(_mm_set1_epi32(x), y));
-        trace->pt += 2;
+            mid, _mm256_cvttpd_epi32(
+                     _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(v0, vn, lo, hi)), s)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.pt), _mm_unpacklo_epi32(_mm_set1_epi32(x), y));
+        w.pt += 2;
         const int yLo = _mm_extract_epi32(y, 2), yHi = _mm_extract_epi32(y, 3);
-        *trace->sp++ = {x, std::min(yHi, yLo), std::max(yHi, yLo)};
+        *w.sp++ = {x, std::min(yHi, yLo), std::max(yHi, yLo)};
     }
+    if (trace != nullptr) *trace = w;
     if (fill != nullptr) fill->at = fillAt;
     return out;
 }
