@@ -608,14 +608,15 @@ void ViewerWindowTest::panesDrawTracesGridCursorsAndBoxes() {
 
 void ViewerWindowTest::minMaxColumnsDrawTheSamePicture() {
     // Dense noise: many samples per column. The reduced trace must light the same pixels as the
-    // polyline through every sample.
+    // polyline through every sample: every column with a span, a mix of columns with and without
+    // (two or three samples a column, a span of one sample first), and none.
     std::vector<int16_t> buf(40000);  // as many samples as the lowest scale draws (400 / 0.01)
     uint32_t r = 12345;
     for (auto& v : buf) {
         r = r * 1103515245u + 12345u;
         v = static_cast<int16_t>((r >> 8) % 20000) - 10000;
     }
-    for (double x : {0.01, 0.05, 0.3, 0.5, 1.0, 3.0}) {
+    for (double x : {0.01, 0.05, 0.3, 0.4, 0.45, 0.5, 1.0, 3.0}) {
         QImage a(420, 200, QImage::Format_RGB32), b(420, 200, QImage::Format_RGB32);
         a.fill(Qt::white);
         b.fill(Qt::white);
