@@ -259,6 +259,22 @@ TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
                 }
 }
 
+// What a pass left of the bytes to set white is set to the last one, from any start and of any
+// length (whole vectors and parts of one), and nothing around them.
+TEST(Trace, FinishWhiteFillSetsEveryByteLeftAndNoOther) {
+    std::vector<uint8_t> bytes(200);
+    for (const size_t from : {0u, 1u, 7u, 32u})
+        for (const size_t n : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 95u, 150u}) {
+            std::fill(bytes.begin(), bytes.end(), uint8_t{0x5A});
+            WhiteFill fill{bytes.data() + from, bytes.data() + from + n};
+            FinishWhiteFill(fill);
+            EXPECT_EQ(fill.at, fill.end) << from << " " << n;
+            for (size_t i = 0; i < bytes.size(); ++i)
+                ASSERT_EQ(bytes[i], i >= from && i < from + n ? 0xFF : 0x5A)
+                    << from << " " << n << " byte " << i;
+        }
+}
+
 // A slow swing with lone spikes at scattered samples: a block of the levels taken one too many or
 // one too few at a column's end shows as a spike that moves to the wrong column or goes missing.
 std::vector<int16_t> SpikySamples(uint32_t seed) {
