@@ -205,8 +205,8 @@ TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
     buf[778] = 32767;
     buf[kMaxSamples - 4100] = 32767;
     buf[kMaxSamples - 4099] = -32768;
-    const double scales[] = {1.0,        0.5,        1.0 / 3,     1.0 / 15.5, 1.0 / 16,
-                             1.0 / 16.5, 1.0 / 31.5, 1.0 / 32.5,  1.0 / 47.5, 1.0 / 69,
+    const double scales[] = {1.0,         0.5,         1.0 / 3,    1.0 / 15.5, 1.0 / 16,
+                             1.0 / 16.5,  1.0 / 31.5,  1.0 / 32.5, 1.0 / 47.5, 1.0 / 69,
                              1.0 / 100.5, 1.0 / 126.5, 1.0 / 200};
     const double amplitudes[] = {0.01, 0.5, -0.3, 0.0, 3.7};
     struct Piece {

@@ -248,10 +248,11 @@ bool HasAvx2() {
             w.Column(x, n, v0, vn, lo, hi);
             continue;
         }
-        const __m128i y = _mm_sub_epi32(
-            mid, _mm256_cvttpd_epi32(
-                     _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(v0, vn, lo, hi)), s)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.pt), _mm_unpacklo_epi32(_mm_set1_epi32(x), y));
+        const __m128i y =
+            _mm_sub_epi32(mid, _mm256_cvttpd_epi32(_mm256_mul_pd(
+                                   _mm256_cvtepi32_pd(_mm_setr_epi32(v0, vn, lo, hi)), s)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.pt),
+                         _mm_unpacklo_epi32(_mm_set1_epi32(x), y));
         w.pt += 2;
         const int yLo = _mm_extract_epi32(y, 2), yHi = _mm_extract_epi32(y, 3);
         *w.sp++ = {x, std::min(yHi, yLo), std::max(yHi, yLo)};
@@ -354,8 +355,7 @@ void FinishWhiteFill(WhiteFill& fill) {
 
 void SummariseAndTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs,
                        std::vector<ColumnSamples>& columns, int scrollX, int centre, double scale,
-                       std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans,
-                       WhiteFill* fill) {
+                       std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans, WhiteFill* fill) {
 #if defined(__x86_64__) || defined(__i386__)
     if (HasAvx2()) {
         columns.resize(runs.size());
