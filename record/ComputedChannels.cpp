@@ -190,7 +190,9 @@ void BuildDifferenceSlot(int slot, uint16_t code, int32_t a, int32_t b) {
 }  // namespace
 
 void BuildLineToLineChannels() {
-    NoteRecordLengths();  // the sources' marks cover whatever was written on the time axis
+    // The sources' marks cover whatever was written on the time axis (their samples stay as they
+    // are: what is kept from them holds).
+    RaiseRecordLengthMarks();
     const int32_t* v = SelectedSet(0);
     const int32_t* c = SelectedSet(1);
     BuildDifferenceSlot(0, 7, v[kSouVa], v[kSouVb]);
@@ -202,7 +204,7 @@ void BuildLineToLineChannels() {
 }
 
 void BuildResidualChannel() {
-    NoteRecordLengths();
+    RaiseRecordLengthMarks();
     RecordStore& s = Store();
     OscChannelRecord& out = s.Channels[kStoredChannels + kComputedResidualSlot];
     const int32_t* v = SelectedSet(0);

@@ -84,7 +84,12 @@ void NoteComputedBufferWritten(int k, int32_t end) {
 }
 
 void NoteRecordLengths() {
-    // NoteChannelBufferWritten for every stored channel, in one pass: each load and each
+    RaiseRecordLengthMarks();
+    NoteAnalogSamplesChanged();
+}
+
+void RaiseRecordLengthMarks() {
+    // NoteChannelBufferWritten's mark for every stored channel, in one pass: each load and each
     // computed-channel build runs it.
     RecordStore& s = Store();
     for (int c = 0; c < kStoredChannels; ++c) {
@@ -93,7 +98,6 @@ void NoteRecordLengths() {
             end = std::max<int64_t>(end, int64_t{s.StartIndex[c]} + s.CommonLength);
         s.InUse[c] = std::max(s.InUse[c], ElementsOfSamples(c, end));
     }
-    NoteAnalogSamplesChanged();
 }
 
 bool GetDigital(int d, int n) {

@@ -113,8 +113,13 @@ void NoteChannelBufferWritten(int c, int32_t end);
 void NoteComputedBufferWritten(int k, int32_t end);
 
 // Raises every stored channel's InUse mark to the record's time axis as it stands: the header's
-// Length and the channel's window. Each load calls it before it changes the store.
+// Length and the channel's window. Each load calls it before it changes the store, and it counts
+// as a change of every analog channel's samples (NoteAnalogSamplesChanged).
 void NoteRecordLengths();
+// The same marks raised with no change of samples, for code that reads the stored buffers up to
+// them and writes only buffers of its own (the computed channels): what is worked out from the
+// samples and kept stays.
+void RaiseRecordLengthMarks();
 
 // Blocks that belong to one record and are built by other modules (report tables, memo and arrow
 // lists, rich memo) register a clear function here once, at start-up or first use. Every

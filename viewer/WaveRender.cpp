@@ -177,16 +177,51 @@ void DrawTrace(QImage& img, const std::vector<Pt>& polyline, const std::vector<C
 
 void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
                      const QRect* zoomRect) {
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setFont(platform::MakeFont(QStringLiteral("Courier New"), 9));
     const ViewerState& d = st.Disp;
     const ViewerSettings& s = st.Setting;
     const double X = EffectiveX(d), Y = EffectiveY(d);
     const int w = img.width(), h = img.height();
     const int left = vp.scrollX, right = vp.scrollX + w;
     const int top = vp.scrollY, bottom = vp.scrollY + h;
+    const int length = std::clamp(st.CommonLength, 0, kMaxSamples);
+    const SampleSpan span = VisibleSamples(left, right, X, length);
+    const int band = static_cast<int>(256 * Y);
+    auto analogVisible = [&](int centre) {
+        return centre >= top - band && centre <= bottom + band;
+    };
+
+    // Analog traces; columns of many samples of the store's own buffers are kept per channel.
+    const bool kept = &st == &Store() && X * kKeptColumn <= 1;
+    std::vector<ColumnRun> runs;  // the same for every channel
+    auto keptTrace = [&](int k, WhiteFill* fill) -> const Trace& {
+        if (runs.empty()) TraceColumns(span, X, runs);
+        return StoreTrace(k, span, X, runs, vp.scrollX, AnalogCentre(k, Y) - vp.scrollY,
+                          AnalogScale(st.Channels[k], Y, s.Flag_Ondra_Adjust), fill);
+    };
+
+    // The image white. Where kept traces are worked out afresh (new samples, a new scale), the
+    // pass over their samples sets a 32-bit image's bytes white as it goes (its writes overlap
+    // its reads; that white is all ones) and the rest of them are set after it; the traces are
+    // drawn below from what it kept.
+    bool white = false;
+    const QImage::Format format = img.format();
+    if (kept && span.last > span.first && !img.isNull() &&
+        (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+         format == QImage::Format_ARGB32_Premultiplied)) {
+        ClearUpperVectorHalves();
+        uint8_t* const bits = img.bits();
+        WhiteFill fill{bits, bits + img.sizeInBytes()};
+        for (int k = 0; k < kAnalogChannels; ++k)
+            if (analogVisible(AnalogCentre(k, Y))) keptTrace(k, &fill);
+        if (fill.at != bits) {
+            FinishWhiteFill(fill);
+            white = true;
+        }
+    }
+    if (!white) img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(platform::MakeFont(QStringLiteral("Courier New"), 9));
 
     if (zoomRect) {
         QPen pen(Qt::black);
@@ -197,8 +232,6 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
         p.setBrush(Qt::NoBrush);
     }
 
-    const int length = std::clamp(st.CommonLength, 0, kMaxSamples);
-    const SampleSpan span = VisibleSamples(left, right, X, length);
     auto xOf = [&](int sample) { return static_cast<int>(sample * X) - vp.scrollX; };
     const int xFirst = span.last > span.first ? xOf(span.first) : 0;
     const int xLast = span.last > span.first ? xOf(span.last - 1) : 0;
@@ -206,10 +239,6 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
     static const Qt::PenStyle kStyles[4] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
                                             Qt::DashDotLine};
     const QPen gridPen = CosmeticPen(GridColour(d.GridColor), kStyles[std::min(d.GridKind, 3)]);
-    const int band = static_cast<int>(256 * Y);
-    auto analogVisible = [&](int centre) {
-        return centre >= top - band && centre <= bottom + band;
-    };
 
     // Amplitude grid.
     if (s.Flag_Grid_Y_Enable != 0 && d.GridColor != 0 && span.last > span.first) {
@@ -239,23 +268,21 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
         }
     }
 
-    // Analog traces; columns of many samples of the store's own buffers are kept per channel.
-    const bool kept = &st == &Store() && X * kKeptColumn <= 1;
+    // Analog traces.
     std::vector<Pt> segs;
     std::vector<ColumnSpan> cols;
-    std::vector<ColumnRun> runs;  // the same for every channel
     ClearUpperVectorHalves();
     for (int k = 0; k < kAnalogChannels; ++k) {
         const int c = AnalogCentre(k, Y);
         if (!analogVisible(c) || span.last <= span.first) continue;
         const OscChannelRecord& rec = st.Channels[k];
-        if (runs.empty()) TraceColumns(span, X, runs);
-        const double scale = AnalogScale(rec, Y, s.Flag_Ondra_Adjust);
         if (kept) {
-            const Trace& t = StoreTrace(k, span, X, runs, vp.scrollX, c - vp.scrollY, scale);
+            const Trace& t = keptTrace(k, nullptr);
             DrawTrace(img, t.polyline, t.spans, AnalogColour(rec.color), t.dx, t.dy);
             continue;
         }
+        if (runs.empty()) TraceColumns(span, X, runs);
+        const double scale = AnalogScale(rec, Y, s.Flag_Ondra_Adjust);
         BuildTrace(st.Analog[k], st.StartIndex[k], runs, vp.scrollX, c - vp.scrollY, scale, segs,
                    cols);
         DrawTrace(img, segs, cols, AnalogColour(rec.color));

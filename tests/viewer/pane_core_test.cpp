@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -187,11 +188,14 @@ TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
     }
 }
 
-// The trace worked out from the columns' summaries (rows of many columns at a time) is the trace of
-// the samples, for columns of one, two, three and many samples, amplitudes up, down, flat and
-// large, and the centre above the image.
+// The trace worked out from the columns' summaries (rows of many columns at a time), and the one
+// worked out with them in one pass, are the trace of the samples, for columns of one, two, three
+// and many samples (just under, at and just over multiples of sixteen too), amplitudes up, down,
+// flat and large, the centre above the image, and a buffer whose start puts the first or the last
+// columns partly outside it. The pass sets whole steps of the bytes it is given to fill, from
+// their start on, and no byte past where it says it stopped.
 TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
-    std::vector<int16_t> buf(20000);
+    std::vector<int16_t> buf(kMaxSamples);
     uint32_t r = 5;
     for (auto& v : buf) {
         r = r * 1103515245u + 12345u;
@@ -199,23 +203,76 @@ TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
     }
     buf[777] = -32768;
     buf[778] = 32767;
-    const double scales[] = {1.0, 0.5, 1.0 / 3, 1.0 / 69, 1.0 / 200};
+    buf[kMaxSamples - 4100] = 32767;
+    buf[kMaxSamples - 4099] = -32768;
+    const double scales[] = {1.0,         0.5,         1.0 / 3,    1.0 / 15.5, 1.0 / 16,
+                             1.0 / 16.5,  1.0 / 31.5,  1.0 / 32.5, 1.0 / 47.5, 1.0 / 69,
+                             1.0 / 100.5, 1.0 / 126.5, 1.0 / 200};
     const double amplitudes[] = {0.01, 0.5, -0.3, 0.0, 3.7};
+    struct Piece {
+        int first, last, bufStart;
+    };
+    const Piece pieces[] = {{3, 19000, 0}, {0, 5000, kMaxSamples - 4203}, {0, 6000, -333}};
     std::vector<ColumnRun> runs;
-    std::vector<ColumnSamples> columns;
+    std::vector<ColumnSamples> columns, together;
     std::vector<Pt> line, refLine;
     std::vector<ColumnSpan> spans, refSpans;
-    for (double x : scales)
-        for (double a : amplitudes)
-            for (int centre : {400, -7}) {
-                const SampleSpan span{3, 19000};
-                TraceColumns(span, x, runs);
-                SummariseColumns(buf.data(), 0, runs, columns);
-                TraceFromColumns(columns, 11, centre, a, line, spans);
-                ReferenceTrace(buf.data(), 0, span, x, 11, centre, a, refLine, refSpans);
-                ExpectSameTrace(line, spans, refLine, refSpans,
-                                "scale " + std::to_string(x) + " amplitude " + std::to_string(a));
-            }
+    std::vector<uint8_t> white(40000);
+    for (const Piece& piece : pieces)
+        for (double x : scales)
+            for (double a : amplitudes)
+                for (int centre : {400, -7}) {
+                    const std::string what = "scale " + std::to_string(x) + " amplitude " +
+                                             std::to_string(a) + " start " +
+                                             std::to_string(piece.bufStart);
+                    const SampleSpan span{piece.first, piece.last};
+                    TraceColumns(span, x, runs);
+                    SummariseColumns(buf.data(), piece.bufStart, runs, columns);
+                    TraceFromColumns(columns, 11, centre, a, line, spans);
+                    ReferenceTrace(buf.data(), piece.bufStart, span, x, 11, centre, a, refLine,
+                                   refSpans);
+                    ExpectSameTrace(line, spans, refLine, refSpans, what);
+
+                    std::fill(white.begin(), white.end(), uint8_t{0});
+                    WhiteFill fill{white.data() + 1, white.data() + white.size() - 3};
+                    SummariseAndTrace(buf.data(), piece.bufStart, runs, together, 11, centre, a,
+                                      line, spans, &fill);
+                    ExpectSameTrace(line, spans, refLine, refSpans, what + " in one pass");
+                    ASSERT_EQ(together.size(), columns.size()) << what;
+                    for (size_t i = 0; i < columns.size(); ++i)
+                        ASSERT_EQ(std::memcmp(&together[i], &columns[i], sizeof columns[i]), 0)
+                            << what << " column " << i;
+                    const size_t set = static_cast<size_t>(fill.at - white.data());
+                    ASSERT_GE(set, 1u) << what;
+                    EXPECT_EQ((set - 1) % 256, 0u) << what;
+#if defined(__x86_64__) || defined(__i386__)
+                    if (__builtin_cpu_supports("avx2"))
+                        EXPECT_EQ(set - 1, std::min<size_t>(columns.size(), 39996 / 256) * 256)
+                            << what;
+#endif
+                    ASSERT_LE(fill.at, white.data() + white.size() - 3) << what;
+                    EXPECT_EQ(fill.end, white.data() + white.size() - 3) << what;
+                    ASSERT_EQ(white[0], 0) << what;
+                    for (size_t i = 1; i < set; ++i) ASSERT_EQ(white[i], 0xFF) << what << " " << i;
+                    for (size_t i = set; i < white.size(); ++i)
+                        ASSERT_EQ(white[i], 0) << what << " " << i;
+                }
+}
+
+// What a pass left of the bytes to set white is set to the last one, from any start and of any
+// length (whole vectors and parts of one), and nothing around them.
+TEST(Trace, FinishWhiteFillSetsEveryByteLeftAndNoOther) {
+    std::vector<uint8_t> bytes(200);
+    for (const size_t from : {0u, 1u, 7u, 32u})
+        for (const size_t n : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 95u, 150u}) {
+            std::fill(bytes.begin(), bytes.end(), uint8_t{0x5A});
+            WhiteFill fill{bytes.data() + from, bytes.data() + from + n};
+            FinishWhiteFill(fill);
+            EXPECT_EQ(fill.at, fill.end) << from << " " << n;
+            for (size_t i = 0; i < bytes.size(); ++i)
+                ASSERT_EQ(bytes[i], i >= from && i < from + n ? 0xFF : 0x5A)
+                    << from << " " << n << " byte " << i;
+        }
 }
 
 // A slow swing with lone spikes at scattered samples: a block of the levels taken one too many or
@@ -478,6 +535,94 @@ TEST(Trace, KeptTracesFollowAChangeOfOneChannelAndItsUndo) {
         EXPECT_EQ(AnalogSamplesVersion(2), versions[2]) << step;
     }
     EXPECT_TRUE(std::equal(original[1].begin(), original[1].end(), st.Analog[1]));
+    ResetRecordForNewDocument();
+}
+
+// A polarity flip in the record's properties works out again what is kept (levels, columns) of
+// the flipped channels and of no other: an element or line changed alone flips none. The other
+// channels' buffers are overwritten without a note while the flip is applied, so that what was
+// worked out again from them would show it.
+TEST(Trace, PolarityFlipsWorkOutOnlyTheFlippedChannelsAgain) {
+    RecordStore& st = LoadEmptyRecord(kMaxSamples);
+    std::vector<int16_t> original[kAnalogChannels];
+    for (int c = 0; c < kAnalogChannels; ++c) {
+        original[c] = SpikySamples(60 + c);
+        std::copy(original[c].begin(), original[c].end(), st.Analog[c]);
+        st.Channels[c].Elem = static_cast<uint16_t>(1 + c % 6);
+        st.Channels[c].Line = static_cast<uint16_t>(1 + c / 6);
+    }
+    NoteAnalogSamplesChanged();
+    const SampleSpan span{0, kMaxSamples};
+    // The pane's columns are read from the samples; the levels serve a narrower pane.
+    const double wide = 1920.0 / kMaxSamples, narrow = 600.0 / kMaxSamples;
+    std::vector<ColumnRun> wideRuns;
+    TraceColumns(span, wide, wideRuns);
+    std::vector<Pt> line, refLine;
+    std::vector<ColumnSpan> spans, refSpans;
+    // Channel c's kept columns are those of the samples v.
+    auto expectKept = [&](int c, const int16_t* v, const std::string& what) {
+        ReferenceTrace(v, 0, span, wide, 0, 400, 0.01, refLine, refSpans);
+        ExpectSameTrace(StoreTrace(c, span, wide, wideRuns, 0, 400, 0.01), refLine, refSpans,
+                        what + ", kept columns of channel " + std::to_string(c));
+    };
+    // Channel c's levels are those of its samples.
+    auto expectLevels = [&](int c, const std::string& what) {
+        BuildTrace(st.Analog[c], 0, span, narrow, 0, 400, 0.01, line, spans, AnalogEnvelope(c));
+        ReferenceTrace(st.Analog[c], 0, span, narrow, 0, 400, 0.01, refLine, refSpans);
+        ExpectSameTrace(line, spans, refLine, refSpans,
+                        what + ", levels of channel " + std::to_string(c));
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> flipped;
+        int reassigned;  // a channel whose element changes, -1 for none
+    };
+    const Case cases[] = {
+        {"one channel flipped", {3}, -1},
+        {"two channels flipped, one reassigned", {0, 15}, 7},
+        {"one reassigned", {}, 9},
+        {"one flipped back", {3}, -1},
+    };
+    for (const Case& k : cases) {
+        unsigned versions[kAnalogChannels];
+        for (int c = 0; c < kAnalogChannels; ++c) {
+            expectKept(c, st.Analog[c], k.what + std::string(", before"));
+            expectLevels(c, k.what + std::string(", before"));
+            versions[c] = AnalogSamplesVersion(c);
+        }
+        const AnalogAssignment before = KeepAnalogAssignment(st);
+        for (const int c : k.flipped) st.Channels[c].Pole ^= 1;
+        if (k.reassigned >= 0) st.Channels[k.reassigned].Elem ^= 8;
+        auto flipped = [&](int c) {
+            return std::find(k.flipped.begin(), k.flipped.end(), c) != k.flipped.end();
+        };
+        std::vector<int16_t> held[kAnalogChannels];
+        for (int c = 0; c < kAnalogChannels; ++c) {
+            held[c].assign(st.Analog[c], st.Analog[c] + kMaxSamples);
+            if (!flipped(c)) std::fill(st.Analog[c], st.Analog[c] + kMaxSamples, int16_t{5});
+        }
+        ApplyAnalogAssignmentChanges(st, before);
+        for (int c = 0; c < kAnalogChannels; ++c) {
+            const std::string what = std::string(k.what) + (flipped(c) ? ", flipped" : ", kept");
+            EXPECT_EQ(AnalogSamplesVersion(c) != versions[c], flipped(c)) << what << " " << c;
+            if (flipped(c)) {
+                std::vector<int16_t> negated = held[c];
+                InvertChannel(negated.data(), kMaxSamples);
+                ASSERT_TRUE(std::equal(negated.begin(), negated.end(), st.Analog[c])) << what;
+                expectKept(c, st.Analog[c], what);
+                expectLevels(c, what);
+                continue;
+            }
+            expectKept(c, held[c].data(), what);
+            // The whole buffer's extremes through levels built from the overwritten samples would
+            // be 5 and 5.
+            int lo = 0, hi = 0;
+            AnalogEnvelope(c)->MinMax(st.Analog[c], 0, kMaxSamples, lo, hi);
+            EXPECT_EQ(lo, *std::min_element(held[c].begin(), held[c].end())) << what << " " << c;
+            EXPECT_EQ(hi, *std::max_element(held[c].begin(), held[c].end())) << what << " " << c;
+            std::copy(held[c].begin(), held[c].end(), st.Analog[c]);
+        }
+    }
     ResetRecordForNewDocument();
 }
 

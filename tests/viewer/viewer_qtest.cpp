@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "platform/Registry.h"
 #include "platform/qt/Dialog.h"
@@ -607,14 +608,15 @@ void ViewerWindowTest::panesDrawTracesGridCursorsAndBoxes() {
 
 void ViewerWindowTest::minMaxColumnsDrawTheSamePicture() {
     // Dense noise: many samples per column. The reduced trace must light the same pixels as the
-    // polyline through every sample.
+    // polyline through every sample: every column with a span, a mix of columns with and without
+    // (two or three samples a column, a span of one sample first), and none.
     std::vector<int16_t> buf(40000);  // as many samples as the lowest scale draws (400 / 0.01)
     uint32_t r = 12345;
     for (auto& v : buf) {
         r = r * 1103515245u + 12345u;
         v = static_cast<int16_t>((r >> 8) % 20000) - 10000;
     }
-    for (double x : {0.01, 0.05, 0.3, 0.5, 1.0, 3.0}) {
+    for (double x : {0.01, 0.05, 0.3, 0.4, 0.45, 0.5, 1.0, 3.0}) {
         QImage a(420, 200, QImage::Format_RGB32), b(420, 200, QImage::Format_RGB32);
         a.fill(Qt::white);
         b.fill(Qt::white);
@@ -697,9 +699,12 @@ void ViewerWindowTest::digitalLinesLightThePixelsOfThePainter() {
 void ViewerWindowTest::keptTracesDrawTheWorkedOutPicture() {
     // A full-length record at Total View, repainted as the pane is scrolled, its amplitude and
     // colours changed: each picture drawn from the traces kept from the repaint before equals
-    // the one worked out afresh from the samples. The steps clip the traces at the top, the
-    // bottom and the left of the image (and channels lie on top of each other at the larger
-    // amplitude).
+    // the one worked out afresh from the samples (whose pass over the samples sets the image
+    // white as it goes), and both the one drawn from a copy of the store, whose traces are worked
+    // out each time and kept nowhere. The steps clip the traces at the top, the bottom and the
+    // left of the image (and channels lie on top of each other at the larger amplitude); a wide
+    // and low image is set white by that pass nearly whole, a narrow and tall one only in part.
+    // Every image starts out in another colour, so a pixel left unset shows.
     SyntheticRecordOptions o;
     o.length = kMaxSamples;
     o.frequency = 4800;
@@ -727,22 +732,41 @@ void ViewerWindowTest::keptTracesDrawTheWorkedOutPicture() {
                           {0, 512, 1.0, 13}, {11, 400, 1.0, 13}, {0, 0, 0.2, 14}};
     bool topCut = false, bottomCut = false;
     NoteAnalogSamplesChanged();
-    for (const Step& c : steps) {
-        st.Disp.Y_Width = c.y;
-        st.Channels[3].color = c.colourOf3;
-        const WaveViewport vp{c.scrollX, c.scrollY};
-        QImage kept(kW, kH, QImage::Format_RGB32), fresh(kW, kH, QImage::Format_RGB32);
-        RenderWaveLayer(kept, st, vp, nullptr);
-        NoteAnalogSamplesChanged();
-        RenderWaveLayer(fresh, st, vp, nullptr);
-        QCOMPARE(kept, fresh);
-        auto rowDrawn = [&](int y) {
-            for (int x = 0; x < kW; ++x)
-                if (fresh.pixel(x, y) != 0xFFFFFFFFu) return true;
-            return false;
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{kW, kH}, Size{600, 1300}}) {
+        auto blank = [&] {
+            QImage img(size.w, size.h, QImage::Format_RGB32);
+            img.fill(0xFF123456u);
+            return img;
         };
-        topCut = topCut || rowDrawn(0);
-        bottomCut = bottomCut || rowDrawn(kH - 1);
+        for (const Step& c : steps) {
+            st.Disp.Y_Width = c.y;
+            st.Channels[3].color = c.colourOf3;
+            const WaveViewport vp{c.scrollX, c.scrollY};
+            QImage kept = blank(), fresh = blank(), worked = blank();
+            RenderWaveLayer(kept, st, vp, nullptr);
+            NoteAnalogSamplesChanged();
+            RenderWaveLayer(fresh, st, vp, nullptr);
+            QCOMPARE(kept, fresh);
+            const auto copy = std::make_unique<RecordStore>(st);
+            RenderWaveLayer(worked, *copy, vp, nullptr);
+            QCOMPARE(fresh, worked);
+            auto rowDrawn = [&](int y) {
+                for (int x = 0; x < size.w; ++x)
+                    if (fresh.pixel(x, y) != 0xFFFFFFFFu) return true;
+                return false;
+            };
+            topCut = topCut || rowDrawn(0);
+            bottomCut = bottomCut || rowDrawn(size.h - 1);
+        }
+        // Nothing in view: the image is as white as Qt's fill makes it.
+        QImage none = blank(), white(size.w, size.h, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        NoteAnalogSamplesChanged();
+        RenderWaveLayer(none, st, {0, 100000}, nullptr);
+        QCOMPARE(none, white);
     }
     QVERIFY(topCut);
     QVERIFY(bottomCut);

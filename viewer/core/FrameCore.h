@@ -105,9 +105,10 @@ struct AnalogAssignment {
     uint16_t line[kAnalogChannels];
 };
 AnalogAssignment KeepAnalogAssignment(const RecordStore& s);
-// After the dialog: every analog channel whose polarity changed has its samples negated; a
-// changed element or line rebuilds the phase sets; either change rebuilds the line-to-line and
-// residual channels, which are computed from those samples and sets.
+// After the dialog: every analog channel whose polarity changed has its samples negated (those
+// channels alone count as changed: what is kept from the others' samples stays); a changed
+// element or line rebuilds the phase sets; either change rebuilds the line-to-line and residual
+// channels, which are computed from those samples and sets.
 void ApplyAnalogAssignmentChanges(RecordStore& s, const AnalogAssignment& before);
 
 // Menu items that the feature flags remove or grey.

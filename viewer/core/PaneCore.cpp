@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "common/TimeText.h"
@@ -116,6 +120,7 @@ struct TraceWriter {
     double scale;
     Pt* pt;
     ColumnSpan* sp;
+    int scrollX = 0;  // what the column's document column is moved left by (SummariseRunsAvx2)
     int yOf(int v) const { return centre - static_cast<int>(v * scale); }
     void Column(int c, int count, int first, int last, int lo, int hi) {
         if (count <= 2) {
@@ -170,12 +175,125 @@ void BuildTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& 
     spans.resize(static_cast<size_t>(w.sp - spans.data()));
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// The lowest and highest of the n > 2 samples v[0, n), sixteen at a time (the first and last
+// sixteen read whole: values seen twice change neither), each lane folded by the smallest of its
+// eight unsigned words (the samples' order kept by flipping their sign bit, and reversed by
+// flipping the others).
+[[gnu::target("avx2")]] inline void LowHighAvx2(const int16_t* v, int n, int& lo, int& hi) {
+    if (n < 16) {
+        MinMaxOfSamples(v, n, lo, hi);
+        return;
+    }
+    __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v)), h = l;
+    for (int i = 16; i < n - 16; i += 16) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + i));
+        l = _mm256_min_epi16(l, x);
+        h = _mm256_max_epi16(h, x);
+    }
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + n - 16));
+    l = _mm256_min_epi16(l, x);
+    h = _mm256_max_epi16(h, x);
+    const __m128i l8 = _mm_min_epi16(_mm256_castsi256_si128(l), _mm256_extracti128_si256(l, 1));
+    const __m128i h8 = _mm_max_epi16(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+    const __m128i lowFirst = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    const __m128i highFirst = _mm_set1_epi16(0x7FFF);
+    const int lw = _mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(l8, lowFirst)));
+    const int hw = _mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(h8, highFirst)));
+    lo = static_cast<int16_t>((lw ^ 0x8000) & 0xFFFF);
+    hi = static_cast<int16_t>((hw ^ 0x7FFF) & 0xFFFF);
+}
+
+// The columns of the runs [run, end), each cut to the samples of b[inFirst, inLast), read from
+// their samples, into out; with trace, each column's points and span go to trace too (the rows
+// of a column of more than two samples four at a time: the same products of doubles, truncated
+// the same way); with fill, each column sets 256 of its bytes while they last. Returns the end of
+// the columns written. Only for processors with AVX2.
+[[gnu::target("avx2")]] ColumnSamples* SummariseRunsAvx2(const int16_t* b, const ColumnRun* run,
+                                                         const ColumnRun* end, int inFirst,
+                                                         int inLast, ColumnSamples* out,
+                                                         TraceWriter* trace, WhiteFill* fill) {
+    // The writer's state in locals: the loop's stores cannot change it.
+    TraceWriter w = trace != nullptr ? *trace : TraceWriter{0, 0.0, nullptr, nullptr};
+    const __m256d s = _mm256_set1_pd(w.scale);
+    const __m128i mid = _mm_set1_epi32(w.centre);
+    constexpr ptrdiff_t kFillStep = 256;
+    uint8_t* fillAt = fill != nullptr ? fill->at : nullptr;
+    const ptrdiff_t fillSteps = fill != nullptr ? (fill->end - fill->at) / kFillStep : 0;
+    uint8_t* const fillEnd = fillAt + fillSteps * kFillStep;
+    const __m256i white = _mm256_set1_epi32(-1);
+    for (; run != end && run->first < inLast; ++run) {
+        if (fillAt != fillEnd) {
+            __m256i* p = reinterpret_cast<__m256i*>(fillAt);
+            for (int i = 0; i < kFillStep / 32; ++i) _mm256_storeu_si256(p + i, white);
+            fillAt += kFillStep;
+        }
+        const int first = std::max(run->first, inFirst), e = std::min(run->end, inLast);
+        const int n = e - first;
+        const int16_t* v = b + first;
+        const int16_t v0 = v[0], vn = v[n - 1];
+        int lo = 0, hi = 0;
+        if (n > 2) LowHighAvx2(v, n, lo, hi);
+        *out++ = {run->col, n, v0, vn, static_cast<int16_t>(lo), static_cast<int16_t>(hi)};
+        if (trace == nullptr) continue;
+        const int x = run->col - w.scrollX;
+        if (n <= 2) {
+            w.Column(x, n, v0, vn, lo, hi);
+            continue;
+        }
+        const __m128i y =
+            _mm_sub_epi32(mid, _mm256_cvttpd_epi32(_mm256_mul_pd(
+                                   _mm256_cvtepi32_pd(_mm_setr_epi32(v0, vn, lo, hi)), s)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.pt),
+                         _mm_unpacklo_epi32(_mm_set1_epi32(x), y));
+        w.pt += 2;
+        const int yLo = _mm_extract_epi32(y, 2), yHi = _mm_extract_epi32(y, 3);
+        *w.sp++ = {x, std::min(yHi, yLo), std::max(yHi, yLo)};
+    }
+    if (trace != nullptr) *trace = w;
+    if (fill != nullptr) fill->at = fillAt;
+    return out;
+}
+
+[[gnu::target("avx2")]] uint8_t* FillWhiteAvx2(uint8_t* at, uint8_t* end) {
+    const __m256i white = _mm256_set1_epi32(-1);
+    for (; end - at >= 32; at += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), white);
+    return at;
+}
+
+// SummariseRunsAvx2 over runs for a channel buffer starting at bufStart.
+ColumnSamples* SummariseAvx2(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs,
+                             ColumnSamples* out, TraceWriter* trace, WhiteFill* fill) {
+    const int inFirst = -bufStart, inLast = kMaxSamples - bufStart;
+    const auto run = std::lower_bound(runs.begin(), runs.end(), inFirst,
+                                      [](const ColumnRun& r, int s) { return r.end <= s; });
+    return SummariseRunsAvx2(buf + bufStart, runs.data() + (run - runs.begin()),
+                             runs.data() + runs.size(), inFirst, inLast, out, trace, fill);
+}
+#endif
+
+}  // namespace
+
 void SummariseColumns(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs,
                       std::vector<ColumnSamples>& columns, const SampleEnvelope* env) {
     // A run gives at most one column: the output is sized for that and cut to what was written.
     columns.resize(runs.size());
     ColumnSamples* out = columns.data();
     const int16_t* b = buf + bufStart;
+#if defined(__x86_64__) || defined(__i386__)
+    if (env == nullptr && HasAvx2()) {
+        out = SummariseAvx2(buf, bufStart, runs, out, nullptr, nullptr);
+        columns.resize(static_cast<size_t>(out - columns.data()));
+        return;
+    }
+#endif
     ForRunsInBuffer(bufStart, runs, [&](int col, int s, int e) {
         int lo = 0, hi = 0;
         if (e - s > 2) ColumnExtremes(buf, bufStart, s, e, env, lo, hi);
@@ -222,8 +340,42 @@ void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, in
     spans.resize(static_cast<size_t>(w.sp - spans.data()));
 }
 
+void FinishWhiteFill(WhiteFill& fill) {
+    uint8_t* at = fill.at;
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasAvx2()) at = FillWhiteAvx2(at, fill.end);
+#endif
+#if defined(__SSE2__)
+    const __m128i white = _mm_set1_epi32(-1);
+    for (; fill.end - at >= 16; at += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(at), white);
+#endif
+    for (; at != fill.end; ++at) *at = 0xFF;
+    fill.at = at;
+}
+
+void SummariseAndTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs,
+                       std::vector<ColumnSamples>& columns, int scrollX, int centre, double scale,
+                       std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans, WhiteFill* fill) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasAvx2()) {
+        columns.resize(runs.size());
+        polyline.resize(2 * runs.size());
+        spans.resize(runs.size());
+        TraceWriter w{centre, scale, polyline.data(), spans.data(), scrollX};
+        ColumnSamples* out = SummariseAvx2(buf, bufStart, runs, columns.data(), &w, fill);
+        columns.resize(static_cast<size_t>(out - columns.data()));
+        polyline.resize(static_cast<size_t>(w.pt - polyline.data()));
+        spans.resize(static_cast<size_t>(w.sp - spans.data()));
+        return;
+    }
+#endif
+    (void)fill;
+    SummariseColumns(buf, bufStart, runs, columns);
+    TraceFromColumns(columns, scrollX, centre, scale, polyline, spans);
+}
+
 const Trace& StoreTrace(int k, SampleSpan span, double x, const std::vector<ColumnRun>& runs,
-                        int scrollX, int centre, double scale) {
+                        int scrollX, int centre, double scale, WhiteFill* fill) {
     struct Kept {
         bool valid = false;
         unsigned version = 0;
@@ -246,16 +398,25 @@ const Trace& StoreTrace(int k, SampleSpan span, double x, const std::vector<Colu
     const unsigned version = AnalogSamplesVersion(k);
     if (!c.valid || c.version != version || c.bufStart != st.StartIndex[k] ||
         c.span.first != span.first || c.span.last != span.last || c.x != x) {
-        // A column holds the whole number of samples below 1 / x or one more.
+        // A column holds the whole number of samples below 1 / x or one more. Columns read
+        // from their samples give their trace in the same pass.
         const bool longColumns = x * (kEnvelopeColumn - 1) <= 1;
-        SummariseColumns(st.Analog[k], st.StartIndex[k], runs, c.columns,
-                         longColumns ? AnalogEnvelope(k) : nullptr);
+        if (longColumns) {
+            SummariseColumns(st.Analog[k], st.StartIndex[k], runs, c.columns, AnalogEnvelope(k));
+            c.traced = false;
+        } else {
+            SummariseAndTrace(st.Analog[k], st.StartIndex[k], runs, c.columns, scrollX, centre,
+                              scale, c.trace.polyline, c.trace.spans, fill);
+            c.traced = true;
+            c.scale = scale;
+            c.scrollX = scrollX;
+            c.centre = centre;
+        }
         c.valid = true;
         c.version = version;
         c.bufStart = st.StartIndex[k];
         c.span = span;
         c.x = x;
-        c.traced = false;
     }
     // The kept trace, moved by the change of the scroll position and centre, is what working it
     // out again would give while no column or row of either comes near the ends of an int.

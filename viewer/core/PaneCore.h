@@ -73,6 +73,21 @@ void SummariseColumns(const int16_t* buf, int bufStart, const std::vector<Column
                       std::vector<ColumnSamples>& columns, const SampleEnvelope* env = nullptr);
 void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, int centre,
                       double scale, std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans);
+// Bytes [at, end) to be set to 0xFF (the white of a 32-bit image) by a pass over samples as it
+// goes: the pass sets some of them from at on, its writes overlapping its reads, and moves at past
+// them; the rest is its caller's to set.
+struct WhiteFill {
+    uint8_t* at = nullptr;
+    uint8_t* end = nullptr;
+};
+// Sets the bytes of fill that are left, as such a pass does (at moves to end).
+void FinishWhiteFill(WhiteFill& fill);
+// SummariseColumns of runs (read from their samples) and TraceFromColumns of what it gives, in
+// one pass, which may set bytes of fill (nullptr: none).
+void SummariseAndTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& runs,
+                       std::vector<ColumnSamples>& columns, int scrollX, int centre, double scale,
+                       std::vector<Pt>& polyline, std::vector<ColumnSpan>& spans,
+                       WhiteFill* fill = nullptr);
 // The trace of the store's analog channel k (0-15) over runs, the columns of span at scale x,
 // read through the channel's levels where its columns are long enough for them. The columns are kept per channel and used again while the
 // channel's samples, its start index, the span and the scale stay the same: a repaint that
@@ -85,8 +100,9 @@ struct Trace {
     std::vector<ColumnSpan> spans;
     int dx = 0, dy = 0;  // the trace lies dx columns to the right and dy rows below its points
 };
+// Where the columns are worked out from the samples, that pass may set bytes of fill.
 const Trace& StoreTrace(int k, SampleSpan span, double x, const std::vector<ColumnRun>& runs,
-                        int scrollX, int centre, double scale);
+                        int scrollX, int centre, double scale, WhiteFill* fill = nullptr);
 
 // The samples of [first, last) (from sample 1 on) that start a new tenth of a second at f
 // samples a second (f >= 1): those where (s x 10) / f differs from ((s - 1) x 10) / f, in
