@@ -233,15 +233,19 @@ bool OscFileReader::LoadOsc(const uint8_t* data, size_t size) {
     ByteReader in(data, size);
 
     // What the previous record may have written, before its lengths change; past the marks the
-    // buffers are zero already, so each clear below stops there.
+    // buffers are zero already, so each clear below stops there. A file with a channel block
+    // writes every buffer whole below (its samples, then zero to the mark), so only a file
+    // without one has the heads of the buffers cleared here.
     NoteRecordLengths();
-    for (int c = 0; c < kAnalogChannels; ++c) {
-        const int32_t n = std::min(kClearAnalogOnLoad, s.InUse[c]);
-        if (n > 0) std::memset(s.Analog[c], 0, n * sizeof(int16_t));
-    }
-    for (int d = 0; d < kDigitalChannels; ++d) {
-        const int32_t n = std::min(kClearDigitalOnLoad, s.InUse[kAnalogChannels + d]);
-        if (n > 0) std::memset(s.Digital[d], 0, n * sizeof(uint16_t));
+    if (!present(kBlockChannels)) {
+        for (int c = 0; c < kAnalogChannels; ++c) {
+            const int32_t n = std::min(kClearAnalogOnLoad, s.InUse[c]);
+            if (n > 0) std::memset(s.Analog[c], 0, n * sizeof(int16_t));
+        }
+        for (int d = 0; d < kDigitalChannels; ++d) {
+            const int32_t n = std::min(kClearDigitalOnLoad, s.InUse[kAnalogChannels + d]);
+            if (n > 0) std::memset(s.Digital[d], 0, n * sizeof(uint16_t));
+        }
     }
     ClearPerRecordBlocks();
     ViewRestoreRequested() = false;
@@ -361,8 +365,9 @@ bool OscFileReader::LoadOsc(const uint8_t* data, size_t size) {
         CReportInfo(0).Parse(s.Report.data(), s.Report.size());
     }
 
-    BuildLineToLineChannels();
-    BuildResidualChannel();
+    // The marks stand at what was read (or, without a channel block, where the previous record
+    // left them), so the computed channels stop where the samples end.
+    BuildComputedChannelsOfReadRecord();
 
     s.Setting.bModified = 1;
     s.Disp.FileExist = 1;
