@@ -304,10 +304,11 @@ bool OscFileReader::LoadOsc(const uint8_t* data, size_t size) {
         ViewRestoreRequested() = true;
     }
 
+    // Both lists are clear: the per-record clear above emptied them, or they were made just now.
     CMemo& memos = GetMemoList();
     CBothArrow& arrows = GetArrowList();
-    memos.SetScale(&s.Disp.X_Width, &s.Disp.Y_Width);
-    arrows.SetScale(&s.Disp.X_Width, &s.Disp.Y_Width);
+    memos.PointAtScale(&s.Disp.X_Width, &s.Disp.Y_Width);
+    arrows.PointAtScale(&s.Disp.X_Width, &s.Disp.Y_Width);
     if (present(kBlockMemo)) {
         in.Seek(dir.Offset[kBlockMemo]);
         if (memos.LoadSection(in) == 1) arrows.LoadSection(in);
