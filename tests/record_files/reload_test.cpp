@@ -88,6 +88,13 @@ bool Load(const std::vector<uint8_t>& file) {
     return OscFileReader(sink).Load(file.data(), file.size());
 }
 
+// What readers see once `file` is loaded into a new document.
+Seen SeenAfterAFreshLoad(const std::vector<uint8_t>& file) {
+    ResetStoreForTest();
+    EXPECT_TRUE(Load(file));
+    return WhatReadersSee();
+}
+
 }  // namespace
 
 TEST(Reload, AShorterRecordAfterALongerOneLeavesNothingOfIt) {
@@ -146,9 +153,7 @@ TEST(Reload, AShorterRecordAfterALongerOneLeavesNothingOfIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetStoreForTest();
-        ASSERT_TRUE(Load(c.next));
-        const Seen fresh = WhatReadersSee();
+        const Seen fresh = SeenAfterAFreshLoad(c.next);
 
         ResetStoreForTest();
         ASSERT_TRUE(Load(c.before));
@@ -215,8 +220,8 @@ TEST(Reload, ComputedChannelsOfALoadEqualTheBuildsOverTheWholeTimeAxis) {
         const size_t cut = ChannelRecordAt(most, 6, kMaxSamples) + 128 + 1001;
         claimsMost.assign(most.begin(), most.begin() + cut);
     }
-    std::vector<uint8_t> cutShort(shortOsc.begin(),
-                                  shortOsc.begin() + ChannelRecordAt(shortOsc, 6, kShort) + 128 + 77);
+    std::vector<uint8_t> cutShort(
+        shortOsc.begin(), shortOsc.begin() + ChannelRecordAt(shortOsc, 6, kShort) + 128 + 77);
     std::vector<uint8_t> noChannels = shortOsc;
     WriteU32At(noChannels, 0xC0, kBlockAbsent);
 
@@ -236,9 +241,7 @@ TEST(Reload, ComputedChannelsOfALoadEqualTheBuildsOverTheWholeTimeAxis) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetStoreForTest();
-        ASSERT_TRUE(Load(c.next));
-        const Seen fresh = WhatReadersSee();
+        const Seen fresh = SeenAfterAFreshLoad(c.next);
 
         ResetStoreForTest();
         ASSERT_TRUE(Load(c.before));
@@ -248,10 +251,12 @@ TEST(Reload, ComputedChannelsOfALoadEqualTheBuildsOverTheWholeTimeAxis) {
         const RecordStore& s = Store();
         if (!c.channels) {
             for (int a = 0; a < kAnalogChannels; ++a)
-                EXPECT_TRUE(std::all_of(s.Analog[a], s.Analog[a] + 4000, [](int16_t v) { return v == 0; }))
+                EXPECT_TRUE(
+                    std::all_of(s.Analog[a], s.Analog[a] + 4000, [](int16_t v) { return v == 0; }))
                     << "analog " << a;
             for (int d = 0; d < kDigitalChannels; ++d)
-                EXPECT_TRUE(std::all_of(s.Digital[d], s.Digital[d] + 250, [](uint16_t v) { return v == 0; }))
+                EXPECT_TRUE(std::all_of(s.Digital[d], s.Digital[d] + 250,
+                                        [](uint16_t v) { return v == 0; }))
                     << "digital " << d;
         }
         // Every buffer reads zero past its mark.
