@@ -58,6 +58,20 @@ void SetSetNameFromChannel(char* field, const OscChannelRecord& r) {
     SetSetName(field, name);
 }
 
+// " No entry 1" .. " No entry10": the name of set k (1-based) while no channel names it, made
+// once (every load names all ten sets so).
+const char* EmptySetName(int k) {
+    struct Names {
+        char text[kPhaseSets][16];
+        Names() {
+            for (int i = 0; i < kPhaseSets; ++i)
+                std::snprintf(text[i], sizeof text[i], " No entry%2d", i + 1);
+        }
+    };
+    static const Names names;
+    return names.text[k - 1];
+}
+
 bool IsAnalogChannel(int32_t ch) { return ch >= 0 && ch < kAnalogChannels; }
 
 // Samples that can be read from channel ch starting at its StartIndex.
@@ -94,8 +108,7 @@ void BuildPhaseSetsFromChannels() {
     ViewerState& d = s.Disp;
     for (int i = 0; i < kSelectedSets; ++i) d.SouIndex[i] = -1;
     for (int k = 1; k <= kPhaseSets; ++k) {
-        char name[48];
-        std::snprintf(name, sizeof name, " No entry%2d", k);
+        const char* name = EmptySetName(k);
         SetSetName(d.SouNameV[k - 1], name);
         SetSetName(d.SouNameI1[k - 1], name);
         SetSetName(d.SouNameI2[k - 1], name);
@@ -187,12 +200,8 @@ void BuildDifferenceSlot(int slot, uint16_t code, int32_t a, int32_t b) {
     out.Conv = out.Conv / f;
 }
 
-}  // namespace
-
-void BuildLineToLineChannels() {
-    // The sources' marks cover whatever was written on the time axis (their samples stay as they
-    // are: what is kept from them holds).
-    RaiseRecordLengthMarks();
+// The builds themselves, over the sources' marks as they stand.
+void BuildLineToLineSlots() {
     const int32_t* v = SelectedSet(0);
     const int32_t* c = SelectedSet(1);
     BuildDifferenceSlot(0, 7, v[kSouVa], v[kSouVb]);
@@ -203,8 +212,7 @@ void BuildLineToLineChannels() {
     BuildDifferenceSlot(5, 12, c[kSouIc], c[kSouIa]);
 }
 
-void BuildResidualChannel() {
-    RaiseRecordLengthMarks();
+void BuildResidualSlot() {
     RecordStore& s = Store();
     OscChannelRecord& out = s.Channels[kStoredChannels + kComputedResidualSlot];
     const int32_t* v = SelectedSet(0);
@@ -224,4 +232,24 @@ void BuildResidualChannel() {
     out = s.Channels[a];
     out.Elem = 13;
     out.Conv = out.Conv / f;
+}
+
+}  // namespace
+
+void BuildLineToLineChannels() {
+    // The sources' marks cover whatever was written on the time axis (their samples stay as they
+    // are: what is kept from them holds).
+    RaiseRecordLengthMarks();
+    BuildLineToLineSlots();
+}
+
+void BuildResidualChannel() {
+    RaiseRecordLengthMarks();
+    BuildResidualSlot();
+}
+
+void BuildComputedChannelsOfReadRecord() {
+    BuildLineToLineSlots();
+    BuildResidualSlot();
+    NoteRecordLengths();
 }

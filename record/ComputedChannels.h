@@ -23,3 +23,9 @@ void BuildLineToLineChannels();
 
 // Computed slot 7: the residual voltage of the selected voltage set.
 void BuildResidualChannel();
+
+// Both of the above for a record a reader has just put in the store, each stored channel's mark
+// left at the end of what the reader wrote (the samples past it are zero). The builds stop
+// there, not at the header's Length, which may claim far more samples than the file held; the
+// marks are then raised to the record's time axis as the two builds above leave them.
+void BuildComputedChannelsOfReadRecord();

@@ -1,6 +1,7 @@
 #include "record/Csv.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/Crc.h"
@@ -14,17 +15,24 @@ constexpr size_t kLinePiece = 1023;
 constexpr size_t kFieldMax = 255;
 }  // namespace
 
-bool CsvLineReader::ReadLine(std::string& line) {
-    line.clear();
+bool CsvLineReader::ReadLine(std::string_view& line) {
+    line = {};
     if (m_pos >= m_size) return false;
     const size_t limit = std::min(m_size, m_pos + kLinePiece);
     const void* lf = std::memchr(m_data + m_pos, '\n', limit - m_pos);
     const size_t end = lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - m_data) : limit;
-    line.assign(reinterpret_cast<const char*>(m_data + m_pos), end - m_pos);
+    line = std::string_view(reinterpret_cast<const char*>(m_data + m_pos), end - m_pos);
     m_pos = end;
     if (m_pos < m_size && m_data[m_pos] == '\n') ++m_pos;  // the LF ends this line
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return true;
+}
+
+bool CsvLineReader::ReadLine(std::string& line) {
+    std::string_view view;
+    const bool read = ReadLine(view);
+    line.assign(view);
+    return read;
 }
 
 std::string_view CsvFieldReader::Next() {
@@ -61,7 +69,7 @@ bool CsvFrequencyInfo(int32_t hz, int32_t& samplesPerCycle, int32_t& multiplier)
 namespace {
 
 struct ElementRule {
-    const char* name;
+    std::string_view name;
     uint16_t elem;
     uint8_t color;
     double convAt3200;
@@ -86,8 +94,9 @@ int16_t SaturateSample(int64_t v) {
 }  // namespace
 
 bool ReadCsvRecord(const uint8_t* data, size_t size, MessageSink& sink) {
+    // The lines are read where they lie in the text.
     CsvLineReader lines(data, size);
-    std::string line;
+    std::string_view line;
     lines.ReadLine(line);  // line 1: identification and text not used
 
     // Line 2 is checked whole before anything in the store changes.
@@ -163,7 +172,7 @@ bool ReadCsvRecord(const uint8_t* data, size_t size, MessageSink& sink) {
         CsvFieldReader f(line);
         OscChannelRecord& r = s.Channels[c];
         platform::FixedStrCopy(r.Name, sizeof r.Name, f.Next());
-        const std::string element(f.Next());
+        const std::string_view element = f.Next();
         platform::FixedStrCopy(r.Element, sizeof r.Element, element);
         r.color = 11;
         r.Conv = 1024.0;
@@ -214,10 +223,11 @@ bool ReadCsvRecord(const uint8_t* data, size_t size, MessageSink& sink) {
         const uint32_t b2 = static_cast<uint32_t>(f.NextInt());
         const uint32_t b3 = static_cast<uint32_t>(f.NextInt());
         const uint32_t v = b0 + 256u * b1 + 65536u * b2 + 16777216u * b3;
-        if (v == 0) continue;
-        for (int k = 0; k < kDigitalChannels; ++k) {
-            const int bit = 8 * (k / 8) + 7 - (k % 8);
-            if ((v >> bit) & 1u) SetDigitalSample(s.Digital[k], n, true);
+        // Channel k is bit 8 (k / 8) + 7 - k % 8 of v, and the same rule takes a bit to its
+        // channel: only the bits that are set are visited.
+        for (uint32_t bits = v; bits != 0; bits &= bits - 1) {
+            const int bit = std::countr_zero(bits);
+            SetDigitalSample(s.Digital[8 * (bit / 8) + 7 - bit % 8], n, true);
         }
     }
     for (int c = 0; c < kStoredChannels; ++c)

@@ -19,7 +19,8 @@ constexpr uint16_t kCsvWord1 = 0x6493;
 class CsvLineReader {
 public:
     CsvLineReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    // false once the text is used up (the line is then empty).
+    // false once the text is used up (the line is then empty). The view points into the text.
+    bool ReadLine(std::string_view& line);
     bool ReadLine(std::string& line);
     bool AtEnd() const { return m_pos >= m_size; }
 

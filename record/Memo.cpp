@@ -8,9 +8,13 @@
 #include "record/RecordStore.h"
 
 void CMemo::SetScale(const double* xScale, const double* yScale) {
+    PointAtScale(xScale, yScale);
+    Clear();
+}
+
+void CMemo::PointAtScale(const double* xScale, const double* yScale) {
     m_xScale = xScale;
     m_yScale = yScale;
-    Clear();
 }
 
 void CMemo::Clear() {

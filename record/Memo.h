@@ -79,6 +79,8 @@ public:
 
     // Stores the scale pointers (kept only), clears every slot and deselects.
     void SetScale(const double* xScale, const double* yScale);
+    // Stores the scale pointers and leaves the slots as they are.
+    void PointAtScale(const double* xScale, const double* yScale);
     void Clear();
 
     // Appends the list's 4264-byte section.

@@ -233,15 +233,19 @@ bool OscFileReader::LoadOsc(const uint8_t* data, size_t size) {
     ByteReader in(data, size);
 
     // What the previous record may have written, before its lengths change; past the marks the
-    // buffers are zero already, so each clear below stops there.
+    // buffers are zero already, so each clear below stops there. A file with a channel block
+    // writes every buffer whole below (its samples, then zero to the mark), so only a file
+    // without one has the heads of the buffers cleared here.
     NoteRecordLengths();
-    for (int c = 0; c < kAnalogChannels; ++c) {
-        const int32_t n = std::min(kClearAnalogOnLoad, s.InUse[c]);
-        if (n > 0) std::memset(s.Analog[c], 0, n * sizeof(int16_t));
-    }
-    for (int d = 0; d < kDigitalChannels; ++d) {
-        const int32_t n = std::min(kClearDigitalOnLoad, s.InUse[kAnalogChannels + d]);
-        if (n > 0) std::memset(s.Digital[d], 0, n * sizeof(uint16_t));
+    if (!present(kBlockChannels)) {
+        for (int c = 0; c < kAnalogChannels; ++c) {
+            const int32_t n = std::min(kClearAnalogOnLoad, s.InUse[c]);
+            if (n > 0) std::memset(s.Analog[c], 0, n * sizeof(int16_t));
+        }
+        for (int d = 0; d < kDigitalChannels; ++d) {
+            const int32_t n = std::min(kClearDigitalOnLoad, s.InUse[kAnalogChannels + d]);
+            if (n > 0) std::memset(s.Digital[d], 0, n * sizeof(uint16_t));
+        }
     }
     ClearPerRecordBlocks();
     ViewRestoreRequested() = false;
@@ -300,10 +304,11 @@ bool OscFileReader::LoadOsc(const uint8_t* data, size_t size) {
         ViewRestoreRequested() = true;
     }
 
+    // Both lists are clear: the per-record clear above emptied them, or they were made just now.
     CMemo& memos = GetMemoList();
     CBothArrow& arrows = GetArrowList();
-    memos.SetScale(&s.Disp.X_Width, &s.Disp.Y_Width);
-    arrows.SetScale(&s.Disp.X_Width, &s.Disp.Y_Width);
+    memos.PointAtScale(&s.Disp.X_Width, &s.Disp.Y_Width);
+    arrows.PointAtScale(&s.Disp.X_Width, &s.Disp.Y_Width);
     if (present(kBlockMemo)) {
         in.Seek(dir.Offset[kBlockMemo]);
         if (memos.LoadSection(in) == 1) arrows.LoadSection(in);
@@ -361,8 +366,9 @@ bool OscFileReader::LoadOsc(const uint8_t* data, size_t size) {
         CReportInfo(0).Parse(s.Report.data(), s.Report.size());
     }
 
-    BuildLineToLineChannels();
-    BuildResidualChannel();
+    // The marks stand at what was read (or, without a channel block, where the previous record
+    // left them), so the computed channels stop where the samples end.
+    BuildComputedChannelsOfReadRecord();
 
     s.Setting.bModified = 1;
     s.Disp.FileExist = 1;

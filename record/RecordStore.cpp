@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -117,8 +118,13 @@ struct ClearHook {
     std::function<void()> fn;
 };
 
-std::vector<ClearHook>& ClearHooks() {
-    static std::vector<ClearHook> hooks;
+// The registered hooks as one list that is never changed once made: registering or
+// unregistering makes a new one. A clear runs the list that stood when it began, so a hook may
+// register or unregister others without that run seeing it, and no clear copies the hooks.
+using ClearHookList = std::vector<ClearHook>;
+
+std::shared_ptr<const ClearHookList>& ClearHooks() {
+    static std::shared_ptr<const ClearHookList> hooks = std::make_shared<const ClearHookList>();
     return hooks;
 }
 
@@ -134,15 +140,19 @@ void SetFixedText(char* field, size_t size, const char* text) {
 
 int RegisterPerRecordClear(std::function<void()> clear) {
     const int id = g_nextHookId++;
-    ClearHooks().push_back({id, std::move(clear)});
+    auto hooks = std::make_shared<ClearHookList>(*ClearHooks());
+    hooks->push_back({id, std::move(clear)});
+    ClearHooks() = std::move(hooks);
     return id;
 }
 
 void UnregisterPerRecordClear(int id) {
-    auto& hooks = ClearHooks();
-    for (auto it = hooks.begin(); it != hooks.end(); ++it) {
+    const ClearHookList& now = *ClearHooks();
+    for (auto it = now.begin(); it != now.end(); ++it) {
         if (it->id == id) {
-            hooks.erase(it);
+            auto hooks = std::make_shared<ClearHookList>(now);
+            hooks->erase(hooks->begin() + (it - now.begin()));
+            ClearHooks() = std::move(hooks);
             return;
         }
     }
@@ -157,9 +167,10 @@ void ClearPerRecordBlocks() {
     s.LineConstHead.total = sizeof(LineConstHeader);  // head only: no records
     s.Setting.LineConstCount = 0;
     std::memset(s.ViewBlock, 0, sizeof s.ViewBlock);
-    // Copy first: a hook may register or unregister others.
-    const std::vector<ClearHook> hooks = ClearHooks();
-    for (const ClearHook& h : hooks) {
+    // The list as it stands now, held for the whole run: a hook may register or unregister
+    // others.
+    const std::shared_ptr<const ClearHookList> hooks = ClearHooks();
+    for (const ClearHook& h : *hooks) {
         if (h.fn) h.fn();
     }
 }

@@ -9,6 +9,13 @@
 // of what it saves. A patched record is patched in place in a kept copy of its base record
 // (PatchedOscRecord), not copied whole for each input. An input whose first byte is even is the
 // file itself after that byte.
+//
+// The round trip writes into one buffer kept from input to input: a record whose header claims
+// the most samples is written as some 5 MB, and a buffer of that size allocated afresh for each
+// round trip is mapped anew and faulted in page by page. What lies past the written bytes is
+// poisoned while the written file is read, so a read past its end still stops the run.
+#include <sanitizer/asan_interface.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,8 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t fileSize = patched ? patched->size() : size > 0 ? size - 1 : 0;
     const bool roundTrip = size > 0 && data[size - 1] % 64 == 1;
     if (OscFileReader(sink).Load(file, fileSize) && roundTrip) {
-        std::vector<uint8_t> out;
+        static std::vector<uint8_t> out;
+        ASAN_UNPOISON_MEMORY_REGION(out.data(), out.capacity());
         OscFileWriter::Build(out);
+        ASAN_POISON_MEMORY_REGION(out.data() + out.size(), out.capacity() - out.size());
         OscFileReader(sink).Load(out.data(), out.size());
     }
     return 0;

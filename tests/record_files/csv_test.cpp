@@ -181,6 +181,23 @@ TEST(CsvRecord, TableOfCases) {
                  EXPECT_EQ(d == 31, GetDigital(d, 1)) << d;
              }
          }},
+        {"each bit of b0-b3 sets its own channel: bit 7 of b0 channel 0, bit 0 of b3 channel 31",
+         input([](CsvInput& c) {
+             c.line2 = "SS1,3200,33,2016/08/24,5,1,";
+             c.samples.assign(33, Sample(0, 0, 0, 0, 0));
+             for (int n = 0; n < 32; ++n) {
+                 int b[4] = {0, 0, 0, 0};
+                 b[n / 8] = 1 << (n % 8);  // sample n: bit n of the 32-bit value
+                 c.samples[n] = Sample(0, b[0], b[1], b[2], b[3]);
+             }
+             c.samples[32] = Sample(0, 255, 255, 255, 255);
+         }),
+         [&] {
+             for (int n = 0; n < 32; ++n)
+                 for (int d = 0; d < 32; ++d)
+                     EXPECT_EQ(d == 8 * (n / 8) + 7 - n % 8, GetDigital(d, n)) << n << " " << d;
+             for (int d = 0; d < 32; ++d) EXPECT_TRUE(GetDigital(d, 32)) << d;
+         }},
         {"17 samples: sample 0 in bit 15 of word 0, sample 16 in bit 15 of word 1",
          input([](CsvInput& c) {
              c.samples[0] = Sample(0, 128, 0, 0, 0);

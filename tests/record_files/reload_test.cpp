@@ -88,6 +88,13 @@ bool Load(const std::vector<uint8_t>& file) {
     return OscFileReader(sink).Load(file.data(), file.size());
 }
 
+// What readers see once `file` is loaded into a new document.
+Seen SeenAfterAFreshLoad(const std::vector<uint8_t>& file) {
+    ResetStoreForTest();
+    EXPECT_TRUE(Load(file));
+    return WhatReadersSee();
+}
+
 }  // namespace
 
 TEST(Reload, AShorterRecordAfterALongerOneLeavesNothingOfIt) {
@@ -146,9 +153,7 @@ TEST(Reload, AShorterRecordAfterALongerOneLeavesNothingOfIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetStoreForTest();
-        ASSERT_TRUE(Load(c.next));
-        const Seen fresh = WhatReadersSee();
+        const Seen fresh = SeenAfterAFreshLoad(c.next);
 
         ResetStoreForTest();
         ASSERT_TRUE(Load(c.before));
@@ -195,6 +200,88 @@ TEST(Reload, ComputedChannelsTakeInWritesOnTheTimeAxis) {
     EXPECT_EQ(1234, s.Computed[0][4000]);
     EXPECT_EQ(321, s.Computed[0][4500]);
     ExpectLineToLineOverTheWholeCount();
+}
+
+// A load builds its computed channels only as far as the file's samples reach, though the
+// header or the channel records may claim far more and the previous record held loud samples
+// there; the result equals the builds that take every channel's whole time axis first. A file
+// without a channel block keeps the channel records it finds and clears only the heads of the
+// buffers.
+TEST(Reload, ComputedChannelsOfALoadEqualTheBuildsOverTheWholeTimeAxis) {
+    const int32_t kLong = 20000;
+    const int32_t kShort = 300;
+    const std::vector<uint8_t> longOsc = OscRecord(kLong, 5000);
+    const std::vector<uint8_t> shortOsc = OscRecord(kShort, 100);
+    // A header that claims the most samples the store holds, the file cut inside Ic's samples:
+    // the voltages are whole, Ib reaches a little past half of the file's bytes of it.
+    std::vector<uint8_t> claimsMost;
+    {
+        const std::vector<uint8_t> most = OscRecord(kMaxSamples, 100);
+        const size_t cut = ChannelRecordAt(most, 6, kMaxSamples) + 128 + 1001;
+        claimsMost.assign(most.begin(), most.begin() + cut);
+    }
+    std::vector<uint8_t> cutShort(
+        shortOsc.begin(), shortOsc.begin() + ChannelRecordAt(shortOsc, 6, kShort) + 128 + 77);
+    std::vector<uint8_t> noChannels = shortOsc;
+    WriteU32At(noChannels, 0xC0, kBlockAbsent);
+
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& before;
+        const std::vector<uint8_t>& next;
+        bool channels;  // the next file has a channel block
+    };
+    const Case cases[] = {
+        {"a header claiming the most samples after osc", longOsc, claimsMost, true},
+        {"osc after a header claiming the most samples", claimsMost, shortOsc, true},
+        {"a cut osc after osc", longOsc, cutShort, true},
+        {"no channel block after osc", longOsc, noChannels, false},
+        {"no channel block after a header claiming the most samples", claimsMost, noChannels,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Seen fresh = SeenAfterAFreshLoad(c.next);
+
+        ResetStoreForTest();
+        ASSERT_TRUE(Load(c.before));
+        ASSERT_TRUE(Load(c.next));
+        const Seen loaded = WhatReadersSee();
+        if (c.channels) EXPECT_TRUE(loaded == fresh);
+        const RecordStore& s = Store();
+        if (!c.channels) {
+            for (int a = 0; a < kAnalogChannels; ++a)
+                EXPECT_TRUE(
+                    std::all_of(s.Analog[a], s.Analog[a] + 4000, [](int16_t v) { return v == 0; }))
+                    << "analog " << a;
+            for (int d = 0; d < kDigitalChannels; ++d)
+                EXPECT_TRUE(std::all_of(s.Digital[d], s.Digital[d] + 250,
+                                        [](uint16_t v) { return v == 0; }))
+                    << "digital " << d;
+        }
+        // Every buffer reads zero past its mark.
+        for (int ch = 0; ch < kStoredChannels; ++ch) {
+            const int32_t from = std::clamp(s.InUse[ch], 0, ChannelBufferElements(ch));
+            if (ch < kAnalogChannels)
+                EXPECT_TRUE(std::all_of(s.Analog[ch] + from, s.Analog[ch] + kMaxSamples,
+                                        [](int16_t v) { return v == 0; }))
+                    << "channel " << ch;
+            else
+                EXPECT_TRUE(std::all_of(s.Digital[ch - kAnalogChannels] + from,
+                                        s.Digital[ch - kAnalogChannels] + kDigitalWords,
+                                        [](uint16_t v) { return v == 0; }))
+                    << "channel " << ch;
+        }
+        int built = 0;
+        for (int k = 0; k < kComputedChannels; ++k)
+            built += s.Channels[kStoredChannels + k].Length > 0 ? 1 : 0;
+        EXPECT_EQ(7, built);  // slots 0-5 and the residual
+
+        BuildLineToLineChannels();
+        BuildResidualChannel();
+        EXPECT_TRUE(WhatReadersSee() == loaded);
+        ExpectLineToLineOverTheWholeCount();
+    }
 }
 
 namespace {
