@@ -384,6 +384,7 @@ int ViewerRatioSide() {
 int BuildComtradeOfFile(const uint8_t* data, size_t size, int henseiType, ComtradeFiles& out) {
     CollectingSink sink;
     OscFileReader reader(sink);
+    reader.LeaveComputedChannelsOut();  // only the stored channels are written
     if (!reader.Load(data, size)) return kInputUnreadable;
     for (const std::string& text : sink.texts)
         if (text == TruncatedFileNotice(0) || text == TruncatedFileNotice(1)) return kInputCutOff;

@@ -368,7 +368,12 @@ bool OscFileReader::LoadOsc(const uint8_t* data, size_t size) {
 
     // The marks stand at what was read (or, without a channel block, where the previous record
     // left them), so the computed channels stop where the samples end.
-    BuildComputedChannelsOfReadRecord();
+    if (m_computedChannels) {
+        BuildComputedChannelsOfReadRecord();
+    } else {
+        for (int k = 0; k < kComputedChannels; ++k) s.Channels[kStoredChannels + k].Length = 0;
+        NoteRecordLengths();  // the stored channels' marks, as the builds leave them
+    }
 
     s.Setting.bModified = 1;
     s.Disp.FileExist = 1;

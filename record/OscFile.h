@@ -75,6 +75,11 @@ public:
     // True when the load was a CSV text record.
     bool WasCsv() const { return m_wasCsv; }
 
+    // For a caller that reads only the stored channels and their samples (the COMTRADE writer):
+    // a waveform data file's load then leaves the computed channels out (their Length 0) instead
+    // of working them out from the samples. Everything else loads as before.
+    void LeaveComputedChannelsOut() { m_computedChannels = false; }
+
 private:
     bool LoadCsv(const uint8_t* data, size_t size);
     bool LoadOsc(const uint8_t* data, size_t size);
@@ -82,6 +87,7 @@ private:
     MessageSink& m_sink;
     std::function<void(const std::string&)> m_trace;
     bool m_wasCsv = false;
+    bool m_computedChannels = true;
 };
 
 // What a load of a record read from another format (a CSV text record, a COMTRADE record)

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "Quillet/ComtradeWriter.h"
 #include "Quillet/Quillet.h"
 #include "common/MessageSink.h"
 #include "common/Units.h"
@@ -414,6 +416,37 @@ std::string DamagedCopy(const std::vector<uint8_t>& good, std::mt19937& rng, siz
         bytes[at] = static_cast<char>(rng());
     }
     return bytes;
+}
+
+// The converter loads a record without its computed channels, which it never writes: its files
+// are those built from the record as the viewer loads it, computed channels and all, for the
+// record on every ratio side and for damaged copies (a damaged channel block among them).
+TEST_F(QuilletTest, FilesOfALoadWithoutComputedChannelsAreThoseOfAFullLoad) {
+    const std::vector<uint8_t> good = RecordToDamage();
+    std::vector<std::string> inputs{std::string(good.begin(), good.end())};
+    std::mt19937 rng(20261216);
+    for (int round = 0; round < 80; ++round) inputs.push_back(DamagedCopy(good, rng, 0x1000));
+    int compared = 0;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(inputs[i].data());
+        const size_t size = inputs[i].size();
+        for (int side = 0; side <= 2; ++side) {
+            quillet::ComtradeFiles built;
+            if (quillet::BuildComtradeOfFile(bytes, size, side, built) != quillet::kExported)
+                continue;
+            for (int k = 0; k < kComputedChannels; ++k)
+                EXPECT_EQ(Store().Channels[kStoredChannels + k].Length, 0) << i;
+            SilentSink sink;
+            ASSERT_TRUE(OscFileReader(sink).Load(bytes, size)) << i;
+            quillet::ComtradeFiles expected;
+            ASSERT_TRUE(quillet::BuildComtrade(Store(), side, expected)) << i;
+            EXPECT_EQ(built.cfg, expected.cfg) << i << " side " << side;
+            ASSERT_EQ(built.datSize, expected.datSize) << i;
+            EXPECT_EQ(std::memcmp(built.dat.get(), expected.dat.get(), built.datSize), 0) << i;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 120);
 }
 
 // Damaged files of every kind: the library returns, and when it reports success the files it
