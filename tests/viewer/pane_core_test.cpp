@@ -139,13 +139,19 @@ void ExpectSameTrace(const Trace& t, const std::vector<Pt>& refLine,
     ExpectSameTrace(line, spans, refLine, refSpans, what);
 }
 
-TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
+// A full buffer of pseudo-random samples over the whole 16-bit range.
+std::vector<int16_t> NoiseSamples(uint32_t seed) {
     std::vector<int16_t> buf(kMaxSamples);
-    uint32_t r = 99;
+    uint32_t r = seed;
     for (auto& v : buf) {
         r = r * 1103515245u + 12345u;
         v = static_cast<int16_t>(r >> 16);
     }
+    return buf;
+}
+
+TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
+    std::vector<int16_t> buf = NoiseSamples(99);
     // Scales whose samples per column are not whole numbers, lie just beside one, or give
     // columns of one and two samples in turn; the Total View of a full record in panes of
     // several widths; the limits of the scale.
@@ -195,12 +201,7 @@ TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
 // columns partly outside it. The pass sets whole steps of the bytes it is given to fill, from
 // their start on, and no byte past where it says it stopped.
 TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
-    std::vector<int16_t> buf(kMaxSamples);
-    uint32_t r = 5;
-    for (auto& v : buf) {
-        r = r * 1103515245u + 12345u;
-        v = static_cast<int16_t>(r >> 16);
-    }
+    std::vector<int16_t> buf = NoiseSamples(5);
     buf[777] = -32768;
     buf[778] = 32767;
     buf[kMaxSamples - 4100] = 32767;
@@ -246,9 +247,10 @@ TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
                     ASSERT_GE(set, 1u) << what;
                     EXPECT_EQ((set - 1) % 256, 0u) << what;
 #if defined(__x86_64__) || defined(__i386__)
-                    if (__builtin_cpu_supports("avx2"))
+                    if (__builtin_cpu_supports("avx2")) {
                         EXPECT_EQ(set - 1, std::min<size_t>(columns.size(), 39996 / 256) * 256)
                             << what;
+                    }
 #endif
                     ASSERT_LE(fill.at, white.data() + white.size() - 3) << what;
                     EXPECT_EQ(fill.end, white.data() + white.size() - 3) << what;
