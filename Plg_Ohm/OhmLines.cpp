@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calc/Calc.h"
+#include "common/LineConstLimits.h"
 #include "common/LangText.h"
 #include "platform/Encoding.h"
 #include "plugin/ResultLook.h"

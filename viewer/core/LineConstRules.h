@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/LineConstRecord.h"
+#include "common/LineConstLimits.h"
 #include "record/RecordStore.h"
 
 namespace viewer::lc {
