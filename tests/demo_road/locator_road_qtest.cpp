@@ -19,25 +19,9 @@
 #include "common/MessageSink.h"
 #include "record/OscFile.h"
 #include "record/RecordStore.h"
+#include "tests/demo_road/TextsFile.h"
 
 namespace {
-
-QMap<QString, QStringList> ReadSections(const QString& path) {
-    QFile f(path);
-    QMap<QString, QStringList> out;
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    QString current;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QString line = QString::fromLatin1(raw);
-        if (line.startsWith('[') && line.endsWith(']')) {
-            current = line.mid(1, line.size() - 2);
-            out[current];
-        } else if (!current.isEmpty() && !line.isEmpty()) {
-            out[current].append(line);
-        }
-    }
-    return out;
-}
 
 QString Read(const QString& path) {
     QFile f(path);
@@ -143,7 +127,7 @@ public:
             failure = "viewer: " + said;
             return {};
         }
-        const QString imp = ReadSections(texts).value("Impedance,FL").join('\n');
+        const QString imp = roadtest::ReadSections(texts).value("Impedance,FL").join('\n');
         if (imp.isEmpty()) failure = "no impedance window among\n" + Read(texts);
         return imp;
     }
