@@ -400,6 +400,7 @@ void LineConstantsTest::cancelAndUnchangedOkLeaveTheRecord() {
     r.ctSet = static_cast<uint16_t>(st.Disp.SouIndex[1] + 1);
     r.ptSet = static_cast<uint16_t>(st.Disp.SouIndex[0] + 1);
     r.ratioFlag = 3;  // a value the check box does not show: kept while it is left alone
+    r.x0 = 1.2f;
     r.x1 = 0.4f;
     ReplaceLineConstants(st, {r});
     // Bytes past the last whole record, as a file may carry them.
