@@ -521,7 +521,8 @@ std::string FormatReadDistance(const plugin::HostView& host, const Reading& r, L
     std::nth_element(km.begin(), km.begin() + static_cast<std::ptrdiff_t>(mid), km.end());
     float median = km[mid];
     if (km.size() % 2 == 0) {
-        const float below = *std::max_element(km.begin(), km.begin() + static_cast<std::ptrdiff_t>(mid));
+        const float below =
+            *std::max_element(km.begin(), km.begin() + static_cast<std::ptrdiff_t>(mid));
         median = (median + below) / 2.0f;
     }
     return DistanceTextOf(median);

@@ -80,9 +80,9 @@ std::string FormatFaultDistance(const plugin::HostView& host, LoopKind kind, int
 // peak in the record's first cycle (the healthy state) and 24 counts, and beyond a quarter of its
 // peak in the whole record (so the load left in I0 while the breaker's poles open one after the
 // other is not taken for the fault), gaps of up to a cycle bridged (a current's zero
-// crossings); stretches shorter than half a cycle are switching spikes, not faults. Of several, the one nearest to position `near`. The start lies at or
-// after the fault's inception and the end at or before its clearing, so a window inside the
-// stretch holds fault samples only.
+// crossings); stretches shorter than half a cycle are switching spikes, not faults. Of several,
+// the one nearest to position `near`. The start lies at or after the fault's inception and the
+// end at or before its clearing, so a window inside the stretch holds fault samples only.
 struct FaultStretch {
     int32_t start = -1;
     int32_t end = -1;
@@ -99,10 +99,10 @@ FaultStretch FindFaultStretch(const plugin::HostView& host, const plugin::LineCo
 // position whose windows lie wholly within the fault.
 enum class ReadingMode { Fault, Cursor };
 struct Reading {
-    bool value = false;      // distances are read, at positions [from, to]
+    bool value = false;  // distances are read, at positions [from, to]
     int32_t from = 0, to = 0;
-    std::string problem;     // when no distance is read: why (the rows show dashes)
-    std::string note;        // the line that says where the distances were read, or why not
+    std::string problem;  // when no distance is read: why (the rows show dashes)
+    std::string note;     // the line that says where the distances were read, or why not
 };
 Reading PlanReading(const plugin::HostView& host, ReadingMode mode);
 // The distance text of a loop for a reading: at its one position, or the median over its

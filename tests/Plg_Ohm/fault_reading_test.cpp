@@ -34,19 +34,17 @@ public:
         model.faultSeconds = faultMs / 1000.0;
         model.distanceKm = km;
         const uint16_t fsHz = frequency == 60.0 ? 5760 : 4800;
-        dir_ = fs::temp_directory_path() /
-               ("ohm_fault_reading_" + std::to_string(::getpid()) + "_" +
-                std::to_string(static_cast<int>(frequency)) + "_" +
-                std::to_string(static_cast<int>(faultMs * 10)) + "_" +
-                std::to_string(static_cast<int>(km)));
+        dir_ = fs::temp_directory_path() / ("ohm_fault_reading_" + std::to_string(::getpid()) +
+                                            "_" + std::to_string(static_cast<int>(frequency)) +
+                                            "_" + std::to_string(static_cast<int>(faultMs * 10)) +
+                                            "_" + std::to_string(static_cast<int>(km)));
         fs::create_directories(dir_);
         const std::string src = (dir_ / "fault.rec").string();
         ok = recgen::WriteFileBytes(
             src, recgen::BuildRecorderFile(recgen::NetworkSpec(model, fsHz, fsHz, &ev)));
         std::string out, msg;
-        ok = ok &&
-             recimport::ConvertRecorderFile(src, (dir_ / "vyldata").string(), out, msg, 0, {},
-                                            {}) == 1;
+        ok = ok && recimport::ConvertRecorderFile(src, (dir_ / "vyldata").string(), out, msg, 0, {},
+                                                  {}) == 1;
         SilentSink sink;
         ok = ok && OscFileReader(sink).LoadFile(out);
         RecordStore& st = Store();
@@ -102,8 +100,8 @@ TEST(FaultReading, StretchAndReadingOnNetworkRecords) {
     const Case cases[] = {{50, 350, 2},  {60, 350, 2},  {50, 350, 38}, {60, 350, 38},
                           {50, 354, 10}, {60, 357, 30}, {50, 362, 18}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.frequency << " Hz, " << c.faultMs << " ms, " << c.km
-                                        << " km");
+        SCOPED_TRACE(testing::Message()
+                     << c.frequency << " Hz, " << c.faultMs << " ms, " << c.km << " km");
         NetworkRecord r(c.frequency, c.faultMs, c.km);
         ASSERT_TRUE(r.ok);
         const int32_t n = r.Host().N();
@@ -184,7 +182,8 @@ TEST(FaultReading, ShortFaultAndConstantsNoLineHas) {
         {"R1 negative", &LineConstRecord::r1, -0.06f, "Line constants: R1 must be 0 or more."},
         {"X1 huge", &LineConstRecord::x1, 1e30f,
          "Line constants: X1 must be at most 10 ohm per km."},
-        {"R0 NaN", &LineConstRecord::r0, std::nanf(""), "Line constants: R0 must be a finite number."},
+        {"R0 NaN", &LineConstRecord::r0, std::nanf(""),
+         "Line constants: R0 must be a finite number."},
     };
     healthy.Cursor(static_cast<int32_t>(healthy.ev.fault) + 2 * n);
     for (const Bad& b : bad) {

@@ -233,7 +233,8 @@ private slots:
         st.Setting.LineConstCount = 1;
         // A fault on the line: Ia four times the load from sample 1600 to 1900, the cursor on
         // the healthy load before it.
-        for (int i = 1600; i < 1900; ++i) st.Analog[4][i] = static_cast<int16_t>(st.Analog[4][i] * 4);
+        for (int i = 1600; i < 1900; ++i)
+            st.Analog[4][i] = static_cast<int16_t>(st.Analog[4][i] * 4);
         Open("Impedance,FL");
         auto* box = window_->findChild<QCheckBox*>("ReadAtCursor");
         QVERIFY(box);

@@ -49,9 +49,10 @@ public:
         ini.close();
         QFile reg(dir + "/registry.reg");
         ok = ok && reg.open(QIODevice::WriteOnly);
-        reg.write("Windows Registry Editor Version 5.00\n\n"
-                  "[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra]\n"
-                  "\"Flag_FL2\"=\"1\"\n");
+        reg.write(
+            "Windows Registry Editor Version 5.00\n\n"
+            "[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra]\n"
+            "\"Flag_FL2\"=\"1\"\n");
         env_ = QProcessEnvironment::systemEnvironment();
         env_.insert("QT_QPA_PLATFORM", "offscreen");
         env_.insert("ONDRA_REGISTRY", dir + "/registry.reg");
@@ -116,10 +117,12 @@ public:
     // The viewer opened on the record: its search's cursors, then the impedance window opened
     // at once; what that window shows.
     QString Open(const QString& osc, QString& failure) {
-        const QString texts = QFileInfo(osc).absolutePath() + "/" + QFileInfo(osc).baseName() +
-                              ".txt";
-        env_.insert("ONDRA_STEPS", "shown Fault Time and RMS Value; plugin 14; "
-                                   "shown Impedance,FL; texts " + texts + "; quit");
+        const QString texts =
+            QFileInfo(osc).absolutePath() + "/" + QFileInfo(osc).baseName() + ".txt";
+        env_.insert("ONDRA_STEPS",
+                    "shown Fault Time and RMS Value; plugin 14; "
+                    "shown Impedance,FL; texts " +
+                        texts + "; quit");
         QProcess viewer;
         viewer.setProcessEnvironment(env_);
         QString said;
@@ -206,8 +209,9 @@ void LocatorRoadTest::constantsNoLineHasGiveDashesAndTheReason() {
     const QString imp = road.Open(osc, failure);
     QVERIFY2(!imp.isEmpty(), qPrintable(failure));
     for (const char* loop : {"a", "b", "c", "ab", "bc", "ca"})
-        QVERIFY2(imp.contains(QRegularExpression(QString("(^|\n)%1 phase : ------km(\n|$)").arg(loop))),
-                 qPrintable(QString(loop) + "\n" + imp));
+        QVERIFY2(
+            imp.contains(QRegularExpression(QString("(^|\n)%1 phase : ------km(\n|$)").arg(loop))),
+            qPrintable(QString(loop) + "\n" + imp));
     QVERIFY2(imp.contains("\nLine constants: X1 must be above 0.\n") ||
                  imp.endsWith("\nLine constants: X1 must be above 0."),
              qPrintable(imp));

@@ -98,12 +98,11 @@ private slots:
             for (const QString& option : c.options) {
                 QVERIFY2(lines[0].contains(option), qPrintable(option + "\n" + r.out));
                 bool explained = false;
+                const QRegularExpression explanation("(^|[\\s,])" +
+                                                     QRegularExpression::escape(option) +
+                                                     "(\\s|,)+\\S");
                 for (int k = 1; k < lines.size(); ++k)
-                    explained = explained ||
-                                QRegularExpression("(^|[\\s,])" + QRegularExpression::escape(option) +
-                                                   "(\\s|,)+\\S")
-                                    .match(lines[k])
-                                    .hasMatch();
+                    explained = explained || explanation.match(lines[k]).hasMatch();
                 QVERIFY2(explained, qPrintable(option + "\n" + r.out));
             }
         }

@@ -249,17 +249,18 @@ TEST_F(LineConstRules, RefusedEntriesNameTheirField) {
          "R0 must be 0 or more."},
         {"X0 zero", [](Entry& e, RecordStore&) { e.values[1] = "0"; }, kFieldFirstValue + 1,
          "X0 must be above 0."},
-        {"X0 negative", [](Entry& e, RecordStore&) { e.values[1] = "-1.2"; },
-         kFieldFirstValue + 1, "X0 must be above 0."},
-        {"R1 negative", [](Entry& e, RecordStore&) { e.values[2] = "-0.06"; },
-         kFieldFirstValue + 2, "R1 must be 0 or more."},
+        {"X0 negative", [](Entry& e, RecordStore&) { e.values[1] = "-1.2"; }, kFieldFirstValue + 1,
+         "X0 must be above 0."},
+        {"R1 negative", [](Entry& e, RecordStore&) { e.values[2] = "-0.06"; }, kFieldFirstValue + 2,
+         "R1 must be 0 or more."},
         {"X0 beyond the bound", [](Entry& e, RecordStore&) { e.values[1] = "10.5"; },
          kFieldFirstValue + 1, "X0 must be at most 10 ohm per km."},
         {"X1 1e30", [](Entry& e, RecordStore&) { e.values[3] = "1e30"; }, kFieldFirstValue + 3,
          "X1 must be at most 10 ohm per km."},
         {"R1 beyond the bound", [](Entry& e, RecordStore&) { e.values[2] = "12"; },
          kFieldFirstValue + 2, "R1 must be at most 10 ohm per km."},
-        {"Xm beyond the bound", [](Entry& e, RecordStore&) {
+        {"Xm beyond the bound",
+         [](Entry& e, RecordStore&) {
              e.otherCtSet = 2;
              e.values[5] = "-11";
          },
