@@ -235,6 +235,7 @@ private slots:
         // the healthy load before it.
         for (int i = 1600; i < 1900; ++i)
             st.Analog[4][i] = static_cast<int16_t>(st.Analog[4][i] * 4);
+        PluginHost::FillHostData();  // the table follows the record's line constants
         Open("Impedance,FL");
         auto* box = window_->findChild<QCheckBox*>("ReadAtCursor");
         QVERIFY(box);
@@ -269,6 +270,7 @@ private slots:
         st.LineConst.clear();
         st.Setting.LineConstCount = 0;
         st.Setting.Flag_FL2 = 0;
+        PluginHost::FillHostData();
     }
 
     // The viewer ends while the dialog is open: dialog, window and object go, nothing is touched
