@@ -3,9 +3,7 @@
 // cycles later, every measurement window and analysis plug-in shows values on every AC channel
 // that carries a signal; the plug-ins of the phase sets show them where the record's channels
 // form three-phase sets (by their phases or their names).
-//
-// The samples are read from ../shared/comtrade-samples beside the source tree
-// ($ONDRA_COMTRADE_SAMPLES names another folder); the suite is skipped without them.
+// The suite is skipped without the samples.
 #include <QtTest/QtTest>
 
 #include <clocale>
@@ -23,6 +21,7 @@
 #include "record/RecordStore.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/StartedViewer.h"
+#include "tests/viewer_comtrade/SampleRecords.h"
 #include "viewer/ComtradeFeatures.h"
 #include "viewer/PluginHost.h"
 #include "viewer/core/FaultTime.h"
@@ -32,11 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path SamplesDir() {
-    if (const char* env = std::getenv("ONDRA_COMTRADE_SAMPLES"); env && *env) return env;
-    return ONDRA_COMTRADE_SAMPLES;
-}
 
 // A record of the samples, its data file where it has another name, and which three-phase sets
 // its channels form.
@@ -185,7 +179,7 @@ class ComtradeMeasureTest : public QObject {
 private slots:
     void initTestCase() {
         std::setlocale(LC_NUMERIC, "C");
-        if (!fs::is_directory(SamplesDir())) QSKIP("the COMTRADE samples are not there");
+        if (!fs::is_directory(samples::Dir())) QSKIP("the COMTRADE samples are not there");
         testsupport::PrepareViewerArea("viewer_comtrade_measure");
     }
 
@@ -201,17 +195,7 @@ private slots:
             const std::string what =
                 std::string(s.file) + (s.data ? std::string(" + ") + s.data : "");
             // Each record in a folder of its own, its data file linked in under its name.
-            const fs::path caseDir = dir / std::to_string(index++);
-            fs::create_directories(caseDir);
-            const fs::path file = SamplesDir() / s.file;
-            const fs::path cfg = caseDir / file.filename();
-            fs::create_symlink(file, cfg);
-            if (cfg.extension() != ".cff") {
-                const std::string ext = cfg.extension() == ".CFG" ? ".DAT" : ".dat";
-                const fs::path dat =
-                    s.data ? SamplesDir() / s.data : fs::path(file).replace_extension(ext);
-                fs::create_symlink(dat, fs::path(cfg).replace_extension(ext));
-            }
+            const fs::path cfg = samples::Link(dir / std::to_string(index++), s.file, s.data);
             OpenRecordFromUser(cfg.string());
             QVERIFY2(Store().OpenedPath == cfg.string(), what.c_str());
             // The automatic search runs from the first update of the panes.
