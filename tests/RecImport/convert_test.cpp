@@ -659,6 +659,8 @@ TEST_F(ConvertTest, ComtradeStationFolderIsTheDecodedName) {
          "\xcf\xb5\xcd\xb3\x41\xcf\xe0\xb5\xe7\xd1\xb9", "南瑞继保变电站"},
         {"UTF-8 cut within a character", "\xd0\x9f\xd0\xbe\xd0\xb4\xd1\x81\xd1",
          "Напряжение A", "Подс"},
+        {"UTF-8 longer than the store's field", "Подстанция Северная 220 кВ", "Ua",
+         "Подстанция Северная 220 кВ"},
         {"UTF-8 with separators", "Nord/Süd: 1", "Ua", "Nord_Süd_ 1"},
     };
     for (const Case& c : cases) {
