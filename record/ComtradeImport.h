@@ -94,12 +94,6 @@ ImportInfo& CurrentImport();
 // (phase sets built, time axis aligned, not modified, FileExist 1) and CurrentImport() its notes.
 bool MapIntoStore(const Record& r, const Selection& sel, std::string& error);
 
-// The end of MapIntoStore: keeps the record's texts in full, and the stamps of its first stored
-// sample (firstSampleSeconds after the configuration's start) and of its trigger, in info beside
-// what the store got from them.
-void KeepFullTexts(const Record& r, const Selection& sel, double firstSampleSeconds,
-                   ImportInfo& info);
-
 // The whole road for a program: reads the files at path, asks `choose` for the selection when
 // the record has more channels than the store holds (an unattended caller passes nullptr and
 // gets the default), maps it, and reports a refusal through the sink as one message that names

@@ -1,16 +1,19 @@
-// What the store holds of a record only in part, kept in full for its export: the names in
+// What the store holds of a record only in part, kept in full for its export: the texts in
 // UTF-8 beside the bytes the store got, and the stamps below the second.
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "record/comtrade/KeptTexts.h"
+
 #include "common/TimeText.h"
 #include "platform/FixedStr.h"
-#include "record/ComtradeImport.h"
 #include "record/RecordStore.h"
+#include "record/comtrade/CodePages.h"
 
 namespace comtrade {
+namespace mapping {
 namespace {
 
 // Digits after the point of a stamp as the file writes it.
@@ -55,19 +58,7 @@ std::string StampText(const Stamp& s, double seconds, bool nanoseconds) {
     return t;
 }
 
-std::string Trimmed(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return s.substr(a, b - a);
-}
-
 }  // namespace
-
-const char* ImportInfo::KeptText::While(const char* field, size_t size) const {
-    if (full.empty() || platform::FixedStr(field, size) != stored) return nullptr;
-    return full.c_str();
-}
 
 void KeepFullTexts(const Record& r, const Selection& sel, double firstSampleSeconds,
                    ImportInfo& info) {
@@ -88,7 +79,7 @@ void KeepFullTexts(const Record& r, const Selection& sel, double firstSampleSeco
         const OscChannelRecord& ch = s.Channels[i];
         info.names[i] = kept(a.name, ch.Name, sizeof ch.Name);
         info.circuits[i] = kept(a.circuit, ch.Element, sizeof ch.Element);
-        info.units[i].full = Trimmed(DecodeText(a.unit, sel.codePage));
+        info.units[i].full = Trim(DecodeText(a.unit, sel.codePage));
         info.unitCodes[i] = ch.Unit;
     }
     for (size_t i = 0; i < sel.digital.size() && i < kDigitalChannels; ++i) {
@@ -118,6 +109,13 @@ void KeepFullTexts(const Record& r, const Selection& sel, double firstSampleSeco
     std::memcpy(info.keptDate, s.Header.Date, sizeof info.keptDate);
     info.keptDataSample = s.Header.DataSample;
     info.keptSample = s.Header.Sample;
+}
+
+}  // namespace mapping
+
+const char* ImportInfo::KeptText::While(const char* field, size_t size) const {
+    if (full.empty() || platform::FixedStr(field, size) != stored) return nullptr;
+    return full.c_str();
 }
 
 }  // namespace comtrade

@@ -99,9 +99,14 @@ int FindFaultTime(RecordStore& st) {
     const int32_t n = st.SamplesPerCycle;
     if (n < 1) return 0;
     // The end: the shortest of the header and the sixteen analog channels, and never past the
-    // common time axis (start indexes above 0 would otherwise run past a channel's data).
+    // common time axis (start indexes above 0 would otherwise run past a channel's data). A
+    // record read from COMTRADE leaves the channels it has no data for empty (length 0): they
+    // bound nothing.
+    const bool fromComtrade = comtrade::CurrentImport().fromComtrade;
     int64_t end = st.Header.Length;
-    for (int c = 0; c < kAnalogChannels; ++c) end = std::min<int64_t>(end, st.Channels[c].Length);
+    for (int c = 0; c < kAnalogChannels; ++c)
+        if (!fromComtrade || st.Channels[c].Length > 0)
+            end = std::min<int64_t>(end, st.Channels[c].Length);
     end = std::min<int64_t>(end, st.CommonLength);
     const int64_t s = FaultReferenceSample(st);
 
