@@ -35,8 +35,10 @@ bool IsFieldEnd(char c) { return c == ',' || c == '\r' || c == '\n'; }
 
 // Whether s is UTF-8. With cutAtFieldEnds also where a character is cut short by the end of its
 // field (a comma, a line end or the end of the text), as a recorder that cuts its fields by bytes
-// leaves them; kept, when given, then receives the text without those pieces.
-bool IsValidUtf8(std::string_view s, bool cutAtFieldEnds = false, std::string* kept = nullptr) {
+// leaves them; kept, when given, then receives the text without those pieces, and whole, the
+// count of the whole characters beyond ASCII.
+bool IsValidUtf8(std::string_view s, bool cutAtFieldEnds = false, std::string* kept = nullptr,
+                 size_t* whole = nullptr) {
     size_t i = 0;
     while (i < s.size()) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -77,6 +79,7 @@ bool IsValidUtf8(std::string_view s, bool cutAtFieldEnds = false, std::string* k
             (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
         if (kept) kept->append(s.substr(i, n + 1));
+        if (whole) ++*whole;
         i += n + 1;
     }
     return true;
@@ -211,7 +214,11 @@ const std::vector<std::string>& CodePages() {
 }
 
 std::string GuessCodePage(const std::string& bytes) {
-    if (IsValidUtf8(bytes, true)) return "UTF-8";
+    if (IsValidUtf8(bytes)) return "UTF-8";
+    // Characters cut short at a field's end, in a text whose other characters beyond ASCII are
+    // whole UTF-8 (a lone byte of an 8-bit code page before a comma, such as a Latin-1 letter
+    // ending a word, is not taken for a cut one).
+    if (size_t whole = 0; IsValidUtf8(bytes, true, nullptr, &whole) && whole > 0) return "UTF-8";
     std::string best = "CP1252/Latin-1";
     double bestScore = -1e300;
     for (size_t i = 1; i < CodePages().size(); ++i) {
