@@ -15,6 +15,7 @@
 #include "record/RecordStore.h"
 #include "record/comtrade/Channels.h"
 #include "record/comtrade/CodePages.h"
+#include "record/comtrade/KeptTexts.h"
 #include "record/comtrade/Rate.h"
 #include "record/comtrade/Values.h"
 
@@ -417,6 +418,9 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     s.SamplesPerCycle = plan.spc;
     FinishRecordFromText();
     KeepImportInfo(L);
+    KeepFullTexts(r, Selection{L.analog, L.digital, L.codePage},
+                  plan.r0Seconds + static_cast<double>(plan.w0) / plan.storedRate,
+                  CurrentImport());
     return true;
 }
 

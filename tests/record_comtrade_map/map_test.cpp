@@ -750,6 +750,31 @@ TEST(ComtradeMapNames, CodePageGuesses) {
     }
 }
 
+// A UTF-8 text whose fields a recorder cut by bytes, in the middle of a character, is still
+// UTF-8; the cut piece is left out. A broken sequence inside a field is not UTF-8, nor is an
+// 8-bit text whose only byte beyond ASCII ends a field.
+TEST(ComtradeMapNames, Utf8CutAtAFieldsEndIsUtf8) {
+    struct Case {
+        std::string bytes, decoded;  // decoded: "" where the text is no UTF-8
+    };
+    const Case cases[] = {
+        {"\xd0\x9f\xd0\xbe\xd0\xb4\xd1\x81\xd1", "Подс"},
+        {"\xd0\x9f\xd0\xbe\xd0\xb4\xe2\x82,Ua\r\n", "Под,Ua\r\n"},
+        {"U\xc3\xa4\xf0\x9f\x98\n", "U\xc3\xa4\n"},
+        {"\xd0\x9f\xd0x\xbe", ""},
+        {"Caf\xe9,Ua\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        if (c.decoded.empty()) {
+            EXPECT_NE(GuessCodePage(c.bytes), "UTF-8");
+        } else {
+            EXPECT_EQ(GuessCodePage(c.bytes), "UTF-8");
+            EXPECT_EQ(DecodeText(c.bytes, "UTF-8"), c.decoded);
+        }
+    }
+}
+
 TEST(ComtradeMapNames, StoredInTheStoreEncodingFullNamesInTheNotes) {
     Layout s = ThreePhase({"母線電圧 Va", "Ток фазы Б на линии номер один длинное имя", "Vc"});
     ASSERT_TRUE(Map(Make(s, 100, [](int, int64_t j) { return Sine(j, 1000); })));
