@@ -2,6 +2,7 @@
 // of the selection dialog and the default selection.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <utility>
 
@@ -69,60 +70,43 @@ std::vector<std::string> Tokens(const std::string& text) {
     return out;
 }
 
-// The Cyrillic letters that other makers' names and units write for Latin ones, as those: А В С
-// (either case) for the phases A B C, І for the current's I.
-std::string LatinTwins(const std::string& utf8) {
+// A UTF-8 text with the two-byte letters of the table (code point, Latin letter) as those
+// Latin letters.
+std::string WithLatinTwins(const std::string& utf8,
+                           std::initializer_list<std::pair<char32_t, char>> twins) {
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if ((c == 0xD0 || c == 0xD1) && i + 1 < utf8.size()) {
-            const unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            char latin = 0;
-            switch (cp) {
-                case 0x410: case 0x430: latin = 'A'; break;
-                case 0x412: case 0x432: latin = 'B'; break;
-                case 0x421: case 0x441: latin = 'C'; break;
-                case 0x406: case 0x456: latin = 'I'; break;
-                default: break;
-            }
-            if (latin) {
-                out += latin;
-                ++i;
-                continue;
-            }
+        char latin = 0;
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < utf8.size()) {
+            const char32_t cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            for (const auto& [from, to] : twins)
+                if (cp == from) latin = to;
         }
-        out += utf8[i];
+        if (latin) {
+            out += latin;
+            ++i;
+        } else {
+            out += utf8[i];
+        }
     }
     return out;
 }
 
+// The Cyrillic letters that other makers' names write for Latin ones, as those: А В С (either
+// case) for the phases A B C, І for the current's I.
+std::string LatinTwins(const std::string& utf8) {
+    return WithLatinTwins(utf8, {{0x410, 'A'}, {0x430, 'A'}, {0x412, 'B'}, {0x432, 'B'},
+                                 {0x421, 'C'}, {0x441, 'C'}, {0x406, 'I'}, {0x456, 'I'}});
+}
+
 // A unit text with its Cyrillic letters as their Latin twins (В volt, А ampere, К kilo, М milli,
-// µ and Greek mu micro) and in lower case.
-std::string UnitLetters(const std::string& t) {
-    std::string s;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(t[i]);
-        if (i + 1 < t.size() && (c == 0xD0 || c == 0xD1 || c == 0xC2 || c == 0xCE)) {
-            const unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(t[i + 1]) & 0x3Fu);
-            char latin = 0;
-            switch (cp) {
-                case 0x412: case 0x432: latin = 'v'; break;
-                case 0x410: case 0x430: latin = 'a'; break;
-                case 0x41A: case 0x43A: latin = 'k'; break;
-                case 0x41C: case 0x43C: latin = 'm'; break;
-                case 0xB5: case 0x3BC: latin = 'u'; break;
-                default: break;
-            }
-            if (latin) {
-                s += latin;
-                ++i;
-                continue;
-            }
-        }
-        s += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    }
-    return s;
+// µ and the Greek mu micro), in lower case.
+std::string UnitLetters(const std::string& text) {
+    return Lower(WithLatinTwins(text, {{0x412, 'v'}, {0x432, 'v'}, {0x410, 'a'}, {0x430, 'a'},
+                                       {0x41A, 'k'}, {0x43A, 'k'}, {0x41C, 'm'}, {0x43C, 'm'},
+                                       {0xB5, 'u'}, {0x3BC, 'u'}}));
 }
 
 

@@ -421,7 +421,14 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
         int32_t rate, spc, length;
         int32_t trigger;  // expected trigger sample (the file's trigger at 0.05 s)
         const char* note; // part of a note, or of the refusal when rate is 0
+        Stamps stamp = nullptr;  // none: by the rates, or 500 us a row without one
+        const char* timemult = "1";
     };
+    // With nrates 0 the stamps give the rate when they lie on one straight line within a
+    // fraction of a step, as a real clock's jitter leaves them; stamps that jump or vary are
+    // refused.
+    static const int kJitter[7] = {0, 2, -1, 1, -2, 0, 1};
+    static const int64_t kUnsteady[4] = {12500, 33000, 20000, 25000};
     const Case cases[] = {
         {"single rate", {{1000, 0}}, "50", 400, -1, 1000, 20, 400, 50, ""},
         {"near-whole rate kept", {{1000.3, 0}}, "50", 400, -1, 1000, 20, 400, 50, "kept as 1000 Hz"},
@@ -446,6 +453,27 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
         {"nrates 0, steady stamps", {}, "50", 400, -1, 2000, 40, 400, 100, "taken from the time stamps"},
         {"one rate of 0, steady stamps", {{0, 0}}, "50", 400, -1, 2000, 40, 400, 100,
          "the sampling rate is 0: the rate 2000 Hz is taken from the time stamps"},
+        {"nrates 0, 800 Hz with +/-2 us of jitter", {}, "50", 400, -1, 800, 16, 400, 40,
+         "time stamps (the straight line through them; they stray from it by up to 2",
+         [](int64_t j) { return j * 1250 + kJitter[j % 7]; }},
+        {"nrates 0, one stamp 30 us late", {}, "50", 400, -1, 1000, 20, 400, 50,
+         "taken from the time stamps", [](int64_t j) { return j * 1000 + (j == 50 ? 30 : 0); }},
+        {"nrates 0, steps of 12.5 to 33 ms", {}, "50", 400, -1, 0, 0, 0, 0, "no steady sampling rate",
+         [](int64_t j) {
+             int64_t t = 0;
+             for (int64_t i = 0; i < j; ++i) t += kUnsteady[i % 4];
+             return t;
+         }},
+        {"nrates 0, a sample missing halfway", {}, "50", 400, -1, 0, 0, 0, 0, "no steady sampling rate",
+         [](int64_t j) { return j * 1000 + (j >= 200 ? 1000 : 0); }},
+        // With a rate the rate gives every sample's time and the stamps are only checked; with
+        // nrates 0 the stamps give the times, in units of timemult.
+        {"stamps of another unit", {{1000, 0}}, "50", 400, -1, 1000, 20, 400, 50,
+         "the data's time stamps step 10 us", [](int64_t j) { return j * 10; }},
+        {"nrates 0, timemult 500", {}, "50", 400, -1, 2000, 40, 400, 100, "taken from the time stamps",
+         [](int64_t j) { return j; }, "500"},
+        {"nrates 0, timemult 0.5", {}, "50", 400, -1, 2000, 40, 400, 100, "taken from the time stamps",
+         [](int64_t j) { return j * 1000; }, "0.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -453,10 +481,12 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
         s.rates = c.rates;
         s.lf = c.lf;
         s.trigger = "24/08/2016,10:09:46.050000";
+        s.timemult = c.timemult;
         const bool stampsOnly = c.rates.empty() || c.rates[0].first == 0;
         const Record r = Make(
             s, c.rows, [](int k, int64_t j) { return static_cast<double>((j * 37 + k) % 2000 - 1000); },
             [&](int64_t j) -> int64_t {
+                if (c.stamp) return c.stamp(j);
                 if (stampsOnly) return j * 500;
                 double t = 0;
                 int64_t first = 0;
@@ -485,49 +515,10 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
         if (*c.note) {
             EXPECT_TRUE(NotesHave(c.note)) << AllNotes();
         }
-    }
-}
-
-// With nrates 0 the stamps give the rate when they lie on one straight line within a fraction of
-// a step, as a real clock's jitter leaves them: the rate is the line's slope and the notes give
-// the jitter. Stamps that jump or vary are refused.
-TEST(ComtradeMapRate, StampsOnOneStraightLineGiveTheRate) {
-    struct Case {
-        const char* what;
-        Stamps stamp;
-        int32_t rate;      // 0: refused
-        const char* part;  // of a note, or of the refusal
-    };
-    static const int kJitter[7] = {0, 2, -1, 1, -2, 0, 1};
-    static const int64_t kUnsteady[4] = {12500, 33000, 20000, 25000};
-    const Case cases[] = {
-        {"800 Hz, +/-2 us of jitter", [](int64_t j) { return j * 1250 + kJitter[j % 7]; }, 800,
-         "they stray from it by up to 2"},
-        {"1000 Hz, one stamp 30 us late", [](int64_t j) { return j * 1000 + (j == 50 ? 30 : 0); },
-         1000, "taken from the time stamps"},
-        {"steps of 12.5 to 33 ms", [](int64_t j) {
-             int64_t t = 0;
-             for (int64_t i = 0; i < j; ++i) t += kUnsteady[i % 4];
-             return t;
-         }, 0, "no steady sampling rate"},
-        {"a sample missing halfway", [](int64_t j) { return j * 1000 + (j >= 200 ? 1000 : 0); }, 0,
-         "no steady sampling rate"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Layout s = ThreePhase({"Va"});
-        s.rates.clear();
-        const Record r = Make(s, 400, [](int, int64_t j) { return Sine(j, 1000); }, c.stamp);
-        std::string error;
-        const bool ok = Map(r, &error);
-        if (c.rate == 0) {
-            EXPECT_FALSE(ok);
-            EXPECT_NE(error.find(c.part), std::string::npos) << error;
-            continue;
+        // Stamps that agree with the rates are not spoken of.
+        if (std::string(c.note).find("time stamps") == std::string::npos) {
+            EXPECT_FALSE(NotesHave("time stamps")) << AllNotes();
         }
-        ASSERT_TRUE(ok) << error;
-        EXPECT_EQ(Store().Header.Sample, c.rate);
-        EXPECT_TRUE(NotesHave(c.part)) << AllNotes();
     }
 }
 
@@ -1087,46 +1078,6 @@ TEST(ComtradeMapTime, TheStartIsThatOfTheFirstLoadedSample) {
         EXPECT_EQ(Store().Header.Length, 780);
         EXPECT_EQ(Store().Header.DataSample, c.triggerSample);
         EXPECT_EQ(Store().Header.Date[6], c.second);
-    }
-}
-
-// With a rate the rate gives every sample's time and the data's stamps are only checked; with
-// nrates 0 the stamps give the times, in units of timemult.
-TEST(ComtradeMapTime, TheRateGivesTheTimesWhereThereIsOne) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<double, int64_t>> rates;
-        const char* timemult;
-        Stamps stamp;
-        int32_t rate, trigger;  // the trigger 50 ms after the start
-        const char* note;       // part of a note, "" none
-    };
-    const Case cases[] = {
-        {"stamps of another unit", {{1000, 0}}, "1", [](int64_t j) { return j * 10; }, 1000, 50,
-         "the rate gives the times"},
-        {"stamps that agree", {{1000, 0}}, "1", [](int64_t j) { return j * 1000; }, 1000, 50, ""},
-        {"no rate, timemult 500", {}, "500", [](int64_t j) { return j; }, 2000, 100,
-         "taken from the time stamps"},
-        {"no rate, timemult 0.5", {}, "0.5", [](int64_t j) { return j * 1000; }, 2000, 100,
-         "taken from the time stamps"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Layout s = ThreePhase({"Va"});
-        s.rates = c.rates;
-        s.timemult = c.timemult;
-        s.trigger = "24/08/2016,10:09:46.050000";
-        std::string error;
-        ASSERT_TRUE(Map(Make(s, 400, [](int, int64_t j) { return Sine(j, 1000); }, c.stamp), &error))
-            << error;
-        EXPECT_EQ(Store().Header.Sample, c.rate);
-        EXPECT_EQ(Store().Header.DataSample, c.trigger);
-        EXPECT_FALSE(NotesHave("the trigger time lies")) << AllNotes();
-        if (*c.note) {
-            EXPECT_TRUE(NotesHave(c.note)) << AllNotes();
-        } else {
-            EXPECT_FALSE(NotesHave("time stamps")) << AllNotes();
-        }
     }
 }
 
