@@ -80,7 +80,8 @@ std::string WithLatinTwins(const std::string& utf8,
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         char latin = 0;
         if (c >= 0xC2 && c <= 0xDF && i + 1 < utf8.size()) {
-            const char32_t cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            const char32_t cp =
+                ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
             for (const auto& [from, to] : twins)
                 if (cp == from) latin = to;
         }
@@ -97,18 +98,30 @@ std::string WithLatinTwins(const std::string& utf8,
 // The Cyrillic letters that other makers' names write for Latin ones, as those: А В С (either
 // case) for the phases A B C, І for the current's I.
 std::string LatinTwins(const std::string& utf8) {
-    return WithLatinTwins(utf8, {{0x410, 'A'}, {0x430, 'A'}, {0x412, 'B'}, {0x432, 'B'},
-                                 {0x421, 'C'}, {0x441, 'C'}, {0x406, 'I'}, {0x456, 'I'}});
+    return WithLatinTwins(utf8, {{0x410, 'A'},
+                                 {0x430, 'A'},
+                                 {0x412, 'B'},
+                                 {0x432, 'B'},
+                                 {0x421, 'C'},
+                                 {0x441, 'C'},
+                                 {0x406, 'I'},
+                                 {0x456, 'I'}});
 }
 
 // A unit text with its Cyrillic letters as their Latin twins (В volt, А ampere, К kilo, М milli,
 // µ and the Greek mu micro), in lower case.
 std::string UnitLetters(const std::string& text) {
-    return Lower(WithLatinTwins(text, {{0x412, 'v'}, {0x432, 'v'}, {0x410, 'a'}, {0x430, 'a'},
-                                       {0x41A, 'k'}, {0x43A, 'k'}, {0x41C, 'm'}, {0x43C, 'm'},
-                                       {0xB5, 'u'}, {0x3BC, 'u'}}));
+    return Lower(WithLatinTwins(text, {{0x412, 'v'},
+                                       {0x432, 'v'},
+                                       {0x410, 'a'},
+                                       {0x430, 'a'},
+                                       {0x41A, 'k'},
+                                       {0x43A, 'k'},
+                                       {0x41C, 'm'},
+                                       {0x43C, 'm'},
+                                       {0xB5, 'u'},
+                                       {0x3BC, 'u'}}));
 }
-
 
 // The quantity a name's phase token names by its letter (I, U or V, also after a 3 as in 3I0),
 // or for a bare L1 L2 L3 the token before it (UAC_L1); none when neither starts so.
@@ -120,7 +133,8 @@ Quantity NameQuantity(const std::vector<std::string>& tokens, int phaseToken) {
     };
     if (phaseToken < 0) return kNoQuantity;
     const Quantity q = of(tokens[static_cast<size_t>(phaseToken)]);
-    return q != kNoQuantity || phaseToken == 0 ? q : of(tokens[static_cast<size_t>(phaseToken - 1)]);
+    return q != kNoQuantity || phaseToken == 0 ? q
+                                               : of(tokens[static_cast<size_t>(phaseToken - 1)]);
 }
 
 }  // namespace
@@ -133,9 +147,10 @@ UnitCode UnitOf(const std::string& utf8) {
         t = Trim(t.substr(1, t.size() - 2));
     const std::string s = UnitLetters(t);
     static const std::pair<const char*, double> kPrefixes[] = {
-        {"", 1.0}, {"k", 1e3}, {"kilo", 1e3}, {"m", 1e-3}, {"milli", 1e-3}, {"u", 1e-6}, {"micro", 1e-6}};
+        {"", 1.0},       {"k", 1e3},  {"kilo", 1e3},  {"m", 1e-3},
+        {"milli", 1e-3}, {"u", 1e-6}, {"micro", 1e-6}};
     static const std::pair<const char*, Quantity> kBases[] = {
-        {"v", kVoltage}, {"volt", kVoltage}, {"volts", kVoltage}, {"a", kCurrent},
+        {"v", kVoltage},   {"volt", kVoltage}, {"volts", kVoltage},  {"a", kCurrent},
         {"amp", kCurrent}, {"amps", kCurrent}, {"ampere", kCurrent}, {"amperes", kCurrent}};
     UnitCode u;
     for (const auto& [prefix, factor] : kPrefixes) {
@@ -254,8 +269,10 @@ std::vector<ChannelClass> ClassesOf(const Record& r, const std::string& codePage
     for (size_t k = 0; k < count; ++k) {
         if (out[k].quantity == kNoQuantity || read[k].fieldText.empty()) continue;
         auto& [n, text] = said[out[k].circuit];
-        if (n++ == 0) text = read[k].fieldText;
-        else if (text != read[k].fieldText) differs[out[k].circuit] = true;
+        if (n++ == 0)
+            text = read[k].fieldText;
+        else if (text != read[k].fieldText)
+            differs[out[k].circuit] = true;
     }
     for (size_t k = 0; k < count; ++k) {
         ChannelClass& c = out[k];

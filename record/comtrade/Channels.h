@@ -18,12 +18,12 @@ enum Phase { kNoPhase = 0, kPhA, kPhB, kPhC, kPhN, kPhAB, kPhBC, kPhCA };
 constexpr uint16_t kOwnUnitCode = 2;
 
 struct UnitCode {
-    bool known = false;        // a voltage or current unit
+    bool known = false;  // a voltage or current unit
     uint16_t code = kOwnUnitCode;
     Quantity quantity = kNoQuantity;
-    double factor = 1.0;       // of the file's values to the code's unit (mV: 0.001 to V)
-    std::string readAs;        // the unit as the store has it ("kV")
-    bool exact = false;        // the text is readAs itself
+    double factor = 1.0;  // of the file's values to the code's unit (mV: 0.001 to V)
+    std::string readAs;   // the unit as the store has it ("kV")
+    bool exact = false;   // the text is readAs itself
 };
 
 // The unit a unit text (UTF-8) names: volts and amperes in Latin or Cyrillic letters, any case,
@@ -36,9 +36,10 @@ struct ChannelClass {
     Quantity quantity = kNoQuantity;
     Phase phase = kNoPhase;
     std::string circuit;
-    UnitCode unit;               // as the unit text names it, or as guessed from the name
-    bool unitFromName = false;   // the unit text is empty and the name names the quantity
-    bool phaseFromName = false;  // the ph field is empty or the same on every channel of the circuit
+    UnitCode unit;              // as the unit text names it, or as guessed from the name
+    bool unitFromName = false;  // the unit text is empty and the name names the quantity
+    bool phaseFromName =
+        false;  // the ph field is empty or the same on every channel of the circuit
 };
 
 // The class of every analog channel of the record, its texts in the code page. The phase comes

@@ -44,22 +44,25 @@ bool RateFromStamps(int64_t rows, StampTimes& stampUs, const char* why, double& 
     double worst = 0.0;
     int64_t worstRow = 0;
     for (int64_t j = 0; j < rows; ++j) {
-        const double off = std::fabs(stampUs(j) - t0 - mean - slope * (static_cast<double>(j) - mid));
+        const double off =
+            std::fabs(stampUs(j) - t0 - mean - slope * (static_cast<double>(j) - mid));
         if (off > worst) {
             worst = off;
             worstRow = j;
         }
     }
     if (worst > 0.25 * slope) {
-        error = Printf("no steady sampling rate: %s and the time stamps stray from one straight "
-                       "line by %.9g us at row %lld, more than a quarter of its step of %.9g us",
-                       why, worst, static_cast<long long>(worstRow + 1), slope);
+        error = Printf(
+            "no steady sampling rate: %s and the time stamps stray from one straight "
+            "line by %.9g us at row %lld, more than a quarter of its step of %.9g us",
+            why, worst, static_cast<long long>(worstRow + 1), slope);
         return false;
     }
     rate = 1e6 / slope;
-    notes.push_back(Printf("%s: the rate %.9g Hz is taken from the time stamps (the straight line "
-                           "through them; they stray from it by up to %.3g us, %.3g %% of a step)",
-                           why, rate, worst, 100.0 * worst / slope));
+    notes.push_back(
+        Printf("%s: the rate %.9g Hz is taken from the time stamps (the straight line "
+               "through them; they stray from it by up to %.3g us, %.3g %% of a step)",
+               why, rate, worst, 100.0 * worst / slope));
     return true;
 }
 
@@ -99,15 +102,17 @@ std::vector<double> SegmentStarts(const std::vector<Segment>& segs, StampTimes& 
     if (agree && badRow >= 0) {
         agree = false;
         if (advance)
-            notes.push_back(Printf("the data's time stamps step %.9g us from row %lld to %lld where "
-                                   "the rate %.9g Hz steps %.9g us: the rate gives the times",
-                                   badStep, static_cast<long long>(badRow),
-                                   static_cast<long long>(badRow + 1), badRate, badPeriod));
+            notes.push_back(
+                Printf("the data's time stamps step %.9g us from row %lld to %lld where "
+                       "the rate %.9g Hz steps %.9g us: the rate gives the times",
+                       badStep, static_cast<long long>(badRow), static_cast<long long>(badRow + 1),
+                       badRate, badPeriod));
     }
     std::vector<double> starts(segs.size(), 0.0);
     for (size_t i = 1; i < segs.size(); ++i) {
         const Segment& last = segs[i - 1];
-        const double lastRow = starts[i - 1] + static_cast<double>(last.end - last.first - 1) / last.rate;
+        const double lastRow =
+            starts[i - 1] + static_cast<double>(last.end - last.first - 1) / last.rate;
         starts[i] = lastRow + 1.0 / last.rate;
         if (!agree) continue;
         const double step = stampUs(segs[i].first) - stampUs(segs[i].first - 1);
@@ -311,9 +316,10 @@ bool PlanRate(const Record& r, Plan& p, std::string& error, std::vector<std::str
     constexpr double kMostPerCycle = 32767.0;
     if (!(whole <= kMostPerCycle) || !(whole * lf <= static_cast<double>(INT32_MAX))) {
         const double most = std::min(kMostPerCycle * lf, static_cast<double>(INT32_MAX));
-        error = Printf("the sampling rate %.9g Hz is more than the store holds: %.9g Hz at most "
-                       "(%d samples per cycle of %.9g Hz)",
-                       p.rate, most, static_cast<int>(std::min(kMostPerCycle, most / lf)), lf);
+        error = Printf(
+            "the sampling rate %.9g Hz is more than the store holds: %.9g Hz at most "
+            "(%d samples per cycle of %.9g Hz)",
+            p.rate, most, static_cast<int>(std::min(kMostPerCycle, most / lf)), lf);
         return false;
     }
     const bool fits = std::fabs(spc - whole) <= 0.005 * whole;

@@ -35,7 +35,7 @@ struct Load {
     std::vector<std::string> notes;
     bool changedText = false;          // a name is cut or changed in the store
     std::vector<CountCopy> copies;     // of each selected analog channel
-    std::vector<ChannelClass> classes; // of every analog channel of the record
+    std::vector<ChannelClass> classes;  // of every analog channel of the record
 };
 
 // The selection: valid, distinct indices, at most what the store holds, in the given order.
@@ -127,8 +127,9 @@ void StoreHeader(Load& L, RecordStore& s) {
         // The store's date holds the years 0 to 9999.
         const int64_t last = DaysFromCivil(9999, 12, 31) * 86400 + 86399;
         if (secs > last) {
-            notes.push_back("the start of the stored samples lies after the store's last date, "
-                            "31/12/9999 23:59:59: it is kept as that");
+            notes.push_back(
+                "the start of the stored samples lies after the store's last date, "
+                "31/12/9999 23:59:59: it is kept as that");
             secs = last;
             ns = 0;
         }
@@ -179,13 +180,16 @@ void ResetChannels(RecordStore& s) {
 
 // The note on a selected analog channel's unit where it is not the store's own spelling: read in
 // another spelling, guessed from the name, or measured in the file's own unit.
-void NoteUnit(Load& L, const std::string& label, const ChannelClass& cl, const std::string& unitText) {
+void NoteUnit(Load& L, const std::string& label, const ChannelClass& cl,
+              const std::string& unitText) {
     const UnitCode& u = cl.unit;
     if (cl.unitFromName) {
         L.notes.push_back(label + ": no unit: taken as " + u.readAs + " from the name");
     } else if (!u.known) {
-        L.notes.push_back(label + (unitText.empty() ? ": no unit"
-                                                     : ": unit '" + unitText + "' is no voltage or current") +
+        L.notes.push_back(label +
+                          (unitText.empty()
+                               ? ": no unit"
+                               : ": unit '" + unitText + "' is no voltage or current") +
                           ": measured in its own unit; it enters no phase set");
     } else if (!u.exact) {
         L.notes.push_back(label + ": unit '" + unitText + "' is read as " + u.readAs +
@@ -314,12 +318,14 @@ void StoreAnalogChannels(Load& L, RecordStore& s) {
         ch.Length = n;
         ch.Hosei = std::isfinite(src.skew) ? 360.0 * plan.lineHz * src.skew * 1e-6 : 0.0;
         if (!std::isfinite(src.skew))
-            notes.push_back(label + ": the skew " + NumberText(src.skew) + " is no number: 0 is taken");
+            notes.push_back(label + ": the skew " + NumberText(src.skew) +
+                            " is no number: 0 is taken");
         if (src.a < 0.0)
             notes.push_back(label + ": the multiplier a is negative (" + NumberText(src.a) + "): " +
-                            (m.exact ? "the counts are stored negated, with the step " +
-                                           NumberText(m.scale) + " " + unitText
-                                     : std::string("the values are requantized with a positive step")));
+                            (m.exact
+                                 ? "the counts are stored negated, with the step " +
+                                       NumberText(m.scale) + " " + unitText
+                                 : std::string("the values are requantized with a positive step")));
         if (ch.Hosei != 0.0)
             notes.push_back(label + ": the skew of " + NumberText(src.skew) +
                             " us is its phase correction, " + NumberText(ch.Hosei) + " degrees");

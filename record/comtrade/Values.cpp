@@ -442,16 +442,19 @@ std::string Unstorable(const Record& r, int k, double factor) {
             if (gone[static_cast<size_t>(j)]) continue;
             const double xj = x[static_cast<size_t>(j)];
             if (!std::isfinite(xj))
-                return Printf("its value in data row %lld is infinite", static_cast<long long>(at + j + 1));
+                return Printf("its value in data row %lld is infinite",
+                              static_cast<long long>(at + j + 1));
             peak = std::max(peak, std::fabs(a * xj + b));
         }
     }
     if (!(peak <= kLargestValue))
-        return Printf("its values reach %.3g, more than the store holds (%.3g)", peak, kLargestValue);
+        return Printf("its values reach %.3g, more than the store holds (%.3g)", peak,
+                      kLargestValue);
     if (peak > 0.0 && peak < 32767.0 * kSmallestStep)
-        return Printf("its values, %.3g at most, are too small for the store (a step of %.3g a "
-                      "count at least)",
-                      peak, kSmallestStep);
+        return Printf(
+            "its values, %.3g at most, are too small for the store (a step of %.3g a "
+            "count at least)",
+            peak, kSmallestStep);
     return {};
 }
 

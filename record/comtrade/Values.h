@@ -19,7 +19,7 @@ namespace comtrade::mapping {
 // resampling. The store keeps every channel with a positive step: the counts of a channel whose
 // multiplier a is negative are stored negated, with the step -a.
 struct CountCopy {
-    bool shiftable = false;  // the offset is whole counts, no resampling
+    bool shiftable = false;                 // the offset is whole counts, no resampling
     bool eligible = false, copied = false;  // shiftable 16-bit counts; copied as they are
     bool taken = false;                     // by the pass over rows held in place
     bool negated = false;                   // a is negative: the counts are stored negated
@@ -49,7 +49,7 @@ void CopyCounts(const Record& r, const std::vector<int>& analog, const Plan& p,
                 std::vector<CountCopy>& copies, int16_t (*buffers)[kMaxSamples]);
 
 struct Mapped {
-    double scale = 1.0;   // value per stored count on the file's side of the ratio (positive)
+    double scale = 1.0;  // value per stored count on the file's side of the ratio (positive)
     bool exact = false;
     double maxError = 0.0;
     int64_t missing = 0;
