@@ -165,7 +165,8 @@ std::vector<Segment> RateSegments(const Config& cfg, int64_t rows) {
     for (size_t i = 0; i < cfg.rates.size() && first < rows; ++i) {
         const bool last = i + 1 == cfg.rates.size();
         const int64_t end = last ? rows : std::min(rows, cfg.rates[i].endSample);
-        if (end > first && cfg.rates[i].rate > 0.0) segs.push_back({first, end, cfg.rates[i].rate});
+        if (end > first && cfg.rates[i].rate > 0.0 && std::isfinite(cfg.rates[i].rate))
+            segs.push_back({first, end, cfg.rates[i].rate});
         first = std::max(first, end);
     }
     return segs;

@@ -117,10 +117,12 @@ void StoreHeader(Load& L, RecordStore& s) {
     }
     // The start of the stored samples, to the second.
     if (cfg.start.valid) {
-        // In whole seconds and nanoseconds, so that no year overflows the arithmetic.
-        const double after = plan.r0Seconds + static_cast<double>(plan.w0) / plan.storedRate;
+        // In whole seconds and nanoseconds, so that no year overflows the arithmetic; the
+        // first stored sample's seconds after the start within what any stamp can say.
+        double after = plan.r0Seconds + static_cast<double>(plan.w0) / plan.storedRate;
+        after = after >= 0.0 ? std::min(after, 1e15) : 0.0;
         const double whole = std::floor(after);
-        int64_t secs = StampSeconds(cfg.start) + static_cast<int64_t>(std::clamp(whole, 0.0, 1e15));
+        int64_t secs = StampSeconds(cfg.start) + static_cast<int64_t>(whole);
         int64_t ns = cfg.start.nanoseconds + std::llround((after - whole) * 1e9);
         secs += ns / 1000000000LL;
         ns %= 1000000000LL;
