@@ -211,7 +211,8 @@ bool PlanRows(const Record& r, StampTimes& stampUs, Plan& p, std::string& error,
     } else {
         segs = RateSegments(cfg, rows);
         if (segs.empty()) {
-            error = "no usable sampling rate: every rate segment is empty or its rate is 0";
+            error = "no usable sampling rate: every rate segment is empty or its rate is no "
+                    "positive number";
             return false;
         }
         starts = SegmentStarts(segs, stampUs, gapBefore, notes);
