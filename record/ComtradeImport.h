@@ -89,8 +89,8 @@ struct ImportInfo {
 ImportInfo& CurrentImport();
 
 // Maps the record onto the store with the selection. A record that cannot be mapped (no steady
-// rate, fewer than 8 samples per cycle, no rows) returns false with `error` (UTF-8) and leaves
-// the store as it was. On success the store holds a record as a CSV text record's load leaves it
+// rate, fewer than 8 samples per cycle or more than the store holds, no rows, no channel whose
+// values the store can hold) returns false with `error` (UTF-8) and leaves the store as it was. On success the store holds a record as a CSV text record's load leaves it
 // (phase sets built, time axis aligned, not modified, FileExist 1) and CurrentImport() its notes.
 bool MapIntoStore(const Record& r, const Selection& sel, std::string& error);
 
