@@ -360,8 +360,9 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out,
         const double ratio = GetRatioFactor(henseiType == 2 ? 2 : 1, ch.RatioOsc, ch.RatioRy);
         AppendChannelFields(cfg, i + 1, ch, o.channel, PhaseOfElem(ch.Elem), texts);
         cfg += ',';
-        // A recorder unit's values are in the unit itself: its full text where there is one.
-        if (texts != nullptr && texts->units[o.channel] != nullptr && ch.Unit >= 144)
+        // A recorder unit's values, and those of a channel measured in a unit the store has no
+        // code for (2), are in the unit itself: its full text where there is one.
+        if (texts != nullptr && texts->units[o.channel] != nullptr && (ch.Unit >= 144 || ch.Unit == 2))
             AppendUtf8Field(cfg, texts->units[o.channel]);
         else
             AppendUnit(cfg, ch.Unit, unitNames);

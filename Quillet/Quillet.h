@@ -22,7 +22,7 @@ typedef struct QL_FullTexts {
     const char* device;         // recording device
     const char* names[48];      // per channel of the file (analog 0-15, digital 16-47): its name
     const char* circuits[48];   // and its circuit component
-    const char* units[16];      // per analog channel of a recorder unit: the unit's text
+    const char* units[16];      // per analog channel in a unit of its own: the unit's text
     // "dd/mm/yyyy,hh:mm:ss.ssssss" or, in a revision 2013 file, with nine digits after the
     // point: the first sample's and the trigger's stamps; both or neither.
     const char* start;

@@ -30,12 +30,13 @@ struct Source {
     std::string revision, start, trigger, codes;
 };
 
-// A record of two analog channels (a voltage and a current of one circuit) and one digital,
-// 1000 Hz at 50 Hz, 1200 rows.
+// A record of three analog channels (a voltage and a current of one circuit, and a frequency in
+// a unit of its own) and one digital, 1000 Hz at 50 Hz, 1200 rows.
 std::string Config(const Source& s) {
-    return s.station + "," + s.device + "," + s.revision + "\r\n3,2A,1D\r\n1," + s.names[0] +
+    return s.station + "," + s.device + "," + s.revision + "\r\n4,3A,1D\r\n1," + s.names[0] +
            ",A,Line,kV,0.01,0,0,-32767,32767,1,1,P\r\n2," + s.names[1] +
-           ",A,Line,A,0.1,0,0,-32767,32767,1,1,P\r\n1," + s.names[2] +
+           ",A,Line,A,0.1,0,0,-32767,32767,1,1,P\r\n3,f,,Line,Hz,0.001,0,0,-32767,32767,1,1,P\r\n1," +
+           s.names[2] +
            ",,,0\r\n50\r\n1\r\n1000,1200\r\n" + s.start + "\r\n" + s.trigger + "\r\nASCII\r\n1\r\n" +
            s.codes;
 }
@@ -46,7 +47,8 @@ std::string Data() {
         const double t = 2 * M_PI * 50 * n / 1000.0;
         d += std::to_string(n + 1) + "," + std::to_string(n * 1000) + "," +
              std::to_string(std::lround(9000 * std::sin(t))) + "," +
-             std::to_string(std::lround(3000 * std::sin(t - 0.5))) + "," + (n > 700 ? "1" : "0") +
+             std::to_string(std::lround(3000 * std::sin(t - 0.5))) + "," + std::to_string(50000 - n) +
+             "," + (n > 700 ? "1" : "0") +
              "\r\n";
     }
     return d;
@@ -141,6 +143,8 @@ TEST_F(ComtradeExport, StampsTriggerRowAndFullNamesComeBack) {
                       s.full[k])
                 << k;
         }
+        // A unit the store has no code for keeps its text.
+        EXPECT_EQ(back.cfg.analog.at(2).unit, "Hz");
         // The exported record reads into the store with the same trigger row.
         std::string error;
         ASSERT_TRUE(comtrade::MapIntoStore(back, comtrade::DefaultSelection(back), error)) << error;
