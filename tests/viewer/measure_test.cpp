@@ -694,6 +694,10 @@ TEST(FaultSearchComtrade, ReferenceBeforeTheTriggerAndCursorOneAtIt) {
         if (c.native) comtrade::CurrentImport() = comtrade::ImportInfo{};
         EXPECT_EQ(measure::FaultReferenceSample(st), c.native ? 150 : std::max(c.triggerMs - 20, 20))
             << c.name;
+        // The RMS list's healthy column is taken there too (a native one keeps its time).
+        EXPECT_EQ(measure::RmsListReferenceSample(plugin::HostView(), st.Header),
+                  c.native ? 150 : std::max(c.triggerMs - 20, 20))
+            << c.name;
         EXPECT_EQ(measure::FaultSearchOnOpen(st), c.found) << c.name;
         if (c.found == 1) {
             EXPECT_EQ(measure::LastFaultTime().channel, 0) << c.name;

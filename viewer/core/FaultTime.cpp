@@ -87,12 +87,15 @@ double CycleRms(const RecordStore& st, int32_t p, int c) {
     return RmsOfSum(sum, n);
 }
 
+int64_t ReferenceBeforeTrigger(int64_t configured, int64_t triggerSample, int64_t perCycle) {
+    if (!comtrade::CurrentImport().fromComtrade) return configured;
+    return std::max(std::min(configured, triggerSample - perCycle), perCycle);
+}
+
 int64_t FaultReferenceSample(const RecordStore& st) {
     const int64_t n = st.SamplesPerCycle;
-    int64_t s = WholeSamples(st.Header.Sample * st.Setting.Flag_TimeOfRefVal);
-    if (comtrade::CurrentImport().fromComtrade)
-        s = std::min<int64_t>(s, int64_t{st.Header.DataSample} - n);
-    return std::max(s, n);
+    const int64_t s = WholeSamples(st.Header.Sample * st.Setting.Flag_TimeOfRefVal);
+    return std::max(ReferenceBeforeTrigger(s, st.Header.DataSample, n), n);
 }
 
 int FindFaultTime(RecordStore& st) {

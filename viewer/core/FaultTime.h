@@ -30,6 +30,10 @@ double CycleRms(const RecordStore& st, int32_t p, int c);
 // COMTRADE often keeps only a few cycles before its trigger, so there it is also no later than
 // one cycle before the trigger.
 int64_t FaultReferenceSample(const RecordStore& st);
+// The configured reference sample of a record in the store, moved to no later than one cycle
+// before its trigger where the record was read from COMTRADE (and then at least one cycle in);
+// a native record's is returned as it is. The fault search and the RMS list both take it.
+int64_t ReferenceBeforeTrigger(int64_t configured, int64_t triggerSample, int64_t perCycle);
 
 // Runs the search on the store: 1 when a fault was found (cursors 0-2 set, LastFaultTime()
 // filled), 0 otherwise (cursors untouched). Never reads past the common time axis.
