@@ -250,6 +250,26 @@ TEST(ComtradeFiles, LeavesRowsPastTheOnesKeptUnread) {
     }
 }
 
+// A line longer than any row (2 MB of one value) is no row: once the declared rows are read it
+// ends the rows with a note, before them it refuses the data file with its line.
+TEST(ComtradeFiles, TakesALineLongerThanAnyRowForTheEndOfTheRows) {
+    const std::string longLine = "3,2000," + std::string(2 << 20, '7') + ",1,0\n";
+    const fs::path dir = testsupport::FreshDir("comtrade_long_line");
+    testsupport::WriteFile(dir / "r.cfg", Text(Base1999(), {{8, "1000,2"}}));
+    testsupport::WriteFile(dir / "r.dat", kRows + longLine + "4,3000,1,2,0\n");
+    Record r;
+    std::string error;
+    ASSERT_TRUE(comtrade::ReadRecord((dir / "r.cfg").string(), r, error, 4096)) << error;
+    EXPECT_EQ(r.data.Rows(), 2);
+    EXPECT_TRUE(HasNote(r.notes, "data line 3 is longer than 1048576 bytes and no row: it and what "
+                                 "follows are not read"))
+        << Joined(r.notes);
+
+    testsupport::WriteFile(dir / "r.cfg", Text(Base1999(), {{8, "1000,3"}}));
+    ASSERT_FALSE(comtrade::ReadRecord((dir / "r.cfg").string(), r, error, 4096));
+    EXPECT_EQ(error, "r.dat: data line 3: the row is longer than 1048576 bytes");
+}
+
 struct DataFileCase {
     const char* name;
     std::vector<std::string> files;  // names in the folder ("name/" a folder)
