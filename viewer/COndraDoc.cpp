@@ -57,6 +57,18 @@ bool COndraDoc::OnOpenDocument(const std::string& path) {
 }
 
 bool COndraDoc::OnSaveDocument(const std::string& path) {
+    // A file of another kind (the CSV text record the record was read from, say) is never
+    // replaced by a waveform data file without asking, whichever way the save came; with No the
+    // default, a run where no one answers refuses, the question saying why.
+    const std::string other = viewer::OtherKindOfFile(path);
+    if (!other.empty()) {
+        const std::string text = platform::Utf8ToCp932(path) + " is " + other +
+                                 ", not a waveform data file.\nDo you want to replace it?";
+        if (platform::ShowMessageBox(GetFrame(), text, platform::AppCaption(),
+                                     platform::MB_YESNO | platform::MB_ICONEXCLAMATION |
+                                         platform::MB_DEFBUTTON2) != platform::IDYES)
+            return false;
+    }
     DocPathsBeforeSave(path);
     BoxSink sink;
     OscFileWriter writer(sink);
