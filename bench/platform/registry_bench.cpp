@@ -1,8 +1,9 @@
 // The settings store with N values in one key (about 64 bytes a value, as a key that collects a
 // value per record does), for N from 1 250 to 80 000: reading the file (each iteration gives the
 // store a file it has not read), writing one value back (read under the lock, rewritten, synced,
-// renamed), and turning its bytes into the text written without the file. The complexity line
-// each family ends with is the fitted growth, which must be N (linear), not N^2.
+// renamed), and turning its bytes into the text written without the file. Each family is fitted
+// to a cost growing as N: its bytes per second stay level as N grows, and the fit's RMS line
+// stays small (a cost growing as N^2 halves the rate at each doubling and misses the fit).
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,22 +33,21 @@ std::string FileOf(int values) {
     return text;
 }
 
-std::filesystem::path Folder() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() /
-                 ("registry_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
-struct Cleanup {
-    ~Cleanup() {
+// The benchmarks' folder, removed at the end of the run.
+struct Scratch {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("registry_bench_" + std::to_string(::getpid()));
+    Scratch() { std::filesystem::create_directories(dir); }
+    ~Scratch() {
         std::error_code ec;
-        std::filesystem::remove_all(Folder(), ec);
+        std::filesystem::remove_all(dir, ec);
     }
-} g_cleanup;
+};
+
+const std::filesystem::path& Folder() {
+    static const Scratch scratch;
+    return scratch.dir;
+}
 
 // Two files of the same contents: the store re-reads whenever the file it is pointed at changes.
 void BM_ReadTheFile(benchmark::State& state) {
@@ -71,7 +71,7 @@ BENCHMARK(BM_ReadTheFile)
     ->RangeMultiplier(4)
     ->Range(1250, 80000)
     ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+    ->Complexity(benchmark::oN);
 
 void BM_WriteOneValue(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -91,7 +91,7 @@ BENCHMARK(BM_WriteOneValue)
     ->Range(1250, 80000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Complexity();
+    ->Complexity(benchmark::oN);
 
 void BM_TextAsWritten(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -105,7 +105,7 @@ BENCHMARK(BM_TextAsWritten)
     ->RangeMultiplier(4)
     ->Range(1250, 80000)
     ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

@@ -388,7 +388,7 @@ void ViewerRunTest::saveNeverReplacesAFileOfAnotherKindUnasked() {
         const char* kind;   // the kind the question names; none: replaced without one
     } cases[] = {
         {csv, csvBytes, "a CSV text record"},
-        {note, "my notes\n", "a file that is no waveform data file"},
+        {note, "my notes\n", "a file of another kind"},
         {osc, std::string(), nullptr},
     };
     const std::vector<uint8_t> oscBytes = MakeSyntheticOscFile(Record());

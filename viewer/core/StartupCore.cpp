@@ -98,8 +98,7 @@ std::string OtherKindOfFile(const std::string& path) {
         case RecordKind::CsvText: return "a CSV text record";
         default: break;
     }
-    return HasComtradeExtension(path) ? "a COMTRADE record"
-                                      : "a file that is no waveform data file";
+    return HasComtradeExtension(path) ? "a COMTRADE record" : "a file of another kind";
 }
 
 PrecheckResult PrecheckRecordFile(const std::string& path) {

@@ -53,8 +53,8 @@ PrecheckResult PrecheckRecordFile(const std::string& path);
 
 // What the file at path is when a save of a waveform data file would replace one of another
 // kind: "a CSV text record" (told by its first words, as above), "a COMTRADE record" (by its
-// extension) or "a file that is no waveform data file"; empty when there is no file to read there
-// (the save says what is wrong with the path) or it is a waveform data file.
+// extension) or "a file of another kind"; empty when there is no file to read there (the save
+// says what is wrong with the path) or it is a waveform data file.
 std::string OtherKindOfFile(const std::string& path);
 
 // How discovery reaches the file system and the loader (tests put fakes behind it).
