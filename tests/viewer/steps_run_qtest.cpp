@@ -7,6 +7,10 @@
 #include <QStandardPaths>
 #include <QtTest/QtTest>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -67,15 +71,19 @@ Run RunSteps(const QString& steps, const QString& textsPath, const QString& xvfb
     env.insert("ONDRA_DRIVE_ROOT", QString::fromStdString(g_dir));
     env.insert("ONDRA_STEPS", steps);
     p.setProcessEnvironment(env);
-    if (xvfbRun.isEmpty())
+    if (xvfbRun.isEmpty()) {
         p.start(QStringLiteral(ONDRA_VIEWER_PATH), {WriteRecord()});
-    else
+    } else {
+        // A group of its own: a run past its limit is ended with its display server.
+        p.setChildProcessModifier([] { ::setpgid(0, 0); });
         p.start(xvfbRun, {"-a", "-s", "-screen 0 1600x1200x24", QStringLiteral(ONDRA_VIEWER_PATH),
                           WriteRecord()});
+    }
     Run r;
     if (!p.waitForStarted(10000)) return r;
     r.finished = p.waitForFinished(kLimitMs);
     if (!r.finished) {
+        if (!xvfbRun.isEmpty()) ::kill(-static_cast<pid_t>(p.processId()), SIGKILL);
         p.kill();
         p.waitForFinished(5000);
     }
