@@ -693,6 +693,7 @@ Store& Current() {
     std::string path = CurrentPath();
     FileStamp st = StampOf(path);
     if (!c.loaded || c.path != path || !(c.stamp == st)) {
+        c.store = Store{};  // the old contents go first: a large file is not held twice
         c.store = LoadFrom(path);
         c.path = path;
         c.stamp = st;
