@@ -13,8 +13,8 @@ FailureText StartFailureText(int language) {
 
 int RunLauncher(const std::vector<std::string>& args, const LauncherEnv& env) {
     const std::string& ini = env.iniPath;
-    const int sleep = platform::IniGetInt(ini, "Set", "Sleep", 1000);
-    if (env.sleepMs) env.sleepMs(sleep < 0 ? 0 : sleep);
+    const int sleep = platform::IniGetWaitMs(ini, "Set", "Sleep", 1000);
+    if (env.sleepMs) env.sleepMs(sleep);
     const std::string appDir =
         platform::NativePath(platform::IniGetString(ini, "Set", "AppDir", "C:\\Quenara"));
     const std::string appFullPath = platform::NativePath(

@@ -87,9 +87,18 @@ int RunRecImport(const std::vector<std::string>& args, const RecImportEnv& env) 
     }
     const std::string& source = args[1];
 
-    const std::string root = platform::NativePath(
-        platform::IniGetString(ini, "Set", "VylDataDir", "c:\\talvor\\vyldata"));
-    sleepFor(platform::IniGetInt(ini, "Set", "PreSleep", 1000));
+    const std::string rootSetting =
+        platform::IniGetString(ini, "Set", "VylDataDir", "c:\\talvor\\vyldata");
+    // An empty value names no folder: the record would land in whatever folder the program was
+    // started in, where no one looks for it. It is not taken for the default either, which the
+    // user has cleared on purpose or by mistake; the user is told what to set.
+    if (rootSetting.empty()) {
+        show(platform::Utf8ToCp932("No output folder is set: VylDataDir in " + ini +
+                                   " is empty.\n(Set the folder the converted records go to.)"));
+        return 1;
+    }
+    const std::string root = platform::NativePath(rootSetting);
+    sleepFor(platform::IniGetWaitMs(ini, "Set", "PreSleep", 1000));
     platform::EnsureDirectory(root);
 
     const ConvOptions opt = ReadConvOptions(ini);
@@ -102,7 +111,7 @@ int RunRecImport(const std::vector<std::string>& args, const RecImportEnv& env) 
         return 1;
     }
 
-    sleepFor(platform::IniGetInt(ini, "Set", "Sleep", 1000));
+    sleepFor(platform::IniGetWaitMs(ini, "Set", "Sleep", 1000));
     const std::string appFullPath = platform::NativePath(
         platform::IniGetString(ini, "Set", "AppFullPath", "C:\\Quenara\\Ondra.exe"));
     const std::string appDir =

@@ -34,7 +34,7 @@ iconv_t ConverterFor(const char* to, const char* from) {
 
 // One conversion through iconv; bytes it refuses are replaced and skipped, so the conversion never
 // stops early.
-std::string Convert(const char* to, const char* from, std::string_view in, const char* bad,
+std::string Convert(const char* to, const char* from, std::string_view in, std::string_view bad,
                     size_t badSkipLeadPair) {
     std::string out;
     if (in.empty()) return out;
@@ -137,6 +137,52 @@ std::string DecodeToUtf8(std::string_view bytes, const char* codePage) {
 std::string Utf16LeToUtf8(std::string_view bytes) {
     return Convert("UTF-8", "UTF-16LE", bytes.substr(0, bytes.size() & ~size_t{1}), "\xEF\xBF\xBD",
                    3);
+}
+
+std::string Utf8ToUtf16Le(std::string_view utf8) {
+    return Convert("UTF-16LE", "UTF-8", utf8, std::string_view("?\0", 2), 2);
+}
+
+namespace {
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+
+// The bytes of UTF-16 text with each code unit's two bytes swapped (an odd last byte is dropped).
+std::string SwappedPairs(std::string_view bytes) {
+    std::string out(bytes.substr(0, bytes.size() & ~size_t{1}));
+    for (size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
+    return out;
+}
+}  // namespace
+
+TextFileEncoding TextFileEncodingOf(std::string_view fileBytes) {
+    if (fileBytes.starts_with(kUtf8Mark)) return TextFileEncoding::Utf8;
+    if (fileBytes.starts_with(kUtf16LeMark)) return TextFileEncoding::Utf16Le;
+    if (fileBytes.starts_with(kUtf16BeMark)) return TextFileEncoding::Utf16Be;
+    return TextFileEncoding::Plain;
+}
+
+std::string TextFileText(std::string_view fileBytes, TextFileEncoding encoding) {
+    switch (encoding) {
+        case TextFileEncoding::Plain: return std::string(fileBytes);
+        case TextFileEncoding::Utf8: return std::string(fileBytes.substr(kUtf8Mark.size()));
+        case TextFileEncoding::Utf16Le: return Utf16LeToUtf8(fileBytes.substr(kUtf16LeMark.size()));
+        case TextFileEncoding::Utf16Be:
+            return Utf16LeToUtf8(SwappedPairs(fileBytes.substr(kUtf16BeMark.size())));
+    }
+    return std::string(fileBytes);
+}
+
+std::string TextFileBytes(std::string_view text, TextFileEncoding encoding) {
+    switch (encoding) {
+        case TextFileEncoding::Plain: return std::string(text);
+        case TextFileEncoding::Utf8: return std::string(kUtf8Mark) + std::string(text);
+        case TextFileEncoding::Utf16Le: return std::string(kUtf16LeMark) + Utf8ToUtf16Le(text);
+        case TextFileEncoding::Utf16Be:
+            return std::string(kUtf16BeMark) + SwappedPairs(Utf8ToUtf16Le(text));
+    }
+    return std::string(text);
 }
 
 std::string FoldCaseCp932(std::string_view s) {

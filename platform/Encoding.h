@@ -34,6 +34,19 @@ std::string DecodeToUtf8(std::string_view bytes, const char* codePage);
 
 // UTF-16LE bytes (an odd last byte is dropped) to UTF-8; bad code units become U+FFFD.
 std::string Utf16LeToUtf8(std::string_view bytes);
+// UTF-8 to UTF-16LE bytes; a malformed UTF-8 byte becomes '?'.
+std::string Utf8ToUtf16Le(std::string_view utf8);
+
+// The encodings a settings text file (INI file, registry store) comes in, told by its byte order
+// mark: none (the file's bytes are the text), UTF-8, UTF-16 little- or big-endian.
+enum class TextFileEncoding { Plain, Utf8, Utf16Le, Utf16Be };
+TextFileEncoding TextFileEncodingOf(std::string_view fileBytes);
+// The text after the byte order mark: UTF-16 converted to UTF-8 (bad code units become U+FFFD),
+// any other file its bytes as they are.
+std::string TextFileText(std::string_view fileBytes, TextFileEncoding encoding);
+// The bytes of a file in that encoding (its byte order mark first) holding text, which is UTF-8
+// for any encoding with a mark and the file's own bytes for Plain.
+std::string TextFileBytes(std::string_view text, TextFileEncoding encoding);
 
 // ASCII letters to lower case, leaving the trail bytes of double-byte characters alone; the
 // comparison used for registry keys, value names and INI sections and keys.

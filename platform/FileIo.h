@@ -97,6 +97,10 @@ public:
     bool Write(const void* data, size_t size);
     bool Commit();
     int error() const { return m_error; }  // 0 while all went well
+    // The temporary file, for output that a library writes to a file it is given by name (a PDF):
+    // what it has written there by Commit() is what replaces the target. Empty when there is
+    // none (the checks or its creation failed).
+    const std::string& TemporaryPath() const { return m_temporary; }
 
 private:
     void Fail(int error);

@@ -10,19 +10,31 @@
 namespace platform {
 namespace {
 
+// The lines are kept in the file's own text: its CP932 bytes, or UTF-8 for a file with a byte
+// order mark (UTF-16 converted), so that a rewrite gives back every line it did not change as the
+// file had it. Names and values cross into the CP932 of the API where they are looked up.
 struct IniFile {
     std::vector<std::string> lines;
     bool crlf = false;
     bool finalNewline = true;
-    std::string bom;
+    TextFileEncoding encoding = TextFileEncoding::Plain;
 };
 
+bool Utf8Lines(TextFileEncoding e) { return e != TextFileEncoding::Plain; }
+
+// A CP932 name or value in the file's text, and back.
+std::string ToFileText(TextFileEncoding e, std::string_view cp932) {
+    return Utf8Lines(e) ? Cp932ToUtf8(cp932) : std::string(cp932);
+}
+std::string FromFileText(TextFileEncoding e, std::string_view text) {
+    return Utf8Lines(e) ? Utf8ToCp932(text) : std::string(text);
+}
+
 // Lines of an INI file's bytes.
-void ParseLines(std::string_view data, IniFile& f) {
-    if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        f.bom = std::string(data.substr(0, 3));
-        data.remove_prefix(3);
-    }
+void ParseLines(std::string_view bytes, IniFile& f) {
+    f.encoding = TextFileEncodingOf(bytes);
+    const std::string text = TextFileText(bytes, f.encoding);
+    const std::string_view data = text;
     f.finalNewline = data.empty() || data.back() == '\n';
     size_t i = 0;
     while (i < data.size()) {
@@ -96,21 +108,21 @@ int LeadingInt(const std::string& v) {
     return static_cast<int>(n);
 }
 
-std::vector<std::string> SectionNamesOf(const std::vector<std::string>& lines) {
+std::vector<std::string> SectionNamesOf(const IniFile& f) {
     std::vector<std::string> out;
-    for (const auto& l : lines) {
+    for (const auto& l : f.lines) {
         std::string_view name;
-        if (SectionOf(l, name)) out.emplace_back(name);
+        if (SectionOf(l, name)) out.push_back(FromFileText(f.encoding, name));
     }
     return out;
 }
 
-std::vector<std::string> KeyNamesOf(const std::vector<std::string>& lines,
-                                    const std::string& section) {
+std::vector<std::string> KeyNamesOf(const IniFile& f, const std::string& section) {
     std::vector<std::string> out;
-    const std::string_view wanted = TrimView(section);
+    const std::string wantedText = ToFileText(f.encoding, TrimView(section));
+    const std::string_view wanted = wantedText;
     bool in = false, seen = false;
-    for (const auto& l : lines) {
+    for (const auto& l : f.lines) {
         std::string_view name;
         if (SectionOf(l, name)) {
             if (in) break;
@@ -119,18 +131,20 @@ std::vector<std::string> KeyNamesOf(const std::vector<std::string>& lines,
             continue;
         }
         std::string_view k, v;
-        if (in && KeyOf(l, k, v)) out.emplace_back(k);
+        if (in && KeyOf(l, k, v)) out.push_back(FromFileText(f.encoding, k));
     }
     return out;
 }
 
-bool LookupIn(const std::vector<std::string>& lines, const std::string& section,
-              const std::string& key, std::string& value) {
-    const std::string_view wantedSection = TrimView(section);
-    const std::string_view wantedKey = TrimView(key);
+bool LookupIn(const IniFile& f, const std::string& section, const std::string& key,
+              std::string& value) {
+    const std::string sectionText = ToFileText(f.encoding, TrimView(section));
+    const std::string keyText = ToFileText(f.encoding, TrimView(key));
+    const std::string_view wantedSection = sectionText;
+    const std::string_view wantedKey = keyText;
     bool inSection = false;
     bool seenSection = false;
-    for (const std::string& l : lines) {
+    for (const std::string& l : f.lines) {
         std::string_view name;
         if (SectionOf(l, name)) {
             if (inSection) return false;  // only the first matching section counts
@@ -141,7 +155,7 @@ bool LookupIn(const std::vector<std::string>& lines, const std::string& section,
         if (!inSection) continue;
         std::string_view k, v;
         if (KeyOf(l, k, v) && SameIgnoringCaseCp932(k, wantedKey)) {
-            value.assign(v);
+            value = FromFileText(f.encoding, v);
             return true;
         }
     }
@@ -151,7 +165,7 @@ bool LookupIn(const std::vector<std::string>& lines, const std::string& section,
 bool Lookup(const std::string& file, const std::string& section, const std::string& key,
             std::string& value) {
     IniFile f;
-    return ReadLines(file, f) && LookupIn(f.lines, section, key, value);
+    return ReadLines(file, f) && LookupIn(f, section, key, value);
 }
 
 // File names are compared byte by byte with only the ASCII letters folded.
@@ -208,7 +222,11 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
     for (const std::string* t : std::initializer_list<const std::string*>{&sec, &k, &value})
         if (t->find_first_of("\r\n") != std::string::npos) return false;
     if (k.find('=') != std::string::npos || sec.find(']') != std::string::npos) return false;
-    std::string newLine = k + "=" + value;
+    // The lines are edited in the file's own text.
+    sec = ToFileText(f.encoding, sec);
+    k = ToFileText(f.encoding, k);
+    const std::string valueText = ToFileText(f.encoding, value);
+    std::string newLine = k + "=" + valueText;
 
     // Find the first matching section and, in it, the first matching key.
     long secStart = -1, lastContent = -1, keyLine = -1;
@@ -234,7 +252,7 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
         // Keep the key's spelling as the file has it.
         const std::string& old = f.lines[static_cast<size_t>(keyLine)];
         std::string oldKey = Trim(std::string_view(old).substr(0, old.find('=')));
-        f.lines[static_cast<size_t>(keyLine)] = oldKey + "=" + value;
+        f.lines[static_cast<size_t>(keyLine)] = oldKey + "=" + valueText;
     } else if (secStart >= 0) {
         f.lines.insert(f.lines.begin() + lastContent + 1, newLine);
     } else {
@@ -243,48 +261,48 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
         f.lines.push_back(newLine);
     }
     std::string eol = f.crlf ? "\r\n" : "\n";
-    std::string text = f.bom;
+    std::string text;
     for (size_t i = 0; i < f.lines.size(); ++i) {
         text += f.lines[i];
         if (i + 1 < f.lines.size() || f.finalNewline || !existed) text += eol;
     }
-    return WriteFileAtomically(IniFilePath(file), text, 0644);
+    return WriteFileAtomically(IniFilePath(file), TextFileBytes(text, f.encoding), 0644);
 }
 
 std::vector<std::string> IniSectionNames(const std::string& file) {
     IniFile f;
     if (!ReadLines(file, f)) return {};
-    return SectionNamesOf(f.lines);
+    return SectionNamesOf(f);
 }
 
 std::vector<std::string> IniKeyNames(const std::string& file, const std::string& section) {
     IniFile f;
     if (!ReadLines(file, f)) return {};
-    return KeyNamesOf(f.lines, section);
+    return KeyNamesOf(f, section);
 }
 
-IniText::IniText(std::string_view bytes) {
-    IniFile f;
-    ParseLines(bytes, f);
-    m_lines = std::move(f.lines);
+struct IniText::Parsed : IniFile {};
+
+IniText::IniText(std::string_view bytes) : m_file(std::make_shared<Parsed>()) {
+    ParseLines(bytes, *m_file);
 }
 
 std::string IniText::GetString(const std::string& section, const std::string& key,
                                const std::string& def) const {
     std::string v;
-    return LookupIn(m_lines, section, key, v) ? v : def;
+    return LookupIn(*m_file, section, key, v) ? v : def;
 }
 
 int IniText::GetInt(const std::string& section, const std::string& key, int def) const {
     std::string v;
-    if (!LookupIn(m_lines, section, key, v) || v.empty()) return def;
+    if (!LookupIn(*m_file, section, key, v) || v.empty()) return def;
     return LeadingInt(v);
 }
 
-std::vector<std::string> IniText::SectionNames() const { return SectionNamesOf(m_lines); }
+std::vector<std::string> IniText::SectionNames() const { return SectionNamesOf(*m_file); }
 
 std::vector<std::string> IniText::KeyNames(const std::string& section) const {
-    return KeyNamesOf(m_lines, section);
+    return KeyNamesOf(*m_file, section);
 }
 
 }  // namespace platform

@@ -4,9 +4,13 @@
 //   matching double (or single) quotes loses them;
 // - a missing file, section or key gives the default;
 // - lines starting with ';' are comments.
-// Files are read as bytes (CP932 text stays as it is); CR LF and LF line ends are both accepted.
+// A file without a byte order mark is read as bytes (CP932 text stays as it is); one with a mark
+// is UTF-8 or UTF-16 (LE or BE), read as the registry store reads its file (TextFileEncodingOf),
+// its names and values converted to CP932 at these functions and a rewrite keeping the file's
+// encoding. CR LF and LF line ends are both accepted.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +54,8 @@ public:
     std::vector<std::string> KeyNames(const std::string& section) const;
 
 private:
-    std::vector<std::string> m_lines;
+    struct Parsed;
+    std::shared_ptr<Parsed> m_file;
 };
 
 }  // namespace platform

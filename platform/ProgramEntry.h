@@ -16,6 +16,14 @@ std::string IniPathForProgram(const std::string& programPath);
 // Process bindings: waits ms milliseconds (none below 0); starts a program with an argument
 // vector in workDir without waiting for it, true when it was started.
 void SleepMs(int ms);
+
+// A wait in milliseconds read from a program's INI file as IniGetInt reads it (def when the key
+// is missing or empty), bounded to 0 .. kLongestWaitMs: a value outside (a negative one, or one
+// no one means to wait, such as 99999999999) gives the nearer bound, and standard error says so,
+// so that a mistyped value neither waits for ever nor is followed without a word.
+inline constexpr int kLongestWaitMs = 60000;
+int IniGetWaitMs(const std::string& iniFile, const std::string& section, const std::string& key,
+                 int def);
 bool StartProgram(const std::string& program, const std::vector<std::string>& args,
                   const std::string& workDir);
 

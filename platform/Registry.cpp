@@ -5,7 +5,6 @@
 #include "platform/Paths.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -116,30 +116,6 @@ size_t FirstSeparator(std::string_view path) {
         if (IsCp932LeadByte(c)) ++i;
     }
     return path.size();
-}
-
-std::vector<uint8_t> Utf8ToUtf16Le(const std::string& s) {
-    std::vector<uint8_t> out;
-    iconv_t cd = iconv_open("UTF-16LE", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return out;
-    char* src = const_cast<char*>(s.data());
-    size_t left = s.size();
-    char buf[1024];
-    while (left > 0) {
-        char* dst = buf;
-        size_t room = sizeof buf;
-        size_t r = iconv(cd, &src, &left, &dst, &room);
-        out.insert(out.end(), buf, dst);
-        if (r != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) continue;
-        out.push_back('?');
-        out.push_back(0);
-        ++src;
-        --left;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(cd);
-    return out;
 }
 
 // ---- parsing ------------------------------------------------------------------------------
@@ -329,13 +305,13 @@ bool ParseValueLine(std::string_view line, Entry& e, bool& deleted) {
 // The file's text as UTF-8: a UTF-16 file converted (and held by the store), any other file the
 // bytes themselves after a UTF-8 byte order mark.
 void TakeFileText(Store& s, std::string_view bytes) {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        s.owned = std::make_unique<const std::string>(Utf16LeToUtf8(bytes.substr(2)));
+    const TextFileEncoding encoding = TextFileEncodingOf(bytes);
+    if (encoding == TextFileEncoding::Utf16Le || encoding == TextFileEncoding::Utf16Be) {
+        s.owned = std::make_unique<const std::string>(TextFileText(bytes, encoding));
         s.text = *s.owned;
         return;
     }
-    s.text = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
+    s.text = encoding == TextFileEncoding::Utf8 ? bytes.substr(3) : bytes;
 }
 
 Key* FindKey(Store& s, std::string_view canonical) {
@@ -365,8 +341,50 @@ void RemoveKeyTree(Store& s, std::string_view canonical) {
         s.keys.end());
 }
 
-// Reads one logical line (trimmed: t) into the store; current is the key it is in.
-void ParseLine(Store& s, std::string_view raw, std::string_view t, Key*& current) {
+// Where each key and each value read so far stands, by its folded name, so that reading a file
+// costs what its size does: a key or value named again is found at once, not by passing every
+// one before it. The arrays run beside the store's keys.
+struct ParseIndex {
+    std::unordered_map<std::string, size_t> keys;  // folded path -> index in Store::keys
+    std::vector<std::unordered_map<std::string, size_t>> values;  // folded name -> entry index
+    std::vector<std::vector<size_t>> replaced;  // entries a later line of the same name replaced
+};
+
+Key& AddKeyIndexed(Store& s, ParseIndex& x, std::string canonical) {
+    auto [it, added] = x.keys.try_emplace(FoldCaseCp932(canonical), s.keys.size());
+    if (!added) return s.keys[it->second];
+    Key k;
+    k.path = std::move(canonical);
+    s.keys.push_back(std::move(k));
+    x.values.emplace_back();
+    x.replaced.emplace_back();
+    return s.keys.back();
+}
+
+// A "[-key]" line: the key and its subkeys go, with what the index holds of them.
+void RemoveKeyTreeIndexed(Store& s, ParseIndex& x, std::string_view canonical) {
+    size_t to = 0;
+    for (size_t from = 0; from < s.keys.size(); ++from) {
+        if (IsUnderOrSameIgnoringCase(s.keys[from].path, canonical)) continue;
+        if (to != from) {
+            s.keys[to] = std::move(s.keys[from]);
+            x.values[to] = std::move(x.values[from]);
+            x.replaced[to] = std::move(x.replaced[from]);
+        }
+        ++to;
+    }
+    if (to == s.keys.size()) return;
+    s.keys.resize(to);
+    x.values.resize(to);
+    x.replaced.resize(to);
+    x.keys.clear();
+    for (size_t i = 0; i < s.keys.size(); ++i) x.keys.emplace(FoldCaseCp932(s.keys[i].path), i);
+}
+
+// Reads one logical line (trimmed: t) into the store; current is the index of the key it is in
+// (npos before the first usable key).
+void ParseLine(Store& s, ParseIndex& x, std::string_view raw, std::string_view t, size_t& current) {
+    constexpr size_t kNone = std::string::npos;
     if (t[0] == '[' && t.back() == ']') {
         std::string_view inner = t.substr(1, t.size() - 2);
         const bool del = !inner.empty() && inner[0] == '-';
@@ -375,35 +393,38 @@ void ParseLine(Store& s, std::string_view raw, std::string_view t, Key*& current
             AllAscii(inner) ? CanonicalKey(inner) : CanonicalKey(Utf8ToCp932(inner));
         if (canonical.empty()) {
             // A section we cannot use (bad root): its lines are kept raw, before the keys.
-            current = nullptr;
+            current = kNone;
             s.leading.push_back(raw);
             return;
         }
         if (del) {
-            RemoveKeyTree(s, canonical);
-            current = nullptr;
+            RemoveKeyTreeIndexed(s, x, canonical);
+            current = kNone;
             return;
         }
-        current = &AddKey(s, std::move(canonical));
-        if (current->fileHeader.empty()) current->fileHeader = t;
+        Key& k = AddKeyIndexed(s, x, std::move(canonical));
+        if (k.fileHeader.empty()) k.fileHeader = t;
+        current = static_cast<size_t>(&k - s.keys.data());
         return;
     }
-    if (current == nullptr) {
+    if (current == kNone) {
         s.leading.push_back(raw);
         return;
     }
+    auto& es = s.keys[current].entries;
     Entry e;
     bool deleted = false;
     if ((t[0] == '"' || t[0] == '@') && ParseValueLine(t, e, deleted)) {
-        auto& es = current->entries;
-        for (auto it = es.begin(); it != es.end(); ++it) {
-            if (!it->raw && SameIgnoringCaseCp932(it->name, e.name)) {
-                es.erase(it);
-                break;
-            }
+        // A value named again replaces the earlier one, which is dropped at the end.
+        auto& names = x.values[current];
+        const std::string folded = FoldCaseCp932(e.name);
+        if (auto it = names.find(folded); it != names.end()) {
+            x.replaced[current].push_back(it->second);
+            names.erase(it);
         }
         if (!deleted) {
             e.line = t;
+            names.emplace(folded, es.size());
             es.push_back(std::move(e));
         }
         return;
@@ -412,7 +433,27 @@ void ParseLine(Store& s, std::string_view raw, std::string_view t, Key*& current
     Entry r;
     r.raw = true;
     r.line = raw;
-    current->entries.push_back(std::move(r));
+    es.push_back(std::move(r));
+}
+
+// Drops the entries later lines replaced, keeping the others in file order.
+void DropReplaced(Store& s, ParseIndex& x) {
+    for (size_t k = 0; k < s.keys.size(); ++k) {
+        std::vector<size_t>& gone = x.replaced[k];
+        if (gone.empty()) continue;
+        std::sort(gone.begin(), gone.end());
+        auto& es = s.keys[k].entries;
+        size_t to = 0, g = 0;
+        for (size_t from = 0; from < es.size(); ++from) {
+            if (g < gone.size() && gone[g] == from) {
+                ++g;
+                continue;
+            }
+            if (to != from) es[to] = std::move(es[from]);
+            ++to;
+        }
+        es.resize(to);
+    }
 }
 
 // The store of a file's bytes; it views them, so the caller keeps them while the store lives.
@@ -422,7 +463,8 @@ Store Parse(std::string_view fileBytes) {
     const std::string_view text = s.text;
     // Logical lines: a line ending in '\' continues on the next (hex lists). Each is read as it
     // is found.
-    Key* current = nullptr;
+    ParseIndex index;
+    size_t current = std::string::npos;
     bool first = true;
     auto take = [&](std::string_view raw) {
         const std::string_view t = TrimView(raw);
@@ -430,7 +472,7 @@ Store Parse(std::string_view fileBytes) {
             first = false;
             if (t == "Windows Registry Editor Version 5.00" || t == "REGEDIT4") return;
         }
-        if (!t.empty()) ParseLine(s, raw, t, current);
+        if (!t.empty()) ParseLine(s, index, raw, t, current);
     };
     std::string cur;
     bool cont = false;
@@ -469,6 +511,7 @@ Store Parse(std::string_view fileBytes) {
         s.joined.push_back(std::move(cur));
         take(s.joined.back());
     }
+    DropReplaced(s, index);
     return s;
 }
 
@@ -537,10 +580,8 @@ std::string Serialize(const Store& s) {
             if (e.type == RegType::String) {
                 std::string v = Cp932ToUtf8(std::string(e.data.begin(), e.data.end()));
                 if (NeedsUtf16(v)) {
-                    std::vector<uint8_t> w = Utf8ToUtf16Le(v);
-                    w.push_back(0);
-                    w.push_back(0);
-                    AppendHex(out, name + "=hex(1):", w);
+                    const std::string w = Utf8ToUtf16Le(v) + std::string(2, '\0');
+                    AppendHex(out, name + "=hex(1):", std::vector<uint8_t>(w.begin(), w.end()));
                 } else {
                     out += name + "=" + Quote(v) + "\n";
                 }
@@ -652,6 +693,7 @@ Store& Current() {
     std::string path = CurrentPath();
     FileStamp st = StampOf(path);
     if (!c.loaded || c.path != path || !(c.stamp == st)) {
+        c.store = Store{};  // the old contents go first: a large file is not held twice
         c.store = LoadFrom(path);
         c.path = path;
         c.stamp = st;

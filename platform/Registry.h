@@ -18,9 +18,10 @@
 //
 // Key paths are full paths, "HKEY_CURRENT_USER\\Software\\..." (or "HKCU\\..."; the machine-wide
 // root "HKEY_LOCAL_MACHINE" / "HKLM" is kept too). Keys and value names match ignoring ASCII case.
-// "@" or the empty name is the key's default value. The file is read as UTF-8 or UTF-16LE with a
-// byte-order mark and always written as UTF-8; strings at this API are code page 932 bytes (the
-// system's own text) and are converted to and from UTF-8 in the file.
+// "@" or the empty name is the key's default value. The file is read as UTF-8, or as UTF-16 (LE or
+// BE) with a byte-order mark, as INI files are (TextFileEncodingOf), and always written as UTF-8;
+// strings at this API are code page 932 bytes (the system's own text) and are converted to and
+// from UTF-8 in the file. Reading or writing the file costs what its size does.
 //
 // No function throws; failures return false and leave the output untouched.
 #pragma once

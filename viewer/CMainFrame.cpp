@@ -455,11 +455,13 @@ bool CMainFrame::RunCommand(int id) {
         case cmd::Property: Property(); return true;
         case cmd::HardCopy:
             // Wait for the menu to vanish, then print (or capture) the frame.
+            ++pendingJobs_;
             QTimer::singleShot(1000, this, [this] {
                 if (auto h = Handlers().find(cmd::HardCopy); h != Handlers().end())
                     h->second(*this);
                 else
                     DoPrint(cmd::HardCopy);
+                --pendingJobs_;
             });
             return true;
         case cmd::BackCycle: CursorStep(-std::max(st.SamplesPerCycle, 1)); return true;
@@ -472,9 +474,9 @@ bool CMainFrame::RunCommand(int id) {
     }
 }
 
-void CMainFrame::DoPrint(int kind) {
+bool CMainFrame::DoPrint(int kind) {
     NumberView()->m_nPrintKind = kind;
-    NumberView()->Print();
+    return NumberView()->Print();
 }
 
 void CMainFrame::CursorStep(int step) {
@@ -760,8 +762,10 @@ intptr_t CMainFrame::OnAutoPrint(uint32_t msg, uintptr_t w) {
     const int b = RecordPrintBlocks(st);
     numberView_->m_nPrintStart = 0;
     numberView_->m_nPrintCount = b;
-    DoPrint(msg == WM_AUTO_PRINT_WAVE ? 32853 : 32842);
+    const bool printed = DoPrint(msg == WM_AUTO_PRINT_WAVE ? 32853 : 32842);
     if (w == 1) {
+        // A run that was to print and end tells whoever started it that the print failed.
+        if (!printed) exitStatus_ = 1;
         st.Setting.bModified = 0;
         platform::PostMessage(this, platform::WM_COMMAND, cmd::Exit, 0);
     }

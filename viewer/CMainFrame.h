@@ -108,6 +108,13 @@ public:
     int ratioDigit = 0;
     int layoutDigit = 0;
 
+    // The program's exit status once the window is closed: 0, or 1 when the print that was to
+    // end the run ("/r" with its exit digit) failed.
+    int ExitStatus() const { return exitStatus_; }
+    // Jobs that commands have set to run a little later (the hard copy waits for the menu to
+    // vanish) and that have not run yet.
+    int PendingJobs() const { return pendingJobs_; }
+
 signals:
     // The main window was closed for good: result windows gone, plug-ins shut down. The program
     // ends here.
@@ -123,6 +130,9 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
+    int exitStatus_ = 0;
+    int pendingJobs_ = 0;
+
     QAction* MakeAction(int id, const QString& text, QMenu* menu);
     void BuildMenus();
     void BuildToolbars();
@@ -131,7 +141,7 @@ private:
     void RestoreWindowPos();
     void SaveWindowPos();
     void CursorStep(int step);
-    void DoPrint(int kind);
+    bool DoPrint(int kind);
     void Options();
     void Property();
     void FaultTimeCommand();

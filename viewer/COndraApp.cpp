@@ -95,8 +95,8 @@ int COndraApp::Run() {
     // the run does not wait for the last window nor end with it).
     QMetaObject::Connection end;
     if (CMainFrame* frame = Frame())
-        end =
-            QObject::connect(frame, &CMainFrame::Closed, frame, [] { QCoreApplication::exit(0); });
+        end = QObject::connect(frame, &CMainFrame::Closed, frame,
+                               [frame] { QCoreApplication::exit(frame->ExitStatus()); });
     const bool quitOnLast = QApplication::quitOnLastWindowClosed();
     QApplication::setQuitOnLastWindowClosed(false);
     const int rc = QApplication::exec();

@@ -1,6 +1,7 @@
 #include "viewer/COndraDoc.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "common/MessageSink.h"
 #include "common/TraceLog.h"
@@ -57,6 +58,12 @@ bool COndraDoc::OnOpenDocument(const std::string& path) {
 }
 
 bool COndraDoc::OnSaveDocument(const std::string& path) {
+    // A file of another kind (the CSV text record the record was read from, say) is never
+    // replaced by a waveform data file without asking, whichever way the save came; with No the
+    // default, a run where no one answers refuses, the question saying why.
+    const std::string agreed = std::exchange(replaceAgreed_, std::string());
+    const std::string other = viewer::OtherKindOfFile(path);
+    if (!other.empty() && path != agreed && !MayReplaceOtherKind(path, other)) return false;
     DocPathsBeforeSave(path);
     BoxSink sink;
     OscFileWriter writer(sink);
@@ -67,9 +74,23 @@ bool COndraDoc::OnSaveDocument(const std::string& path) {
     return true;
 }
 
+bool COndraDoc::MayReplaceOtherKind(const std::string& path, const std::string& kind) {
+    const std::string text = platform::Utf8ToCp932(path) + " is " + kind +
+                             ", not a waveform data file.\nDo you want to replace it?";
+    return platform::ShowMessageBox(GetFrame(), text, platform::AppCaption(),
+                                    platform::MB_YESNO | platform::MB_ICONEXCLAMATION |
+                                        platform::MB_DEFBUTTON2) == platform::IDYES;
+}
+
 bool COndraDoc::MayReplace(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return true;
+    // One question: what the file is, where it is no waveform data file.
+    if (const std::string other = viewer::OtherKindOfFile(path); !other.empty()) {
+        if (!MayReplaceOtherKind(path, other)) return false;
+        replaceAgreed_ = path;
+        return true;
+    }
     const std::string& own = Store().RecordFile;
     if (!own.empty() && std::filesystem::equivalent(path, own, ec)) return true;
     // The question the file dialog of Save As asks, with No as the default.

@@ -22,13 +22,14 @@ public:
     void OnInitialUpdate();
 
     // The print request: kind and range in blocks of 0.1 s. Print() hands it to the print engine
-    // (set by the printing code) and puts the kind back to 0; the range stays.
+    // (set by the printing code) and puts the kind back to 0; the range stays. Print() is false
+    // when the job failed (the engine has said so).
     int m_nPrintKind = 0;
     int m_nPrintStart = 0;
     int m_nPrintCount = 0;
-    void Print();
+    bool Print();
     void Preview();
-    using PrintEngine = std::function<void(COndraView& view, bool preview)>;
+    using PrintEngine = std::function<bool(COndraView& view, bool preview)>;
     static void SetPrintEngine(PrintEngine engine);
 
     // Every request Print() ran, for whoever wants to see them: kind, start, count.

@@ -121,6 +121,15 @@ struct Runner {
             } else if (verb == "touch") {
                 if (!std::ofstream(arg)) return Fail(step);
             } else if (verb == "quit") {
+                // The jobs earlier steps started are done first (the hard copy starts a moment
+                // after its command), with what they post.
+                if (frame->PendingJobs() > 0) {
+                    waited += kWaitStepMs;
+                    if (waited > kWaitLimitMs) return Fail(step);
+                    QTimer::singleShot(kWaitStepMs, frame, [self] { self->Continue(self); });
+                    return;
+                }
+                Settle();
                 std::fprintf(stderr, "step done: quit\n");
                 QCoreApplication::exit(0);
                 return;
@@ -136,6 +145,8 @@ struct Runner {
 }  // namespace
 
 void RunScriptedSteps(CMainFrame* frame, const std::string& steps) {
+    // No one answers a run driven by its steps, on any platform.
+    platform::SetNoOneToAnswer();
     platform::SetMessageBoxHook(
         [](const std::string& text, const std::string& caption, int buttons) {
             return platform::AnswerWithoutScreen(text, caption, buttons);

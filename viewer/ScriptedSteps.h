@@ -15,9 +15,11 @@
 //                           picture a result window painted last, or the status bar's panes of
 //                           the main window; the repaints the steps before asked for are done
 //                           first (after a cursor step the texts are those of the new position)
-//   quit                    ends the viewer with 0
+//   quit                    ends the viewer with 0 once the jobs the steps before started (the
+//                           hard copy runs a moment after its command) are done
 // Each step is reported on stderr; a step that cannot be done ends the viewer with 3. Boxes and
-// dialogs are answered with their default button, their texts on stderr.
+// dialogs are answered with their default button, their texts on stderr, and menus dismissed, on
+// any platform (also under a real display): the steps never wait for a person.
 #pragma once
 
 #include <string>

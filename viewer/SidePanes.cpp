@@ -60,10 +60,11 @@ std::vector<COndraView::PrintRecord>& COndraView::PrintLog() {
     return log;
 }
 
-void COndraView::Print() {
+bool COndraView::Print() {
     PrintLog().push_back({m_nPrintKind, m_nPrintStart, m_nPrintCount, false});
-    if (Engine()) Engine()(*this, false);
+    const bool ok = !Engine() || Engine()(*this, false);
     m_nPrintKind = 0;
+    return ok;
 }
 void COndraView::Preview() {
     PrintLog().push_back({m_nPrintKind, m_nPrintStart, m_nPrintCount, true});

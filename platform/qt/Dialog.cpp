@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "platform/qt/MessageBox.h"
+#include "platform/qt/Text.h"
 
 namespace platform {
 namespace {
@@ -44,11 +45,12 @@ QPushButton* DefaultButton(QDialog& dialog) {
 int AnswerDialogWithoutScreen(QDialog& dialog) {
     QString texts;
     for (QLabel* l : dialog.findChildren<QLabel*>())
-        if (!l->text().isEmpty()) texts += (texts.isEmpty() ? "" : " / ") + l->text();
+        if (!l->text().isEmpty())
+            texts += (texts.isEmpty() ? "" : " / ") + WithoutMnemonics(l->text());
     QPushButton* answer = DefaultButton(dialog);
     std::fprintf(stderr, "%s: %s [%s]\n", dialog.windowTitle().toUtf8().constData(),
                  texts.simplified().toUtf8().constData(),
-                 answer ? answer->text().remove('&').toUtf8().constData() : "Cancel");
+                 answer ? WithoutMnemonics(answer->text()).toUtf8().constData() : "Cancel");
     std::fflush(stderr);
     QPointer<QDialog> alive(&dialog);
     dialog.setResult(QDialog::Rejected);
@@ -85,6 +87,7 @@ QAction* ExecMenu(QMenu& menu, const QPoint& globalPos) {
         chosen->trigger();
         return chosen;
     }
+    if (!BoxesCanBeAnswered()) return nullptr;
     return menu.exec(globalPos);
 }
 

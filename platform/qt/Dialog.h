@@ -38,7 +38,8 @@ private:
 
 // Pop-up menus run through ExecMenu; while a test sets a menu hook, the menu is not shown: the
 // hook gets it, built, and returns the action chosen (nullptr: the menu was dismissed). A chosen
-// action is triggered, as the menu would, unless it is disabled: then nothing was chosen.
+// action is triggered, as the menu would, unless it is disabled: then nothing was chosen. Where
+// no one can answer (BoxesCanBeAnswered) a menu is dismissed at once.
 using MenuHook = std::function<QAction*(QMenu& menu)>;
 
 QAction* ExecMenu(QMenu& menu, const QPoint& globalPos);

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -26,6 +27,10 @@ MessageBoxHook& Hook() {
 std::string& Caption() {
     static std::string c;
     return c;
+}
+std::atomic<bool>& NoOneToAnswer() {
+    static std::atomic<bool> none{false};
+    return none;
 }
 
 // The answers of a box's buttons, left to right.
@@ -55,7 +60,10 @@ MessageBoxHook GetMessageBoxHook() {
 void SetAppCaption(const std::string& captionCp932) { Caption() = captionCp932; }
 std::string AppCaption() { return Caption(); }
 
+void SetNoOneToAnswer() { NoOneToAnswer() = true; }
+
 bool BoxesCanBeAnswered() {
+    if (NoOneToAnswer()) return false;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
     return QGuiApplication::platformName() != QLatin1String("offscreen");
 }

@@ -54,8 +54,13 @@ using MessageBoxHook =
 int ShowMessageBox(QWidget* parent, const std::string& textCp932, const std::string& captionCp932,
                    int buttons);
 
-// False where ShowMessageBox answers without showing a box (see above).
+// False where ShowMessageBox answers without showing a box (see above), and in a process marked
+// as one no one answers.
 bool BoxesCanBeAnswered();
+// Marks this process as one no one answers, whatever its platform (a run driven by scripted
+// steps, also under a real display): from then on boxes, dialogs and menus answer themselves as
+// they do without a screen, so the run never waits for a person.
+void SetNoOneToAnswer();
 // The answer given where no box can be shown: caption and text on stderr, the default button.
 int AnswerWithoutScreen(const std::string& textCp932, const std::string& captionCp932, int buttons);
 // The modal box itself, shown whatever the platform (ShowMessageBox decides when to use it).

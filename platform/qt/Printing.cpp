@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -128,10 +127,21 @@ bool PrintJob::Begin() {
         size_t slash = target_.pdfPath.rfind('/');
         if (slash != std::string::npos && slash > 0)
             EnsureDirectory(target_.pdfPath.substr(0, slash));
+        // The pages go to a temporary file that replaces the PDF's name only once it is whole,
+        // so a job that fails leaves an earlier file of that name as it was. Its checks refuse a
+        // target that is no regular file before anything opens it (a named pipe would block the
+        // open until someone reads it).
+        pdfFile_ = std::make_unique<AtomicFileWriter>(target_.pdfPath);
+        if (pdfFile_->error() != 0) {
+            pdfFile_.reset();
+            return false;
+        }
+        printer_->setOutputFileName(QString::fromStdString(pdfFile_->TemporaryPath()));
     }
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         painter_.reset();
+        pdfFile_.reset();
         return false;
     }
     page_ = 1;
@@ -178,16 +188,11 @@ bool PrintJob::End() {
     if (!painter_) return false;
     bool ok = painter_->isActive() && painter_->end() && !DeviceFails(0);
     painter_.reset();
-    if (ok && target_.toPdf) ok = PdfEndsWhole(target_.pdfPath);
-    if (!ok) RemovePdf();
+    if (pdfFile_) {
+        ok = ok && PdfEndsWhole(pdfFile_->TemporaryPath()) && pdfFile_->Commit();
+        pdfFile_.reset();  // a temporary file not committed goes
+    }
     return ok;
-}
-
-void PrintJob::RemovePdf() {
-    if (!target_.toPdf) return;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(target_.pdfPath, ec))
-        std::filesystem::remove(target_.pdfPath, ec);
 }
 
 void PrintJob::Abort() {
@@ -196,7 +201,7 @@ void PrintJob::Abort() {
     if (painter_->isActive()) painter_->end();
     painter_.reset();
     // What the job had written of its PDF is no page of anything.
-    RemovePdf();
+    pdfFile_.reset();
 }
 
 double PrintJob::DpiX() const { return printer_->logicalDpiX(); }

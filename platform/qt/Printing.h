@@ -26,6 +26,8 @@ class QWidget;
 
 namespace platform {
 
+class AtomicFileWriter;
+
 struct PrintTarget {
     bool toPdf = false;
     std::string pdfPath;      // when toPdf
@@ -80,27 +82,30 @@ public:
     QPrinter& Printer();
     const PrintTarget& Target() const { return target_; }
     // Starts the job; the painter is active afterwards. False when there is no printer or it
-    // cannot start (the PDF folder is created first).
+    // cannot start (the PDF folder is created first). A PDF is written to a temporary file beside
+    // it, and a target that is no regular file (a folder, a named pipe, a device) or that may not
+    // be written is refused here, at once.
     bool Begin();
     bool Started() const { return painter_ != nullptr; }
     QPainter& Painter();
     bool NewPage();
-    // Ends the job (the PDF is written); true when it was active and ended cleanly, a PDF being
-    // written to its end (not cut short by a full disk or the file-size limit). A PDF whose job
-    // did not end cleanly is removed.
+    // Ends the job; true when it was active and ended cleanly, a PDF being written to its end
+    // (not cut short by a full disk or the file-size limit) and then put in place of the file of
+    // its name. A job that did not end cleanly leaves no part of its PDF, and an earlier file of
+    // that name as it was.
     bool End();
-    // Abandons a started job: the printer drops what it was given, and a PDF begun by the job is
-    // removed.
+    // Abandons a started job: the printer drops what it was given, and what the job had written
+    // of a PDF is removed.
     void Abort();
     double DpiX() const;
     double DpiY() const;
 
 private:
-    void RemovePdf();  // the PDF a begun job wrote, when its end failed or it was abandoned
-
     PrintTarget target_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
+    // A PDF's temporary file while a job writes it (see AtomicFileWriter).
+    std::unique_ptr<AtomicFileWriter> pdfFile_;
     int page_ = 0;
 };
 

@@ -18,4 +18,17 @@ std::string ToCp932(const QString& text) {
     return Utf8ToCp932(std::string_view(u.constData(), static_cast<size_t>(u.size())));
 }
 
+QString WithoutMnemonics(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (i + 1 >= text.size()) break;  // a final "&" marks nothing and is not drawn
+            ++i;                              // the character after it is drawn, "&" included
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 }  // namespace platform

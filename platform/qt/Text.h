@@ -11,4 +11,8 @@ namespace platform {
 QString FromCp932(std::string_view cp932);
 std::string ToCp932(const QString& text);
 
+// A label's or button's text as it is drawn: each mnemonic's "&" goes (it only underlines its
+// letter), "&&" stands for one "&". For every text a program writes out in place of a window.
+QString WithoutMnemonics(const QString& text);
+
 }  // namespace platform

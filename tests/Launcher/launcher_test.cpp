@@ -17,8 +17,12 @@ protected:
         driveRoot = dir / "drive";
         setenv("ONDRA_DRIVE_ROOT", driveRoot.c_str(), 1);
         ini = (dir / "Launcher.INI").string();
+        log = dir / "viewer.log";
     }
-    void TearDown() override { unsetenv("ONDRA_DRIVE_ROOT"); }
+    void TearDown() override {
+        unsetenv("ONDRA_DRIVE_ROOT");
+        unsetenv("FAKE_VIEWER_LOG");
+    }
 
     LauncherEnv Env() {
         LauncherEnv env;
@@ -35,7 +39,16 @@ protected:
         return env;
     }
 
-    fs::path dir, driveRoot;
+    // The program itself, copied with its library into dir/bin, where it reads its INI file;
+    // the fake viewer it starts writes what it got into `log`; no screen.
+    fs::path Program() {
+        const fs::path program = testdir::CopyProgram(dir, LAUNCHER_PATH, PLATFORM_LIB_PATH);
+        setenv("FAKE_VIEWER_LOG", log.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return program;
+    }
+
+    fs::path dir, driveRoot, log;
     std::string ini;
     std::vector<std::string> events;
     bool spawnOk = true;
@@ -95,7 +108,6 @@ TEST_F(LauncherTest, FailureMessageInTheConfiguredLanguage) {
 
 // The real process start, with a recording stand-in for the viewer.
 TEST_F(LauncherTest, RealStartGetsExactlyTheArguments) {
-    const fs::path log = dir / "viewer.log";
     setenv("FAKE_VIEWER_LOG", log.c_str(), 1);
     testdir::WriteText(
         ini, "[Set]\nSleep=0\nAppDir=" + dir.string() + "\nAppFullPath=" FAKE_VIEWER_PATH "\n");
@@ -122,11 +134,8 @@ TEST_F(LauncherTest, RealStartGetsExactlyTheArguments) {
 
 // The program itself, copied with its library beside a temporary INI file.
 TEST_F(LauncherTest, ProgramExitStatus) {
-    const fs::path program = testdir::CopyProgram(dir, LAUNCHER_PATH, PLATFORM_LIB_PATH);
+    const fs::path program = Program();
     const fs::path bin = program.parent_path();
-    const fs::path log = dir / "viewer.log";
-    setenv("FAKE_VIEWER_LOG", log.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     auto run = [&](const std::vector<std::string>& args) {
         return testdir::RunProgram(program, args);
     };
@@ -139,5 +148,54 @@ TEST_F(LauncherTest, ProgramExitStatus) {
     testdir::WriteText(bin / "Launcher.INI",
                        "[Set]\nSleep=0\nAppFullPath=" + (dir / "nothing").string() + "\n");
     EXPECT_EQ(run({}), 1);
-    unsetenv("FAKE_VIEWER_LOG");
+}
+
+// A wait past the longest one (also one too large for an int, which must not wrap into another
+// wait) waits the longest one.
+TEST_F(LauncherTest, OutOfRangeSleepWaitsTheLongestWait) {
+    for (const char* value : {"99999999999", "2147483647", "60001"}) {
+        testdir::WriteText(ini, std::string("[Set]\nSleep=") + value + "\n");
+        events.clear();
+        EXPECT_EQ(RunLauncher({"Launcher"}, Env()), 0);
+        EXPECT_EQ(events.front(), "sleep 60000") << value;
+    }
+}
+
+// The program itself: an INI file in UTF-16 (either byte order) or UTF-8 with a byte order mark
+// is read as the plain one is, and a huge wait is said on standard error at once, its bound with
+// it (the run is not waited out).
+TEST_F(LauncherTest, ProgramReadsEveryIniEncodingAndBoundsItsWait) {
+    const fs::path program = Program();
+    const fs::path bin = program.parent_path();
+    const std::string text =
+        "[Set]\r\nSleep=0\r\nAppDir=" + dir.string() + "\r\nAppFullPath=" FAKE_VIEWER_PATH "\r\n";
+    auto utf16 = [&](bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : text) {  // ASCII only
+            out += bigEndian ? '\0' : c;
+            out += bigEndian ? c : '\0';
+        }
+        return out;
+    };
+    const std::pair<const char*, std::string> files[] = {
+        {"UTF-16LE", utf16(false)},
+        {"UTF-16BE", utf16(true)},
+        {"UTF-8", "\xEF\xBB\xBF" + text},
+    };
+    for (const auto& [name, bytes] : files) {
+        fs::remove(log);
+        testdir::WriteText(bin / "Launcher.INI", bytes);
+        EXPECT_EQ(testdir::RunProgram(program, {"x.osc"}), 0) << name;
+        ASSERT_TRUE(testdir::WaitForFile(log)) << name;
+        EXPECT_EQ(testdir::ReadText(log),
+                  "cwd=" + dir.string() + "\nargv=" FAKE_VIEWER_PATH "\nargv=x.osc\n")
+            << name;
+    }
+
+    testdir::WriteText(bin / "Launcher.INI",
+                       "[Set]\nSleep=99999999999\nAppFullPath=" FAKE_VIEWER_PATH "\n");
+    const std::string said = "Sleep=99999999999 in [Set] of " + (bin / "Launcher.INI").string() +
+                             " is outside 0 to 60000 milliseconds; waiting 60000 milliseconds";
+    const testdir::StderrRun r = testdir::RunReadingStderr(program, {}, said, {}, 20000);
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
 }

@@ -284,48 +284,17 @@ struct LimitedRun {
 
 // Runs a program with an argument vector under a file-size limit of limitBytes, with SIGXFSZ at
 // its default (so only the program's own handling can keep it alive); its standard error read
-// through a pipe. A run that has not ended after 60 s is ended by SIGALRM.
+// through a pipe. A run that has not ended after 60 s is ended.
 LimitedRun RunWithFileSizeLimit(const fs::path& program, const std::vector<std::string>& args,
                                 rlim_t limitBytes) {
-    LimitedRun r;
-    std::vector<std::string> all{program.string()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int pipeFd[2];
-    if (::pipe(pipeFd) != 0) return r;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFd[1], STDERR_FILENO);
-        ::close(pipeFd[0]);
-        ::close(pipeFd[1]);
+    const testdir::StderrRun run = testdir::RunReadingStderr(program, args, "", {}, 60000, [=] {
         ::signal(SIGXFSZ, SIG_DFL);
         struct rlimit limit {};
         ::getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = limitBytes < limit.rlim_max ? limitBytes : limit.rlim_max;
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(120);
-        ::alarm(60);  // a run that hangs ends with SIGALRM
-        ::execv(argv[0], argv.data());
-        ::_exit(121);
-    }
-    ::close(pipeFd[1]);
-    if (pid < 0) {
-        ::close(pipeFd[0]);
-        return r;
-    }
-    char buf[4096];
-    for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        r.err.append(buf, static_cast<size_t>(n));
-    }
-    ::close(pipeFd[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
+    });
+    return {run.status, run.err};
 }
 
 }  // namespace
@@ -463,4 +432,59 @@ TEST_F(ProgramTest, NamedPipeSourceIsRefusedAtOnce) {
               std::string::npos)
         << r.err;
     EXPECT_TRUE(testdir::FilesBelow(root).empty());
+}
+
+// Waits past the longest one (or too large for an int, which must not wrap into another wait)
+// wait the longest one, before and after converting.
+TEST_F(ProgramTest, OutOfRangeSleepsWaitTheLongestWait) {
+    testdir::WriteText(
+        ini, "[Set]\nVylDataDir=" + root.string() + "\nPreSleep=2147483647\nSleep=99999999999\n");
+    EXPECT_EQ(RunRecImport({"RecImport", src, "/NoDisp"}, Env()), 0);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"sleep 60000 before", "sleep 60000 after", "HdListNew"}));
+}
+
+// The program itself says a bounded wait on standard error when it starts it, the bound with it
+// (the run is not waited out).
+TEST_F(ProgramTest, ProgramSaysABoundedWait) {
+    const fs::path program = ProgramWritingBelow(dir, root);
+    const fs::path programIni = program.parent_path() / "RecImport.INI";
+    const std::pair<const char*, const char*> cases[] = {
+        {"PreSleep=2147483647\nSleep=0", "PreSleep=2147483647"},
+        {"PreSleep=0\nSleep=99999999999", "Sleep=99999999999"},
+    };
+    for (const auto& [lines, value] : cases) {
+        testdir::WriteText(programIni, "[Set]\nVylDataDir=" + root.string() + "\n" + lines +
+                                           "\nAppFullPath=" FAKE_VIEWER_PATH "\n");
+        const std::string said = std::string(value) + " in [Set] of " + programIni.string() +
+                                 " is outside 0 to 60000 milliseconds; waiting 60000 milliseconds";
+        const testdir::StderrRun r =
+            testdir::RunReadingStderr(program, {src, "/NoDisp"}, said, {}, 20000);
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    }
+}
+
+// An empty "VylDataDir" names no folder: the converter refuses with the reason and exit status
+// 1, writes nothing (least of all into the folder it was started in) and keeps the source.
+TEST_F(ProgramTest, EmptyDataFolderIsRefused) {
+    const fs::path program = ProgramWritingBelow(dir, root);
+    const fs::path programIni = program.parent_path() / "RecImport.INI";
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    for (const char* line : {"VylDataDir=", "VylDataDir=   ", "VylDataDir=\"\""}) {
+        testdir::WriteText(programIni, std::string("[Set]\n") + line +
+                                           "\nPreSleep=0\nSleep=0\nAppFullPath=" FAKE_VIEWER_PATH
+                                           "\nAppDir=" +
+                                           dir.string() + "\n");
+        const testdir::StderrRun r = testdir::RunReadingStderr(program, {src, "/Del"}, "", work);
+        EXPECT_TRUE(r.ended) << line;
+        EXPECT_EQ(r.status, 1) << line << "\n" << r.err;
+        EXPECT_NE(r.err.find("No output folder is set: VylDataDir in " + programIni.string() +
+                             " is empty."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(testdir::FilesBelow(work).empty()) << line;
+        EXPECT_TRUE(fs::exists(src)) << line;
+        EXPECT_EQ(HdListNew(), "<none>") << line;
+    }
 }

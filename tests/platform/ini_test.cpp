@@ -1,9 +1,12 @@
 #include "platform/Ini.h"
 
+#include "platform/Encoding.h"
+
 #include "TestTmp.h"
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,5 +171,49 @@ TEST_F(IniTest, FileNameMatchesIgnoringCase) {
         const std::string written = c.read.empty() ? asked : dir + c.read;
         EXPECT_NE(ReadFileBytes(written).find("Sleep=0"), std::string::npos) << n;
         EXPECT_EQ(IniGetInt(asked, "Set", "Sleep", 5), 0) << n;
+    }
+}
+
+// A file with a byte order mark (UTF-8, UTF-16 either way round) reads as one without (CP932):
+// names and values come back as CP932. A write keeps the file's encoding and every line it does
+// not change as it was, a character CP932 cannot hold included.
+TEST_F(IniTest, FilesWithAByteOrderMarkReadAndWriteInTheirEncoding) {
+    const std::string text =
+        "; \xE2\x98\x80 note\r\n[Set]\r\nSleep=0\r\nName=\xE5\xA4\x89\xE9\x9B\xBB\xE6\x89\x80\r\n"
+        "[\xE6\x97\xA5\xE6\x9C\xAC]\r\n\xE9\x8D\xB5=\xE5\x80\xA4\r\n";  // ☀, 変電所, [日本] 鍵=値
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::function<std::string(const std::string&)> decode;  // the file back as UTF-8
+    } cases[] = {
+        {"UTF-8", "\xEF\xBB\xBF" + text, [](const std::string& b) { return b.substr(3); }},
+        {"UTF-16LE", Utf16File(text),
+         [](const std::string& b) { return Utf16LeToUtf8(b.substr(2)); }},
+        {"UTF-16BE", Utf16File(text, true),
+         [](const std::string& b) {
+             std::string le = b.substr(2);
+             for (size_t i = 0; i + 1 < le.size(); i += 2) std::swap(le[i], le[i + 1]);
+             return Utf16LeToUtf8(le);
+         }},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(file_, c.bytes);
+        EXPECT_EQ(IniGetInt(file_, "Set", "Sleep", 1000), 0) << c.name;
+        EXPECT_EQ(IniGetString(file_, "Set", "Name", ""), Utf8ToCp932("変電所")) << c.name;
+        EXPECT_EQ(IniGetString(file_, Utf8ToCp932("日本"), Utf8ToCp932("鍵"), ""),
+                  Utf8ToCp932("値"))
+            << c.name;
+        EXPECT_EQ(IniSectionNames(file_), (std::vector<std::string>{"Set", Utf8ToCp932("日本")}))
+            << c.name;
+        EXPECT_EQ(IniText(c.bytes).GetString("Set", "Name", ""), Utf8ToCp932("変電所")) << c.name;
+
+        ASSERT_TRUE(IniWriteString(file_, "Set", "Name", Utf8ToCp932("変電所B"))) << c.name;
+        const std::string written = ReadFileBytes(file_);
+        EXPECT_EQ(written.substr(0, 2), c.bytes.substr(0, 2)) << c.name;
+        EXPECT_EQ(c.decode(written),
+                  "; \xE2\x98\x80 note\r\n[Set]\r\nSleep=0\r\nName=変電所B\r\n"
+                  "[日本]\r\n鍵=値\r\n")
+            << c.name;
+        EXPECT_EQ(IniGetString(file_, "Set", "Name", ""), Utf8ToCp932("変電所B")) << c.name;
     }
 }

@@ -33,28 +33,6 @@ protected:
     std::string dir_, file_;
 };
 
-// UTF-8 (BMP only) to UTF-16LE with a byte-order mark, as a Windows export file is written.
-std::string Utf16LeFile(const std::string& utf8) {
-    std::string out = "\xFF\xFE";
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        uint32_t cp;
-        if (c < 0x80) {
-            cp = c;
-            i += 1;
-        } else if (c < 0xE0) {
-            cp = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
-            i += 2;
-        } else {
-            cp = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
-            i += 3;
-        }
-        out += static_cast<char>(cp & 0xFF);
-        out += static_cast<char>(cp >> 8);
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST_F(RegistryTest, ValuesRoundTripThroughTheFileInExportSyntax) {
@@ -188,6 +166,13 @@ TEST_F(RegistryTest, ReadsAHandWrittenUtf16ExportAndKeepsWhatItDoesNotUnderstand
     EXPECT_EQ(s.substr(0, 4), "sun ");
     EXPECT_TRUE(RegQueryValue(key, "Block", t, data));
     EXPECT_EQ(data.size(), 26u);
+
+    // The same export in big-endian UTF-16 reads the same.
+    WriteFileBytes(file_, Utf16File(text, true));
+    ASSERT_TRUE(RegQueryString(key, "HenseiType", s));
+    EXPECT_EQ(s, Utf8ToCp932("変電所A"));
+    EXPECT_TRUE(RegQueryDword(key, "HCopy", d));
+    EXPECT_EQ(d, 2u);
 }
 
 TEST_F(RegistryTest, KeysAndNamesMatchIgnoringCaseAndRootSpelling) {

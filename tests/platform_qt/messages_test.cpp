@@ -260,6 +260,29 @@ private slots:
         QCOMPARE(ExecDialog(settings), int(QDialog::Accepted));  // the box's OK
     }
 
+    // A dialog that answers itself writes its texts as they are drawn, without the "&" that
+    // marks a mnemonic.
+    void dialogTextsWithoutMnemonics() {
+        const std::pair<const char*, const char*> cases[] = {
+            {"Target&CH:", "TargetCH:"},
+            {"Scope(&S):", "Scope(S):"},
+            {"R&&D", "R&D"},
+            {"end&", "end"},
+            {"plain", "plain"},
+            {"&&&A", "&A"},
+        };
+        for (const auto& [text, drawn] : cases)
+            QCOMPARE(WithoutMnemonics(QString::fromLatin1(text)), QString::fromLatin1(drawn));
+        QDialog box;
+        box.setWindowTitle("Adjust CT");
+        auto* field = new QLineEdit(&box);
+        (new QLabel("Target&CH:", &box))->setBuddy(field);
+        auto* preview = new QPushButton("Preview(&P)", &box);
+        preview->setDefault(true);
+        const QString said = StderrOf([&] { ExecDialog(box); });
+        QVERIFY2(said.contains("Adjust CT: TargetCH: [Preview(P)]"), qPrintable(said));
+    }
+
     void fileDialogsRunThroughTheirHook() {
         FileDialogRequest r;
         r.mode = FileDialogRequest::Mode::Save;

@@ -7,6 +7,7 @@
 #include <QtTest/QtTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -73,6 +74,7 @@ private slots:
     void recordWithoutSamplingRatePrintsAt1920Hz();
     void cursorRangePrintAndHardCopy();
     void printCutShortByTheFileSizeLimitFails();
+    void pdfTargetThatIsNoFileIsRefusedAtOnce();
 
 private:
     void HardCopy(CMainFrame* frame);
@@ -263,54 +265,97 @@ void PrintTest::recordWithoutSamplingRatePrintsAt1920Hz() {
     QVERIFY(!text.contains("1.4sec"));
 }
 
-// A job whose PDF the file-size limit cuts short fails aloud: "PRN NG!!!" and no part of the PDF
-// left, on every route (the print switch, the hard copy through the print engine and through the
-// screen printer). The same jobs without the limit write PDFs larger than it.
+// A job whose PDF the file-size limit cuts short fails aloud, on every route and print kind (the
+// print switches with their exit digit, the cursor-range prints, the hard copy through the print
+// engine and through the screen printer): "PRN NG!!!", no part of the new PDF left, and the
+// earlier PDF of the same name as it was; a run that was to print and end says so by its exit
+// status. The same jobs without the limit write PDFs larger than it in place of the earlier one.
+// The hard copy runs a moment after its command: the "quit" right after it waits for it.
 void PrintTest::printCutShortByTheFileSizeLimitFails() {
     const std::string rec = WriteRecord("limited.osc");
-    const rlim_t limit = 8 * 1024;  // below each of the three PDFs
+    const QString recArg = QString::fromStdString(rec);
+    const rlim_t limit = 8 * 1024;  // below each of the PDFs
     testsupport::WriteFile(g_dir + "screen.reg",
                            "[HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Flag\\Ondra]\n"
                            "\"Flag_UseNewHardCopy\"=\"1\"\n");
-    const QString hardCopy = QStringLiteral("run %1; wait ").arg(viewer::cmd::HardCopy);
+    const QString hardCopy = QStringLiteral("run %1; quit").arg(viewer::cmd::HardCopy);
+    const std::string done = g_dir + "limited.done";
+    const QString waitDone = "wait " + QString::fromStdString(done) + "; quit";
     struct Case {
         const char* name;
         QStringList args;
-        bool steps;
+        QString steps;      // none for a print that ends the run by itself
+        bool waitsForDone;  // its steps wait for the job's end, seen on its output
         const char* registry;
+        int failedExit;  // the exit status after a failed print
     } cases[] = {
-        {"print switch", {"/r031", QString::fromStdString(rec)}, false, "process.reg"},
-        {"hard copy", {QString::fromStdString(rec)}, true, "process.reg"},
-        {"screen printer", {QString::fromStdString(rec)}, true, "screen.reg"},
+        {"/r001", {"/r001", recArg}, {}, false, "process.reg", 1},
+        {"/r021", {"/r021", recArg}, {}, false, "process.reg", 1},
+        {"/r031", {"/r031", recArg}, {}, false, "process.reg", 1},
+        {"/r041", {"/r041", recArg}, {}, false, "process.reg", 1},
+        {"/p", {"/p", recArg}, waitDone, true, "process.reg", 0},
+        {"/h", {"/h", recArg}, waitDone, true, "process.reg", 0},
+        {"hard copy", {recArg}, hardCopy, false, "process.reg", 0},
+        {"screen printer", {recArg}, hardCopy, false, "screen.reg", 0},
     };
+    const std::string earlier = "an earlier PDF of this name\n";
     for (const Case& c : cases) {
         for (const rlim_t fsize : {limit, rlim_t{0}}) {
-            const std::string pdf = g_dir + "limited_" + std::to_string(fsize) + ".pdf";
-            const std::string done = g_dir + "limited.done";
-            std::filesystem::remove(pdf);
+            const std::string pdf = g_dir + "limited.pdf";
+            testsupport::WriteFile(pdf, earlier);
             std::filesystem::remove(done);
-            const QString steps =
-                c.steps ? hardCopy + QString::fromStdString(done) + "; quit" : QString();
             // Without the limit the job is done once its PDF is whole.
             const auto finished = [&](const QString& err) {
                 if (fsize) return err.contains(printing::kPrintFailed);
                 return testsupport::ReadFile(pdf).ends_with("%%EOF\n");
             };
-            const Run r =
-                RunViewer(c.args, pdf, fsize, steps, c.steps ? done : std::string(), finished,
-                          c.registry);
-            QVERIFY2(r.finished, c.name);
-            QCOMPARE(r.exitCode, 0);
+            const Run r = RunViewer(c.args, pdf, fsize, c.steps,
+                                    c.waitsForDone ? done : std::string(), finished, c.registry);
+            const QString what =
+                QString::fromLatin1(c.name) + (fsize ? " limited: " : ": ") + r.err;
+            QVERIFY2(r.finished, qPrintable(what));
+            QVERIFY2(r.exitCode == (fsize ? c.failedExit : 0), qPrintable(what));
             if (fsize) {
-                QVERIFY2(r.err.contains(printing::kPrintFailed), qPrintable(c.name + (": " + r.err)));
-                QVERIFY2(!std::filesystem::exists(pdf), c.name);
+                QVERIFY2(r.err.contains(printing::kPrintFailed), qPrintable(what));
+                QVERIFY2(testsupport::ReadFile(pdf) == earlier, qPrintable(what));
             } else {
-                QVERIFY2(!r.err.contains(printing::kPrintFailed), qPrintable(r.err));
-                QVERIFY2(std::filesystem::exists(pdf) && std::filesystem::file_size(pdf) > limit,
-                         c.name);
+                QVERIFY2(!r.err.contains(printing::kPrintFailed), qPrintable(what));
+                QVERIFY2(testsupport::ReadFile(pdf).ends_with("%%EOF\n") &&
+                             std::filesystem::file_size(pdf) > limit,
+                         qPrintable(what));
             }
+            // No temporary file of the job is left beside it.
+            for (const auto& e : std::filesystem::directory_iterator(g_dir))
+                QVERIFY2(e.path().filename().string().rfind("limited.pdf.", 0) != 0,
+                         qPrintable(what + QString::fromStdString(e.path().string())));
         }
     }
+}
+
+// A PDF target that is no regular file, or cannot be one, is refused at once with "PRN NG!!!"
+// and left as it was: a named pipe no one reads (which would block the job's open for ever), a
+// folder, a device that takes nothing, a path under a file. The run that was to print and end
+// says so by its exit status.
+void PrintTest::pdfTargetThatIsNoFileIsRefusedAtOnce() {
+    const std::string rec = WriteRecord("refused.osc");
+    const std::string pipe = g_dir + "refused.pipe.pdf";
+    const std::string folder = g_dir + "refused.folder.pdf";
+    const std::string file = g_dir + "refused.file";
+    std::filesystem::remove(pipe);
+    QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directories(folder);
+    testsupport::WriteFile(file, "a file\n");
+    for (const std::string& target : {pipe, folder, std::string("/dev/full"), file + "/p.pdf"}) {
+        const Run r = RunViewer({"/r031", QString::fromStdString(rec)}, target);
+        const QString what = QString::fromStdString(target) + ": " + r.err;
+        QVERIFY2(r.finished, qPrintable(what));
+        QVERIFY2(r.exitCode == 1, qPrintable(what));
+        QVERIFY2(r.err.contains(printing::kPrintFailed), qPrintable(what));
+    }
+    struct stat st {};
+    QVERIFY(::stat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    QVERIFY(std::filesystem::is_directory(folder) && std::filesystem::is_empty(folder));
+    QCOMPARE(testsupport::ReadFile(file), std::string("a file\n"));
 }
 
 QTEST_MAIN(PrintTest)

@@ -4,8 +4,13 @@
 // written right after a step that moves the cursor are those of the repaint that step caused.
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest/QtTest>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -47,8 +52,9 @@ struct Run {
     QMap<QString, QStringList> sections;  // of the last texts file: caption -> lines
 };
 
-// The viewer on the record with these steps, then the texts file the steps wrote.
-Run RunSteps(const QString& steps, const QString& textsPath) {
+// The viewer on the record with these steps, then the texts file the steps wrote; with
+// xvfbRun, under a real (virtual) display through that program.
+Run RunSteps(const QString& steps, const QString& textsPath, const QString& xvfbRun = {}) {
     QFile::remove(textsPath);
     // Settings of its own for each run (what one run saves does not reach the next); the
     // difference voltage's window is there only with its feature flag.
@@ -60,16 +66,24 @@ Run RunSteps(const QString& steps, const QString& textsPath) {
     reg.close();
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QPA_PLATFORM", xvfbRun.isEmpty() ? "offscreen" : "xcb");
     env.insert("ONDRA_REGISTRY", QString::fromStdString(g_dir + "steps.reg"));
     env.insert("ONDRA_DRIVE_ROOT", QString::fromStdString(g_dir));
     env.insert("ONDRA_STEPS", steps);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ONDRA_VIEWER_PATH), {WriteRecord()});
+    if (xvfbRun.isEmpty()) {
+        p.start(QStringLiteral(ONDRA_VIEWER_PATH), {WriteRecord()});
+    } else {
+        // A group of its own: a run past its limit is ended with its display server.
+        p.setChildProcessModifier([] { ::setpgid(0, 0); });
+        p.start(xvfbRun, {"-a", "-s", "-screen 0 1600x1200x24", QStringLiteral(ONDRA_VIEWER_PATH),
+                          WriteRecord()});
+    }
     Run r;
     if (!p.waitForStarted(10000)) return r;
     r.finished = p.waitForFinished(kLimitMs);
     if (!r.finished) {
+        if (!xvfbRun.isEmpty()) ::kill(-static_cast<pid_t>(p.processId()), SIGKILL);
         p.kill();
         p.waitForFinished(5000);
     }
@@ -103,6 +117,17 @@ double ShownTime(const QStringList& lines) {
 }
 
 }  // namespace
+
+static void FaultTimeBoxAnswersItself(const QString& xvfbRun) {
+    const QString texts = QString::fromStdString(g_dir + "fault.txt");
+    const Run r = RunSteps("shown Fault Time and RMS Value; run 32782; texts " + texts + "; quit",
+                           texts, xvfbRun);
+    QVERIFY2(r.finished, qPrintable(r.err));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains("Fault-time Calculation") && r.err.contains("Fault trigger point"),
+             qPrintable(r.err));
+    QVERIFY2(r.sections.contains("Fault Time and RMS Value"), qPrintable(r.err));
+}
 
 class StepsRunTest : public QObject {
     Q_OBJECT
@@ -146,16 +171,13 @@ private slots:
         }
     }
 
-    // The fault-time calculation's result box is answered by itself: the run goes on.
-    void faultTimeBoxAnswersItself() {
-        const QString texts = QString::fromStdString(g_dir + "fault.txt");
-        const Run r =
-            RunSteps("shown Fault Time and RMS Value; run 32782; texts " + texts + "; quit", texts);
-        QVERIFY2(r.finished, qPrintable(r.err));
-        QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.err.contains("Fault-time Calculation") && r.err.contains("Fault trigger point"),
-                 qPrintable(r.err));
-        QVERIFY2(r.sections.contains("Fault Time and RMS Value"), qPrintable(r.err));
+    // The fault-time calculation's result box is answered by itself: the run goes on, without a
+    // screen and under a real display alike (there no one is at it either).
+    void faultTimeBoxAnswersItself() { FaultTimeBoxAnswersItself({}); }
+    void faultTimeBoxAnswersItselfUnderARealDisplay() {
+        const QString xvfbRun = QStandardPaths::findExecutable("xvfb-run");
+        if (xvfbRun.isEmpty()) QSKIP("no xvfb-run here (scripts/setup installs it)");
+        FaultTimeBoxAnswersItself(xvfbRun);
     }
 
     // Texts written right after a cursor step show the step's position: one cycle (20 ms) per

@@ -1154,26 +1154,35 @@ void ViewerWindowTest::keysCheckTheRuleWhenTheyRun() {
 
 // Save writes to the record's save path; a file already there that the record was not read
 // from (an earlier merge of the same date, say) is replaced only after Yes, as Save As asks.
-// The record's own file is saved again without a question.
+// The record's own file is saved again without a question. A file there of another kind than a
+// waveform data file is asked about once, the question saying what it is (for the record's own
+// file too: viewer_run_qtest).
 void ViewerWindowTest::saveAsksBeforeReplacingAnotherFile() {
     struct Case {
         const char* name;
         bool present;  // the save path holds another file already
         int answer;    // to the question, when asked
         bool written;
+        bool text = false;  // that file is a text, not a record
     };
     const Case cases[] = {
         {"fresh", false, platform::IDOK, true},
         {"keep", true, platform::IDNO, false},
         {"replace", true, platform::IDYES, true},
+        {"replace text", true, platform::IDYES, true, true},
     };
     const auto put = [](const std::string& path, const std::string& bytes) {
         return WriteFileAtomically(path, reinterpret_cast<const uint8_t*>(bytes.data()),
                                    bytes.size());
     };
-    const auto isRecord = [](const std::string& path) {
+    // Another record (made before the viewer starts: making it fills the record store).
+    const std::vector<uint8_t> otherBytes = MakeSyntheticOscFile(SyntheticRecordOptions{});
+    const std::string other(otherBytes.begin(), otherBytes.end());
+    // The viewer's record is in the file, not the other one.
+    const auto isRecord = [&other](const std::string& path) {
         return std::filesystem::exists(path) &&
-               PrecheckRecordFile(path).kind == RecordKind::Waveform;
+               PrecheckRecordFile(path).kind == RecordKind::Waveform &&
+               testsupport::ReadFile(path) != other;
     };
     for (const Case& c : cases) {
         Viewer v({WriteRecord(std::string("ask_") + c.name + ".osc")});
@@ -1183,8 +1192,7 @@ void ViewerWindowTest::saveAsksBeforeReplacingAnotherFile() {
         QVERIFY(target != Store().RecordFile);
         std::filesystem::create_directories(std::filesystem::path(target).parent_path());
         std::filesystem::remove(target);
-        const std::string other = "another record";
-        if (c.present) QVERIFY(put(target, other));
+        if (c.present) QVERIFY(put(target, c.text ? std::string("notes\n") : other));
         platform::MessageBoxRecorder boxes;
         boxes.Answer(c.answer);
         Store().Setting.bModified = 1;
@@ -1194,8 +1202,10 @@ void ViewerWindowTest::saveAsksBeforeReplacingAnotherFile() {
         if (c.present) {
             QCOMPARE(boxes.Count(), size_t(1));
             QCOMPARE(QString::fromStdString(boxes.Last().text),
-                     QString::fromStdString(target +
-                                            " already exists.\nDo you want to replace it?"));
+                     QString::fromStdString(
+                         target + (c.text ? " is a file of another kind, not a waveform data "
+                                            "file.\nDo you want to replace it?"
+                                          : " already exists.\nDo you want to replace it?")));
             QCOMPARE(boxes.Last().buttons & platform::MB_TYPEMASK, platform::MB_YESNO);
             QCOMPARE(boxes.Last().buttons & platform::MB_DEFMASK, platform::MB_DEFBUTTON2);
         } else {

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "record/ComputedChannels.h"
 #include "record/OscFile.h"
 #include "record/Report.h"
+#include "tests/support/ScratchDir.h"
 #include "tests/support/StartedViewer.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
@@ -72,7 +75,7 @@ struct Run {
     bool finished = false;
     QString out, err;
 };
-Run RunViewer(const QStringList& args, const QStringList& extraEnv = {}) {
+Run RunViewer(const QStringList& args, const QStringList& extraEnv = {}, int limitMs = 30000) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -83,7 +86,7 @@ Run RunViewer(const QStringList& args, const QStringList& extraEnv = {}) {
     p.start(QStringLiteral(ONDRA_VIEWER_PATH), args);
     Run r;
     if (!p.waitForStarted(10000)) return r;
-    r.finished = p.waitForFinished(30000);
+    r.finished = p.waitForFinished(limitMs);
     if (!r.finished) {
         p.kill();
         p.waitForFinished(5000);
@@ -109,6 +112,9 @@ private slots:
     void cutOffFileOpensWithOneNotice();
     void messageBoxesOfTheProgramGoToStderrAndItEnds();
     void cutOffFileNoticeReachesStderrAndTheViewerRuns();
+    void largeSettingsFileOpensAndKeepsEveryValue();
+    void adjustCtDialogTextsWithoutMnemonics();
+    void saveNeverReplacesAFileOfAnotherKindUnasked();
 };
 
 void ViewerRunTest::initTestCase() { g_dir = testsupport::PrepareViewerArea("viewer_run"); }
@@ -307,6 +313,107 @@ void ViewerRunTest::cutOffFileNoticeReachesStderrAndTheViewerRuns() {
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err.count(QString::fromStdString(TruncatedFileNotice(1))), 1);
     QVERIFY(std::filesystem::exists(shot));
+}
+
+// A settings file of 50 000 values in the viewer's own key (3 MB): the viewer opens a record, is
+// closed (writing its settings) and has kept every value. Reading and writing the file cost what
+// its size does, so the run ends long before its limit (the cost itself is a benchmark's).
+void ViewerRunTest::largeSettingsFileOpensAndKeepsEveryValue() {
+    const std::string key =
+        "HKEY_CURRENT_USER\\Software\\VB and VBA Program Settings\\Ondra\\Settings";
+    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[" + key + "]\r\n";
+    constexpr int kValues = 50000;
+    char line[96];
+    for (int i = 0; i < kValues; ++i) {
+        std::snprintf(line, sizeof line,
+                      "\"Kept%05d\"=\"a value the viewer does not know, %05d\"\r\n", i, i);
+        text += line;
+    }
+    const std::string reg = g_dir + "large.reg";
+    testsupport::WriteFile(reg, text);
+    const std::string path = WriteFile("large_settings.osc", MakeSyntheticOscFile(Record()));
+    const Run r = RunViewer({QString::fromStdString(path)},
+                            {"ONDRA_REGISTRY=" + QString::fromStdString(reg),
+                             QStringLiteral("ONDRA_STEPS=run %1").arg(cmd::Exit)},
+                            20 * 60 * 1000);
+    QVERIFY2(r.finished, qPrintable(r.err));
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("step done: run %1").arg(cmd::Exit)), qPrintable(r.err));
+    const char* saved = std::getenv("ONDRA_REGISTRY");
+    const std::string before = saved ? saved : "";
+    setenv("ONDRA_REGISTRY", reg.c_str(), 1);
+    const std::vector<std::string> names = platform::RegValueNames(key);
+    std::string value;
+    const bool last = platform::RegQueryString(key, "Kept49999", value);
+    setenv("ONDRA_REGISTRY", before.c_str(), 1);
+    QVERIFY(static_cast<int>(names.size()) >= kValues);
+    QVERIFY(last);
+    QCOMPARE(value, std::string("a value the viewer does not know, 49999"));
+}
+
+// The Adjust CT dialog, answered by itself where no one is at the screen, writes its texts as
+// they are drawn: no mnemonic's "&".
+void ViewerRunTest::adjustCtDialogTextsWithoutMnemonics() {
+    const std::string reg = g_dir + "adjust_ct.reg";
+    testsupport::WriteFile(reg,
+                           "[" + std::string(kFlagKey) + "]\n\"Flag_CTHosei\"=dword:00000007\n");
+    const std::string path = WriteFile("adjust_ct.osc", MakeSyntheticOscFile(Record()));
+    const Run r = RunViewer({QString::fromStdString(path)},
+                            {"ONDRA_REGISTRY=" + QString::fromStdString(reg),
+                             QStringLiteral("ONDRA_STEPS=run %1; quit").arg(cmd::AdjustCt)});
+    QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+    QString dialog;
+    for (const QString& l : r.err.split('\n'))
+        if (l.startsWith("Adjust CT: ")) dialog = l;
+    QVERIFY2(!dialog.isEmpty(), qPrintable(r.err));
+    QVERIFY2(!dialog.contains('&'), qPrintable(dialog));
+    for (const char* t : {"TargetCH:", "Scope(S):", "[Preview(P)]"})
+        QVERIFY2(dialog.contains(t), qPrintable(dialog));
+}
+
+// "save" onto a file that is no waveform data file -- the CSV text record the record was read
+// from, a note -- asks first; where no one answers, the default No refuses, the question giving
+// the reason, and the file stays as it was. A waveform data file is replaced as before.
+void ViewerRunTest::saveNeverReplacesAFileOfAnotherKindUnasked() {
+    SyntheticRecordOptions o;
+    o.length = 200;
+    o.trigger = 50;
+    const std::string csvBytes = MakeSyntheticCsv(o);
+    const std::string csv = g_dir + "own.csv";
+    const std::string note = g_dir + "note.txt";
+    const std::string osc = g_dir + "other.osc";
+    struct Case {
+        std::string target;
+        std::string bytes;  // what it holds before
+        const char* kind;   // the kind the question names; none: replaced without one
+    } cases[] = {
+        {csv, csvBytes, "a CSV text record"},
+        {note, "my notes\n", "a file of another kind"},
+        {osc, std::string(), nullptr},
+    };
+    const std::vector<uint8_t> oscBytes = MakeSyntheticOscFile(Record());
+    cases[2].bytes.assign(oscBytes.begin(), oscBytes.end());
+    for (const Case& c : cases) {
+        testsupport::WriteFile(csv, csvBytes);
+        testsupport::WriteFile(c.target, c.bytes);
+        const Run r =
+            RunViewer({QString::fromStdString(csv)},
+                      {"ONDRA_STEPS=save " + QString::fromStdString(c.target) + "; quit"});
+        const QString what = QString::fromStdString(c.target) + ": " + r.err;
+        QVERIFY2(r.finished, qPrintable(what));
+        if (c.kind) {
+            QVERIFY2(r.exitCode == 3, qPrintable(what));
+            QVERIFY2(r.err.contains(QString::fromStdString(
+                         c.target + " is " + c.kind +
+                         ", not a waveform data file.\nDo you want to replace it?")),
+                     qPrintable(what));
+            QVERIFY2(testsupport::ReadFile(c.target) == c.bytes, qPrintable(what));
+        } else {
+            QVERIFY2(r.exitCode == 0, qPrintable(what));
+            QVERIFY2(PrecheckRecordFile(c.target).kind == RecordKind::Waveform, qPrintable(what));
+            QVERIFY2(testsupport::ReadFile(c.target) != c.bytes, qPrintable(what));
+        }
+    }
 }
 
 QTEST_MAIN(ViewerRunTest)

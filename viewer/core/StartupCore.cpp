@@ -55,14 +55,57 @@ std::string NormalizeDataFolder(std::string folder) {
     return folder;
 }
 
-PrecheckResult PrecheckRecordFile(const std::string& path) {
-    PrecheckResult r;
-    size_t dot = path.rfind('.');
+namespace {
+// The kind the first two little-endian words of an open file tell (Refused for neither); the
+// descriptor is closed. Bytes missing from a short file count as 0.
+RecordKind KindOfFirstWords(int fd, uint16_t& w1, uint16_t& w2) {
+    unsigned char b[4] = {0, 0, 0, 0};
+    for (size_t got = 0; got < sizeof b;) {
+        const ssize_t n = ::read(fd, b + got, sizeof b - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    w1 = static_cast<uint16_t>(b[0] | (b[1] << 8));
+    w2 = static_cast<uint16_t>(b[2] | (b[3] << 8));
+    if (w1 == 0x7341 && w2 == 0x0400) return RecordKind::Waveform;
+    if (w1 == 0xCF95 && w2 == 0x6493) return RecordKind::CsvText;
+    return RecordKind::Refused;
+}
+
+// What follows the path's last '.', in lower case; empty without a '.'.
+std::string LowerExtension(const std::string& path) {
+    const size_t dot = path.rfind('.');
     std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
     for (char& c : ext)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const bool comtrade = ext == "cfg" || ext == "cff";
-    if (dot == std::string::npos || (ext != "osc" && ext != "csv" && !comtrade)) {
+    return ext;
+}
+
+bool HasComtradeExtension(const std::string& path) {
+    const std::string ext = LowerExtension(path);
+    return ext == "cfg" || ext == "cff";
+}
+}  // namespace
+
+std::string OtherKindOfFile(const std::string& path) {
+    const int fd = platform::OpenFileForReading(path);
+    if (fd < 0) return {};
+    uint16_t w1 = 0, w2 = 0;
+    switch (KindOfFirstWords(fd, w1, w2)) {
+        case RecordKind::Waveform: return {};
+        case RecordKind::CsvText: return "a CSV text record";
+        default: break;
+    }
+    return HasComtradeExtension(path) ? "a COMTRADE record" : "a file of another kind";
+}
+
+PrecheckResult PrecheckRecordFile(const std::string& path) {
+    PrecheckResult r;
+    const std::string ext = LowerExtension(path);
+    const bool comtrade = HasComtradeExtension(path);
+    if (ext != "osc" && ext != "csv" && !comtrade) {
         r.message = kMsgBadExtension;
         return r;
     }
@@ -76,24 +119,13 @@ PrecheckResult PrecheckRecordFile(const std::string& path) {
         return r;
     }
     if (comtrade) {
+        ::close(fd);
         r.kind = RecordKind::Comtrade;
         return r;
     }
-    unsigned char b[4] = {0, 0, 0, 0};
-    for (size_t got = 0; got < sizeof b;) {
-        const ssize_t n = ::read(fd, b + got, sizeof b - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    uint16_t w1 = static_cast<uint16_t>(b[0] | (b[1] << 8));
-    uint16_t w2 = static_cast<uint16_t>(b[2] | (b[3] << 8));
-    if (w1 == 0x7341 && w2 == 0x0400) {
-        r.kind = RecordKind::Waveform;
-    } else if (w1 == 0xCF95 && w2 == 0x6493) {
-        r.kind = RecordKind::CsvText;
-    } else {
+    uint16_t w1 = 0, w2 = 0;
+    r.kind = KindOfFirstWords(fd, w1, w2);
+    if (r.kind == RecordKind::Refused) {
         char words[64];
         std::snprintf(words, sizeof words, "word1: %04hXh, word2: %04hXh", w1, w2);
         r.message = std::string("Irregular file (Error: ID Information)\n\n") + words;

@@ -51,6 +51,12 @@ inline constexpr const char* kMsgCannotOpen = "Cannot open the file";
 // open: its reader says what is wrong with it.
 PrecheckResult PrecheckRecordFile(const std::string& path);
 
+// What the file at path is when a save of a waveform data file would replace one of another
+// kind: "a CSV text record" (told by its first words, as above), "a COMTRADE record" (by its
+// extension) or "a file of another kind"; empty when there is no file to read there (the save
+// says what is wrong with the path) or it is a waveform data file.
+std::string OtherKindOfFile(const std::string& path);
+
 // How discovery reaches the file system and the loader (tests put fakes behind it).
 class PluginLoader {
 public:

@@ -361,7 +361,8 @@ void PaintPlan(QPrinter& printer, const PagePlan& plan) {
     Paint(target, plan);
 }
 
-bool PaintPlan(platform::PrintJob& job, const PagePlan& plan, QWidget* parent) {
+bool PaintPlan(platform::PrintJob& job, const PagePlan& plan, QWidget* parent, bool* failed) {
+    if (failed != nullptr) *failed = false;
     JobTarget target(job);
     const Painted painted = Paint(target, plan);
     if (painted == Painted::Nothing || painted == Painted::Elsewhere) {
@@ -376,6 +377,7 @@ bool PaintPlan(platform::PrintJob& job, const PagePlan& plan, QWidget* parent) {
     else
         job.Abort();
     if (!ok) platform::ShowMessageBox(parent, kPrintFailed, platform::AppCaption(), platform::MB_OK);
+    if (failed != nullptr) *failed = !ok;
     return ok;
 }
 
@@ -456,12 +458,13 @@ QImage CaptureFrame(QWidget* frame, Reduction reduction) {
     return image;
 }
 
-void RunPrintJob(COndraView& view, bool preview) {
+bool RunPrintJob(COndraView& view, bool preview) {
     QWidget* frame = view.window();
     int kind = view.m_nPrintKind;
     if (!preview && kind == kKindNone) kind = kKindWave;
     std::vector<QWidget*> hidden;
     if (preview) hidden = HidePluginWindows();
+    bool failed = false;
     QImage capture;
     if (kind == kKindHardCopy)
         capture = CaptureFrame(
@@ -494,12 +497,13 @@ void RunPrintJob(COndraView& view, bool preview) {
             const PagePlan pages = plan(PrintableArea(job.Printer()));
             if (pages.pages > 0) {
                 QApplication::setOverrideCursor(Qt::WaitCursor);
-                PaintPlan(job, pages, frame);
+                PaintPlan(job, pages, frame, &failed);
                 QApplication::restoreOverrideCursor();
             }
         }
     }
     ShowAgain(hidden);
+    return !failed;
 }
 
 }  // namespace printing

@@ -61,16 +61,18 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frame, const PageAre
 void PaintPlan(QPrinter& printer, const PagePlan& plan);
 // The same through a print job, which is abandoned when the plan printed elsewhere, and ended.
 // True when pages were printed and the job ended cleanly. A page the device fails to take or a
-// job it fails to end abandons the job (a PDF of it is removed) and shows kPrintFailed.
-bool PaintPlan(platform::PrintJob& job, const PagePlan& plan, QWidget* parent = nullptr);
+// job it fails to end abandons the job (no part of a PDF of it is left, an earlier file of its
+// name stays) and shows kPrintFailed; *failed (when given) tells whether it did.
+bool PaintPlan(platform::PrintJob& job, const PagePlan& plan, QWidget* parent = nullptr,
+               bool* failed = nullptr);
 inline constexpr const char* kPrintFailed = "PRN NG!!!";
 
 // The fixed-pitch "Courier New" whose text line is `cell` page units high at unitsPerPixel (the
 // face's own line is larger than its size, so the size is brought down to fit).
 pic::Font CellHeightFont(double cell, double unitsPerPixel);
 
-// The print engine of the channel-number pane.
-void RunPrintJob(COndraView& view, bool preview);
+// The print engine of the channel-number pane; false when a job failed (kPrintFailed shown).
+bool RunPrintJob(COndraView& view, bool preview);
 
 // The hard copy's capture of the frame: the frame's on-screen rectangle (or its own drawing where
 // the screen cannot be read), with one of the colour reductions (the grey one with colour key

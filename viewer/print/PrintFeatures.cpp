@@ -49,7 +49,7 @@ void ScreenPrint(CMainFrame& frame) {
 
 void InstallPrintFeatures() {
     COndraView::SetPrintEngine(
-        [](COndraView& view, bool preview) { printing::RunPrintJob(view, preview); });
+        [](COndraView& view, bool preview) { return printing::RunPrintJob(view, preview); });
     CMainFrame::SetCommandHandler(viewer::cmd::PrintWave, &PrintWaveRange);
     CMainFrame::SetCommandHandler(viewer::cmd::PrintSetup, &PrintSetup);
     // The settings library's Print buttons: the parameter list is printed by this pane.
