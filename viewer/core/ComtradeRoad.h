@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Picture.h"
@@ -45,17 +46,18 @@ std::vector<std::string> ImportNoteLines(const comtrade::ImportInfo& info);
 // The notes window opens by itself after a load when the mapping left notes.
 bool ImportNotesWanted(const comtrade::ImportInfo& info);
 
-// The window's picture (window pixels): the lines (CP932) one below the other, each wrapped at
-// blanks (a word wider than the window at a character) so that every text lies within width; a
-// note's line ("- " first) hangs its wrapped lines under its text.
-// height receives the height the picture takes.
-pic::Picture BuildImportNotesPicture(const std::vector<std::string>& cp932Lines, double width,
+// The window's picture (window pixels): the lines (UTF-8, drawn as they are) one below the
+// other, each wrapped at blanks (a word wider than the window between characters) so that every
+// text lies within width; a note's line ("- " first) hangs its wrapped lines under its text.
+// height receives the height the picture takes. The time grows with the texts' length.
+pic::Picture BuildImportNotesPicture(const std::vector<std::string>& lines, double width,
                                      const pic::Font& font, const pic::TextMeasure& measure,
                                      double& height);
 
-// One line cut into pieces no wider than width (at blanks where it can, else between
-// characters; a double-byte character is never split). An empty line stays one empty piece.
-std::vector<std::string> WrapCp932(const std::string& line, double width, const pic::Font& font,
-                                   const pic::TextMeasure& measure);
+// One UTF-8 line cut into pieces no wider than width (at blanks where it can, else between
+// characters; a character is never split, and one wider than width goes alone). An empty line
+// stays one empty piece.
+std::vector<std::string> WrapText(std::string_view line, double width, const pic::Font& font,
+                                  const pic::TextMeasure& measure);
 
 }  // namespace viewer

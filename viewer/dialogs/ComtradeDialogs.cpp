@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -181,8 +182,8 @@ public:
         p.setColor(QPalette::Window, Qt::white);
         setPalette(p);
     }
-    void SetLines(std::vector<std::string> cp932Lines) {
-        lines_ = std::move(cp932Lines);
+    void SetLines(std::vector<std::string> lines) {
+        lines_ = std::move(lines);
         Relayout(width());
     }
     void Relayout(int width) {
@@ -191,9 +192,10 @@ public:
         font.height = kNotesFontPixels;
         double height = 0;
         picture_ = BuildImportNotesPicture(lines_, width, font, platform::QtTextMeasure(), height);
-        setFixedSize(width, static_cast<int>(height + 0.999));
-        // Published with the layout, so a run without a screen reads every line, seen or
-        // scrolled away.
+        lineHeight_ = platform::QtTextMeasure().LineHeight(font);
+        setFixedSize(width, static_cast<int>(std::min(height + 0.999, double(QWIDGETSIZE_MAX))));
+        // Published with the layout (UTF-8), so a run without a screen reads every line, seen
+        // or scrolled away.
         QByteArray texts;
         for (const pic::Primitive& item : picture_.items())
             if (item.kind == pic::Kind::Text)
@@ -204,14 +206,25 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
+        // Only the texts in the rows painted: a long record's notes run to many thousand lines,
+        // each placed below the one before.
+        const std::vector<pic::Primitive>& items = picture_.items();
+        const double top = e->rect().top() - lineHeight_, bottom = e->rect().bottom() + 1;
+        const auto first = std::lower_bound(
+            items.begin(), items.end(), top,
+            [](const pic::Primitive& item, double y) { return item.pts[0].y < y; });
+        pic::Picture shown;
+        for (auto it = first; it != items.end() && it->pts[0].y < bottom; ++it)
+            shown.items().push_back(*it);
         QPainter p(this);
-        platform::RenderPicture(p, picture_);
+        platform::RenderPicture(p, shown);
     }
 
 private:
     std::vector<std::string> lines_;
     pic::Picture picture_;
+    double lineHeight_ = 0;
 };
 
 // The scroll area's viewport decides the picture's width.
@@ -268,10 +281,7 @@ QWidget* ShowImportNotes(QWidget* parent) {
         QObject::connect(box, &QDialogButtonBox::rejected, w.data(), &QDialog::reject);
         layout->addWidget(box);
     }
-    std::vector<std::string> lines;
-    for (const std::string& line : ImportNoteLines(comtrade::CurrentImport()))
-        lines.push_back(platform::Utf8ToCp932(line));
-    static_cast<NotesView*>(ImportNotesView())->SetLines(std::move(lines));
+    static_cast<NotesView*>(ImportNotesView())->SetLines(ImportNoteLines(comtrade::CurrentImport()));
     w->show();
     w->raise();
     return w.data();
