@@ -15,6 +15,7 @@
 
 #include "bench/support/Goals.h"
 #include "bench/support/ReadFloor.h"
+#include "bench/support/ScratchFolder.h"
 #include "common/MessageSink.h"
 #include "common/Picture.h"
 #include "platform/FileIo.h"
@@ -36,15 +37,7 @@ struct Files {
 
 const Files& MadeFiles() {
     static const Files files = [] {
-        const fs::path dir =
-            fs::temp_directory_path() / ("comtrade_long_texts_bench_" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        static fs::path made;
-        made = dir;
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(made, ec);
-        });
+        const fs::path& dir = benchsupport::ScratchFolder("comtrade_long_texts_bench");
         // The long name: Chinese and Latin letters without a blank (the wrap breaks it between
         // characters); the header line: words.
         std::string name;

@@ -95,6 +95,18 @@ int SlotOf(int templateId) {
     return -1;
 }
 
+// A record's configuration ended with ten rows at 1000 Hz, its stamps and format, and parsed.
+comtrade::Record WithRateAndStamps(comtrade::Record r) {
+    std::string& t = r.cfgBytes;
+    t += "50\r\n1\r\n1000,10\r\n01/02/2024,03:04:05.000000\r\n01/02/2024,03:04:05.010000\r\n"
+         "ASCII\r\n1\r\n";
+    std::string error;
+    std::vector<std::string> notes;
+    comtrade::ParseConfig(reinterpret_cast<const uint8_t*>(t.data()), t.size(), r.cfg, error,
+                          notes);
+    return r;
+}
+
 // A COMTRADE record of another recorder with more channels than the store holds, long names,
 // circuits, units and ranges: the selection dialog lists every one of them.
 comtrade::Record LongComtradeRecord() {
@@ -111,13 +123,7 @@ comtrade::Record LongComtradeRecord() {
     for (int i = 0; i < 36; ++i)
         t += std::to_string(i + 1) + ",Breaker failure protection stage " + std::to_string(i + 1) +
              ",,Line Westbrook-Eastfield 1,0\r\n";
-    t += "50\r\n1\r\n1000,10\r\n01/02/2024,03:04:05.000000\r\n01/02/2024,03:04:05.010000\r\n"
-         "ASCII\r\n1\r\n";
-    std::string error;
-    std::vector<std::string> notes;
-    comtrade::ParseConfig(reinterpret_cast<const uint8_t*>(t.data()), t.size(), r.cfg, error,
-                          notes);
-    return r;
+    return WithRateAndStamps(std::move(r));
 }
 
 // A record written by a Chinese recorder: its station, device, channel names, circuits and
@@ -139,13 +145,7 @@ comtrade::Record Gb18030ComtradeRecord() {
              ",0.01,0,0,-32767,32767,2200,100,P\r\n";
     t += "1," + bytes("断路器跳闸") + ",," + bytes("220kV线路") + ",0\r\n";
     t += "2," + bytes("重合闸动作") + ",," + bytes("220kV线路") + ",0\r\n";
-    t += "50\r\n1\r\n1000,10\r\n01/02/2024,03:04:05.000000\r\n01/02/2024,03:04:05.010000\r\n"
-         "ASCII\r\n1\r\n";
-    std::string error;
-    std::vector<std::string> notes;
-    comtrade::ParseConfig(reinterpret_cast<const uint8_t*>(t.data()), t.size(), r.cfg, error,
-                          notes);
-    return r;
+    return WithRateAndStamps(std::move(r));
 }
 
 // Each of the texts appears whole among those drawn. A text of several scripts is drawn in
