@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest/QtTest>
@@ -24,6 +25,7 @@
 #include "record/RecordStore.h"
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/StartedViewer.h"
+#include "viewer/ComtradeFeatures.h"
 #include "viewer/core/ComtradeRoad.h"
 #include "viewer/core/FrameCore.h"
 #include "viewer/core/OutsidePrograms.h"
@@ -238,6 +240,55 @@ private slots:
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!w->isVisible());
         info = comtrade::ImportInfo();
+    }
+
+    // The notes window reads the record again in the code page chosen there: the channels
+    // picked in the selection stay (the dialog is not offered again), the names take the new
+    // code page, and the window shows it.
+    void notesWindowReadsTheRecordAgainInAnotherCodePage() {
+        const std::string many = WriteRecord(dir_, "again", 18, 34);
+        testsupport::StartedViewer v({});
+        QVERIFY(v.ok);
+        int offered = 0;
+        platform::DialogHookScope dialogs([&](QDialog& d) {
+            auto* select = qobject_cast<CComtradeSelectDlg*>(&d);
+            if (!select) return int(QDialog::Rejected);
+            ++offered;
+            SetChecked(select->AnalogList(), 1, false);  // V2 left out
+            return int(QDialog::Accepted);
+        });
+        OpenRecordFromUser(many);
+        QCOMPARE(offered, 1);
+        const comtrade::Selection picked = comtrade::CurrentImport().selection;
+        QVERIFY(picked.codePage != "CP1251");
+        QTRY_VERIFY(dialogs::ImportNotesWindow() && dialogs::ImportNotesWindow()->isVisible());
+        QWidget* w = dialogs::ImportNotesWindow();
+        auto* pages = w->findChild<QComboBox*>(QStringLiteral("1328"));
+        auto* again = w->findChild<QPushButton*>(QStringLiteral("1329"));
+        QVERIFY(pages && again);
+        QCOMPARE(pages->currentText(), QString::fromStdString(picked.codePage));
+        QCOMPARE(pages->count(), int(comtrade::CodePages().size()));
+        pages->setCurrentText(QStringLiteral("CP1251"));
+        again->click();
+        QCOMPARE(offered, 1);
+        QCOMPARE(comtrade::CurrentImport().selection.analog, picked.analog);
+        QCOMPARE(comtrade::CurrentImport().selection.digital, picked.digital);
+        QCOMPARE(comtrade::CurrentImport().selection.codePage, std::string("CP1251"));
+        QCOMPARE(Store().OpenedPath, many);
+        bool found = false;
+        for (int c = 0; c < kAnalogChannels; ++c) {
+            const std::string name = Store().Channels[c].Name;
+            QVERIFY2(name != "V2", "V2 was left out");
+            found = found || name == platform::Utf8ToCp932(comtrade::DecodeText("Caf\xe9", "CP1251"));
+        }
+        QVERIFY2(found, "channel 1 in CP1251");
+        const auto texts = [w] {
+            return QString::fromUtf8(w->property(plugin::kPictureTextsProperty).toByteArray());
+        };
+        QTRY_VERIFY2(texts().contains(QStringLiteral("Code page of the names: CP1251")),
+                     qPrintable(texts()));
+        QCOMPARE(pages->currentText(), QStringLiteral("CP1251"));
+        w->hide();
     }
 
     // File > Open asks for every kind of record; a COMTRADE record with more channels than the

@@ -36,6 +36,7 @@ std::vector<std::string> ImportNoteLines(const comtrade::ImportInfo& info) {
     field("Local code: ", info.localCode);
     field("Time quality: ", info.tmqCode);
     if (info.leapSecond != 0) out.push_back("Leap second: " + std::to_string(info.leapSecond));
+    if (info.textsInCodePage) field("Code page of the names: ", info.selection.codePage);
     if (!info.notes.empty()) {
         out.emplace_back();
         for (const std::string& n : info.notes) out.push_back("- " + n);
@@ -62,7 +63,7 @@ std::vector<std::string> ImportNoteLines(const comtrade::ImportInfo& info) {
 }
 
 bool ImportNotesWanted(const comtrade::ImportInfo& info) {
-    return info.fromComtrade && !info.notes.empty();
+    return info.fromComtrade && (!info.notes.empty() || info.textsInCodePage);
 }
 
 namespace {

@@ -21,6 +21,13 @@ inline constexpr const char* kOpenFilter =
 inline constexpr const char* kOpenCaption = "Open";
 
 inline constexpr const char* kImportNotesCaption = "Import notes";
+// The notes window's way to read the record again with its names in another code page.
+inline constexpr const char* kReopenCodePageLabel = "Code page of the names :";
+inline constexpr const char* kReopenButton = "Open &again in this code page";
+// The question for the data file of a configuration that has none of its own name beside it.
+inline constexpr const char* kDataFileCaption = "Open the data file of the record";
+inline constexpr const char* kDataFileFilter =
+    "COMTRADE data files (*.dat *.DAT);;All files (*)";
 inline constexpr const char* kSelectionCaption = "Select COMTRADE Channels";
 
 // The most channels of each kind a selection may hold (the store's channels).
@@ -40,10 +47,12 @@ std::vector<std::string> SelectionCells(const comtrade::ChannelRow& row);
 const std::vector<std::string>& SelectionColumns();
 
 // The lines of the "Import notes" window and of a run without a screen (UTF-8): the record's
-// file and revision, its stamps and codes, each note, then the header and information texts.
+// file and revision, its stamps and codes, the code page its names were read in (where they are
+// not plain ASCII), each note, then the header and information texts.
 std::vector<std::string> ImportNoteLines(const comtrade::ImportInfo& info);
 
-// The notes window opens by itself after a load when the mapping left notes.
+// The notes window opens by itself after a load when the mapping left notes, or when the
+// record's names are in a code page (which the window lets the user change).
 bool ImportNotesWanted(const comtrade::ImportInfo& info);
 
 // The window's picture (window pixels): the lines (UTF-8, drawn as they are) one below the

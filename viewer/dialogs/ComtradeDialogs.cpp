@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/Encoding.h"
 #include "platform/qt/Dialog.h"
@@ -43,8 +44,7 @@ QTreeWidget* MakeChannelList(const char* id, QWidget* parent) {
 }
 
 void Refuse(QWidget* parent, const std::string& text) {
-    platform::ShowMessageBox(parent, platform::Utf8ToCp932(text), platform::AppCaption(),
-                             platform::MB_OK);
+    platform::ShowMessageBoxUtf8(parent, text, platform::AppCaption(), platform::MB_OK);
 }
 
 }  // namespace
@@ -253,6 +253,11 @@ QPointer<QDialog>& NotesWindow() {
     return w;
 }
 
+std::function<void(const std::string&)>& ReopenHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
 }  // namespace
 
 namespace dialogs {
@@ -276,18 +281,44 @@ QWidget* ShowImportNotes(QWidget* parent) {
         auto* layout = new QVBoxLayout(w);
         auto* view = new NotesView(w);
         layout->addWidget(new NotesArea(w, view), 1);
+        // The record read again with its names in another code page.
+        auto* row = new QHBoxLayout;
+        auto* pageLabel = new QLabel(QString::fromLatin1(kReopenCodePageLabel), w);
+        auto* pages = new QComboBox(w);
+        pages->setObjectName(QStringLiteral("1328"));
+        for (const std::string& cp : comtrade::CodePages())
+            pages->addItem(QString::fromStdString(cp));
+        pageLabel->setBuddy(pages);
+        auto* reopen = new QPushButton(QString::fromLatin1(kReopenButton), w);
+        reopen->setObjectName(QStringLiteral("1329"));
+        reopen->setAutoDefault(false);
+        QObject::connect(reopen, &QPushButton::clicked, w.data(), [pages] {
+            if (ReopenHandler()) ReopenHandler()(pages->currentText().toStdString());
+        });
+        row->addWidget(pageLabel);
+        row->addWidget(pages);
+        row->addWidget(reopen);
+        row->addStretch(1);
+        layout->addLayout(row);
         auto* box = new QDialogButtonBox(QDialogButtonBox::Close, w);
         box->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("2"));
         QObject::connect(box, &QDialogButtonBox::rejected, w.data(), &QDialog::reject);
         layout->addWidget(box);
     }
-    static_cast<NotesView*>(ImportNotesView())->SetLines(ImportNoteLines(comtrade::CurrentImport()));
+    const comtrade::ImportInfo& info = comtrade::CurrentImport();
+    static_cast<NotesView*>(ImportNotesView())->SetLines(ImportNoteLines(info));
+    if (auto* pages = w->findChild<QComboBox*>(QStringLiteral("1328")))
+        pages->setCurrentText(QString::fromStdString(info.selection.codePage));
     w->show();
     w->raise();
     return w.data();
 }
 
 QWidget* ImportNotesWindow() { return NotesWindow().data(); }
+
+void SetReopenHandler(std::function<void(const std::string& codePage)> handler) {
+    ReopenHandler() = std::move(handler);
+}
 
 QWidget* ImportNotesView() {
     QDialog* w = NotesWindow().data();
