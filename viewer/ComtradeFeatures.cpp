@@ -162,6 +162,18 @@ bool LoadComtradeRecord(const std::string& path, MessageSink& sink) {
     // A load again in another code page brings what it keeps; any other load starts afresh.
     comtrade::LoadChoices choices = std::exchange(PendingChoices(), comtrade::LoadChoices());
     const bool unattended = Unattended();
+    // A configuration without a data file of its own name: the user may point at the one it
+    // goes with (the dialog starts in the record's folder); an unattended run is refused with
+    // the data files the folder holds.
+    if (!unattended && choices.dataPath.empty() && comtrade::NeedsDataFile(path)) {
+        platform::FileDialogRequest ask;
+        ask.mode = platform::FileDialogRequest::Mode::Open;
+        ask.caption = viewer::kDataFileCaption;
+        ask.start = fs::path(path).parent_path().string();
+        ask.filter = viewer::kDataFileFilter;
+        choices.dataPath = platform::AskFileName(TheApp().Frame(), ask);
+        if (choices.dataPath.empty()) return false;  // cancelled: the record held stays
+    }
     comtrade::SelectionChooser choose;
     if (!unattended)
         choose = [](const comtrade::Record& r, comtrade::Selection& sel) {

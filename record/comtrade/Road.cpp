@@ -35,7 +35,7 @@ bool LoadComtrade(const std::string& path, MessageSink& sink, const SelectionCho
                   const LoadChoices& choices) {
     Record r;
     std::string error;
-    if (!ReadRecord(path, r, error)) {
+    if (!ReadRecord(path, r, error, kAsciiChunkBytes, choices.dataPath)) {
         sink.ShowUtf8(error);
         return false;
     }

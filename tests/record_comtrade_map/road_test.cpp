@@ -106,3 +106,22 @@ TEST(ComtradeRoad, RefusalsNameTheFilesAsTheyAre) {
     EXPECT_NE(sink.shown[0].find("220kV线路"), std::string::npos) << sink.shown[0];
     EXPECT_EQ(sink.texts[0], platform::Utf8ToCp932(sink.shown[0]));
 }
+
+// An unattended load (a converter, scripted steps) of a configuration whose data file has
+// another name is refused with the data files its folder holds; named, the data file is read.
+TEST(ComtradeRoad, ADataFileOfAnotherNameIsTakenOnlyWhenNamed) {
+    const fs::path dir = testsupport::FreshDir("ctroad_other_data");
+    const fs::path cfg = dir / "feeder.cfg";
+    fs::rename(WriteGbRecord(dir), cfg);
+    fs::rename(dir / "gb.dat", dir / "Feeder 7.DAT");
+    CollectingSink sink;
+    EXPECT_FALSE(LoadComtrade(cfg.string(), sink, nullptr));
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_NE(sink.shown[0].find("Feeder 7.DAT"), std::string::npos) << sink.shown[0];
+    LoadChoices choices;
+    choices.dataPath = (dir / "Feeder 7.DAT").string();
+    ASSERT_TRUE(LoadComtrade(cfg.string(), sink, nullptr, choices));
+    EXPECT_EQ(Store().Header.Length, 40);
+    EXPECT_EQ(CurrentImport().dataPath, choices.dataPath);
+    EXPECT_EQ(sink.shown.size(), 1u);
+}

@@ -291,6 +291,70 @@ private slots:
         w->hide();
     }
 
+    // A configuration whose data file has another name (two of the shared records): on the
+    // desktop the user is asked for it, in a file dialog in the record's folder, and the record
+    // opens with it (and opens again with it in another code page, not asked twice); Cancel
+    // keeps the record held. Where no one can answer, the open is refused with the data files
+    // the folder holds.
+    void aDataFileOfAnotherNameIsAskedFor() {
+        const fs::path samples = ONDRA_COMTRADE_SAMPLES "/python-comtrade";
+        if (!fs::is_directory(samples)) QSKIP("the COMTRADE samples are not there");
+        testsupport::StartedViewer v({});
+        QVERIFY(v.ok);
+        for (const char* name : {"sample_ascii_utf-8.cfg", "sample_sub_char.cfg"}) {
+            const fs::path folder = fs::path(dir_) / ("other-data-" + std::string(name));
+            fs::create_directories(folder);
+            const fs::path cfg = folder / name, dat = folder / "sample_ascii.dat";
+            fs::remove(cfg);
+            fs::remove(dat);
+            fs::create_symlink(samples / name, cfg);
+            fs::create_symlink(samples / "sample_ascii.dat", dat);
+            QVERIFY(comtrade::NeedsDataFile(cfg.string()));
+
+            // Cancelled: the record held stays.
+            const std::string held = Store().OpenedPath;
+            std::vector<platform::FileDialogRequest> asked;
+            {
+                platform::FileDialogHookScope files([&](const platform::FileDialogRequest& r) {
+                    asked.push_back(r);
+                    return std::string();
+                });
+                OpenRecordFromUser(cfg.string());
+            }
+            QCOMPARE(asked.size(), size_t(1));
+            QCOMPARE(asked[0].mode, platform::FileDialogRequest::Mode::Open);
+            QCOMPARE(asked[0].caption, std::string(kDataFileCaption));
+            QCOMPARE(fs::path(asked[0].start), folder);
+            QCOMPARE(asked[0].filter, std::string(kDataFileFilter));
+            QCOMPARE(Store().OpenedPath, held);
+
+            // Answered: the record opens with that data file.
+            {
+                platform::FileDialogHookScope files([&](const platform::FileDialogRequest& r) {
+                    asked.push_back(r);
+                    return dat.string();
+                });
+                OpenRecordFromUser(cfg.string());
+                QCOMPARE(asked.size(), size_t(2));
+                QCOMPARE(Store().OpenedPath, cfg.string());
+                QVERIFY(Store().Header.Length > 0);
+                QCOMPARE(comtrade::CurrentImport().dataPath, dat.string());
+                QVERIFY(ReopenComtradeRecord("CP1251"));
+                QCOMPARE(asked.size(), size_t(2));
+                QCOMPARE(comtrade::CurrentImport().dataPath, dat.string());
+            }
+
+            // Unattended (no one to answer a dialog): refused, naming the data file there is.
+            platform::MessageBoxRecorder boxes;
+            OpenRecordFromUser(cfg.string());
+            QCOMPARE(boxes.Count(), size_t(1));
+            QVERIFY2(boxes.Last().shown.find("sample_ascii.dat") != std::string::npos,
+                     boxes.Last().shown.c_str());
+            QCOMPARE(comtrade::CurrentImport().selection.codePage, std::string("CP1251"));
+        }
+        if (auto* w = dialogs::ImportNotesWindow()) w->hide();
+    }
+
     // File > Open asks for every kind of record; a COMTRADE record with more channels than the
     // store holds is offered to the selection dialog, loads what was picked and opens its notes by
     // itself. A record dropped on the main window opens the same way.
