@@ -530,7 +530,7 @@ private slots:
             info = comtrade::ImportInfo();
             info.fromComtrade = true;
             info.revision = 1999;
-            info.path = std::string(dir_) + "records/南瑞继保/220kV线路.cfg";
+            info.path = "/records/南瑞继保/220kV线路.cfg";
             info.notes = {"station name in full: Estação de Medição",
                           "analog 1 '系统A相电压' of circuit '220kV线路': their full texts are "
                           "above, the store holds 32 bytes of code page 932"};

@@ -182,12 +182,18 @@ public:
         p.setColor(QPalette::Window, Qt::white);
         setPalette(p);
     }
+    // Laid out at once in a window on the screen, else when it is shown (in the scroll area's
+    // width then).
     void SetLines(std::vector<std::string> lines) {
         lines_ = std::move(lines);
-        Relayout(width());
+        laidOut_ = -1;
+        if (window()->isVisible()) Relayout(parentWidget()->width());
     }
+    // The lines laid out anew for a width they are not laid out for yet (a long record's notes
+    // take a while).
     void Relayout(int width) {
-        if (width <= 0) return;
+        if (width <= 0 || width == laidOut_) return;
+        laidOut_ = width;
         pic::Font font;
         font.height = kNotesFontPixels;
         double height = 0;
@@ -206,6 +212,7 @@ public:
     }
 
 protected:
+    void showEvent(QShowEvent*) override { Relayout(parentWidget()->width()); }
     void paintEvent(QPaintEvent* e) override {
         // Only the texts in the rows painted: a long record's notes run to many thousand lines,
         // each placed below the one before.
@@ -225,6 +232,7 @@ private:
     std::vector<std::string> lines_;
     pic::Picture picture_;
     double lineHeight_ = 0;
+    int laidOut_ = -1;  // the width the picture was laid out for
 };
 
 // The scroll area's viewport decides the picture's width.
