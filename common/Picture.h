@@ -6,7 +6,8 @@
 //   - Space::Pixels: window pixels, origin top-left, y growing downwards;
 //   - Space::Page001mm / Space::Page01mm: page units of 0.01 mm or 0.1 mm, origin at the top-left
 //     of the printable area, y growing upwards (a point d units below the top edge has y = -d).
-// Texts are code page 932 bytes, placed by the top of their text cell (never by the baseline);
+// Texts are code page 932 bytes (or UTF-8 where a text is marked so: texts from other recorders'
+// files that code page 932 cannot spell), placed by the top of their text cell (never by the baseline);
 // a text may be turned counter-clockwise about that point (angleDeg, as seen on the output).
 // Colours are 0x00BBGGRR values. A pen width of 0 draws one device pixel whatever the scale.
 // Arcs run counter-clockwise as seen on the output, from startDeg (0 = towards +x) over spanDeg.
@@ -87,7 +88,8 @@ struct Primitive {
     double startDeg = 0;  // Arc
     double spanDeg = 0;   // Arc
     // Text
-    std::string text;  // CP932
+    std::string text;  // CP932, or UTF-8 when utf8 is set
+    bool utf8 = false;
     Font font;
     Align align = Align::Left;
     bool opaque = false;           // text cell filled with background first
@@ -121,6 +123,8 @@ public:
 
     // Text in the current font and pen colour, its top at y.
     Primitive& Text(double x, double y, std::string_view cp932, Align align = Align::Left);
+    // The same for a UTF-8 text.
+    Primitive& Utf8Text(double x, double y, std::string_view utf8, Align align = Align::Left);
     // Text turned counter-clockwise by angleDeg about its anchor: at 90 a left-aligned text reads
     // from bottom to top, its cell to the right of x and its end one text width above y.
     Primitive& RotatedText(double x, double y, std::string_view cp932, double angleDeg,
@@ -150,14 +154,21 @@ private:
     Font font_;
 };
 
-// Text measurement for layout code: the width of a CP932 text and the height of a text line
-// (cell height plus external leading) in a font, in the units the font's height is given in.
+// Text measurement for layout code: the width of a CP932 (or UTF-8) text and the height of a
+// text line (cell height plus external leading) in a font, in the units the font's height is
+// given in.
 class TextMeasure {
 public:
     virtual ~TextMeasure() = default;
     virtual double Width(const Font& font, std::string_view cp932) const = 0;
+    virtual double Utf8Width(const Font& font, std::string_view utf8) const = 0;
     virtual double LineHeight(const Font& font) const = 0;
 };
+
+// The number of character cells a UTF-8 text takes in a fixed-pitch face: one for each
+// character, two for the wide ones (CJK ideographs, kana, Hangul, full-width forms), as their
+// code page 932 bytes count.
+size_t Utf8Cells(std::string_view utf8);
 
 // Every byte is charRatio x height wide and a line is height high: the fixed-pitch measure of
 // tests (and a fair guess for the fixed-pitch faces the system uses).
@@ -166,6 +177,10 @@ public:
     explicit FixedPitchMeasure(double charRatio = 0.6) : ratio_(charRatio) {}
     double Width(const Font& font, std::string_view cp932) const override {
         return static_cast<double>(cp932.size()) * font.height * ratio_ * font.widthPercent / 100.0;
+    }
+    double Utf8Width(const Font& font, std::string_view utf8) const override {
+        return static_cast<double>(Utf8Cells(utf8)) * font.height * ratio_ * font.widthPercent /
+               100.0;
     }
     double LineHeight(const Font& font) const override { return font.height; }
 

@@ -2,7 +2,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,50 +35,64 @@ iconv_t ConverterFor(const char* to, const char* from) {
 }
 
 // One conversion through iconv; bytes it refuses are replaced and skipped, so the conversion never
-// stops early.
+// stops early. The input goes to iconv in pieces of a few hundred bytes: where a conversion runs in
+// steps (UTF-8 to CP932 goes through UCS-4), a character the last step refuses makes iconv redo
+// the first step up to it over all the input it was given, so that the time with whole input
+// would grow with its length times the number of refused characters.
 std::string Convert(const char* to, const char* from, std::string_view in, std::string_view bad,
                     size_t badSkipLeadPair) {
+    constexpr size_t kPiece = 256;  // far longer than any character
     std::string out;
     if (in.empty()) return out;
     iconv_t cd = ConverterFor(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial state, as a new converter has
     out.reserve(in.size() * 3 / 2 + 8);
-    char* src = const_cast<char*>(in.data());
-    size_t left = in.size();
+    char* const base = const_cast<char*>(in.data());
+    char* src = base;
     char buf[1024];
-    while (left > 0) {
-        char* dst = buf;
-        size_t room = sizeof buf;
-        size_t r = iconv(cd, &src, &left, &dst, &room);
-        out.append(buf, static_cast<size_t>(dst - buf));
-        if (r != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) continue;
-        // EILSEQ or EINVAL (a truncated sequence at the end): replace and step over it.
-        out.append(bad);
-        size_t skip = 1;
-        if (badSkipLeadPair == 1) {
-            // CP932: an undecodable double-byte pair counts as one character when its second byte
-            // is a valid trail byte.
-            unsigned char c = static_cast<unsigned char>(*src);
-            if (IsCp932LeadByte(c) && left >= 2) {
-                unsigned char t = static_cast<unsigned char>(src[1]);
-                if (t >= 0x40 && t <= 0xFC && t != 0x7F) skip = 2;
+    while (src < base + in.size()) {
+        const size_t end = std::min(in.size(), static_cast<size_t>(src - base) + kPiece);
+        const bool last = end == in.size();
+        size_t left = static_cast<size_t>(base + end - src);
+        while (left > 0) {
+            char* dst = buf;
+            size_t room = sizeof buf;
+            size_t r = iconv(cd, &src, &left, &dst, &room);
+            out.append(buf, static_cast<size_t>(dst - buf));
+            if (r != static_cast<size_t>(-1)) break;
+            if (errno == E2BIG) continue;
+            // A character cut by the piece's end: the next piece starts with it.
+            if (errno == EINVAL && !last) break;
+            // EILSEQ or EINVAL (a truncated sequence at the end): replace and step over it.
+            const unsigned char c = static_cast<unsigned char>(*src);
+            size_t skip = 1;
+            if (badSkipLeadPair == 1) {
+                // CP932: an undecodable double-byte pair counts as one character when its second
+                // byte is a valid trail byte.
+                if (IsCp932LeadByte(c) && left == 1 && !last) break;  // judged in the next piece
+                if (IsCp932LeadByte(c) && left >= 2) {
+                    unsigned char t = static_cast<unsigned char>(src[1]);
+                    if (t >= 0x40 && t <= 0xFC && t != 0x7F) skip = 2;
+                }
+            } else if (badSkipLeadPair == 3) {
+                if (left == 1 && !last) break;
+                skip = 2;  // UTF-16 input: one code unit
+            } else if (badSkipLeadPair == 2) {
+                // UTF-8 input: skip the whole (well-formed) character that has no CP932 form.
+                size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+                if (n > left && !last) break;  // judged whole in the next piece
+                size_t i = 1;
+                while (i < n && i < left && (static_cast<unsigned char>(src[i]) & 0xC0) == 0x80)
+                    ++i;
+                skip = i;
             }
-        } else if (badSkipLeadPair == 3) {
-            skip = 2;  // UTF-16 input: one code unit
-        } else if (badSkipLeadPair == 2) {
-            // UTF-8 input: skip the whole (well-formed) character that has no CP932 form.
-            unsigned char c = static_cast<unsigned char>(*src);
-            size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            size_t i = 1;
-            while (i < n && i < left && (static_cast<unsigned char>(src[i]) & 0xC0) == 0x80) ++i;
-            skip = i;
+            out.append(bad);
+            if (skip > left) skip = left;
+            src += skip;
+            left -= skip;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
-        if (skip > left) skip = left;
-        src += skip;
-        left -= skip;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     // Flush any shift state.
     char* dst = buf;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,13 @@ struct ImportInfo {
     std::string firstSampleStamp, triggerSampleStamp;
     uint8_t keptDate[7] = {};
     int32_t keptDataSample = 0, keptSample = 0;
+
+    // Set by LoadComtrade, for a load of the same record again: the channels and the code page
+    // it was mapped with, the data file named for it (empty: the one beside it), and whether
+    // the configuration's texts are other than plain ASCII (their code page then matters).
+    Selection selection;
+    std::string dataPath;
+    bool textsInCodePage = false;
 };
 
 // The import information of the record in the store; reset (fromComtrade false) by every load
@@ -94,11 +102,22 @@ ImportInfo& CurrentImport();
 // (phase sets built, time axis aligned, not modified, FileExist 1) and CurrentImport() its notes.
 bool MapIntoStore(const Record& r, const Selection& sel, std::string& error);
 
+// What a program already knows of the record it loads: the data file the user named for it,
+// and the selection of an earlier load of it (a load again in another code page). The kept
+// selection's channels are taken where the files still have them; where none is left, the
+// default selection in the kept code page.
+struct LoadChoices {
+    std::string dataPath;                // empty: the data file beside the configuration
+    std::optional<Selection> selection;  // empty: the default, or what `choose` answers
+};
+
 // The whole road for a program: reads the files at path, asks `choose` for the selection when
 // the record has more channels than the store holds (an unattended caller passes nullptr and
-// gets the default), maps it, and reports a refusal through the sink as one message that names
-// the file and the reason. False when refused or cancelled (choose returns false).
+// gets the default), maps it, and reports a refusal through the sink as one message (UTF-8, so
+// that names show as they are) that names the file and the reason. False when refused or
+// cancelled (choose returns false).
 using SelectionChooser = std::function<bool(const Record&, Selection&)>;
-bool LoadComtrade(const std::string& path, MessageSink& sink, const SelectionChooser& choose);
+bool LoadComtrade(const std::string& path, MessageSink& sink, const SelectionChooser& choose,
+                  const LoadChoices& choices = {});
 
 }  // namespace comtrade

@@ -83,7 +83,7 @@ bool COndraApp::InitInstance(int argc, char** argv) {
 bool COndraApp::OpenDocumentFile(const std::string& path) {
     viewer::PrecheckResult r = viewer::PrecheckRecordFile(path);
     if (r.kind == viewer::RecordKind::Refused) {
-        platform::ShowMessageBox(Frame(), r.message, kAppTitle, platform::MB_OK);
+        platform::ShowMessageBoxUtf8(Frame(), r.message, kAppTitle, platform::MB_OK);
         return false;
     }
     if (Frame() == nullptr) return template_->Start(path);

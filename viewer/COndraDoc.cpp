@@ -23,6 +23,10 @@ public:
         platform::ShowMessageBox(nullptr, std::string(text), platform::AppCaption(),
                                  platform::MB_OK);
     }
+    void ShowUtf8(std::string_view text) override {
+        platform::ShowMessageBoxUtf8(nullptr, std::string(text), platform::AppCaption(),
+                                     platform::MB_OK);
+    }
 };
 }  // namespace
 

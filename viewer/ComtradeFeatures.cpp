@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "Quillet/ComtradeWriter.h"
 #include "Quillet/Quillet.h"
@@ -37,12 +38,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// No one answers the selection dialog in a run of scripted steps or without a screen (unless a
-// test stands in for the user through the dialog hook).
+// No one answers the selection dialog or the question for a data file in a run of scripted
+// steps or without a screen (unless a test stands in for the user through the dialog hooks).
 bool Unattended() {
     const char* steps = std::getenv("ONDRA_STEPS");
     if (steps && *steps) return true;
-    return !platform::GetDialogHook() && !platform::BoxesCanBeAnswered();
+    return !platform::GetDialogHook() && !platform::GetFileDialogHook() &&
+           !platform::BoxesCanBeAnswered();
 }
 
 // A waveform data file of the store under the record's own name in a folder of its own, for the
@@ -77,8 +79,9 @@ private:
     std::string path_;
 };
 
-// The second line of a failed export: the folder or the file and why, from the writer's result
-// and the errno it left (a folder that is not there to write into gives its own error).
+// The second line of a failed export (UTF-8: the names as they are): the folder or the file and
+// why, from the writer's result and the errno it left (a folder that is not there to write into
+// gives its own error).
 std::string FailureLine(int result, const outside::ComtradeFolder& folder,
                         const std::string& source, int error) {
     std::string line;
@@ -92,7 +95,7 @@ std::string FailureLine(int result, const outside::ComtradeFolder& folder,
         line = "The record has no samples or no sampling frequency.";
     else
         line = platform::FileFailure(folder.native, platform::FailureCause(error));
-    return platform::Utf8ToCp932(line);
+    return line;
 }
 
 // The export converts the waveform data file the record was last read from or written to; the
@@ -135,7 +138,7 @@ void ExportComtrade(CMainFrame& frame) {
         result == 0 ? std::string(outside::kComtradeDone)
                     : std::string(outside::kComtradeFailed) + "\n" +
                           FailureLine(result, out, source, error);
-    platform::ShowMessageBox(&frame, text, platform::AppCaption(), platform::MB_OK);
+    platform::ShowMessageBoxUtf8(&frame, text, platform::AppCaption(), platform::MB_OK);
 }
 
 void OpenCommand(CMainFrame& frame) {
@@ -149,15 +152,53 @@ void OpenCommand(CMainFrame& frame) {
     if (!path.empty()) OpenRecordFromUser(path);
 }
 
+// What the next load of a COMTRADE record takes in place of asking (set by a load again in
+// another code page).
+comtrade::LoadChoices& PendingChoices() {
+    static comtrade::LoadChoices choices;
+    return choices;
+}
+
 }  // namespace
 
 bool LoadComtradeRecord(const std::string& path, MessageSink& sink) {
+    // A load again in another code page brings what it keeps; any other load starts afresh.
+    comtrade::LoadChoices choices = std::exchange(PendingChoices(), comtrade::LoadChoices());
+    const bool unattended = Unattended();
+    // A configuration without a data file of its own name: the user may point at the one it
+    // goes with (the dialog starts in the record's folder); an unattended run is refused with
+    // the data files the folder holds.
+    if (!unattended && choices.dataPath.empty() && comtrade::NeedsDataFile(path)) {
+        platform::FileDialogRequest ask;
+        ask.mode = platform::FileDialogRequest::Mode::Open;
+        ask.caption = viewer::kDataFileCaption;
+        ask.start = fs::path(path).parent_path().string();
+        ask.filter = viewer::kDataFileFilter;
+        choices.dataPath = platform::AskFileName(TheApp().Frame(), ask);
+        if (choices.dataPath.empty()) return false;  // cancelled: the record held stays
+    }
     comtrade::SelectionChooser choose;
-    if (!Unattended())
+    if (!unattended)
         choose = [](const comtrade::Record& r, comtrade::Selection& sel) {
             return dialogs::ChooseComtradeChannels(r, sel, TheApp().Frame());
         };
-    return comtrade::LoadComtrade(path, sink, choose);
+    return comtrade::LoadComtrade(path, sink, choose, choices);
+}
+
+bool ReopenComtradeRecord(const std::string& codePage) {
+    const comtrade::ImportInfo& info = comtrade::CurrentImport();
+    if (!info.fromComtrade) return false;
+    comtrade::LoadChoices choices;
+    choices.dataPath = info.dataPath;
+    choices.selection = info.selection;
+    choices.selection->codePage = codePage;
+    const std::string path = info.path;
+    PendingChoices() = choices;
+    OpenRecordFromUser(path);
+    // A load that did not start (the user kept a modified record) leaves nothing pending.
+    PendingChoices() = comtrade::LoadChoices();
+    return comtrade::CurrentImport().fromComtrade && comtrade::CurrentImport().path == path &&
+           comtrade::CurrentImport().selection.codePage == codePage;
 }
 
 void ShowImportNotesOfLoadedRecord() {
@@ -185,6 +226,7 @@ void OpenRecordFromUser(const std::string& path) {
 
 void InstallComtradeFeatures() {
     CMainFrame::SetCommandHandler(viewer::cmd::Comtrade, ExportComtrade);
+    dialogs::SetReopenHandler([](const std::string& codePage) { ReopenComtradeRecord(codePage); });
     CMainFrame::SetCommandHandler(viewer::cmd::Open, OpenCommand);
     CMainFrame::SetFileDropHandler(
         [](CMainFrame&, const std::string& path) { OpenRecordFromUser(path); });

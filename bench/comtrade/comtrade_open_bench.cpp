@@ -17,6 +17,7 @@
 
 #include "bench/support/Goals.h"
 #include "bench/support/ReadFloor.h"
+#include "bench/support/ScratchFolder.h"
 #include "common/MessageSink.h"
 #include "platform/FileIo.h"
 #include "record/ComtradeImport.h"
@@ -66,16 +67,8 @@ struct Files {
 
 const Files& MadeFiles() {
     static const Files files = [] {
-        const fs::path dir =
-            fs::temp_directory_path() / ("comtrade_open_bench_" + std::to_string(getpid()));
-        fs::create_directories(dir);
         // The files (about 50 MB) go when the run ends.
-        static fs::path made;
-        made = dir;
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(made, ec);
-        });
+        const fs::path& dir = benchsupport::ScratchFolder("comtrade_open_bench");
         const size_t rowBytes = 8 + 2 * kAnalog + 2 * ((kDigital + 15) / 16);
         std::vector<uint8_t> dat(rowBytes * kRows);
         std::string ascii;

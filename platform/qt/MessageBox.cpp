@@ -33,6 +33,12 @@ std::atomic<bool>& NoOneToAnswer() {
     return none;
 }
 
+// The text of the box being asked of a hook, as the box would show it (UTF-8).
+std::string& Shown() {
+    static std::string shown;
+    return shown;
+}
+
 // The answers of a box's buttons, left to right.
 std::vector<int> ButtonIds(int buttons) {
     switch (buttons & MB_TYPEMASK) {
@@ -43,6 +49,13 @@ std::vector<int> ButtonIds(int buttons) {
         case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
         default: return {IDOK};
     }
+}
+
+// The answer of the default button.
+int DefaultAnswer(int buttons) {
+    std::vector<int> ids = ButtonIds(buttons);
+    size_t def = static_cast<size_t>((buttons & MB_DEFMASK) >> 8);
+    return ids[def < ids.size() ? def : 0];
 }
 
 }  // namespace
@@ -73,22 +86,47 @@ int AnswerWithoutScreen(const std::string& textCp932, const std::string& caption
     std::fprintf(stderr, "%s: %s\n", Cp932ToUtf8(captionCp932).c_str(),
                  Cp932ToUtf8(textCp932).c_str());
     std::fflush(stderr);
-    std::vector<int> ids = ButtonIds(buttons);
-    size_t def = static_cast<size_t>((buttons & MB_DEFMASK) >> 8);
-    return ids[def < ids.size() ? def : 0];
+    return DefaultAnswer(buttons);
 }
 
 int ShowMessageBox(QWidget* parent, const std::string& textCp932, const std::string& captionCp932,
                    int buttons) {
-    if (MessageBoxHook hook = GetMessageBoxHook()) return hook(textCp932, captionCp932, buttons);
+    if (MessageBoxHook hook = GetMessageBoxHook()) {
+        Shown() = Cp932ToUtf8(textCp932);
+        return hook(textCp932, captionCp932, buttons);
+    }
     if (!BoxesCanBeAnswered()) return AnswerWithoutScreen(textCp932, captionCp932, buttons);
     return RunMessageBox(parent, textCp932, captionCp932, buttons);
 }
 
+namespace {
+int RunBox(QWidget* parent, const QString& text, const std::string& captionCp932, int buttons);
+}  // namespace
+
+int ShowMessageBoxUtf8(QWidget* parent, const std::string& textUtf8,
+                       const std::string& captionCp932, int buttons) {
+    if (MessageBoxHook hook = GetMessageBoxHook()) {
+        Shown() = textUtf8;
+        return hook(Utf8ToCp932(textUtf8), captionCp932, buttons);
+    }
+    if (!BoxesCanBeAnswered()) {
+        std::fprintf(stderr, "%s: %s\n", Cp932ToUtf8(captionCp932).c_str(), textUtf8.c_str());
+        std::fflush(stderr);
+        return DefaultAnswer(buttons);
+    }
+    return RunBox(parent, QString::fromStdString(textUtf8), captionCp932, buttons);
+}
+
 int RunMessageBox(QWidget* parent, const std::string& textCp932, const std::string& captionCp932,
                   int buttons) {
+    return RunBox(parent, FromCp932(textCp932), captionCp932, buttons);
+}
+
+namespace {
+
+int RunBox(QWidget* parent, const QString& text, const std::string& captionCp932, int buttons) {
     QMessageBox box(parent);
-    box.setText(FromCp932(textCp932));
+    box.setText(text);
     box.setWindowTitle(FromCp932(captionCp932));
     switch (buttons & MB_ICONMASK) {
         case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
@@ -141,9 +179,11 @@ int RunMessageBox(QWidget* parent, const std::string& textCp932, const std::stri
     return list.front().id;
 }
 
+}  // namespace
+
 MessageBoxRecorder::MessageBoxRecorder() : previous_(GetMessageBoxHook()) {
     SetMessageBoxHook([this](const std::string& text, const std::string& caption, int buttons) {
-        boxes_.push_back({text, caption, buttons});
+        boxes_.push_back({text, caption, buttons, Shown()});
         if (answers_.empty()) return default_;
         int a = answers_.front();
         answers_.pop_front();

@@ -54,6 +54,12 @@ using MessageBoxHook =
 int ShowMessageBox(QWidget* parent, const std::string& textCp932, const std::string& captionCp932,
                    int buttons);
 
+// The same for a UTF-8 text, shown as it is (a file name or a name from another recorder's file
+// that code page 932 may not spell). A hook gets the text in code page 932 (what it can spell);
+// MessageBoxRecorder keeps what the box showed in `shown`.
+int ShowMessageBoxUtf8(QWidget* parent, const std::string& textUtf8,
+                       const std::string& captionCp932, int buttons);
+
 // False where ShowMessageBox answers without showing a box (see above), and in a process marked
 // as one no one answers.
 bool BoxesCanBeAnswered();
@@ -80,6 +86,7 @@ struct RecordedBox {
     std::string text;
     std::string caption;
     int buttons;
+    std::string shown;  // the text as the box shows it (UTF-8)
 };
 
 // Test helper: while it lives, every box is recorded and answered from the queue of answers

@@ -36,22 +36,34 @@ QFont ToQFont(const pic::Font& font, double pixelHeight) {
     return f;
 }
 
+namespace {
+// A picture text as Qt draws it.
+QString TextOf(const pic::Primitive& p) {
+    return p.utf8 ? QString::fromUtf8(p.text.data(), static_cast<qsizetype>(p.text.size()))
+                  : FromCp932(p.text);
+}
+}  // namespace
+
 struct TextLayouts::Impl {
     struct Entry {
         QStaticText text;
         uint64_t paint = 0;  // the last paint that drew it
     };
-    // Keyed by the font's key and the text's bytes.
+    // Keyed by the font's key, the text's encoding and its bytes.
     std::unordered_map<std::string, Entry> entries;
     uint64_t paint = 0;
 
-    const QStaticText& Layout(const std::string& fontKey, const std::string& cp932,
-                              const QFont& font) {
+    static std::string Key(const std::string& fontKey, const pic::Primitive& p) {
         std::string key = fontKey;
-        key += cp932;
-        auto [it, added] = entries.try_emplace(std::move(key));
+        key += p.utf8 ? 'u' : 'c';
+        key += p.text;
+        return key;
+    }
+    const QStaticText& Layout(const std::string& fontKey, const pic::Primitive& p,
+                              const QFont& font) {
+        auto [it, added] = entries.try_emplace(Key(fontKey, p));
         if (added) {
-            it->second.text.setText(FromCp932(cp932));
+            it->second.text.setText(TextOf(p));
             it->second.text.setTextFormat(Qt::PlainText);
             it->second.text.setPerformanceHint(QStaticText::AggressiveCaching);
             it->second.text.prepare(QTransform(), font);
@@ -64,10 +76,8 @@ struct TextLayouts::Impl {
             it = it->second.paint == paint ? std::next(it) : entries.erase(it);
     }
     // The layout of a text if there is one, marked as used by this paint.
-    const QStaticText* Find(const std::string& fontKey, const std::string& cp932) {
-        std::string key = fontKey;
-        key += cp932;
-        auto it = entries.find(key);
+    const QStaticText* Find(const std::string& fontKey, const pic::Primitive& p) {
+        auto it = entries.find(Key(fontKey, p));
         if (it == entries.end()) return nullptr;
         it->second.paint = paint;
         return &it->second.text;
@@ -154,7 +164,7 @@ QRect BoxOf(const pic::Primitive& p, LastMetrics& last,
         if (ascii && p.font.widthPercent == 100)
             width = static_cast<double>(p.text.size()) * fm.maxWidth();
         else if (!glyphWidth(p, width))
-            width = fm.horizontalAdvance(FromCp932(p.text));
+            width = fm.horizontalAdvance(TextOf(p));
         box = QRectF(0, 0, width, fm.height());
         side = std::ceil(fm.height() / 4);
         const double x = p.align == pic::Align::Center  ? p.pts[0].x - width / 2
@@ -210,9 +220,9 @@ struct KeptPicture::Impl {
     }
     // The advance width of a text in a font the window has drawn with, from its characters'
     // glyphs; false when there are none or the text must be shaped whole.
-    bool GlyphWidth(const pic::Font& f, const std::string& cp932, double& width) {
-        CharGlyphs* glyphs = GlyphsOf(f);
-        return glyphs != nullptr && glyphs->Width(FromCp932(cp932), width);
+    bool GlyphWidth(const pic::Primitive& p, double& width) {
+        CharGlyphs* glyphs = GlyphsOf(p.font);
+        return glyphs != nullptr && glyphs->Width(TextOf(p), width);
     }
     CharGlyphs* GlyphsOf(const pic::Font& f) {
         for (Face& face : faces)
@@ -230,7 +240,7 @@ struct KeptPicture::Impl {
             return false;
         CharGlyphs* glyphs = GlyphsOf(now.font);
         if (glyphs == nullptr) return false;
-        const QString a = FromCp932(was.text), b = FromCp932(now.text);
+        const QString a = TextOf(was), b = TextOf(now);
         std::vector<double> xa, xb;
         if (!glyphs->Offsets(a, xa) || !glyphs->Offsets(b, xb)) return false;
         const double height = metrics.Of(now.font).height();
@@ -335,15 +345,15 @@ void Render(QPainter& painter, const pic::Picture& picture, const Target& t,
                 // A paint of changes lays out no text anew: what changed is mostly drawn once.
                 const QStaticText* laid = nullptr;
                 if (layouts != nullptr && DrawnFromLayout(p))
-                    laid = newLayouts ? &layouts->Layout(fontKey, p.text, painter.font())
-                                      : layouts->Find(fontKey, p.text);
+                    laid = newLayouts ? &layouts->Layout(fontKey, p, painter.font())
+                                      : layouts->Find(fontKey, p);
                 if (laid != nullptr) {
                     // Drawn by the top of its cell, as the baseline at top + ascent is.
                     painter.setPen(ToQColor(p.pen.colour));
                     painter.drawStaticText(t.map(p.pts[0]), *laid);
                     break;
                 }
-                const QString text = FromCp932(p.text);
+                const QString text = TextOf(p);
                 QPointF at = t.map(p.pts[0]);
                 // A changed text of a kept picture is drawn from its characters' glyphs where
                 // they give the pixels drawText gives, without shaping it anew.
@@ -464,7 +474,7 @@ QRegion KeptPicture::Take(pic::Picture picture, const QRect& whole) {
     std::vector<QRect> boxes(now.size());
     QRegion changed;
     const auto glyphWidth = [&d](const pic::Primitive& p, double& width) {
-        return d.GlyphWidth(p.font, p.text, width);
+        return d.GlyphWidth(p, width);
     };
     for (size_t i = 0; i < now.size(); ++i) {
         if (d.have && i < was.size() && was[i] == now[i]) {
@@ -518,14 +528,26 @@ void RenderPicture(MappedPainter& page, const pic::Picture& picture) {
     Render(page.Painter(), picture, t);
 }
 
+const QFontMetricsF& QtTextMeasure::Metrics(const pic::Font& font) const {
+    if (metrics_ == nullptr || !(font == font_)) {
+        metrics_ = std::make_shared<QFontMetricsF>(ToQFont(font, font.height / upp_));
+        font_ = font;
+    }
+    return *metrics_;
+}
+
 double QtTextMeasure::Width(const pic::Font& font, std::string_view cp932) const {
-    const QFontMetricsF fm(ToQFont(font, font.height / upp_));
-    return fm.horizontalAdvance(FromCp932(cp932)) * upp_;
+    return Metrics(font).horizontalAdvance(FromCp932(cp932)) * upp_;
+}
+
+double QtTextMeasure::Utf8Width(const pic::Font& font, std::string_view utf8) const {
+    return Metrics(font).horizontalAdvance(
+               QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))) *
+           upp_;
 }
 
 double QtTextMeasure::LineHeight(const pic::Font& font) const {
-    const QFontMetricsF fm(ToQFont(font, font.height / upp_));
-    return fm.lineSpacing() * upp_;
+    return Metrics(font).lineSpacing() * upp_;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The one renderer of pictures (common/Picture.h): on a window's QPainter (pictures in window
 // pixels) and on a print page through MappedPainter (pictures in page units). Text is decoded
-// from code page 932 and placed by the top of its cell; antialiasing is off, as GDI draws.
+// from code page 932 (or UTF-8, as marked) and placed by the top of its cell; antialiasing is
+// off, as GDI draws.
 #pragma once
 
 #include <QColor>
@@ -14,6 +15,7 @@
 #include "common/Picture.h"
 #include "platform/qt/Printing.h"
 
+class QFontMetricsF;
 class QWidget;
 
 namespace platform {
@@ -93,10 +95,15 @@ class QtTextMeasure : public pic::TextMeasure {
 public:
     explicit QtTextMeasure(double unitsPerPixel = 1.0) : upp_(unitsPerPixel) {}
     double Width(const pic::Font& font, std::string_view cp932) const override;
+    double Utf8Width(const pic::Font& font, std::string_view utf8) const override;
     double LineHeight(const pic::Font& font) const override;
 
 private:
+    // The metrics of the font last measured in (layout code measures mostly in one).
+    const QFontMetricsF& Metrics(const pic::Font& font) const;
     double upp_;
+    mutable pic::Font font_;
+    mutable std::shared_ptr<QFontMetricsF> metrics_;
 };
 
 }  // namespace platform

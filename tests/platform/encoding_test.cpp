@@ -77,6 +77,38 @@ TEST(Cp932, LongTexts) {
     EXPECT_EQ(Cp932ToUtf8(c), u);
 }
 
+// Long texts go to the converter in pieces: a character across any piece's end, good or
+// refused, comes out as it does alone, in every direction and code page.
+TEST(Cp932, LongTextsCutNoCharacter) {
+    const std::string gbLine = "\xcf\xdf\xc2\xb7";  // 线路 in GB18030
+    for (size_t shift = 0; shift < 4; ++shift) {
+        std::string u(shift, 'a'), bad(shift, 'a'), gb(shift, 'a'), gbWant(shift, 'a');
+        std::string cpBad(shift, 'a'), cpBadWant(shift, 'a'), u16, u16Want;
+        while (u.size() < 20000) {
+            u += "日本ｱa";
+            bad += "线路x";  // 线 has no CP932 form
+            gb += gbLine;
+            gbWant += "线路";
+            cpBad += "\x85\x40\x82\xa0";  // an unassigned pair, then あ
+            cpBadWant += "\xef\xbf\xbd\xe3\x81\x82";
+        }
+        const std::string c = Utf8ToCp932(u);
+        EXPECT_EQ(Cp932ToUtf8(c), u) << shift;
+        std::string badWant(shift, 'a');
+        for (size_t k = 0; k < (bad.size() - shift) / 7; ++k) badWant += "?\x98\x48x";  // 路: 98 48
+        EXPECT_EQ(Utf8ToCp932(bad), badWant) << shift;
+        EXPECT_EQ(DecodeToUtf8(gb, "GB18030"), gbWant) << shift;
+        EXPECT_EQ(Cp932ToUtf8(cpBad), cpBadWant) << shift;
+        u16.assign(shift * 2, '\0');
+        u16Want.assign(shift, '\0');
+        while (u16.size() < 20000) {
+            u16 += std::string("\x3d\xd8\x00\xde", 4);  // U+1F600, a surrogate pair
+            u16Want += "\xf0\x9f\x98\x80";
+        }
+        EXPECT_EQ(Utf16LeToUtf8(u16), u16Want) << shift;
+    }
+}
+
 // Texts of ASCII characters only are taken as they are; the converter itself gives the same
 // bytes for every one of them (controls and the NUL byte included).
 TEST(Cp932, AsciiTextsAreTheConvertersOwnBytes) {

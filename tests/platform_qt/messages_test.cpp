@@ -220,6 +220,27 @@ private slots:
         QCOMPARE(text.count(QStringLiteral("Waveform Analysis: 日本語\n")), int(std::size(cases)));
     }
 
+    // A UTF-8 text (a file name code page 932 cannot spell) is shown as it is: the recorder
+    // keeps it whole beside the code page 932 a hook gets, and a run without a screen writes it
+    // whole to stderr.
+    void utf8TextsAreShownAsTheyAre() {
+        const std::string name = "Cannot open /data/南瑞继保/220kV线路.cfg (Estação)";
+        {
+            MessageBoxRecorder boxes;
+            QCOMPARE(ShowMessageBoxUtf8(nullptr, name, "cap", MB_OK), IDOK);
+            QCOMPARE(ShowMessageBox(nullptr, Utf8ToCp932("日本語"), "cap", MB_OK), IDOK);
+            QCOMPARE(boxes.Boxes()[0].shown, name);
+            QCOMPARE(boxes.Boxes()[0].text, Utf8ToCp932(name));
+            QCOMPARE(boxes.Boxes()[1].shown, std::string("日本語"));
+        }
+        const QString text =
+            StderrOf([&] { QCOMPARE(ShowMessageBoxUtf8(nullptr, name, "Waveform Analysis",
+                                                       MB_YESNO | MB_DEFBUTTON2),
+                                    IDNO); });
+        QVERIFY2(text.contains(QStringLiteral("Waveform Analysis: ") + QString::fromStdString(name)),
+                 qPrintable(text));
+    }
+
     void dialogsRunThroughTheHook() {
         QDialog dlg;
         auto* edit = new QLineEdit(&dlg);

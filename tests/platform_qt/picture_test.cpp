@@ -2,6 +2,7 @@
 // pens, a clip) laid out once and drawn into a window image in pixels and into a PDF page in
 // 0.01 mm through the print job; the page is read back with pdftotext and rasterised with pdftoppm.
 #include "common/Picture.h"
+#include "platform/Encoding.h"
 #include "platform/Paths.h"
 #include "platform/qt/CharGlyphs.h"
 #include "platform/qt/Fonts.h"
@@ -341,6 +342,36 @@ private slots:
             // The left-aligned plain texts are kept (an empty one too); no other.
             QCOMPARE(layouts.Size(), size_t{4});
         }
+    }
+
+    // A UTF-8 text draws as the same characters in code page 932 do, kept layouts or not; the
+    // same bytes in the two encodings are two texts.
+    void utf8TextsDrawAsTheirCharacters() {
+        const auto draw = [](bool utf8, const std::string& bytes, TextLayouts* layouts) {
+            pic::Picture picture;
+            pic::Font font;
+            font.height = 16;
+            picture.SetFont(font);
+            if (utf8)
+                picture.Utf8Text(4, 4, bytes);
+            else
+                picture.Text(4, 4, bytes);
+            QImage img(160, 30, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            if (layouts)
+                RenderPicture(p, picture, *layouts);
+            else
+                RenderPicture(p, picture);
+            return img;
+        };
+        const std::string jp = "日本語 ｱ";
+        QCOMPARE(draw(true, jp, nullptr), draw(false, Utf8ToCp932(jp), nullptr));
+        TextLayouts layouts, others;
+        QCOMPARE(draw(true, jp, &layouts), draw(false, Utf8ToCp932(jp), &others));
+        // "\x93\xfa" is 日 in code page 932 and no character in UTF-8.
+        QVERIFY(draw(true, "\x93\xfa", &layouts) != draw(false, "\x93\xfa", &layouts));
+        QVERIFY(draw(true, "220kV线路", nullptr) != draw(true, "220kV", nullptr));
     }
 
     // A kept picture repaints the changed items only: the region it answers covers every pixel

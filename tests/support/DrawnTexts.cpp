@@ -4,10 +4,13 @@
 #include <QHeaderView>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QTransform>
 
 #include <algorithm>
 #include <climits>
+#include <map>
 
 namespace testsupport {
 
@@ -97,6 +100,36 @@ QStringList TextsOutside(const std::vector<DrawnText>& texts, const QRectF& area
                        .arg(t.cell.height())
                        .arg(area.width())
                        .arg(area.height());
+    return out;
+}
+
+QStringList MissingGlyphs(const std::vector<DrawnText>& texts, const QString& what) {
+    // Whether any installed face has a character (the fallback the painter takes for a
+    // character its font lacks is one of them), kept for the characters asked about.
+    static std::map<char32_t, bool> known;
+    static std::vector<QFontMetrics> faces;
+    if (faces.empty())
+        for (const QString& family : QFontDatabase::families()) faces.emplace_back(QFont(family));
+    const auto drawable = [&](char32_t c) {
+        auto [it, added] = known.try_emplace(c, false);
+        if (added)
+            for (const QFontMetrics& fm : faces)
+                if (fm.inFontUcs4(c)) {
+                    it->second = true;
+                    break;
+                }
+        return it->second;
+    };
+    QStringList out;
+    for (const DrawnText& t : texts) {
+        int missing = 0;
+        for (char32_t c : t.text.toUcs4())
+            if (!QChar::isSpace(c) && QChar::isPrint(c)) missing += !drawable(c);
+        if (missing > 0)
+            out << QStringLiteral("%1: \"%2\" has %3 characters no installed font draws")
+                       .arg(what, t.text)
+                       .arg(missing);
+    }
     return out;
 }
 

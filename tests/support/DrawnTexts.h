@@ -28,6 +28,10 @@ std::vector<DrawnText> DrawnTexts(QWidget& w);
 QStringList TextsOutside(const std::vector<DrawnText>& texts, const QRectF& area,
                          const QString& what);
 
+// One line for each text with a character no installed font has a glyph for (drawn as an empty
+// box), prefixed by what; empty when every character is drawn.
+QStringList MissingGlyphs(const std::vector<DrawnText>& texts, const QString& what);
+
 // One line for each column of the list narrower than its caption or its widest cell, prefixed by
 // what; empty when every column is wide enough.
 QStringList NarrowColumns(QTreeWidget& list, const QString& what);

@@ -2,6 +2,9 @@
 // import notes and their picture, wrapped to the window's width.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "viewer/core/ComtradeRoad.h"
 
 using namespace viewer;
@@ -47,7 +50,8 @@ TEST(ComtradeRoad, NoteLinesHoldStampsCodesNotesAndTexts) {
     EXPECT_EQ(lines[6], "- Rate 7678.48 Hz resampled");
 }
 
-// Each byte is 6 units wide (a 10-unit font at 0.6): 60 units hold 10 bytes.
+// Each character cell is 6 units wide (a 10-unit font at 0.6): 60 units hold 10 cells, a wide
+// character takes two.
 TEST(ComtradeRoad, WrapsAtBlanksThenBetweenCharacters) {
     pic::FixedPitchMeasure m;
     pic::Font f;
@@ -62,10 +66,59 @@ TEST(ComtradeRoad, WrapsAtBlanksThenBetweenCharacters) {
         {"two words here", {"two words", "here"}},
         {"abcdefghijklmnop", {"abcdefghij", "klmnop"}},
         {"a   spaced    out", {"a   spaced", "out"}},
-        // A double-byte character (0x82 0xA0) is never cut in two.
-        {"123456789\x82\xa0x", {"123456789", "\x82\xa0x"}},
+        // A character of several bytes is never cut in two, and a wide one takes two cells.
+        {"123456789\xe3\x81\x82x", {"123456789", "\xe3\x81\x82x"}},
+        {"Esta\xc3\xa7\xc3\xa3o de Medi\xc3\xa7\xc3\xa3o", {"Esta\xc3\xa7\xc3\xa3o de", "Medi\xc3\xa7\xc3\xa3o"}},
+        {"220kV\xe7\xba\xbf\xe8\xb7\xaf\xe7\xba\xbf\xe8\xb7\xaf",
+         {"220kV\xe7\xba\xbf\xe8\xb7\xaf", "\xe7\xba\xbf\xe8\xb7\xaf"}},
+        // A stray byte is one character.
+        {"abcdefghi\xff\xfe", {"abcdefghi\xff", "\xfe"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(WrapCp932(c.line, 60, f, m), c.pieces) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(WrapText(c.line, 60, f, m), c.pieces) << c.line;
+    // The narrowest window: each character (blanks left out) goes alone.
+    for (const Case& c : cases) {
+        size_t characters = 0;
+        for (unsigned char b : c.line) characters += (b & 0xC0) != 0x80 && b != ' ';
+        EXPECT_EQ(WrapText(c.line, 1, f, m).size(), std::max<size_t>(characters, 1)) << c.line;
+    }
+}
+
+// A measure that counts the bytes it is asked to measure, and makes a piece wider than the sum
+// of its characters (as kerning may): the wrap must give characters back.
+class CountingMeasure : public pic::FixedPitchMeasure {
+public:
+    double Utf8Width(const pic::Font& font, std::string_view utf8) const override {
+        measured += utf8.size();
+        const double sum = pic::FixedPitchMeasure::Utf8Width(font, utf8);
+        return utf8.size() > 1 ? sum + 1 : sum;
+    }
+    mutable size_t measured = 0;
+};
+
+// However long a line, each byte is measured a bounded number of times: one header line of
+// 60 000 characters and a name of 200 000 wrap in time that grows with their length.
+TEST(ComtradeRoad, WrapTimeGrowsWithTheLength) {
+    pic::Font f;
+    f.height = 10;
+    std::string words;
+    while (words.size() < 60000) words += "Relay 7 line ";
+    std::string name;
+    while (name.size() < 600000) name += "\xe7\xba\xbf";  // 200 000 wide characters
+    for (const std::string& line : {words, name, std::string(200000, 'x')}) {
+        CountingMeasure m;
+        const std::vector<std::string> pieces = WrapText(line, 60, f, m);
+        EXPECT_LE(m.measured, 4 * line.size());
+        std::string joined;
+        for (const std::string& p : pieces) {
+            EXPECT_LE(m.pic::FixedPitchMeasure::Utf8Width(f, p) + (p.size() > 1 ? 1 : 0), 60) << p;
+            joined += p;
+        }
+        // Nothing lost but the blanks at the breaks.
+        std::string bare = line;
+        std::erase(bare, ' ');
+        std::erase(joined, ' ');
+        EXPECT_EQ(joined, bare);
+    }
 }
 
 TEST(ComtradeRoad, NotesPictureKeepsEveryTextInsideItsWidth) {
@@ -82,7 +135,8 @@ TEST(ComtradeRoad, NotesPictureKeepsEveryTextInsideItsWidth) {
         texts.push_back(std::to_string(int(item.pts[0].x)) + "," + std::to_string(int(item.pts[0].y)) +
                         " " + item.text);
         EXPECT_GE(item.pts[0].x, 0);
-        EXPECT_LE(item.pts[0].x + m.Width(f, item.text), 80) << item.text;
+        EXPECT_TRUE(item.utf8);
+        EXPECT_LE(item.pts[0].x + m.Utf8Width(f, item.text), 80) << item.text;
     }
     // 72 units inside the margins of 4: twelve bytes a line, ten after a note's "- ".
     EXPECT_EQ(texts, (std::vector<std::string>{"4,4 first line", "4,14 that is long", "4,34 x",

@@ -335,6 +335,10 @@ TEST(Precheck, ExtensionAndIdentification) {
               std::string(kMsgCannotOpen) + "\n" + dir +
                   "missing.cfg: the file or its folder is missing");
     EXPECT_EQ(PrecheckRecordFile("").message, kMsgBadExtension);
+    // The file's name as it is, whatever code page 932 can spell.
+    EXPECT_EQ(PrecheckRecordFile(dir + "南瑞继保/220kV线路.cfg").message,
+              std::string(kMsgCannotOpen) + "\n" + dir +
+                  "南瑞继保/220kV线路.cfg: the file or its folder is missing");
 }
 
 TEST(Discovery, SkipsLibrariesLackingAnExportAndStopsAtTwenty) {

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QStringEncoder>
 #include <QtTest/QtTest>
 
 #include <cstdio>
@@ -94,6 +95,18 @@ int SlotOf(int templateId) {
     return -1;
 }
 
+// A record's configuration ended with ten rows at 1000 Hz, its stamps and format, and parsed.
+comtrade::Record WithRateAndStamps(comtrade::Record r) {
+    std::string& t = r.cfgBytes;
+    t += "50\r\n1\r\n1000,10\r\n01/02/2024,03:04:05.000000\r\n01/02/2024,03:04:05.010000\r\n"
+         "ASCII\r\n1\r\n";
+    std::string error;
+    std::vector<std::string> notes;
+    comtrade::ParseConfig(reinterpret_cast<const uint8_t*>(t.data()), t.size(), r.cfg, error,
+                          notes);
+    return r;
+}
+
 // A COMTRADE record of another recorder with more channels than the store holds, long names,
 // circuits, units and ranges: the selection dialog lists every one of them.
 comtrade::Record LongComtradeRecord() {
@@ -110,13 +123,53 @@ comtrade::Record LongComtradeRecord() {
     for (int i = 0; i < 36; ++i)
         t += std::to_string(i + 1) + ",Breaker failure protection stage " + std::to_string(i + 1) +
              ",,Line Westbrook-Eastfield 1,0\r\n";
-    t += "50\r\n1\r\n1000,10\r\n01/02/2024,03:04:05.000000\r\n01/02/2024,03:04:05.010000\r\n"
-         "ASCII\r\n1\r\n";
-    std::string error;
-    std::vector<std::string> notes;
-    comtrade::ParseConfig(reinterpret_cast<const uint8_t*>(t.data()), t.size(), r.cfg, error,
-                          notes);
-    return r;
+    return WithRateAndStamps(std::move(r));
+}
+
+// A record written by a Chinese recorder: its station, device, channel names, circuits and
+// units in GB18030, which code page 932 cannot spell.
+comtrade::Record Gb18030ComtradeRecord() {
+    QStringEncoder gb("GB18030");
+    const auto bytes = [&gb](const char* utf8) {
+        const QByteArray b = gb.encode(QString::fromUtf8(utf8));
+        return std::string(b.constData(), static_cast<size_t>(b.size()));
+    };
+    comtrade::Record r;
+    std::string& t = r.cfgBytes;
+    t = bytes("南瑞继保,220kV线路保护装置,1999") + "\r\n6,4A,2D\r\n";
+    static const char* kNames[4] = {"系统A相电压", "系统B相电压", "系统C相电压", "线路零序电流"};
+    static const char* kPhase[4] = {"A", "B", "C", "N"};
+    for (int i = 0; i < 4; ++i)
+        t += std::to_string(i + 1) + "," + bytes(kNames[i]) + "," + kPhase[i] + "," +
+             bytes("220kV线路") + "," + (i < 3 ? "kV" : "A") +
+             ",0.01,0,0,-32767,32767,2200,100,P\r\n";
+    t += "1," + bytes("断路器跳闸") + ",," + bytes("220kV线路") + ",0\r\n";
+    t += "2," + bytes("重合闸动作") + ",," + bytes("220kV线路") + ",0\r\n";
+    return WithRateAndStamps(std::move(r));
+}
+
+// Each of the texts appears whole among those drawn. A text of several scripts is drawn in
+// pieces (one for each run of a script), each where the one before it ends: they are joined.
+QStringList TextsNotDrawn(const std::vector<testsupport::DrawnText>& drawn,
+                          const QStringList& wanted, const QString& what) {
+    QStringList joined;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        QString t = drawn[i].text;
+        while (i + 1 < drawn.size() &&
+               std::abs(drawn[i + 1].cell.bottom() - drawn[i].cell.bottom()) < 4 &&
+               std::abs(drawn[i + 1].cell.left() - drawn[i].cell.right()) < 1.5)
+            t += drawn[++i].text;
+        joined << t;
+    }
+    QStringList out;
+    for (const QString& w : wanted) {
+        bool found = false;
+        for (const QString& t : joined) found = found || t.contains(w);
+        if (!found)
+            out << QStringLiteral("%1: \"%2\" not drawn whole in:\n  %3")
+                       .arg(what, w, joined.join(QStringLiteral("\n  ")));
+    }
+    return out;
 }
 
 std::set<QWidget*> VisibleDialogs() {
@@ -464,6 +517,55 @@ private slots:
             auto* buttons = notes->findChild<QDialogButtonBox*>();
             QVERIFY(buttons);
             cut << CutTexts(*buttons, QStringLiteral("Import notes button"));
+            notes->hide();
+            info = kept;
+        }
+        // The same windows with a Chinese recorder's names (GB18030 in its file) and the notes
+        // of a Portuguese one: every character drawn, none a box or a question mark.
+        {
+            const comtrade::Record record = Gb18030ComtradeRecord();
+            QCOMPARE(int(record.cfg.analog.size()), 4);
+            comtrade::Selection sel = comtrade::DefaultSelection(record);
+            sel.codePage = "GB18030";
+            CComtradeSelectDlg select(record, sel, frame);
+            select.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&select));
+            const QString what = QStringLiteral("Select COMTRADE Channels (GB18030)");
+            const auto drawn = DrawnTexts(select);
+            cut << CutTexts(select, what) << testsupport::MissingGlyphs(drawn, what);
+            cut << TextsNotDrawn(drawn,
+                                 QStringList{QString::fromUtf8("系统A相电压"),
+                                             QString::fromUtf8("线路零序电流"),
+                                             QString::fromUtf8("220kV线路"),
+                                             QString::fromUtf8("重合闸动作")},
+                                 what);
+            cut << NarrowColumns(*select.AnalogList(), what + " analog list");
+            cut << NarrowColumns(*select.DigitalList(), what + " digital list");
+            select.hide();
+
+            comtrade::ImportInfo& info = comtrade::CurrentImport();
+            const comtrade::ImportInfo kept = info;
+            info = comtrade::ImportInfo();
+            info.fromComtrade = true;
+            info.revision = 1999;
+            info.path = "/records/南瑞继保/220kV线路.cfg";
+            info.notes = {"station name in full: Estação de Medição",
+                          "analog 1 '系统A相电压' of circuit '220kV线路': their full texts are "
+                          "above, the store holds 32 bytes of code page 932"};
+            info.header = "Relatório de falta: 220kV线路, Medição São João";
+            QWidget* notes = dialogs::ShowImportNotes(frame);
+            QVERIFY(QTest::qWaitForWindowExposed(notes));
+            QWidget* view = dialogs::ImportNotesView();
+            const auto texts = DrawnTexts(*view);
+            const QString notesWhat = QStringLiteral("Import notes (GB18030, Latin-1)");
+            cut << TextsOutside(texts, QRectF(view->rect()), notesWhat)
+                << testsupport::MissingGlyphs(texts, notesWhat)
+                << TextsNotDrawn(texts,
+                                 QStringList{QString::fromUtf8("Estação de Medição"),
+                                             QString::fromUtf8("'系统A相电压'"),
+                                             QString::fromUtf8("南瑞继保/220kV线路.cfg"),
+                                             QString::fromUtf8("Medição São João")},
+                                 notesWhat);
             notes->hide();
             info = kept;
         }

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest/QtTest>
@@ -24,6 +25,7 @@
 #include "record/RecordStore.h"
 #include "tests/support/DrawnTexts.h"
 #include "tests/support/StartedViewer.h"
+#include "viewer/ComtradeFeatures.h"
 #include "viewer/core/ComtradeRoad.h"
 #include "viewer/core/FrameCore.h"
 #include "viewer/core/OutsidePrograms.h"
@@ -238,6 +240,119 @@ private slots:
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!w->isVisible());
         info = comtrade::ImportInfo();
+    }
+
+    // The notes window reads the record again in the code page chosen there: the channels
+    // picked in the selection stay (the dialog is not offered again), the names take the new
+    // code page, and the window shows it.
+    void notesWindowReadsTheRecordAgainInAnotherCodePage() {
+        const std::string many = WriteRecord(dir_, "again", 18, 34);
+        testsupport::StartedViewer v({});
+        QVERIFY(v.ok);
+        int offered = 0;
+        platform::DialogHookScope dialogs([&](QDialog& d) {
+            auto* select = qobject_cast<CComtradeSelectDlg*>(&d);
+            if (!select) return int(QDialog::Rejected);
+            ++offered;
+            SetChecked(select->AnalogList(), 1, false);  // V2 left out
+            return int(QDialog::Accepted);
+        });
+        OpenRecordFromUser(many);
+        QCOMPARE(offered, 1);
+        const comtrade::Selection picked = comtrade::CurrentImport().selection;
+        QVERIFY(picked.codePage != "CP1251");
+        QTRY_VERIFY(dialogs::ImportNotesWindow() && dialogs::ImportNotesWindow()->isVisible());
+        QWidget* w = dialogs::ImportNotesWindow();
+        auto* pages = w->findChild<QComboBox*>(QStringLiteral("1328"));
+        auto* again = w->findChild<QPushButton*>(QStringLiteral("1329"));
+        QVERIFY(pages && again);
+        QCOMPARE(pages->currentText(), QString::fromStdString(picked.codePage));
+        QCOMPARE(pages->count(), int(comtrade::CodePages().size()));
+        pages->setCurrentText(QStringLiteral("CP1251"));
+        again->click();
+        QCOMPARE(offered, 1);
+        QCOMPARE(comtrade::CurrentImport().selection.analog, picked.analog);
+        QCOMPARE(comtrade::CurrentImport().selection.digital, picked.digital);
+        QCOMPARE(comtrade::CurrentImport().selection.codePage, std::string("CP1251"));
+        QCOMPARE(Store().OpenedPath, many);
+        bool found = false;
+        for (int c = 0; c < kAnalogChannels; ++c) {
+            const std::string name = Store().Channels[c].Name;
+            QVERIFY2(name != "V2", "V2 was left out");
+            found = found || name == platform::Utf8ToCp932(comtrade::DecodeText("Caf\xe9", "CP1251"));
+        }
+        QVERIFY2(found, "channel 1 in CP1251");
+        const auto texts = [w] {
+            return QString::fromUtf8(w->property(plugin::kPictureTextsProperty).toByteArray());
+        };
+        QTRY_VERIFY2(texts().contains(QStringLiteral("Code page of the names: CP1251")),
+                     qPrintable(texts()));
+        QCOMPARE(pages->currentText(), QStringLiteral("CP1251"));
+        w->hide();
+    }
+
+    // A configuration whose data file has another name (two of the shared records): on the
+    // desktop the user is asked for it, in a file dialog in the record's folder, and the record
+    // opens with it (and opens again with it in another code page, not asked twice); Cancel
+    // keeps the record held. Where no one can answer, the open is refused with the data files
+    // the folder holds.
+    void aDataFileOfAnotherNameIsAskedFor() {
+        const fs::path samples = ONDRA_COMTRADE_SAMPLES "/python-comtrade";
+        if (!fs::is_directory(samples)) QSKIP("the COMTRADE samples are not there");
+        testsupport::StartedViewer v({});
+        QVERIFY(v.ok);
+        for (const char* name : {"sample_ascii_utf-8.cfg", "sample_sub_char.cfg"}) {
+            const fs::path folder = fs::path(dir_) / ("other-data-" + std::string(name));
+            fs::create_directories(folder);
+            const fs::path cfg = folder / name, dat = folder / "sample_ascii.dat";
+            fs::remove(cfg);
+            fs::remove(dat);
+            fs::create_symlink(samples / name, cfg);
+            fs::create_symlink(samples / "sample_ascii.dat", dat);
+            QVERIFY(comtrade::NeedsDataFile(cfg.string()));
+
+            // Cancelled: the record held stays.
+            const std::string held = Store().OpenedPath;
+            std::vector<platform::FileDialogRequest> asked;
+            {
+                platform::FileDialogHookScope files([&](const platform::FileDialogRequest& r) {
+                    asked.push_back(r);
+                    return std::string();
+                });
+                OpenRecordFromUser(cfg.string());
+            }
+            QCOMPARE(asked.size(), size_t(1));
+            QCOMPARE(asked[0].mode, platform::FileDialogRequest::Mode::Open);
+            QCOMPARE(asked[0].caption, std::string(kDataFileCaption));
+            QCOMPARE(fs::path(asked[0].start), folder);
+            QCOMPARE(asked[0].filter, std::string(kDataFileFilter));
+            QCOMPARE(Store().OpenedPath, held);
+
+            // Answered: the record opens with that data file.
+            {
+                platform::FileDialogHookScope files([&](const platform::FileDialogRequest& r) {
+                    asked.push_back(r);
+                    return dat.string();
+                });
+                OpenRecordFromUser(cfg.string());
+                QCOMPARE(asked.size(), size_t(2));
+                QCOMPARE(Store().OpenedPath, cfg.string());
+                QVERIFY(Store().Header.Length > 0);
+                QCOMPARE(comtrade::CurrentImport().dataPath, dat.string());
+                QVERIFY(ReopenComtradeRecord("CP1251"));
+                QCOMPARE(asked.size(), size_t(2));
+                QCOMPARE(comtrade::CurrentImport().dataPath, dat.string());
+            }
+
+            // Unattended (no one to answer a dialog): refused, naming the data file there is.
+            platform::MessageBoxRecorder boxes;
+            OpenRecordFromUser(cfg.string());
+            QCOMPARE(boxes.Count(), size_t(1));
+            QVERIFY2(boxes.Last().shown.find("sample_ascii.dat") != std::string::npos,
+                     boxes.Last().shown.c_str());
+            QCOMPARE(comtrade::CurrentImport().selection.codePage, std::string("CP1251"));
+        }
+        if (auto* w = dialogs::ImportNotesWindow()) w->hide();
     }
 
     // File > Open asks for every kind of record; a COMTRADE record with more channels than the

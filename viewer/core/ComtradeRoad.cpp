@@ -1,6 +1,8 @@
 #include "viewer/core/ComtradeRoad.h"
 
-#include "platform/Encoding.h"
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace viewer {
 
@@ -34,6 +36,7 @@ std::vector<std::string> ImportNoteLines(const comtrade::ImportInfo& info) {
     field("Local code: ", info.localCode);
     field("Time quality: ", info.tmqCode);
     if (info.leapSecond != 0) out.push_back("Leap second: " + std::to_string(info.leapSecond));
+    if (info.textsInCodePage) field("Code page of the names: ", info.selection.codePage);
     if (!info.notes.empty()) {
         out.emplace_back();
         for (const std::string& n : info.notes) out.push_back("- " + n);
@@ -60,49 +63,74 @@ std::vector<std::string> ImportNoteLines(const comtrade::ImportInfo& info) {
 }
 
 bool ImportNotesWanted(const comtrade::ImportInfo& info) {
-    return info.fromComtrade && !info.notes.empty();
+    return info.fromComtrade && (!info.notes.empty() || info.textsInCodePage);
 }
 
-std::vector<std::string> WrapCp932(const std::string& line, double width, const pic::Font& font,
-                                   const pic::TextMeasure& measure) {
+namespace {
+
+// The length of the UTF-8 character that starts at `at` (a stray byte counts as one).
+size_t CharLength(std::string_view text, size_t at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    len = std::min(len, text.size() - at);
+    for (size_t k = 1; k < len; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return k;
+    return len;
+}
+
+}  // namespace
+
+std::vector<std::string> WrapText(std::string_view line, double width, const pic::Font& font,
+                                  const pic::TextMeasure& measure) {
     std::vector<std::string> out;
-    std::string rest = line;
-    while (measure.Width(font, rest) > width) {
-        // The longest head that fits, ending between characters.
-        size_t fit = 0, at = 0;
-        size_t lastBlank = std::string::npos;
-        while (at < rest.size()) {
-            const size_t step =
-                platform::IsCp932LeadByte(static_cast<unsigned char>(rest[at])) &&
-                        at + 1 < rest.size()
-                    ? 2
-                    : 1;
-            if (measure.Width(font, std::string_view(rest).substr(0, at + step)) > width) break;
-            at += step;
-            fit = at;
-            if (rest[at - 1] == ' ') lastBlank = at;
+    // Each character is measured once and its advances summed; a piece is measured whole
+    // before it is taken, so kerning or shaping that makes it wider than the sum shortens it.
+    // Every byte is looked at a bounded number of times: the time grows with the length.
+    std::unordered_map<std::string_view, double> advance;
+    const auto charWidth = [&](std::string_view c) {
+        auto [it, added] = advance.try_emplace(c, 0.0);
+        if (added) it->second = measure.Utf8Width(font, c);
+        return it->second;
+    };
+    size_t at = 0;
+    while (true) {
+        double sum = 0;
+        size_t end = at, lastBlank = std::string_view::npos;
+        while (end < line.size()) {
+            const size_t len = CharLength(line, end);
+            const double w = charWidth(line.substr(end, len));
+            if (sum + w > width && end > at) break;
+            if (sum + w > width) {  // not even one character fits: it goes alone
+                end += len;
+                break;
+            }
+            sum += w;
+            end += len;
+            if (line[end - 1] == ' ') lastBlank = end;
         }
-        if (fit == 0) {  // not even one character fits: it goes alone
-            fit = platform::IsCp932LeadByte(static_cast<unsigned char>(rest[0])) && rest.size() > 1
-                      ? 2
-                      : 1;
-        } else if (lastBlank != std::string::npos && lastBlank < rest.size() &&
-                   rest[fit] != ' ') {
-            fit = lastBlank;  // the word that does not fit starts the next piece
+        if (end < line.size() && line[end] != ' ' && lastBlank != std::string_view::npos &&
+            lastBlank > at)
+            end = lastBlank;  // the word that does not fit starts the next piece
+        const auto trimmed = [&](size_t stop) {
+            size_t e = stop;
+            while (e > at && line[e - 1] == ' ') --e;
+            return line.substr(at, e - at);
+        };
+        // The sum may fall short of the real width: give back characters until it fits.
+        while (end > at && measure.Utf8Width(font, trimmed(end)) > width) {
+            size_t back = end - 1;
+            while (back > at && (static_cast<unsigned char>(line[back]) & 0xC0) == 0x80) --back;
+            if (back == at) break;  // one character stays, wide or not
+            end = back;
         }
-        std::string head = rest.substr(0, fit);
-        while (!head.empty() && head.back() == ' ') head.pop_back();
-        out.push_back(head);
-        size_t next = fit;
-        while (next < rest.size() && rest[next] == ' ') ++next;
-        rest.erase(0, next);
-        if (rest.empty()) return out;
+        out.emplace_back(trimmed(end));
+        while (end < line.size() && line[end] == ' ') ++end;
+        at = end;
+        if (at >= line.size()) return out;
     }
-    out.push_back(rest);
-    return out;
 }
 
-pic::Picture BuildImportNotesPicture(const std::vector<std::string>& cp932Lines, double width,
+pic::Picture BuildImportNotesPicture(const std::vector<std::string>& lines, double width,
                                      const pic::Font& font, const pic::TextMeasure& measure,
                                      double& height) {
     constexpr double kMargin = 4;
@@ -111,18 +139,19 @@ pic::Picture BuildImportNotesPicture(const std::vector<std::string>& cp932Lines,
     p.SetPen(pic::kBlack);
     const double lineHeight = measure.LineHeight(font);
     const double inner = width - 2 * kMargin;
+    const double indent = measure.Utf8Width(font, "- ");
     double y = kMargin;
-    for (const std::string& line : cp932Lines) {
+    for (const std::string& line : lines) {
         // A note ("- ...") hangs its wrapped lines under its text.
         const bool note = line.rfind("- ", 0) == 0;
-        const double indent = note ? measure.Width(font, "- ") : 0;
         bool first = true;
         for (const std::string& piece :
-             WrapCp932(note ? line.substr(2) : line, inner - indent, font, measure)) {
+             WrapText(note ? std::string_view(line).substr(2) : std::string_view(line),
+                      inner - (note ? indent : 0), font, measure)) {
             if (note && first)
-                p.Text(kMargin, y, "- " + piece);
+                p.Utf8Text(kMargin, y, "- " + piece);
             else if (!piece.empty())
-                p.Text(kMargin + indent, y, piece);
+                p.Utf8Text(kMargin + (note ? indent : 0), y, piece);
             first = false;
             y += lineHeight;
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Picture.h"
@@ -20,6 +21,13 @@ inline constexpr const char* kOpenFilter =
 inline constexpr const char* kOpenCaption = "Open";
 
 inline constexpr const char* kImportNotesCaption = "Import notes";
+// The notes window's way to read the record again with its names in another code page.
+inline constexpr const char* kReopenCodePageLabel = "Code page of the names :";
+inline constexpr const char* kReopenButton = "Open &again in this code page";
+// The question for the data file of a configuration that has none of its own name beside it.
+inline constexpr const char* kDataFileCaption = "Open the data file of the record";
+inline constexpr const char* kDataFileFilter =
+    "COMTRADE data files (*.dat *.DAT);;All files (*)";
 inline constexpr const char* kSelectionCaption = "Select COMTRADE Channels";
 
 // The most channels of each kind a selection may hold (the store's channels).
@@ -39,23 +47,26 @@ std::vector<std::string> SelectionCells(const comtrade::ChannelRow& row);
 const std::vector<std::string>& SelectionColumns();
 
 // The lines of the "Import notes" window and of a run without a screen (UTF-8): the record's
-// file and revision, its stamps and codes, each note, then the header and information texts.
+// file and revision, its stamps and codes, the code page its names were read in (where they are
+// not plain ASCII), each note, then the header and information texts.
 std::vector<std::string> ImportNoteLines(const comtrade::ImportInfo& info);
 
-// The notes window opens by itself after a load when the mapping left notes.
+// The notes window opens by itself after a load when the mapping left notes, or when the
+// record's names are in a code page (which the window lets the user change).
 bool ImportNotesWanted(const comtrade::ImportInfo& info);
 
-// The window's picture (window pixels): the lines (CP932) one below the other, each wrapped at
-// blanks (a word wider than the window at a character) so that every text lies within width; a
-// note's line ("- " first) hangs its wrapped lines under its text.
-// height receives the height the picture takes.
-pic::Picture BuildImportNotesPicture(const std::vector<std::string>& cp932Lines, double width,
+// The window's picture (window pixels): the lines (UTF-8, drawn as they are) one below the
+// other, each wrapped at blanks (a word wider than the window between characters) so that every
+// text lies within width; a note's line ("- " first) hangs its wrapped lines under its text.
+// height receives the height the picture takes. The time grows with the texts' length.
+pic::Picture BuildImportNotesPicture(const std::vector<std::string>& lines, double width,
                                      const pic::Font& font, const pic::TextMeasure& measure,
                                      double& height);
 
-// One line cut into pieces no wider than width (at blanks where it can, else between
-// characters; a double-byte character is never split). An empty line stays one empty piece.
-std::vector<std::string> WrapCp932(const std::string& line, double width, const pic::Font& font,
-                                   const pic::TextMeasure& measure);
+// One UTF-8 line cut into pieces no wider than width (at blanks where it can, else between
+// characters; a character is never split, and one wider than width goes alone). An empty line
+// stays one empty piece.
+std::vector<std::string> WrapText(std::string_view line, double width, const pic::Font& font,
+                                  const pic::TextMeasure& measure);
 
 }  // namespace viewer

@@ -114,8 +114,7 @@ PrecheckResult PrecheckRecordFile(const std::string& path) {
     const int fd = platform::OpenFileForReading(path);
     if (fd < 0) {
         r.message = std::string(kMsgCannotOpen) + "\n" +
-                    platform::Utf8ToCp932(
-                        platform::FileFailure(path, platform::FailureCause(errno)));
+                    platform::FileFailure(path, platform::FailureCause(errno));
         return r;
     }
     if (comtrade) {

@@ -39,7 +39,7 @@ enum class RecordKind { Waveform, CsvText, Comtrade, Refused };
 
 struct PrecheckResult {
     RecordKind kind = RecordKind::Refused;
-    std::string message;  // the box text when refused
+    std::string message;  // the box text when refused (UTF-8: the file's name as it is)
 };
 
 inline constexpr const char* kMsgBadExtension = "Irregular file (Error: extension)";

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/Encoding.h"
 #include "platform/qt/Dialog.h"
@@ -42,8 +44,7 @@ QTreeWidget* MakeChannelList(const char* id, QWidget* parent) {
 }
 
 void Refuse(QWidget* parent, const std::string& text) {
-    platform::ShowMessageBox(parent, platform::Utf8ToCp932(text), platform::AppCaption(),
-                             platform::MB_OK);
+    platform::ShowMessageBoxUtf8(parent, text, platform::AppCaption(), platform::MB_OK);
 }
 
 }  // namespace
@@ -181,19 +182,26 @@ public:
         p.setColor(QPalette::Window, Qt::white);
         setPalette(p);
     }
-    void SetLines(std::vector<std::string> cp932Lines) {
-        lines_ = std::move(cp932Lines);
-        Relayout(width());
+    // Laid out at once in a window on the screen, else when it is shown (in the scroll area's
+    // width then).
+    void SetLines(std::vector<std::string> lines) {
+        lines_ = std::move(lines);
+        laidOut_ = -1;
+        if (window()->isVisible()) Relayout(parentWidget()->width());
     }
+    // The lines laid out anew for a width they are not laid out for yet (a long record's notes
+    // take a while).
     void Relayout(int width) {
-        if (width <= 0) return;
+        if (width <= 0 || width == laidOut_) return;
+        laidOut_ = width;
         pic::Font font;
         font.height = kNotesFontPixels;
         double height = 0;
         picture_ = BuildImportNotesPicture(lines_, width, font, platform::QtTextMeasure(), height);
-        setFixedSize(width, static_cast<int>(height + 0.999));
-        // Published with the layout, so a run without a screen reads every line, seen or
-        // scrolled away.
+        lineHeight_ = platform::QtTextMeasure().LineHeight(font);
+        setFixedSize(width, static_cast<int>(std::min(height + 0.999, double(QWIDGETSIZE_MAX))));
+        // Published with the layout (UTF-8), so a run without a screen reads every line, seen
+        // or scrolled away.
         QByteArray texts;
         for (const pic::Primitive& item : picture_.items())
             if (item.kind == pic::Kind::Text)
@@ -204,14 +212,27 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void showEvent(QShowEvent*) override { Relayout(parentWidget()->width()); }
+    void paintEvent(QPaintEvent* e) override {
+        // Only the texts in the rows painted: a long record's notes run to many thousand lines,
+        // each placed below the one before.
+        const std::vector<pic::Primitive>& items = picture_.items();
+        const double top = e->rect().top() - lineHeight_, bottom = e->rect().bottom() + 1;
+        const auto first = std::lower_bound(
+            items.begin(), items.end(), top,
+            [](const pic::Primitive& item, double y) { return item.pts[0].y < y; });
+        pic::Picture shown;
+        for (auto it = first; it != items.end() && it->pts[0].y < bottom; ++it)
+            shown.items().push_back(*it);
         QPainter p(this);
-        platform::RenderPicture(p, picture_);
+        platform::RenderPicture(p, shown);
     }
 
 private:
     std::vector<std::string> lines_;
     pic::Picture picture_;
+    double lineHeight_ = 0;
+    int laidOut_ = -1;  // the width the picture was laid out for
 };
 
 // The scroll area's viewport decides the picture's width.
@@ -240,6 +261,11 @@ QPointer<QDialog>& NotesWindow() {
     return w;
 }
 
+std::function<void(const std::string&)>& ReopenHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
 }  // namespace
 
 namespace dialogs {
@@ -263,21 +289,44 @@ QWidget* ShowImportNotes(QWidget* parent) {
         auto* layout = new QVBoxLayout(w);
         auto* view = new NotesView(w);
         layout->addWidget(new NotesArea(w, view), 1);
+        // The record read again with its names in another code page.
+        auto* row = new QHBoxLayout;
+        auto* pageLabel = new QLabel(QString::fromLatin1(kReopenCodePageLabel), w);
+        auto* pages = new QComboBox(w);
+        pages->setObjectName(QStringLiteral("1328"));
+        for (const std::string& cp : comtrade::CodePages())
+            pages->addItem(QString::fromStdString(cp));
+        pageLabel->setBuddy(pages);
+        auto* reopen = new QPushButton(QString::fromLatin1(kReopenButton), w);
+        reopen->setObjectName(QStringLiteral("1329"));
+        reopen->setAutoDefault(false);
+        QObject::connect(reopen, &QPushButton::clicked, w.data(), [pages] {
+            if (ReopenHandler()) ReopenHandler()(pages->currentText().toStdString());
+        });
+        row->addWidget(pageLabel);
+        row->addWidget(pages);
+        row->addWidget(reopen);
+        row->addStretch(1);
+        layout->addLayout(row);
         auto* box = new QDialogButtonBox(QDialogButtonBox::Close, w);
         box->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("2"));
         QObject::connect(box, &QDialogButtonBox::rejected, w.data(), &QDialog::reject);
         layout->addWidget(box);
     }
-    std::vector<std::string> lines;
-    for (const std::string& line : ImportNoteLines(comtrade::CurrentImport()))
-        lines.push_back(platform::Utf8ToCp932(line));
-    static_cast<NotesView*>(ImportNotesView())->SetLines(std::move(lines));
+    const comtrade::ImportInfo& info = comtrade::CurrentImport();
+    static_cast<NotesView*>(ImportNotesView())->SetLines(ImportNoteLines(info));
+    if (auto* pages = w->findChild<QComboBox*>(QStringLiteral("1328")))
+        pages->setCurrentText(QString::fromStdString(info.selection.codePage));
     w->show();
     w->raise();
     return w.data();
 }
 
 QWidget* ImportNotesWindow() { return NotesWindow().data(); }
+
+void SetReopenHandler(std::function<void(const std::string& codePage)> handler) {
+    ReopenHandler() = std::move(handler);
+}
 
 QWidget* ImportNotesView() {
     QDialog* w = NotesWindow().data();

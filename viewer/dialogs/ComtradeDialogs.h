@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,13 @@ bool ChooseComtradeChannels(const comtrade::Record& record, comtrade::Selection&
                             QWidget* parent);
 
 // The "Import notes" window (template 321) of the record in the store, made when missing and
-// brought up to date; it lists ImportNoteLines of CurrentImport(). Modeless; Esc closes it.
+// brought up to date; it lists ImportNoteLines of CurrentImport() and offers the code pages
+// (1328, at the one the record was read in) to read the record again in (1329). Modeless; Esc
+// closes it.
 QWidget* ShowImportNotes(QWidget* parent);
+// What the notes window's button does with the code page chosen (the viewer reads the record
+// again).
+void SetReopenHandler(std::function<void(const std::string& codePage)> handler);
 // The window while it exists, else nullptr.
 QWidget* ImportNotesWindow();
 // The widget that draws the notes' picture inside the window's scroll area.
