@@ -179,6 +179,51 @@ TEST_F(Measure, FrequencyNoiseFloor) {
     EXPECT_FALSE(plugin::WindowHoldsSignal(nullptr, testrec::kN));
 }
 
+// The same floor in the phase and harmonics rows: a channel of noise alone (a dead line's current
+// after its breaker opened, a healthy feeder's residual) has no phase against the reference and
+// no harmonic ratios, however large its scale makes it; a 1 % load current keeps both. A
+// reference of noise alone gives no channel a phase.
+TEST_F(Measure, PhaseAndHarmonicsNoiseFloor) {
+    uint32_t x = 88172645u;
+    auto noise = [&x](int amplitude) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        return static_cast<int>(x % static_cast<uint32_t>(2 * amplitude + 1)) - amplitude;
+    };
+    const struct {
+        const char* name;
+        double amplitude;  // counts of the 50 Hz wave
+        int noise;         // +- counts on each of `summed` channels
+        int summed;
+        bool shown;
+    } cases[] = {
+        {"noise of one channel", 0, 3, 1, false},
+        {"noise of three channels summed", 0, 3, 3, false},
+        {"noise with a count of mains on it", 1, 3, 1, false},
+        {"1 % load current", 50, 0, 1, true},
+        {"1 % load current with noise", 50, 2, 1, true},
+    };
+    // Channel 2 scaled so that one count is 10 V: noise alone reads volts, not hundredths.
+    testrec::SetChannel(st(), 1, 0, 10.0, 1.0);
+    const int32_t p = 1000;
+    for (const auto& c : cases) {
+        for (int n = 0; n < testrec::kLength; ++n) {
+            double v = c.amplitude * std::sin(kTwoPi * 50.0 * n / testrec::kFs + 1.0);
+            for (int k = 0; k < c.summed; ++k) v += noise(c.noise);
+            st().Analog[1][n] = static_cast<int16_t>(std::lround(v));
+        }
+        const std::string phase = measure::PhaseRow(Host(), 1, p);
+        const std::string harmonics = measure::HarmonicsRow(Host(), 1, p);
+        EXPECT_EQ(phase.find("deg.") != std::string::npos, c.shown) << c.name << ": " << phase;
+        EXPECT_EQ(harmonics.find('%') != std::string::npos, c.shown)
+            << c.name << ": " << harmonics;
+        // Channel 2 as the reference: channel 1's wave has no phase against noise.
+        st().Disp.Kijun_ch = 1;
+        const std::string against = measure::PhaseRow(Host(), 0, p);
+        EXPECT_EQ(against.find("deg.") != std::string::npos, c.shown) << c.name << ": " << against;
+        st().Disp.Kijun_ch = 0;
+    }
+}
+
 TEST_F(Measure, InterpolationOfAZeroCrossing) {
     // A line through 1, -1, -3 (x counted backwards) crosses at x = 0.5.
     EXPECT_DOUBLE_EQ(measure::InterpolateZeroCross(-1.0, 1.0, 3.0), -0.5);
