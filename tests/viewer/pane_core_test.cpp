@@ -841,3 +841,55 @@ TEST(ChangeTime, FirstChange) {
     EXPECT_EQ(FirstChange(st, 0), -1);
     st.StartIndex[16] = 0;
 }
+
+// The first change kept for the panes' repaints follows every change of what it depends on: the
+// channel's samples (set by hand, cut, pasted back, a new document, a load's marks), its start
+// and the record's length; each time it is the first change worked out afresh.
+TEST(ChangeTime, KeptFirstChangeFollowsTheSamplesStartAndLength) {
+    RecordStore& st = Store();
+    ResetRecordForNewDocument();
+    st.Header.Length = st.CommonLength = 2000;
+    st.Header.Sample = 4800;
+    st.StartIndex[16] = st.StartIndex[17] = 0;
+    std::vector<uint8_t> clip;
+    const struct {
+        const char* what;
+        void (*change)(RecordStore&, std::vector<uint8_t>&);
+    } steps[] = {
+        {"nothing yet", [](RecordStore&, std::vector<uint8_t>&) {}},
+        {"a sample set", [](RecordStore&, std::vector<uint8_t>&) { SetDigital(0, 700, true); }},
+        {"an earlier sample set", [](RecordStore&, std::vector<uint8_t>&) { SetDigital(0, 90, true); }},
+        {"the start moved", [](RecordStore& s, std::vector<uint8_t>&) { s.StartIndex[16] = 95; }},
+        {"the record shortened", [](RecordStore& s, std::vector<uint8_t>&) { s.CommonLength = 500; }},
+        {"the record lengthened", [](RecordStore& s, std::vector<uint8_t>&) { s.CommonLength = 2000; }},
+        {"the channel cut",
+         [](RecordStore& s, std::vector<uint8_t>& c) {
+             std::fill(std::begin(s.Disp.Select), std::end(s.Disp.Select), 0);
+             s.Disp.Select[16] = 1;
+             c = clip::CutChannels(s).block;
+         }},
+        {"the channel pasted back",
+         [](RecordStore& s, std::vector<uint8_t>& c) {
+             clip::PasteChannelClip(s, c.data(), c.size());
+         }},
+        {"written behind the store's back, then a load's marks",
+         [](RecordStore& s, std::vector<uint8_t>&) {
+             std::fill(std::begin(s.Digital[0]), std::end(s.Digital[0]), uint16_t{0});
+             s.Digital[0][3] = 0x0100;
+             NoteRecordLengths();
+         }},
+        {"a new document", [](RecordStore& s, std::vector<uint8_t>&) {
+             ResetRecordForNewDocument();
+             s.CommonLength = 2000;
+         }},
+    };
+    for (const auto& step : steps) {
+        step.change(st, clip);
+        for (int d : {0, 1}) EXPECT_EQ(KeptFirstChange(d), FirstChange(st, d)) << step.what << " " << d;
+        // Asked again with nothing changed: the same.
+        EXPECT_EQ(KeptFirstChange(0), FirstChange(st, 0)) << step.what;
+    }
+    EXPECT_EQ(KeptFirstChange(-1), -1);
+    EXPECT_EQ(KeptFirstChange(kDigitalChannels), -1);
+    ResetRecordForNewDocument();
+}

@@ -524,6 +524,24 @@ int FirstChange(const RecordStore& st, int d) {
     return -1;
 }
 
+int KeptFirstChange(int d) {
+    if (d < 0 || d >= kDigitalChannels) return -1;
+    struct Kept {
+        bool valid = false;
+        unsigned version = 0;
+        int start = 0, length = 0;
+        int change = -1;
+    };
+    static Kept kept[kDigitalChannels];
+    const RecordStore& st = Store();
+    Kept& k = kept[d];
+    const unsigned version = DigitalSamplesVersion(d);
+    if (!k.valid || k.version != version || k.start != st.StartIndex[16 + d] ||
+        k.length != st.CommonLength)
+        k = {true, version, st.StartIndex[16 + d], st.CommonLength, FirstChange(st, d)};
+    return k.change;
+}
+
 void SelectByName(ViewerState& d, int& anchor, int docY, bool shift, double y, int dcShown) {
     auto clearAll = [&] {
         for (int& v : d.Select) v = 0;
