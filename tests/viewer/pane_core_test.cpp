@@ -9,6 +9,7 @@
 #include "record/ChannelClip.h"
 #include "record/SampleEnvelope.h"
 #include "viewer/core/FrameCore.h"
+#include "common/VectorPath.h"
 #include "viewer/core/PaneCore.h"
 
 using namespace viewer;
@@ -150,6 +151,21 @@ std::vector<int16_t> NoiseSamples(uint32_t seed) {
     return buf;
 }
 
+// Every vector path this processor runs (the widest first), each put in force for a test in turn,
+// as a processor without the wider ones would take it; the path found in force is put back.
+struct EachVectorPath {
+    std::vector<vectorpath::Path> paths;
+    vectorpath::Path before = vectorpath::Current();
+    EachVectorPath() {
+        for (int p = static_cast<int>(vectorpath::Supported()); p >= 0; --p)
+            paths.push_back(static_cast<vectorpath::Path>(p));
+    }
+    ~EachVectorPath() { vectorpath::Force(before); }
+    static std::string Name(vectorpath::Path p) {
+        return p == vectorpath::Path::Avx2 ? "avx2" : p == vectorpath::Path::Sse2 ? "sse2" : "scalar";
+    }
+};
+
 TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
     std::vector<int16_t> buf = NoiseSamples(99);
     // Scales whose samples per column are not whole numbers, lie just beside one, or give
@@ -182,14 +198,19 @@ TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
                                {0, 2000, 131000, 0}};
     std::vector<Pt> line, refLine;
     std::vector<ColumnSpan> spans, refSpans;
-    for (double x : scales) {
-        for (const TraceCase& c : cases) {
-            const SampleSpan span{c.first, c.last};
-            BuildTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, line, spans);
-            ReferenceTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, refLine,
-                           refSpans);
-            ExpectSameTrace(line, spans, refLine, refSpans,
-                            "scale " + std::to_string(x) + " from " + std::to_string(c.first));
+    EachVectorPath each;
+    for (const vectorpath::Path path : each.paths) {
+        vectorpath::Force(path);
+        for (double x : scales) {
+            for (const TraceCase& c : cases) {
+                const SampleSpan span{c.first, c.last};
+                BuildTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, line, spans);
+                ReferenceTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, refLine,
+                               refSpans);
+                ExpectSameTrace(line, spans, refLine, refSpans,
+                                each.Name(path) + " scale " + std::to_string(x) + " from " +
+                                    std::to_string(c.first));
+            }
         }
     }
 }
@@ -219,11 +240,14 @@ TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
     std::vector<Pt> line, refLine;
     std::vector<ColumnSpan> spans, refSpans;
     std::vector<uint8_t> white(40000);
+    EachVectorPath each;
+    for (const vectorpath::Path path : each.paths)
     for (const Piece& piece : pieces)
         for (double x : scales)
             for (double a : amplitudes)
                 for (int centre : {400, -7}) {
-                    const std::string what = "scale " + std::to_string(x) + " amplitude " +
+                    vectorpath::Force(path);
+                    const std::string what = each.Name(path) + " scale " + std::to_string(x) + " amplitude " +
                                              std::to_string(a) + " start " +
                                              std::to_string(piece.bufStart);
                     const SampleSpan span{piece.first, piece.last};
@@ -246,12 +270,10 @@ TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
                     const size_t set = static_cast<size_t>(fill.at - white.data());
                     ASSERT_GE(set, 1u) << what;
                     EXPECT_EQ((set - 1) % 256, 0u) << what;
-#if defined(__x86_64__) || defined(__i386__)
-                    if (__builtin_cpu_supports("avx2")) {
+                    if (vectorpath::UseAvx2()) {
                         EXPECT_EQ(set - 1, std::min<size_t>(columns.size(), 39996 / 256) * 256)
                             << what;
                     }
-#endif
                     ASSERT_LE(fill.at, white.data() + white.size() - 3) << what;
                     EXPECT_EQ(fill.end, white.data() + white.size() - 3) << what;
                     ASSERT_EQ(white[0], 0) << what;
