@@ -166,13 +166,14 @@ BENCH_RATIO_AT_MOST("cursor step with every window open, a cycle into the fault 
                     "BM_CursorStepEveryMeasureWindowAtFault", "BM_FullRepaintStandardScaleAtFault",
                     0.5);
 
-BENCH_RATIO_AT_MOST("cursor step with every window open and the pane, relay operating times on "
-                    "against off",
-                    "BM_CursorStepEveryMeasureWindowAndPaneRelayTimes",
-                    "BM_CursorStepEveryMeasureWindowAndPane", 1.1);
-BENCH_RATIO_AT_MOST("cursor step with every window open and the pane, relay operating times on, "
-                    "against a full repaint",
-                    "BM_CursorStepEveryMeasureWindowAndPaneRelayTimes",
-                    "BM_FullRepaintStandardScale", 1.3);
+BENCH_RATIO_AT_MOST(
+    "cursor step with every window open and the pane, relay operating times on "
+    "against off",
+    "BM_CursorStepEveryMeasureWindowAndPaneRelayTimes", "BM_CursorStepEveryMeasureWindowAndPane",
+    1.1);
+BENCH_RATIO_AT_MOST(
+    "cursor step with every window open and the pane, relay operating times on, "
+    "against a full repaint",
+    "BM_CursorStepEveryMeasureWindowAndPaneRelayTimes", "BM_FullRepaintStandardScale", 1.3);
 
 int main(int argc, char** argv) { return benchsupport::RunQtBenchmarks(argc, argv); }

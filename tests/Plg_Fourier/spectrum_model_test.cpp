@@ -115,8 +115,8 @@ TEST_F(SpectrumModelTest, ChannelsWithoutSignalOrScaleLieOnTheBaseLine) {
              for (int i = 0; i < testrec::kLength; ++i) {
                  r = r * 1103515245u + 12345u;
                  const double wave = std::sin(2 * kCalcPi * i / testrec::kN);
-                 s.Analog[9][i] = static_cast<int16_t>(static_cast<int>((r >> 16) % 7) - 3 +
-                                                       std::lround(wave));
+                 s.Analog[9][i] =
+                     static_cast<int16_t>(static_cast<int>((r >> 16) % 7) - 3 + std::lround(wave));
              }
              testrec::SetChannel(s, 9, 1, 1.0, 1.0);  // a count is 1.4 A: well above 0.01
          },

@@ -16,7 +16,10 @@ void FixedTime(benchmark::State& state, double seconds) {
 
 // A reporter that writes nowhere, keeping the goal reporter's times.
 struct QuietGoalReporter : benchsupport::GoalReporter {
-    QuietGoalReporter() { SetOutputStream(&sink); SetErrorStream(&sink); }
+    QuietGoalReporter() {
+        SetOutputStream(&sink);
+        SetErrorStream(&sink);
+    }
     std::ostringstream sink;
 };
 
@@ -42,9 +45,9 @@ TEST(BenchmarkGoals, TimePerIterationWhateverTheRepetitions) {
     QuietGoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto& c : cases) {
-        const std::string name = std::string(c.name) + "/iterations:" +
-                                 std::to_string(c.iterations) + "/repeats:" +
-                                 std::to_string(c.repetitions) + "/manual_time";
+        const std::string name = std::string(c.name) +
+                                 "/iterations:" + std::to_string(c.iterations) +
+                                 "/repeats:" + std::to_string(c.repetitions) + "/manual_time";
         const auto it = reporter.Seconds().find(name);
         ASSERT_NE(it, reporter.Seconds().end()) << name;
         EXPECT_NEAR(it->second, c.seconds, c.seconds * 1e-9) << name;
@@ -58,8 +61,14 @@ TEST(BenchmarkGoals, TimePerIterationWhateverTheRepetitions) {
 
 // A ratio of two benchmarks with repetitions is the ratio of their times per iteration.
 TEST(BenchmarkGoals, RatioOfRepeatedRuns) {
-    benchmark::RegisterBenchmark("Slow", FixedTime, 0.03)->UseManualTime()->Iterations(3)->Repetitions(3);
-    benchmark::RegisterBenchmark("Fast", FixedTime, 0.01)->UseManualTime()->Iterations(5)->Repetitions(3);
+    benchmark::RegisterBenchmark("Slow", FixedTime, 0.03)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Repetitions(3);
+    benchmark::RegisterBenchmark("Fast", FixedTime, 0.01)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Repetitions(3);
     QuietGoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchsupport::Goal goal{benchsupport::Goal::AtMost, "slow to fast",

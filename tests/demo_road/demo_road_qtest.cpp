@@ -25,26 +25,9 @@
 #include "plugin/HostDataFill.h"
 #include "record/OscFile.h"
 #include "record/RecordStore.h"
+#include "tests/support/TextsFile.h"
 
 namespace {
-
-// Sections of the texts file: caption -> lines.
-QMap<QString, QStringList> ReadSections(const QString& path) {
-    QFile f(path);
-    QMap<QString, QStringList> out;
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    QString current;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QString line = QString::fromLatin1(raw);
-        if (line.startsWith('[') && line.endsWith(']')) {
-            current = line.mid(1, line.size() - 2);
-            out[current];
-        } else if (!current.isEmpty() && !line.isEmpty()) {
-            out[current].append(line);
-        }
-    }
-    return out;
-}
 
 double Number(const QString& text, const QString& pattern) {
     const QRegularExpressionMatch m = QRegularExpression(pattern).match(text);
@@ -120,7 +103,7 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
     // The converter ends at once; the viewer it started runs the steps and ends with them.
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(done), qPrintable(said()), 120000);
 
-    const QMap<QString, QStringList> s = ReadSections(texts);
+    const QMap<QString, QStringList> s = testsupport::ReadTextsSections(texts);
     const QString all = [&] {
         QString t;
         for (auto it = s.begin(); it != s.end(); ++it)
@@ -294,7 +277,7 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
     QVERIFY2(QFile::exists(done2), qPrintable(viewerSaid));
     // The locus window opened on the plane and registration the record holds, with every input
     // it needs.
-    const QMap<QString, QStringList> second = ReadSections(located);
+    const QMap<QString, QStringList> second = testsupport::ReadTextsSections(located);
     QVERIFY2(second.contains("Locus (R-X plane)"), qPrintable(second.keys().join('\n')));
     // It painted and published its texts (the step runner waited for them).
     QVERIFY2(!second.value("Locus (R-X plane)").isEmpty(), qPrintable(viewerSaid));

@@ -15,6 +15,7 @@
 #include "common/MessageSink.h"
 #include "record/OscFile.h"
 #include "record/RecordStore.h"
+#include "tests/support/TextsFile.h"
 #include "tests/support/DemoRecord.h"
 #include "tests/support/StartedViewer.h"
 
@@ -24,25 +25,8 @@ std::string g_dir;
 constexpr int kLimitMs = 120000;
 
 // Analog rows (1-based) of the demo record.
-constexpr int kDeadRows[] = {5, 6, 7, 8, 12};  // Ia Ib Ic Io of the open line, the feeder's I'o
+constexpr int kDeadRows[] = {5, 6, 7, 8, 12};      // Ia Ib Ic Io of the open line, the feeder's I'o
 constexpr int kLiveRows[] = {1, 2, 3, 9, 10, 11};  // Va Vb Vc, the feeder's I'a I'b I'c
-
-QMap<QString, QStringList> ReadSections(const QString& path) {
-    QFile f(path);
-    QMap<QString, QStringList> out;
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    QString current;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QString line = QString::fromLatin1(raw);
-        if (line.startsWith('[') && line.endsWith(']')) {
-            current = line.mid(1, line.size() - 2);
-            out[current];
-        } else if (!current.isEmpty() && !line.trimmed().isEmpty()) {
-            out[current].append(line);
-        }
-    }
-    return out;
-}
 
 // The line of a sixteen-row window for analog row n (" n : ...").
 QString Row(const QStringList& lines, int n) {
@@ -92,7 +76,8 @@ private slots:
             "run 32780; shown Phase; run 32772; shown Harmonics(%); run 32771; shown Frequency; "
             "plugin 11; shown RMS Value; plugin 12; shown Symmetrical component; plugin 13; "
             "shown Power; plugin 14; shown Impedance; plugin 21; shown Vector - Cursor1; "
-            "texts " + texts + "; quit";
+            "texts " +
+            texts + "; quit";
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -106,7 +91,7 @@ private slots:
         if (!finished) p.kill(), p.waitForFinished(5000);
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(finished && p.exitCode() == 0, qPrintable(err));
-        const QMap<QString, QStringList> s = ReadSections(texts);
+        const QMap<QString, QStringList> s = testsupport::ReadTextsSections(texts);
         QString all;
         for (auto it = s.begin(); it != s.end(); ++it)
             all += "[" + it.key() + "]\n" + it.value().join('\n') + "\n";
@@ -119,14 +104,16 @@ private slots:
             const QStringList lines = s.value(t.caption);
             for (int n : kDeadRows) {
                 const QString row = Row(lines, n);
-                QVERIFY2(row.contains("-----") && !row.contains(t.value) &&
-                             !row.contains(QRegularExpression("[0-9]\\.[0-9]")),
-                         qPrintable(QString("%1 row %2: %3\n%4").arg(t.caption).arg(n).arg(row, all)));
+                QVERIFY2(
+                    row.contains("-----") && !row.contains(t.value) &&
+                        !row.contains(QRegularExpression("[0-9]\\.[0-9]")),
+                    qPrintable(QString("%1 row %2: %3\n%4").arg(t.caption).arg(n).arg(row, all)));
             }
             for (int n : kLiveRows) {
                 const QString row = Row(lines, n);
-                QVERIFY2(row.contains(t.value),
-                         qPrintable(QString("%1 row %2: %3\n%4").arg(t.caption).arg(n).arg(row, all)));
+                QVERIFY2(
+                    row.contains(t.value),
+                    qPrintable(QString("%1 row %2: %3\n%4").arg(t.caption).arg(n).arg(row, all)));
             }
         }
 

@@ -5,9 +5,8 @@
 #include <QScreen>
 #include <QtTest/QtTest>
 
-#include "record/OscFile.h"
 #include "tests/support/StartedViewer.h"
-#include "tools/recordgen/RecordGen.h"
+#include "tests/viewer/FaultRecord.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/Panes.h"
 #include "viewer/core/Measure.h"
@@ -17,27 +16,6 @@
 namespace {
 
 std::string g_dir;
-
-// The synthetic fault record with the automatic search on, shown at X_Width.
-std::string WriteRecord(const std::string& name, double xWidth) {
-    SyntheticRecordOptions o;
-    o.frequency = 4800;
-    o.length = 9600;
-    o.trigger = 2400;
-    FillSyntheticRecord(o);
-    ViewerState& d = Store().Disp;
-    d.Time = 0;
-    d.Active = 1;
-    d.JikoFirst = 1;
-    d.X_Width = xWidth;
-    d.Y_Width = 0.2;
-    for (int k = 0; k < kCursors; ++k) d.NewLine[k] = 0, d.CursorOnOff[k] = 0;
-    std::vector<uint8_t> bytes;
-    OscFileWriter::Build(bytes);
-    const std::string path = g_dir + name;
-    WriteFileAtomically(path, bytes.data(), bytes.size());
-    return path;
-}
 
 int FaultSlot() {
     for (int i = 0; i < CMainFrame::kResultWindows; ++i)
@@ -63,7 +41,8 @@ private slots:
     // main window every time, and right of the fault wherever the main window leaves it room.
     void insideTheMainWindowBesideTheFault() {
         QFETCH(double, xWidth);
-        testsupport::StartedViewer v({WriteRecord("fault.osc", xWidth)});
+        testsupport::StartedViewer v(
+            {testsupport::WriteFaultRecord(g_dir + "fault.osc", true, xWidth)});
         QVERIFY(v.ok);
         CMainFrame* frame = v.frame();
         QTRY_VERIFY(frame->ResultWindow(FaultSlot()) != nullptr);
@@ -72,18 +51,18 @@ private slots:
         QCoreApplication::processEvents();
         const QRect outer = frame->frameGeometry();
         const QRect inner = w->frameGeometry();
-        const QString where = "window " + Text(inner) + " in frame " + Text(outer) +
-                              " on screen " + Text(w->screen()->geometry());
+        const QString where = "window " + Text(inner) + " in frame " + Text(outer) + " on screen " +
+                              Text(w->screen()->geometry());
         QVERIFY2(outer.contains(inner), qPrintable(where));
 
         // Right of the fault's end (cursor 2) when the frame has room for it there.
         const ViewerState& d = Store().Disp;
         QWidget* port = v.wave()->viewport();
-        const int end = port->mapToGlobal(
-                                 QPoint(static_cast<int>(d.NewLine[2] * viewer::EffectiveX(d) -
-                                                         v.wave()->HScroll()),
-                                        0))
-                            .x();
+        const int end =
+            port->mapToGlobal(QPoint(static_cast<int>(d.NewLine[2] * viewer::EffectiveX(d) -
+                                                      v.wave()->HScroll()),
+                                     0))
+                .x();
         if (end + viewer::kBesideGap + inner.width() <= outer.right() + 1)
             QVERIFY2(inner.x() >= end, qPrintable(where + " fault end " + QString::number(end)));
     }

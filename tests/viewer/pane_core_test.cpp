@@ -162,7 +162,9 @@ struct EachVectorPath {
     }
     ~EachVectorPath() { vectorpath::Force(before); }
     static std::string Name(vectorpath::Path p) {
-        return p == vectorpath::Path::Avx2 ? "avx2" : p == vectorpath::Path::Sse2 ? "sse2" : "scalar";
+        return p == vectorpath::Path::Avx2   ? "avx2"
+               : p == vectorpath::Path::Sse2 ? "sse2"
+                                             : "scalar";
     }
 };
 
@@ -241,14 +243,16 @@ TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
     std::vector<ColumnSpan> spans, refSpans;
     std::vector<uint8_t> white(40000);
     EachVectorPath each;
+    std::vector<std::pair<vectorpath::Path, int>> pathsAndCentres;
     for (const vectorpath::Path path : each.paths)
+        for (int centre : {400, -7}) pathsAndCentres.emplace_back(path, centre);
     for (const Piece& piece : pieces)
         for (double x : scales)
             for (double a : amplitudes)
-                for (int centre : {400, -7}) {
+                for (const auto& [path, centre] : pathsAndCentres) {
                     vectorpath::Force(path);
-                    const std::string what = each.Name(path) + " scale " + std::to_string(x) + " amplitude " +
-                                             std::to_string(a) + " start " +
+                    const std::string what = each.Name(path) + " scale " + std::to_string(x) +
+                                             " amplitude " + std::to_string(a) + " start " +
                                              std::to_string(piece.bufStart);
                     const SampleSpan span{piece.first, piece.last};
                     TraceColumns(span, x, runs);
@@ -880,10 +884,13 @@ TEST(ChangeTime, KeptFirstChangeFollowsTheSamplesStartAndLength) {
     } steps[] = {
         {"nothing yet", [](RecordStore&, std::vector<uint8_t>&) {}},
         {"a sample set", [](RecordStore&, std::vector<uint8_t>&) { SetDigital(0, 700, true); }},
-        {"an earlier sample set", [](RecordStore&, std::vector<uint8_t>&) { SetDigital(0, 90, true); }},
+        {"an earlier sample set",
+         [](RecordStore&, std::vector<uint8_t>&) { SetDigital(0, 90, true); }},
         {"the start moved", [](RecordStore& s, std::vector<uint8_t>&) { s.StartIndex[16] = 95; }},
-        {"the record shortened", [](RecordStore& s, std::vector<uint8_t>&) { s.CommonLength = 500; }},
-        {"the record lengthened", [](RecordStore& s, std::vector<uint8_t>&) { s.CommonLength = 2000; }},
+        {"the record shortened",
+         [](RecordStore& s, std::vector<uint8_t>&) { s.CommonLength = 500; }},
+        {"the record lengthened",
+         [](RecordStore& s, std::vector<uint8_t>&) { s.CommonLength = 2000; }},
         {"the channel cut",
          [](RecordStore& s, std::vector<uint8_t>& c) {
              std::fill(std::begin(s.Disp.Select), std::end(s.Disp.Select), 0);
@@ -900,14 +907,16 @@ TEST(ChangeTime, KeptFirstChangeFollowsTheSamplesStartAndLength) {
              s.Digital[0][3] = 0x0100;
              NoteRecordLengths();
          }},
-        {"a new document", [](RecordStore& s, std::vector<uint8_t>&) {
+        {"a new document",
+         [](RecordStore& s, std::vector<uint8_t>&) {
              ResetRecordForNewDocument();
              s.CommonLength = 2000;
          }},
     };
     for (const auto& step : steps) {
         step.change(st, clip);
-        for (int d : {0, 1}) EXPECT_EQ(KeptFirstChange(d), FirstChange(st, d)) << step.what << " " << d;
+        for (int d : {0, 1})
+            EXPECT_EQ(KeptFirstChange(d), FirstChange(st, d)) << step.what << " " << d;
         // Asked again with nothing changed: the same.
         EXPECT_EQ(KeptFirstChange(0), FirstChange(st, 0)) << step.what;
     }

@@ -319,7 +319,8 @@ void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, in
                 continue;
             }
             const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c));
-            const __m128i v = _mm_srai_epi32(_mm_unpackhi_epi16(in, in), 16);  // first, last, lo, hi
+            const __m128i v =
+                _mm_srai_epi32(_mm_unpackhi_epi16(in, in), 16);  // first, last, lo, hi
             const __m128i ends = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(v), s));
             const __m128i range =
                 _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(v, v)), s));
