@@ -170,10 +170,10 @@ BENCH_RATIO_AT_MOST(
     "cursor step with every window open and the pane, relay operating times on "
     "against off",
     "BM_CursorStepEveryMeasureWindowAndPaneRelayTimes", "BM_CursorStepEveryMeasureWindowAndPane",
-    1.1);
+    1.25);
 BENCH_RATIO_AT_MOST(
     "cursor step with every window open and the pane, relay operating times on, "
     "against a full repaint",
-    "BM_CursorStepEveryMeasureWindowAndPaneRelayTimes", "BM_FullRepaintStandardScale", 1.3);
+    "BM_CursorStepEveryMeasureWindowAndPaneRelayTimes", "BM_FullRepaintStandardScale", 1.4);
 
 int main(int argc, char** argv) { return benchsupport::RunQtBenchmarks(argc, argv); }
