@@ -1,7 +1,8 @@
 // The impedance window: the picture of OhmLines, rebuilt at every paint, and button 1000
 // "&Setting Calculation", which edits the window's compensation values (0 at every opening) in
 // a modal dialog and repaints after OK. With "Flag_FL2" 1 the window is 120 pixels taller, the
-// button 60 pixels higher and the caption "Impedance,FL".
+// button 60 pixels higher and the caption "Impedance,FL"; its check box "Read at the cursor"
+// (clear at every opening) reads the distances at the cursor instead of over the fault.
 #pragma once
 
 #include "Plg_Ohm/OhmLines.h"
@@ -23,4 +24,5 @@ protected:
 
 private:
     ohm::Compensation comp_;
+    ohm::ReadingMode mode_ = ohm::ReadingMode::Fault;
 };

@@ -1,12 +1,15 @@
 #include "Plg_Ohm/OhmLines.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "calc/Calc.h"
+#include "common/LineConstLimits.h"
 #include "common/LangText.h"
 #include "platform/Encoding.h"
 #include "plugin/ResultLook.h"
@@ -165,6 +168,23 @@ Table ComputeTable(const plugin::HostView& host, const Compensation& comp) {
 // ---------------------------------------------------------------------------------------------
 // Line constants and the fault distance
 
+namespace {
+
+// A constant as the window writes it: "%8.5f" while that stays short, else the "%g" form.
+std::string ConstantText(float v, const char* fixed) {
+    if (std::isfinite(v) && std::fabs(v) < 10000.0f) return plugin::Format(fixed, v);
+    return plugin::Format("%.4g", v);
+}
+
+// R + jX, or R - jX for a negative reactance.
+std::string ComplexText(float r, float x) {
+    const bool negative = x < 0.0f;
+    return ConstantText(r, "%8.5f") + (negative ? " - j" : " + j") +
+           ConstantText(negative ? -x : x, "%-8.5f");
+}
+
+}  // namespace
+
 int FindLineConstant(const plugin::HostView& host) {
     const ViewerState* d = host.Disp();
     if (d == nullptr) return -1;
@@ -184,9 +204,9 @@ std::string FormatLineConstant(const plugin::HostView& host, int line) {
     switch (line) {
         case 0:
             return plugin::Format(" (Setting CT:%d-%d PT:%d)", lc.ctSet, lc.otherCtSet, lc.ptSet);
-        case 1: return plugin::Format("Z0  = %8.5f + j%-8.5f", lc.r0, lc.x0);
-        case 2: return plugin::Format("Z1  = %8.5f + j%-8.5f", lc.r1, lc.x1);
-        case 3: return plugin::Format("Zom = %8.5f + j%-8.5f", lc.rm, lc.xm);
+        case 1: return "Z0  = " + ComplexText(lc.r0, lc.x0);
+        case 2: return "Z1  = " + ComplexText(lc.r1, lc.x1);
+        case 3: return "Zom = " + ComplexText(lc.rm, lc.xm);
         default: return {};
     }
 }
@@ -252,61 +272,260 @@ bool DistancePair(const plugin::HostView& host, int c, int32_t p, int32_t pq, bo
     return true;
 }
 
-std::string DistanceText(float num, float den) {
-    if (den == 0.0f) return "------km";
-    const float d = num / den;
+std::string DistanceTextOf(float d) {
     if (d > -100.0f && d < 100.0f) return plugin::Format("%6.2fkm", d);
     if (d > -1000.0f && d < 1000.0f) return plugin::Format("%6.1fkm", d);
     return "------km";
 }
 
+constexpr const char* kNoDistance = "------km";
+
+// A loop's distance at one position: a number, or the text shown instead.
+struct Distance {
+    bool number = false;
+    float km = 0.0f;
+    std::string text;  // when not a number
+};
+
+// The reactance-method distance of loop j at position p (p - N/4 >= N is the caller's check)
+// with the constants of record lc, which no check refuses.
+Distance DistanceAt(const plugin::HostView& host, const plugin::LineConstant& lc, LoopKind kind,
+                    int j, int32_t p) {
+    const int32_t pq = p - host.N() / 4;
+    const bool earth = kind == LoopKind::Earth;
+    Distance out;
+    const int pt = lc.ptSet - 1;
+    const int ct = lc.ctSet - 1;
+    const int jn = (j + 1) % 3;
+    const bool ratio = lc.ratioFlag == 1;
+    auto pair = [&](int set, int entry, Pair& v) {
+        return DistancePair(host, host.PhaseSetChannel(set, entry), p, pq, ratio, v);
+    };
+    float num = 0.0f, den = 0.0f;
+    if (!earth) {
+        Pair v1, v2, i1, i2;
+        if (!pair(pt, kSouVa + j, v1) || !pair(pt, kSouVa + jn, v2) || !pair(ct, kSouIa + j, i1) ||
+            !pair(ct, kSouIa + jn, i2)) {
+            out.text = ChannelMissingText();
+            return out;
+        }
+        const float dv1 = v1.re - v2.re, dv2 = v1.im - v2.im;
+        const float di1 = i1.re - i2.re, di2 = i1.im - i2.im;
+        den = lc.x1 * (di1 * di1 + di2 * di2);
+        num = di1 * dv2 - di2 * dv1;
+    } else {
+        Pair e, a, z, m;
+        if (!pair(pt, kSouVa + j, e) || !pair(ct, kSouIa + j, a) || !pair(ct, kSouI0, z) ||
+            (lc.otherCtSet != 0 && !pair(lc.otherCtSet - 1, kSouI0Other, m))) {
+            out.text = ChannelMissingText();
+            return out;
+        }
+        // Without a parallel line Rm and Xm are 0 here, so its terms vanish.
+        den = lc.x1 * (a.re * z.re + a.im * z.im) + lc.r1 * (a.im * z.re - a.re * z.im) +
+              (lc.x0 - lc.x1) * (z.re * z.re + z.im * z.im) / 3.0f +
+              lc.rm * (m.im * z.re - z.im * m.re) / 3.0f +
+              lc.xm * (m.re * z.re + m.im * z.im) / 3.0f;
+        num = e.im * z.re - e.re * z.im;
+    }
+    const float d = den == 0.0f ? 0.0f : num / den;
+    if (den == 0.0f || !std::isfinite(d)) {
+        out.text = kNoDistance;
+        return out;
+    }
+    out.number = true;
+    out.km = d;
+    return out;
+}
+
+// The record the window's sets select, with the text a loop shows without a distance: empty
+// without a record, the parallel-line text for an earth loop whose mutual terms need the other
+// feeder, dashes for constants no line has. Empty `text` and true: distances can be read.
+bool LineForDistances(const plugin::HostView& host, LoopKind kind, plugin::LineConstant& lc,
+                      std::string& text) {
+    text.clear();
+    if (!host.LineConstantAt(FindLineConstant(host), lc)) return false;
+    if (kind == LoopKind::Earth && lc.otherCtSet == 0 && (lc.rm != 0.0f || lc.xm != 0.0f)) {
+        text = ParallelLineMissingText();
+        return false;
+    }
+    if (!LineConstantProblem(lc).empty()) {
+        text = kNoDistance;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+int32_t DistanceSpan(int32_t n) { return n + n / 4; }
 
 std::string FormatFaultDistance(const plugin::HostView& host, LoopKind kind, int j) {
     const int32_t n = host.N();
     int32_t p = 0;
     if (j < 0 || j > 2) return {};
-    if (!host.ActivePos(p) || n < 1 || p >= host.CommonLength()) return "------km";
-    const int32_t pq = p - n / 4;
-    if (pq < n) return "------km";
-
+    if (!host.ActivePos(p) || n < 1 || p >= host.CommonLength()) return kNoDistance;
+    if (p - n / 4 < n) return kNoDistance;
     plugin::LineConstant lc;
-    if (!host.LineConstantAt(FindLineConstant(host), lc)) return {};
-    const bool earth = kind == LoopKind::Earth;
-    if (earth && lc.otherCtSet == 0 && (lc.rm != 0.0f || lc.xm != 0.0f))
-        return ParallelLineMissingText();
+    std::string text;
+    if (!LineForDistances(host, kind, lc, text)) return text;
+    const Distance d = DistanceAt(host, lc, kind, j, p);
+    return d.number ? DistanceTextOf(d.km) : d.text;
+}
 
-    const int pt = lc.ptSet - 1;
-    const int ct = lc.ctSet - 1;
-    const int jn = (j + 1) % 3;
-    const bool ratio = lc.ratioFlag == 1;
-    auto pair = [&](int set, int entry, Pair& out) {
-        return DistancePair(host, host.PhaseSetChannel(set, entry), p, pq, ratio, out);
-    };
-
-    if (!earth) {
-        Pair v1, v2, i1, i2;
-        if (!pair(pt, kSouVa + j, v1) || !pair(pt, kSouVa + jn, v2) || !pair(ct, kSouIa + j, i1) ||
-            !pair(ct, kSouIa + jn, i2))
-            return ChannelMissingText();
-        const float dv1 = v1.re - v2.re, dv2 = v1.im - v2.im;
-        const float di1 = i1.re - i2.re, di2 = i1.im - i2.im;
-        const float den = lc.x1 * (di1 * di1 + di2 * di2);
-        const float num = di1 * dv2 - di2 * dv1;
-        return DistanceText(num, den);
+FaultStretch FindFaultStretch(const plugin::HostView& host, const plugin::LineConstant& lc,
+                              int32_t near) {
+    FaultStretch out;
+    const int32_t n = host.N();
+    const int32_t len = host.CommonLength();
+    if (n < 4 || len < 2 * n) return out;
+    std::vector<uint8_t> picked(static_cast<size_t>(len), 0);
+    bool any = false;
+    for (int entry : {int(kSouIa), kSouIa + 1, kSouIa + 2, int(kSouI0)}) {
+        const int c = host.PhaseSetChannel(lc.ctSet - 1, entry);
+        const OscChannelRecord* ch = host.Channel(c);
+        const int16_t* last = host.Span(c, len - 1, len);
+        if (ch == nullptr || last == nullptr || !plugin::PhasorUsable(*ch)) continue;
+        const int16_t* x = last - (len - 1);
+        int32_t healthy = 0, peak = 0;
+        for (int32_t i = 0; i < n; ++i) healthy = std::max<int32_t>(healthy, std::abs(x[i]));
+        for (int32_t i = 0; i < len; ++i) peak = std::max<int32_t>(peak, std::abs(x[i]));
+        const int32_t level = std::max(2 * healthy + 24, peak / 4);
+        for (int32_t i = n; i < len; ++i)
+            if (std::abs(static_cast<int32_t>(x[i])) > level) picked[static_cast<size_t>(i)] = 1;
+        any = true;
     }
+    if (!any) return out;
+    // Positions whose windows touch a stretch count as at it.
+    const int32_t span = DistanceSpan(n);
+    auto distance = [&](int32_t start, int32_t end) -> int64_t {
+        if (near < start) return static_cast<int64_t>(start) - near;
+        const int64_t touched = static_cast<int64_t>(end) + span - 1;
+        return near < touched ? 0 : near - touched + 1;
+    };
+    int64_t best = -1;
+    auto consider = [&](int32_t start, int32_t end) {
+        if (end - start < n / 2) return;
+        const int64_t dist = distance(start, end);
+        if (best < 0 || dist < best) {
+            best = dist;
+            out.start = start;
+            out.end = end;
+        }
+    };
+    int32_t start = -1, end = -1;
+    for (int32_t i = n; i < len; ++i) {
+        if (!picked[static_cast<size_t>(i)]) continue;
+        if (start >= 0 && i - end > n) {
+            consider(start, end);
+            start = -1;
+        }
+        if (start < 0) start = i;
+        end = i + 1;
+    }
+    if (start >= 0) consider(start, end);
+    return out;
+}
 
-    Pair e, a, z, m;
-    if (!pair(pt, kSouVa + j, e) || !pair(ct, kSouIa + j, a) || !pair(ct, kSouI0, z))
-        return ChannelMissingText();
-    if (lc.otherCtSet != 0 && !pair(lc.otherCtSet - 1, kSouI0Other, m)) return ChannelMissingText();
-    // Without a parallel line Rm and Xm are 0 here, so its terms vanish.
-    const float den = lc.x1 * (a.re * z.re + a.im * z.im) + lc.r1 * (a.im * z.re - a.re * z.im) +
-                      (lc.x0 - lc.x1) * (z.re * z.re + z.im * z.im) / 3.0f +
-                      lc.rm * (m.im * z.re - z.im * m.re) / 3.0f +
-                      lc.xm * (m.re * z.re + m.im * z.im) / 3.0f;
-    const float num = e.im * z.re - e.re * z.im;
-    return DistanceText(num, den);
+namespace {
+
+std::string Ms(const plugin::HostView& host, int32_t p) {
+    const double fs = host.Fs();
+    return plugin::Format("%.1f", fs > 0 ? p * 1000.0 / fs : 0.0);
+}
+
+// The fault's positions whose two windows hold fault samples only: [first, end - 1].
+int32_t FirstWhollyWithin(const FaultStretch& f, int32_t n) {
+    return f.start + DistanceSpan(n) - 1;
+}
+
+std::string TooShortNote(const plugin::HostView& host, const FaultStretch& f) {
+    return "fault " + Ms(host, f.start) + "-" + Ms(host, f.end) +
+           "ms: too short for a distance (1.25 cycles)";
+}
+
+}  // namespace
+
+Reading PlanReading(const plugin::HostView& host, ReadingMode mode) {
+    Reading r;
+    const int32_t n = host.N();
+    plugin::LineConstant lc;
+    if (!host.LineConstantAt(FindLineConstant(host), lc)) return r;
+    const std::string problem = LineConstantProblem(lc);
+    if (!problem.empty()) {
+        r.problem = "Line constants: " + problem;
+        r.note = r.problem;
+        return r;
+    }
+    int32_t p = 0;
+    const bool cursor = host.ActivePos(p) && n >= 1 && p < host.CommonLength();
+    const FaultStretch f = FindFaultStretch(host, lc, cursor ? p : 0);
+    auto atCursor = [&](const char* note) {
+        if (!cursor || p - n / 4 < n) {
+            r.problem = "the cursor is less than 1.25 cycles into the record";
+            r.note = r.problem;
+            return r;
+        }
+        r.value = true;
+        r.from = r.to = p;
+        r.note = plugin::Format(note, Ms(host, p).c_str());
+        return r;
+    };
+    if (!f.Found()) return atCursor("no fault current on the line: read at the cursor, %sms");
+    const int32_t first = FirstWhollyWithin(f, n);
+    const int32_t last = f.end - 1;
+    if (first > last) {
+        r.problem = TooShortNote(host, f);
+        r.note = r.problem;
+        return r;
+    }
+    if (mode == ReadingMode::Fault) {
+        r.value = true;
+        r.from = std::max(first, last - n + 1);
+        r.to = last;
+        r.note = "fault " + Ms(host, f.start) + "-" + Ms(host, f.end) + "ms, read over " +
+                 Ms(host, r.from) + "-" + Ms(host, r.to) + "ms";
+        return r;
+    }
+    // The cursor's windows wholly before or after the fault, or wholly within it.
+    const int32_t windowStart = p - DistanceSpan(n) + 1;
+    if (!cursor || p < f.start || windowStart >= f.end || (p >= first && p <= last))
+        return atCursor("read at the cursor, %sms");
+    r.value = true;
+    r.from = r.to = p < first ? first : last;
+    r.note = "read at " + Ms(host, r.from) + "ms, the nearest point wholly in the fault";
+    return r;
+}
+
+std::string FormatReadDistance(const plugin::HostView& host, const Reading& r, LoopKind kind,
+                               int j) {
+    if (j < 0 || j > 2) return {};
+    plugin::LineConstant lc;
+    std::string text;
+    if (!LineForDistances(host, kind, lc, text)) return text;
+    if (!r.value) return kNoDistance;
+    // At most 64 positions of the stretch, spread evenly over it.
+    const int64_t count = static_cast<int64_t>(r.to) - r.from + 1;
+    const int64_t step = std::max<int64_t>(1, (count + 63) / 64);
+    std::vector<float> km;
+    for (int64_t q = r.from; q <= r.to; q += step) {
+        const Distance d = DistanceAt(host, lc, kind, j, static_cast<int32_t>(q));
+        if (!d.number) {
+            // A missing channel is missing at every position.
+            if (d.text != kNoDistance) return d.text;
+            continue;
+        }
+        km.push_back(d.km);
+    }
+    if (km.empty()) return kNoDistance;
+    const size_t mid = km.size() / 2;
+    std::nth_element(km.begin(), km.begin() + static_cast<std::ptrdiff_t>(mid), km.end());
+    float median = km[mid];
+    if (km.size() % 2 == 0) {
+        const float below =
+            *std::max_element(km.begin(), km.begin() + static_cast<std::ptrdiff_t>(mid));
+        median = (median + below) / 2.0f;
+    }
+    return DistanceTextOf(median);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -332,7 +551,8 @@ std::string LoopLine(const plugin::HostView& host, int row, const Loop& loop) {
                               vp.c_str(), i, ip.c_str());
 }
 
-void DrawFaultLocator(const plugin::HostView& host, int windowWidth, pic::Picture& pic) {
+void DrawFaultLocator(const plugin::HostView& host, int windowWidth, ReadingMode mode,
+                      pic::Picture& pic) {
     const int scheme = host.LabelScheme();
     pic.Line(40, 260, windowWidth - 40, 260);
     pic.Text(8, 270, "ground fault");
@@ -343,15 +563,17 @@ void DrawFaultLocator(const plugin::HostView& host, int windowWidth, pic::Pictur
             pic.Text(8, 290 + 20 * k, MissingConstantsText(host, k));
         return;
     }
+    const Reading reading = PlanReading(host, mode);
     for (int j = 0; j < 3; ++j) {
         const int y = 290 + 20 * j;
         pic.Text(8, y,
                  std::string(FaultLocatorLabel(scheme, j)) + " : " +
-                     FormatFaultDistance(host, LoopKind::Earth, j));
+                     FormatReadDistance(host, reading, LoopKind::Earth, j));
         pic.Text(170, y,
                  std::string(FaultLocatorLabel(scheme, 3 + j)) + " : " +
-                     FormatFaultDistance(host, LoopKind::PhaseToPhase, j));
+                     FormatReadDistance(host, reading, LoopKind::PhaseToPhase, j));
     }
+    if (!reading.note.empty()) pic.Text(8, kReadingNoteY, reading.note);
     for (int k = 0; k < 4; ++k) {
         const std::string text = FormatLineConstant(host, k);
         if (!text.empty()) pic.Text(340, 270 + 20 * k, text);
@@ -360,7 +582,8 @@ void DrawFaultLocator(const plugin::HostView& host, int windowWidth, pic::Pictur
 
 }  // namespace
 
-pic::Picture BuildPicture(const plugin::HostView& host, const Compensation& comp, int windowWidth) {
+pic::Picture BuildPicture(const plugin::HostView& host, const Compensation& comp, int windowWidth,
+                          ReadingMode mode) {
     const int lang = host.Language();
     pic::Picture pic = plugin::ResultPicture(lang);
     pic.Text(8, 4, plugin::RatioCaption(lang, host.HenseiType()));
@@ -370,7 +593,7 @@ pic::Picture BuildPicture(const plugin::HostView& host, const Compensation& comp
     const Table t = ComputeTable(host, comp);
     for (int r = 0; r < kLoops; ++r) pic.Text(8, 44 + 20 * r, LoopLine(host, r, t.loops[r]));
     const bool fl = FaultLocator(host);
-    if (fl) DrawFaultLocator(host, windowWidth, pic);
+    if (fl) DrawFaultLocator(host, windowWidth, mode, pic);
     pic.Text(8, fl ? kTimeLineYFaultLocator : kTimeLineY, plugin::TimeLine(host));
     return pic;
 }

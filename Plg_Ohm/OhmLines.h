@@ -59,16 +59,58 @@ Table ComputeTable(const plugin::HostView& host, const Compensation& comp);
 // Index of the first line-constant record whose CT set is SouIndex[1] + 1 and whose PT set is
 // SouIndex[0] + 1, or -1.
 int FindLineConstant(const plugin::HostView& host);
-// Line 0: " (Setting CT:%d-%d PT:%d)"; lines 1-3: "Z0  ", "Z1  ", "Zom " = R + jX. Empty without
-// a matching record.
+// Line 0: " (Setting CT:%d-%d PT:%d)"; lines 1-3: "Z0  ", "Z1  ", "Zom " = R + jX (R - jX for a
+// negative X; a value of 10000 or more, or not finite, in the short "%g" form so the text stays
+// in the window). Empty without a matching record.
 std::string FormatLineConstant(const plugin::HostView& host, int line);
 
 enum class LoopKind { Earth, PhaseToPhase };
-// Fault distance of earth loop j or phase-to-phase loop j (0-2) in km, "------km" when the cursor
-// is less than 1 1/4 cycles into the record or the result is out of range, empty without a
+// Samples from the first of a position's two windows (the cycle ending a quarter cycle before
+// it) to the position itself: N + N/4.
+int32_t DistanceSpan(int32_t n);
+// Fault distance of earth loop j or phase-to-phase loop j (0-2) in km at the active cursor,
+// "------km" when the cursor is less than 1 1/4 cycles into the record, the result is out of
+// range or the record's constants are ones no line has (LineConstantProblem), empty without a
 // matching line-constant record, " 回線番号" for an earth loop whose parallel line is needed but
 // not given, " CH未設定" when a channel is missing or unusable (CP932 bytes).
 std::string FormatFaultDistance(const plugin::HostView& host, LoopKind kind, int j);
+
+// The fault on the selected line's currents (the CT set of its line-constant record): the
+// samples [start, end) on the common time axis where one of Ia, Ib, Ic, I0 goes beyond twice its
+// peak in the record's first cycle (the healthy state) and 24 counts, and beyond a quarter of its
+// peak in the whole record (so the load left in I0 while the breaker's poles open one after the
+// other is not taken for the fault), gaps of up to a cycle bridged (a current's zero
+// crossings); stretches shorter than half a cycle are switching spikes, not faults. Of several,
+// the one nearest to position `near`. The start lies at or after the fault's inception and the
+// end at or before its clearing, so a window inside the stretch holds fault samples only.
+struct FaultStretch {
+    int32_t start = -1;
+    int32_t end = -1;
+    bool Found() const { return start >= 0; }
+};
+FaultStretch FindFaultStretch(const plugin::HostView& host, const plugin::LineConstant& lc,
+                              int32_t near);
+
+// How the fault-locator rows are read. Fault (the window's start): the distance of the fault
+// nearest the cursor from its steady stretch, the median of the readings at the positions of
+// its last cycle before the clearing whose windows hold fault samples only (the decaying offset
+// of the first cycles has died down most by then). Cursor: the reading at the active cursor, or,
+// when the cursor's windows reach over the fault's inception or clearing, at the nearest
+// position whose windows lie wholly within the fault.
+enum class ReadingMode { Fault, Cursor };
+struct Reading {
+    bool value = false;  // distances are read, at positions [from, to]
+    int32_t from = 0, to = 0;
+    std::string problem;  // when no distance is read: why (the rows show dashes)
+    std::string note;     // the line that says where the distances were read, or why not
+};
+Reading PlanReading(const plugin::HostView& host, ReadingMode mode);
+// The distance text of a loop for a reading: at its one position, or the median over its
+// positions; "------km" when the reading gives none.
+std::string FormatReadDistance(const plugin::HostView& host, const Reading& r, LoopKind kind,
+                               int j);
+// The line under the time line that says how the distances were read.
+constexpr int kReadingNoteY = 379;
 // The fault-locator rows when no record matches the window's sets: line 0 names the sets whose
 // constants are missing, line 1 the viewer's command that adds them.
 constexpr int kMissingConstantLines = 2;
@@ -81,7 +123,8 @@ const std::string& ChannelMissingText();
 // at y = 44 + 20 x row, the fault-locator block with "Flag_FL2" 1 (a separator at y 260 from
 // x 40 to windowWidth - 40, the distances and the line constants, or without a matching record
 // the missing-constants rows) and the time line.
-pic::Picture BuildPicture(const plugin::HostView& host, const Compensation& comp, int windowWidth);
+pic::Picture BuildPicture(const plugin::HostView& host, const Compensation& comp, int windowWidth,
+                          ReadingMode mode = ReadingMode::Fault);
 
 // Compensation dialogs. Entries are integers (optional sign, digits, surrounding blanks; within
 // the range of int32); a check fails on the first entry outside 0-1000, in the order given.

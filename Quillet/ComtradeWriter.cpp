@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <unistd.h>
 
 #include "Quillet/ConfigText.h"
@@ -85,17 +86,47 @@ const char* PhaseOfElem(uint16_t elem) {
     }
 }
 
+// A stored text, or its full text where one is given.
+template <size_t N>
+void AppendText(std::string& out, const char (&field)[N], const char* full) {
+    if (full != nullptr)
+        AppendUtf8Field(out, full);
+    else
+        AppendField(out, field);
+}
+
 // The first fields of a channel's line: its number in the file, its name, its phase, and its
-// element as the circuit component.
-void AppendChannelFields(std::string& out, size_t number, const OscChannelRecord& ch,
-                         const char* phase) {
+// element as the circuit component; channel is its number in the record.
+void AppendChannelFields(std::string& out, size_t number, const OscChannelRecord& ch, int channel,
+                         const char* phase, const QL_FullTexts* texts) {
     AppendDecimal(out, static_cast<long long>(number));
     out += ',';
-    AppendField(out, ch.Name);
+    AppendText(out, ch.Name, texts ? texts->names[channel] : nullptr);
     out += ',';
     out += phase;
     out += ',';
-    AppendField(out, ch.Element);
+    AppendText(out, ch.Element, texts ? texts->circuits[channel] : nullptr);
+}
+
+// Whether a stamp given in full has the form of the configuration's stamps: microseconds, or
+// nanoseconds in a revision 2013 file.
+bool IsStampText(const char* t, bool nanoseconds) {
+    if (t == nullptr) return false;
+    const std::string_view form =
+        nanoseconds ? "00/00/0000,00:00:00.000000000" : "00/00/0000,00:00:00.000000";
+    const std::string_view text(t);
+    if (text.size() != form.size() && !(nanoseconds && text.size() == form.size() - 3))
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (form[i] == '0' ? !(text[i] >= '0' && text[i] <= '9') : text[i] != form[i]) return false;
+    return true;
+}
+
+// A code of a revision 2013 file as a field, "0" when there is none.
+void AppendCode(std::string& out, const char* code) {
+    const size_t at = out.size();
+    if (code != nullptr) AppendUtf8Field(out, code);
+    if (out.size() == at) out += '0';
 }
 
 int Bcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
@@ -208,7 +239,8 @@ bool WriteBoth(const std::string& cfgPath, const std::string& datPath, const Com
 
 }  // namespace
 
-bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
+bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out,
+                   const QL_FullTexts* texts) {
     const double fs = s.SamplingFrequency;
     // The samples of the common time axis, as the viewer shows them: sample p of channel c is
     // element StartIndex[c] + p of its buffer (a merged record's channels start at different
@@ -307,10 +339,11 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     std::string& cfg = out.cfg;
     cfg.clear();
     cfg.reserve(128 + 80 * analogCount + 32 * digitalCount);
-    AppendField(cfg, s.Header.SSName);
+    const bool rev2013 = texts != nullptr && texts->revision == 2013;
+    AppendText(cfg, s.Header.SSName, texts ? texts->station : nullptr);
     cfg += ',';
-    AppendField(cfg, s.Header.GroupName);
-    cfg += ",1999\r\n";
+    AppendText(cfg, s.Header.GroupName, texts ? texts->device : nullptr);
+    cfg += rev2013 ? ",2013\r\n" : ",1999\r\n";
     AppendDecimal(cfg, static_cast<long long>(analogCount + digitalCount));
     cfg += ',';
     AppendDecimal(cfg, static_cast<long long>(analogCount));
@@ -325,9 +358,14 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
         const OscChannelRecord& ch = s.Channels[o.channel];
         // The ratio of the side the values are on; the primary side names the first ratio.
         const double ratio = GetRatioFactor(henseiType == 2 ? 2 : 1, ch.RatioOsc, ch.RatioRy);
-        AppendChannelFields(cfg, i + 1, ch, PhaseOfElem(ch.Elem));
+        AppendChannelFields(cfg, i + 1, ch, o.channel, PhaseOfElem(ch.Elem), texts);
         cfg += ',';
-        AppendUnit(cfg, ch.Unit, unitNames);
+        // A recorder unit's values, and those of a channel measured in a unit the store has no
+        // code for (2), are in the unit itself: its full text where there is one.
+        if (texts != nullptr && texts->units[o.channel] != nullptr && (ch.Unit >= 144 || ch.Unit == 2))
+            AppendUtf8Field(cfg, texts->units[o.channel]);
+        else
+            AppendUnit(cfg, ch.Unit, unitNames);
         cfg += ',';
         AppendGeneral(cfg, o.a, 12);
         cfg += ',';
@@ -351,7 +389,7 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     }
     for (size_t i = 0; i < digitalCount; ++i) {
         const OscChannelRecord& ch = s.Channels[kAnalogChannels + digital[i].channel];
-        AppendChannelFields(cfg, i + 1, ch, "");
+        AppendChannelFields(cfg, i + 1, ch, kAnalogChannels + digital[i].channel, "", texts);
         cfg += ",0\r\n";
     }
     AppendGeneral(cfg, lineHz, 9);
@@ -361,14 +399,31 @@ bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out) {
     AppendDecimal(cfg, length);
     cfg += "\r\n";
 
-    const int64_t start = StartMicroseconds(s.Header.Date);
-    const int64_t trigger = start + std::llround(s.Header.DataSample * 1e6 / fs);
-    AppendDateTime(cfg, start);
-    cfg += "\r\n";
-    AppendDateTime(cfg, trigger);
+    if (texts != nullptr && IsStampText(texts->start, rev2013) &&
+        IsStampText(texts->trigger, rev2013)) {
+        cfg += texts->start;
+        cfg += "\r\n";
+        cfg += texts->trigger;
+    } else {
+        const int64_t start = StartMicroseconds(s.Header.Date);
+        const int64_t trigger = start + std::llround(s.Header.DataSample * 1e6 / fs);
+        AppendDateTime(cfg, start);
+        cfg += "\r\n";
+        AppendDateTime(cfg, trigger);
+    }
     cfg += "\r\nBINARY\r\n";
     AppendGeneral(cfg, timeMult, 9);
     cfg += "\r\n";
+    if (rev2013) {
+        AppendCode(cfg, texts->timeCode);
+        cfg += ',';
+        AppendCode(cfg, texts->localCode);
+        cfg += "\r\n";
+        AppendCode(cfg, texts->tmqCode);
+        cfg += ',';
+        AppendDecimal(cfg, std::clamp(texts->leapSecond, 0, 3));
+        cfg += "\r\n";
+    }
 
     return true;
 }
@@ -381,22 +436,24 @@ int ViewerRatioSide() {
     return end != v.c_str() && side >= 0 && side <= 2 ? static_cast<int>(side) : 0;
 }
 
-int BuildComtradeOfFile(const uint8_t* data, size_t size, int henseiType, ComtradeFiles& out) {
+int BuildComtradeOfFile(const uint8_t* data, size_t size, int henseiType, ComtradeFiles& out,
+                        const QL_FullTexts* texts) {
     CollectingSink sink;
     OscFileReader reader(sink);
     reader.LeaveComputedChannelsOut();  // only the stored channels are written
     if (!reader.Load(data, size)) return kInputUnreadable;
     for (const std::string& text : sink.texts)
         if (text == TruncatedFileNotice(0) || text == TruncatedFileNotice(1)) return kInputCutOff;
-    return BuildComtrade(Store(), henseiType, out) ? kExported : kNothingToExport;
+    return BuildComtrade(Store(), henseiType, out, texts) ? kExported : kNothingToExport;
 }
 
-int ExportComtrade(const std::string& dataFilePath, const std::string& outputFolder) {
+int ExportComtrade(const std::string& dataFilePath, const std::string& outputFolder,
+                   const QL_FullTexts* texts) {
     if (dataFilePath.empty() || outputFolder.empty()) return kBadArguments;
     std::vector<uint8_t> bytes;
     if (!platform::ReadWholeFile(platform::NativePath(dataFilePath), bytes)) return kInputUnreadable;
     ComtradeFiles files;
-    if (const int built = BuildComtradeOfFile(bytes.data(), bytes.size(), ViewerRatioSide(), files);
+    if (const int built = BuildComtradeOfFile(bytes.data(), bytes.size(), ViewerRatioSide(), files, texts);
         built != kExported)
         return built;
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Quillet/Quillet.h"
+
 struct RecordStore;
 
 namespace quillet {
@@ -36,18 +38,21 @@ constexpr int16_t kMissingValue = -32768;
 // primary, 1 the first ratio's secondary, 2 the second ratio's secondary). The files hold the
 // samples of the record's common time axis (CommonLength of them, each channel from its
 // StartIndex on), the samples the viewer shows. False when the record has no sampling frequency
-// or no samples.
-bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out);
+// or no samples. texts, when given, replace the record's texts and stamps it names.
+bool BuildComtrade(const RecordStore& s, int henseiType, ComtradeFiles& out,
+                   const QL_FullTexts* texts = nullptr);
 
 // The viewer's ratio side as it keeps it in the registry ("HenseiType"), 0 when unset.
 int ViewerRatioSide();
 
 // Loads a waveform data file held in memory into the library's own record store and builds its
 // files: kExported, or why not (kInputUnreadable, kInputCutOff, kNothingToExport).
-int BuildComtradeOfFile(const uint8_t* data, size_t size, int henseiType, ComtradeFiles& out);
+int BuildComtradeOfFile(const uint8_t* data, size_t size, int henseiType, ComtradeFiles& out,
+                        const QL_FullTexts* texts = nullptr);
 
 // Reads the waveform data file into the library's own record store and writes
 // <outputFolder><base name>.cfg and .dat.
-int ExportComtrade(const std::string& dataFilePath, const std::string& outputFolder);
+int ExportComtrade(const std::string& dataFilePath, const std::string& outputFolder,
+                   const QL_FullTexts* texts = nullptr);
 
 }  // namespace quillet

@@ -55,6 +55,14 @@ void AppendDecimal(std::string& out, long long v, int width) {
     out.append(digits, n);
 }
 
+namespace {
+// The separators of the text appended from `at` on become blanks.
+void BlankSeparatorsFrom(std::string& out, size_t at) {
+    for (char *c = out.data() + at, *end = out.data() + out.size(); c != end; ++c)
+        *c = kField.to[static_cast<unsigned char>(*c)];
+}
+}  // namespace
+
 void AppendField(std::string& out, const char* field, size_t n) {
     const std::string_view text = Trimmed(field, n);
     unsigned char high = 0;
@@ -65,8 +73,13 @@ void AppendField(std::string& out, const char* field, size_t n) {
         out.append(text);
     else
         out += platform::Cp932ToUtf8(text);
-    for (char *c = out.data() + at, *end = out.data() + out.size(); c != end; ++c)
-        *c = kField.to[static_cast<unsigned char>(*c)];
+    BlankSeparatorsFrom(out, at);
+}
+
+void AppendUtf8Field(std::string& out, std::string_view utf8) {
+    const size_t at = out.size();
+    out.append(Trimmed(utf8.data(), utf8.size()));
+    BlankSeparatorsFrom(out, at);
 }
 
 bool FieldIsEmpty(const char* field, size_t n) {

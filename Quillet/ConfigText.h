@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace quillet {
 
@@ -21,6 +22,9 @@ template <size_t N>
 void AppendField(std::string& out, const char (&field)[N]) {
     AppendField(out, field, N);
 }
+
+// A UTF-8 text as such a field: trimmed, up to a NUL, separators turned into blanks.
+void AppendUtf8Field(std::string& out, std::string_view utf8);
 
 // Whether the field holds no text (AppendField appends nothing), told without decoding it.
 bool FieldIsEmpty(const char* field, size_t n);

@@ -282,6 +282,14 @@ std::string ToFullWidth(std::string_view text) {
     return out;
 }
 
+std::string Utf8Cut(std::string_view utf8, size_t maxBytes) {
+    if (utf8.size() <= maxBytes) return std::string(utf8);
+    size_t n = maxBytes;
+    // Back over the continuation bytes of the character the cut would split.
+    while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+    return std::string(utf8.substr(0, n));
+}
+
 std::string SafePathComponent(std::string_view utf8) {
     std::string out(utf8);
     for (char& ch : out) {
@@ -633,9 +641,11 @@ int ConvertComtradeFile(const std::string& src, const std::string& root, std::st
     // viewer without a screen writes them.
     for (const std::string& note : comtrade::CurrentImport().notes)
         std::fprintf(stderr, "Import notes: %s\n", note.c_str());
-    const RecordStore& st = Store();
     fs::path folder = fs::path(root);
-    const std::string station = SafeName(st.Header.SSName, sizeof st.Header.SSName);
+    // The station's name as decoded from the record (the store holds it in code page 932 only,
+    // where many of its characters have no place).
+    const std::string station = SafePathComponent(
+        Utf8Cut(comtrade::CurrentImport().station.full, kStationFolderBytes));
     if (!station.empty()) folder /= station;
     folder /= "osc";
     outPath = (folder / (SafePathComponent(fs::path(src).stem().string()) + ".osc")).string();

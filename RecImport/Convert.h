@@ -55,6 +55,11 @@ double ConvFactor(double calib, double factor, uint16_t secondary, float fullSca
 std::string Cp932Cut(std::string_view text, size_t maxBytes);
 // Every printable single-byte character except the blank becomes its double-byte form.
 std::string ToFullWidth(std::string_view cp932);
+// Cuts UTF-8 text to at most maxBytes without splitting a character.
+std::string Utf8Cut(std::string_view utf8, size_t maxBytes);
+// The most bytes of a station's name in the converter's folder names (a path component holds
+// 255).
+inline constexpr size_t kStationFolderBytes = 240;
 // A UTF-8 text made safe as one path component: separators, ':' and control characters become
 // '_', and "." or ".." becomes "_".
 std::string SafePathComponent(std::string_view utf8);
@@ -95,7 +100,8 @@ int ConvertRecorderFile(const std::string& src, const std::string& root, std::st
 
 // The same for a COMTRADE record (its .cfg or .cff): it is loaded into the record store with the
 // default selection of channels (no one is asked), and the store is written as a waveform data
-// file root/<station>/osc/<record name>.osc. A record the reader or the mapping refuses gives
+// file root/<station>/osc/<record name>.osc, the station's name as decoded from the record. A
+// record the reader or the mapping refuses gives
 // "Text2" with the reader's message; an output that cannot be written "Text4" with the path.
 int ConvertComtradeFile(const std::string& src, const std::string& root, std::string& outPath,
                         std::string& msg, const ConvOptions& opt);

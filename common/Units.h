@@ -1,5 +1,6 @@
 // Channel unit codes: factors, display units and the recorder's own unit names.
-// Codes: 0 V, 1 A, 65 mA, 113 mA (scaled), 128 kV, 129 kA; 144-255 are recorder units.
+// Codes: 0 V, 1 A, 2 a unit of its own (values as their source gives them, shown without a unit
+// text), 65 mA, 113 mA (scaled), 128 kV, 129 kA; 144-255 are recorder units.
 #pragma once
 
 #include <cstdint>

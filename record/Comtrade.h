@@ -198,6 +198,12 @@ struct Record {
     std::vector<std::string> notes;  // UTF-8: what the reader forgave that changes the load
 };
 
+// The most rows the reader keeps of a configuration's data: the samples it declares, but never
+// fewer than kMinRowsKept (the store's length: up to it, more rows than declared are kept too);
+// no bound but the file's size when it declares none. Rows past it are left unread, with a note.
+constexpr int64_t kMinRowsKept = 132096;
+int64_t MaxRowsRead(const Config& cfg);
+
 // Parses a configuration text. False with `error` (UTF-8, naming the line and field, for
 // example "configuration line 3: field \"a\" of analog channel 1 is not a number: \"x.5\"")
 // when it cannot be used; `out` is then left as it was.
@@ -220,12 +226,25 @@ bool ParseCff(const uint8_t* data, size_t size, Record& out, std::string& error)
 
 // Reads a record from a path to its .cfg (the data file beside it with the same base name in
 // either letter case, and a .hdr and .inf when there are) or to its .cff. `error` names the file
-// and the reason ("x.cfg: configuration line 11: ft is an unknown file type: \"EBCDIC\"",
-// "data file x.dat not found beside x.cfg"); `out` is then left as it was. An ASCII data file is
-// read in pieces of asciiChunkBytes through one buffer (tests make them small), never held whole.
+// as it is on disk and the reason ("x.cfg: configuration line 11: ft is an unknown file type:
+// \"EBCDIC\"", "x.DAT: cannot be read (it is a folder, not a file)", "data file x.dat not found
+// beside x.cfg; the folder holds y.dat"); `out` is then left as it was. An ASCII data file is
+// read in pieces of asciiChunkBytes through one buffer (tests make them small), never held whole;
+// no data file is read past the rows the configuration declares and the store can hold (see
+// MaxRowsRead). A non-empty dataPath names the data file to read instead of the one beside path.
 constexpr size_t kAsciiChunkBytes = size_t{1} << 20;
 bool ReadRecord(const std::string& path, Record& out, std::string& error,
-                size_t asciiChunkBytes = kAsciiChunkBytes);
+                size_t asciiChunkBytes = kAsciiChunkBytes, const std::string& dataPath = {});
+
+// The file names (no folder) of the data files (.dat in any letter case) in the folder of
+// cfgPath, sorted; empty when there are none or the folder cannot be read.
+std::vector<std::string> DataFilesBeside(const std::string& cfgPath);
+
+// True when cfgPath is a configuration (.cfg in any letter case) and nothing named as its data
+// file (its base name with .dat in any letter case) lies beside it, so that a caller may offer
+// to choose the data file. An entry of that name that cannot be read (a folder, a named pipe)
+// is no reason to choose another: ReadRecord gives its reason.
+bool NeedsDataFile(const std::string& cfgPath);
 
 // True when the path names a COMTRADE configuration or single-file record by its extension
 // (.cfg or .cff in any letter case).

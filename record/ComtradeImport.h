@@ -5,6 +5,8 @@
 // record until the next one replaces it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,6 +60,28 @@ struct ImportInfo {
     int leapSecond = 0;
     int revision = 0;
     std::string header, information;  // .hdr and .inf as text (UTF-8)
+
+    // What the store holds only in part, for an export of the record: each text in full (UTF-8)
+    // beside the bytes the store got from it, so that a text changed in the viewer since (the
+    // store's bytes are then others) wins over the kept one.
+    struct KeptText {
+        std::string full;
+        std::string stored;  // the store's field after the load, up to its NUL
+        // The full text while the store's field still holds what the load put there.
+        const char* While(const char* field, size_t size) const;
+    };
+    KeptText station, device;         // the header's SSName and GroupName
+    std::vector<KeptText> names;      // per store channel 0-47: Name (empty when unused)
+    std::vector<KeptText> circuits;   // and Element
+    std::vector<KeptText> units;      // per analog channel 0-15: the unit's text
+    std::vector<uint16_t> unitCodes;  // and its unit code after the load
+    // The stamps of the first stored sample and of the trigger as the export writes them
+    // ("dd/mm/yyyy,hh:mm:ss.ssssss", nine digits when a revision 2013 file gives nanoseconds);
+    // empty when the record has no start. They hold while the header's date, trigger sample
+    // and sampling frequency are still those below.
+    std::string firstSampleStamp, triggerSampleStamp;
+    uint8_t keptDate[7] = {};
+    int32_t keptDataSample = 0, keptSample = 0;
 };
 
 // The import information of the record in the store; reset (fromComtrade false) by every load
@@ -65,8 +89,8 @@ struct ImportInfo {
 ImportInfo& CurrentImport();
 
 // Maps the record onto the store with the selection. A record that cannot be mapped (no steady
-// rate, fewer than 8 samples per cycle, no rows) returns false with `error` (UTF-8) and leaves
-// the store as it was. On success the store holds a record as a CSV text record's load leaves it
+// rate, fewer than 8 samples per cycle or more than the store holds, no rows, no channel whose
+// values the store can hold) returns false with `error` (UTF-8) and leaves the store as it was. On success the store holds a record as a CSV text record's load leaves it
 // (phase sets built, time axis aligned, not modified, FileExist 1) and CurrentImport() its notes.
 bool MapIntoStore(const Record& r, const Selection& sel, std::string& error);
 

@@ -124,7 +124,10 @@ void ExportComtrade(CMainFrame& frame) {
         QApplication::processEvents();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         errno = 0;
-        result = QL_Quillet(source.data(), folder.data());
+        // The record's full texts and stamps where the source is the record in the store.
+        const QL_FullTexts texts = outside::ComtradeExportTexts(
+            st, comtrade::CurrentImport(), snapshot != nullptr || st.Setting.bModified == 0);
+        result = QL_QuilletTexts(source.data(), folder.data(), &texts);
         error = errno;
         QGuiApplication::restoreOverrideCursor();
     }

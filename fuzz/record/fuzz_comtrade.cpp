@@ -3,9 +3,11 @@
 //   1  a single-file record (.cff) with its sections;
 //   2  a configuration, the byte 0x1E, then a data file read with that configuration;
 //   3  as 2, but the data read in the format the second byte picks, whatever ft says.
-// Whatever is read is then taken out again channel by channel, as the mapping does. ASCII data
-// are read again in pieces, as a data file is (of 1 to 64 bytes, the input's last byte picks):
-// anything else than the rows, notes and message of the whole text stops the run.
+// Whatever is read is then taken out again channel by channel, and a record that is read goes
+// the whole road of a load: the rows of the selection dialog, the default selection, and the
+// mapping onto the record store. ASCII data are read again in pieces, as a data file is (of 1 to
+// 64 bytes, the input's last byte picks): anything else than the rows, notes and message of the
+// whole text stops the run.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "record/Comtrade.h"
+#include "record/ComtradeImport.h"
 
 namespace {
 
@@ -77,6 +80,16 @@ bool Same(const comtrade::Data& a, const comtrade::Data& b) {
     return true;
 }
 
+// The rest of a load's road: the selection dialog's rows, the default selection, the mapping.
+void Load(const comtrade::Record& r) {
+    const comtrade::Selection sel = comtrade::DefaultSelection(r);
+    (void)comtrade::AnalogRows(r, sel.codePage);
+    (void)comtrade::DigitalRows(r, sel.codePage);
+    (void)comtrade::NeedsSelection(r);
+    std::string error;
+    comtrade::MapIntoStore(r, sel, error);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,7 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (mode == 1) {
         comtrade::Record r;
-        if (comtrade::ParseCff(rest, restSize, r, error)) TakeOut(r.data);
+        if (comtrade::ParseCff(rest, restSize, r, error)) {
+            TakeOut(r.data);
+            Load(r);
+        }
         return 0;
     }
     comtrade::DataFormat format = comtrade::DataFormat::Ascii;
@@ -128,6 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (pieceOk != ok || (ok && (pieceNotes != dataNotes || !Same(p, d))) ||
             (!ok && pieceError != error))
             __builtin_trap();
+    }
+    if (ok) {
+        comtrade::Record r;
+        r.cfg = std::move(c);
+        r.data = std::move(d);
+        r.cfgBytes.assign(reinterpret_cast<const char*>(rest), cfgSize);
+        r.notes = std::move(notes);
+        Load(r);
     }
     return 0;
 }

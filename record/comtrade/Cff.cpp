@@ -12,16 +12,17 @@ struct Section {
     bool formatKnown = false;
     bool counted = false;                   // a byte count follows the format
     uint64_t bytes = 0;
+    std::string badCount;                   // a byte count that is no count, as written
     std::string name;  // as the separator names it
 };
 
 // "--- file type: CFG ---", "--- file type: DAT BINARY: 1234 ---", with any letter case, any
-// blanks and the colons left out.
+// blanks, the colons left out and any number of dashes around ("-- file type  DAT ---").
 bool ParseSeparator(SV line, Section& s) {
     line = Trim(line);
     const SV whole = line;
-    if (line.size() < 6 || line.substr(0, 3) != "---") return false;
-    line.remove_prefix(3);
+    if (line.size() < 6 || line.front() != '-') return false;
+    while (!line.empty() && line.front() == '-') line.remove_prefix(1);
     while (!line.empty() && line.back() == '-') line.remove_suffix(1);
     std::string words;  // lower case, every run of blanks and colons one blank
     for (char c : line) {
@@ -55,11 +56,16 @@ bool ParseSeparator(SV line, Section& s) {
         s.kind = Section::Dat;
         const size_t b2 = rest.find(' ');
         s.formatKnown = FormatOf(rest.substr(0, b2), s.format);
-        if (b2 != SV::npos) {
+        // The byte count after the format, or in its place.
+        const SV count = s.formatKnown ? (b2 == SV::npos ? SV() : rest.substr(b2 + 1)) : rest;
+        if (!count.empty()) {
             int64_t n;
-            if (ParseWhole(rest.substr(b2 + 1), n, 0, INT64_MAX)) {
+            if (ParseWhole(count, n, 0, INT64_MAX)) {
                 s.counted = true;
                 s.bytes = static_cast<uint64_t>(n);
+            } else if (s.formatKnown || (count[0] >= '0' && count[0] <= '9') || count[0] == '-' ||
+                       count[0] == '+') {
+                s.badCount = std::string(count);
             }
         }
     }
@@ -147,6 +153,11 @@ bool ParseCffInto(const uint8_t* data, size_t size, Record& r, std::string& erro
         error = "no data section (\"--- file type: DAT ... ---\")";
         return false;
     }
+    if (!dat->s.badCount.empty())
+        notes.push_back("the data section " + Quoted(dat->s.name) + " gives " +
+                        Quoted(dat->s.badCount) +
+                        " as its byte count, which is no count: the data are taken to run to " +
+                        (dat->end == size ? "the end of the file" : "the next section"));
     if (!dat->s.formatKnown || dat->s.format != out.cfg.format)
         notes.push_back("the data section " + Quoted(dat->s.name) +
                         " does not name the configuration's file type; read as " +

@@ -1,11 +1,12 @@
 // Channels and phase sets: units, phases and circuits read from the channels' fields, the rows
 // of the selection dialog and the default selection.
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <map>
 #include <utility>
 
 #include "common/OscLayout.h"
-#include "common/Units.h"
-#include "platform/Encoding.h"
 #include "record/ComtradeImport.h"
 #include "record/comtrade/Channels.h"
 #include "record/comtrade/CodePages.h"
@@ -43,8 +44,12 @@ Phase TokenPhase(const std::string& token, bool bareAllowed) {
     if (t.size() >= 3 && t[0] == '3' && (t[1] == 'I' || t[1] == 'V' || t[1] == 'U') &&
         (t.substr(2) == "0" || t.substr(2) == "O"))
         return kPhN;
-    if (t.size() >= 2 && (t[0] == 'V' || t[0] == 'U' || t[0] == 'I'))
-        return DesignatorPhase(t.substr(1));
+    if (t.size() >= 2 && (t[0] == 'V' || t[0] == 'U' || t[0] == 'I')) {
+        if (const Phase p = DesignatorPhase(t.substr(1)); p != kNoPhase) return p;
+        // A phase letter after an L as the line's (ILA, ULB).
+        if (t.size() == 3 && t[1] == 'L' && (t[2] == 'A' || t[2] == 'B' || t[2] == 'C'))
+            return DesignatorPhase(t.substr(2));
+    }
     return kNoPhase;
 }
 
@@ -65,54 +70,112 @@ std::vector<std::string> Tokens(const std::string& text) {
     return out;
 }
 
-ChannelClass Classify(const AnalogChannel& ch) {
-    ChannelClass c;
-    const UnitCode unit = UnitOf(ch.unit);
-    c.quantity = unit.quantity;
-    const std::string circuit = Trim(ch.circuit);
-    const bool circuitIsPhase = !circuit.empty() && TokenPhase(circuit, true) != kNoPhase;
-    c.phase = TokenPhase(Trim(ch.phase), true);
-    if (c.phase == kNoPhase && circuitIsPhase) c.phase = TokenPhase(circuit, true);
-    std::vector<std::string> tokens = Tokens(ch.name);
-    int nameToken = -1;
-    for (int i = static_cast<int>(tokens.size()) - 1; i >= 0 && nameToken < 0; --i)
-        if (TokenPhase(tokens[i], false) != kNoPhase) nameToken = i;
-    if (c.phase == kNoPhase && nameToken >= 0) c.phase = TokenPhase(tokens[nameToken], false);
-    // The circuit: the ccbm field unless it only names a phase, else what the name holds
-    // besides its phase (a record of no named circuits is one circuit).
-    if (!circuit.empty() && !circuitIsPhase) {
-        c.circuit = Lower(circuit);
-    } else if (nameToken >= 0) {
-        for (int i = 0; i < static_cast<int>(tokens.size()); ++i) {
-            if (i == nameToken) continue;
-            if (!c.circuit.empty()) c.circuit += ' ';
-            c.circuit += Lower(tokens[i]);
+// A UTF-8 text with the two-byte letters of the table (code point, Latin letter) as those
+// Latin letters.
+std::string WithLatinTwins(const std::string& utf8,
+                           std::initializer_list<std::pair<char32_t, char>> twins) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        char latin = 0;
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < utf8.size()) {
+            const char32_t cp =
+                ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            for (const auto& [from, to] : twins)
+                if (cp == from) latin = to;
+        }
+        if (latin) {
+            out += latin;
+            ++i;
+        } else {
+            out += utf8[i];
         }
     }
-    if (c.quantity == kNoQuantity) c.phase = kNoPhase;  // only V and A channels form sets
-    return c;
+    return out;
+}
+
+// The Cyrillic letters that other makers' names write for Latin ones, as those: А В С (either
+// case) for the phases A B C, І for the current's I.
+std::string LatinTwins(const std::string& utf8) {
+    return WithLatinTwins(utf8, {{0x410, 'A'},
+                                 {0x430, 'A'},
+                                 {0x412, 'B'},
+                                 {0x432, 'B'},
+                                 {0x421, 'C'},
+                                 {0x441, 'C'},
+                                 {0x406, 'I'},
+                                 {0x456, 'I'}});
+}
+
+// A unit text with its Cyrillic letters as their Latin twins (В volt, А ampere, К kilo, М milli,
+// µ and the Greek mu micro), in lower case.
+std::string UnitLetters(const std::string& text) {
+    return Lower(WithLatinTwins(text, {{0x412, 'v'},
+                                       {0x432, 'v'},
+                                       {0x410, 'a'},
+                                       {0x430, 'a'},
+                                       {0x41A, 'k'},
+                                       {0x43A, 'k'},
+                                       {0x41C, 'm'},
+                                       {0x43C, 'm'},
+                                       {0xB5, 'u'},
+                                       {0x3BC, 'u'}}));
+}
+
+// The quantity a name's phase token names by its letter (I, U or V, also after a 3 as in 3I0),
+// or for a bare L1 L2 L3 the token before it (UAC_L1); none when neither starts so.
+Quantity NameQuantity(const std::vector<std::string>& tokens, int phaseToken) {
+    auto of = [](const std::string& token) {
+        size_t i = token.size() > 1 && token[0] == '3' ? 1 : 0;
+        const char c = i < token.size() ? static_cast<char>(token[i] & ~0x20) : 0;
+        return c == 'I' ? kCurrent : (c == 'U' || c == 'V') ? kVoltage : kNoQuantity;
+    };
+    if (phaseToken < 0) return kNoQuantity;
+    const Quantity q = of(tokens[static_cast<size_t>(phaseToken)]);
+    return q != kNoQuantity || phaseToken == 0 ? q
+                                               : of(tokens[static_cast<size_t>(phaseToken - 1)]);
 }
 
 }  // namespace
 
-UnitCode UnitOf(const std::string& text) {
-    const std::string u = Lower(Trim(text));
-    struct Row {
-        const char* name;
-        uint16_t code;
-        Quantity q;
-    };
-    static const Row kRows[] = {
-        {"v", 0, kVoltage},        {"volt", 0, kVoltage},       {"volts", 0, kVoltage},
-        {"kv", 128, kVoltage},     {"kilovolt", 128, kVoltage}, {"kilovolts", 128, kVoltage},
-        {"a", 1, kCurrent},        {"amp", 1, kCurrent},        {"amps", 1, kCurrent},
-        {"ampere", 1, kCurrent},   {"amperes", 1, kCurrent},    {"ka", 129, kCurrent},
-        {"kiloampere", 129, kCurrent}, {"kiloamperes", 129, kCurrent}, {"ma", 65, kCurrent},
-        {"milliampere", 65, kCurrent}, {"milliamperes", 65, kCurrent},
-    };
-    for (const Row& r : kRows)
-        if (u == r.name) return {true, r.code, r.q};
-    return {};
+UnitCode UnitOf(const std::string& utf8) {
+    const std::string text = Trim(utf8);
+    std::string t = text;
+    if (t.size() >= 2 &&
+        ((t.front() == '[' && t.back() == ']') || (t.front() == '(' && t.back() == ')')))
+        t = Trim(t.substr(1, t.size() - 2));
+    const std::string s = UnitLetters(t);
+    static const std::pair<const char*, double> kPrefixes[] = {
+        {"", 1.0},       {"k", 1e3},  {"kilo", 1e3},  {"m", 1e-3},
+        {"milli", 1e-3}, {"u", 1e-6}, {"micro", 1e-6}};
+    static const std::pair<const char*, Quantity> kBases[] = {
+        {"v", kVoltage},   {"volt", kVoltage}, {"volts", kVoltage},  {"a", kCurrent},
+        {"amp", kCurrent}, {"amps", kCurrent}, {"ampere", kCurrent}, {"amperes", kCurrent}};
+    UnitCode u;
+    for (const auto& [prefix, factor] : kPrefixes) {
+        const size_t n = std::strlen(prefix);
+        if (s.compare(0, n, prefix) != 0) continue;
+        for (const auto& [base, quantity] : kBases) {
+            if (s.compare(n, std::string::npos, base) != 0) continue;
+            u.known = true;
+            u.quantity = quantity;
+            u.factor = factor;
+        }
+        if (u.known) break;
+    }
+    if (!u.known) return u;
+    // The store's codes: V and kV, A, kA and mA; other prefixes scale into V or A.
+    if (u.quantity == kVoltage) {
+        u.code = u.factor == 1e3 ? 128 : 0;
+        u.readAs = u.factor == 1e3 ? "kV" : "V";
+    } else {
+        u.code = u.factor == 1e3 ? 129 : u.factor == 1e-3 ? 65 : 1;
+        u.readAs = u.factor == 1e3 ? "kA" : u.factor == 1e-3 ? "mA" : "A";
+    }
+    if (u.code != 0 && u.code != 1) u.factor = 1.0;  // the code carries it
+    u.exact = text == u.readAs;
+    return u;
 }
 
 uint16_t ElemOf(const ChannelClass& c) {
@@ -152,10 +215,83 @@ std::vector<int> CircuitNumbers(const std::vector<ChannelClass>& classes,
     return out;
 }
 
-std::vector<ChannelClass> ClassesOf(const Record& r) {
-    std::vector<ChannelClass> out;
-    out.reserve(r.cfg.analog.size());
-    for (const AnalogChannel& ch : r.cfg.analog) out.push_back(Classify(ch));
+std::vector<ChannelClass> ClassesOf(const Record& r, const std::string& codePage) {
+    struct Read {
+        Phase field = kNoPhase, circuitPhase = kNoPhase, name = kNoPhase;
+        std::string fieldText;
+    };
+    const size_t count = r.cfg.analog.size();
+    std::vector<ChannelClass> out(count);
+    std::vector<Read> read(count);
+    for (size_t k = 0; k < count; ++k) {
+        const AnalogChannel& ch = r.cfg.analog[k];
+        ChannelClass& c = out[k];
+        Read& rd = read[k];
+        const std::string unitText = Trim(DecodeText(ch.unit, codePage));
+        c.unit = UnitOf(unitText);
+        rd.fieldText = Upper(Trim(LatinTwins(DecodeText(ch.phase, codePage))));
+        rd.field = TokenPhase(rd.fieldText, true);
+        const std::string circuit = Trim(DecodeText(ch.circuit, codePage));
+        rd.circuitPhase = circuit.empty() ? kNoPhase : TokenPhase(LatinTwins(circuit), true);
+        const std::vector<std::string> tokens = Tokens(LatinTwins(DecodeText(ch.name, codePage)));
+        int nameToken = -1;
+        for (int i = static_cast<int>(tokens.size()) - 1; i >= 0 && nameToken < 0; --i)
+            if (TokenPhase(tokens[static_cast<size_t>(i)], false) != kNoPhase) nameToken = i;
+        if (nameToken >= 0) rd.name = TokenPhase(tokens[static_cast<size_t>(nameToken)], false);
+        // An empty unit: a voltage or current when the name says so.
+        if (unitText.empty()) {
+            const Quantity q = NameQuantity(tokens, nameToken);
+            if (q != kNoQuantity) {
+                c.unit.known = true;
+                c.unit.quantity = q;
+                c.unit.code = q == kVoltage ? 0 : 1;
+                c.unit.readAs = q == kVoltage ? "V" : "A";
+                c.unitFromName = true;
+            }
+        }
+        c.quantity = c.unit.quantity;
+        // The circuit: the ccbm field unless it only names a phase, else what the name holds
+        // besides its phase (a record of no named circuits is one circuit).
+        if (!circuit.empty() && rd.circuitPhase == kNoPhase) {
+            c.circuit = Lower(circuit);
+        } else if (nameToken >= 0) {
+            for (int i = 0; i < static_cast<int>(tokens.size()); ++i) {
+                if (i == nameToken) continue;
+                if (!c.circuit.empty()) c.circuit += ' ';
+                c.circuit += Lower(tokens[static_cast<size_t>(i)]);
+            }
+        }
+    }
+    // The ph field says nothing where every channel of a circuit that measures something has
+    // the same one (as some recorders write "1" or "A" on every channel); the names then tell.
+    std::map<std::string, std::pair<int, std::string>> said;  // circuit: channels with ph, ph
+    std::map<std::string, bool> differs;
+    for (size_t k = 0; k < count; ++k) {
+        if (out[k].quantity == kNoQuantity || read[k].fieldText.empty()) continue;
+        auto& [n, text] = said[out[k].circuit];
+        if (n++ == 0)
+            text = read[k].fieldText;
+        else if (text != read[k].fieldText)
+            differs[out[k].circuit] = true;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        ChannelClass& c = out[k];
+        const Read& rd = read[k];
+        if (c.quantity == kNoQuantity) continue;  // only V and A channels form sets
+        const auto it = said.find(c.circuit);
+        const bool fieldSays = rd.field != kNoPhase &&
+                               (it == said.end() || it->second.first < 2 || differs[c.circuit]);
+        if (fieldSays) {
+            c.phase = rd.field;
+        } else if (rd.circuitPhase != kNoPhase) {
+            c.phase = rd.circuitPhase;
+        } else if (rd.name != kNoPhase) {
+            c.phase = rd.name;
+            c.phaseFromName = true;
+        } else {
+            c.phase = rd.field;
+        }
+    }
     return out;
 }
 
@@ -171,19 +307,6 @@ bool DigitalChanges(const Data& d, int k) {
             if (buf[i] != first) return true;
     }
     return false;
-}
-
-uint16_t RecorderUnitCode(const std::string& name, std::string& why) {
-    for (int code = 144; code <= 255; ++code)
-        if (platform::SameIgnoringCaseCp932(GetUnitNameByCode(static_cast<uint16_t>(code)), name))
-            return static_cast<uint16_t>(code);
-    for (int code = 144; code <= 255; ++code) {
-        if (!GetUnitNameByCode(static_cast<uint16_t>(code)).empty()) continue;
-        if (AddUnitName(static_cast<uint16_t>(code), name)) return static_cast<uint16_t>(code);
-        break;
-    }
-    why = "the unit list has no room";
-    return 144;
 }
 
 }  // namespace mapping
@@ -240,7 +363,7 @@ Selection DefaultSelection(const Record& r) {
         for (size_t k = 0; k < r.cfg.analog.size(); ++k) sel.analog.push_back(static_cast<int>(k));
         return sel;
     }
-    const std::vector<ChannelClass> classes = ClassesOf(r);
+    const std::vector<ChannelClass> classes = ClassesOf(r, sel.codePage);
     const int analogCount = static_cast<int>(classes.size());
     std::vector<int> all(static_cast<size_t>(analogCount));
     for (int k = 0; k < analogCount; ++k) all[static_cast<size_t>(k)] = k;

@@ -31,13 +31,21 @@ bool StoreText(char* field, size_t size, const std::string& utf8) {
 
 namespace {
 
-bool IsValidUtf8(std::string_view s) {
+bool IsFieldEnd(char c) { return c == ',' || c == '\r' || c == '\n'; }
+
+// Whether s is UTF-8. With cutAtFieldEnds also where a character is cut short by the end of its
+// field (a comma, a line end or the end of the text), as a recorder that cuts its fields by bytes
+// leaves them; kept, when given, then receives the text without those pieces, and whole, the
+// count of the whole characters beyond ASCII.
+bool IsValidUtf8(std::string_view s, bool cutAtFieldEnds = false, std::string* kept = nullptr,
+                 size_t* whole = nullptr) {
     size_t i = 0;
     while (i < s.size()) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         size_t n = 0;
         char32_t cp = 0;
         if (c < 0x80) {
+            if (kept) *kept += static_cast<char>(c);
             ++i;
             continue;
         } else if (c >= 0xC2 && c <= 0xDF) {
@@ -52,15 +60,26 @@ bool IsValidUtf8(std::string_view s) {
         } else {
             return false;
         }
-        for (size_t k = 1; k <= n; ++k) {
-            if (i + k >= s.size()) return false;
+        size_t cut = 0;  // where a cut character's piece ends
+        for (size_t k = 1; k <= n && cut == 0; ++k) {
+            if (i + k >= s.size() || (cutAtFieldEnds && IsFieldEnd(s[i + k]))) {
+                if (!cutAtFieldEnds) return false;
+                cut = i + k;
+                break;
+            }
             const unsigned char t = static_cast<unsigned char>(s[i + k]);
             if ((t & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (t & 0x3F);
         }
+        if (cut != 0) {
+            i = cut;
+            continue;
+        }
         if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
             (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
+        if (kept) kept->append(s.substr(i, n + 1));
+        if (whole) ++*whole;
         i += n + 1;
     }
     return true;
@@ -196,6 +215,10 @@ const std::vector<std::string>& CodePages() {
 
 std::string GuessCodePage(const std::string& bytes) {
     if (IsValidUtf8(bytes)) return "UTF-8";
+    // Characters cut short at a field's end, in a text whose other characters beyond ASCII are
+    // whole UTF-8 (a lone byte of an 8-bit code page before a comma, such as a Latin-1 letter
+    // ending a word, is not taken for a cut one).
+    if (size_t whole = 0; IsValidUtf8(bytes, true, nullptr, &whole) && whole > 0) return "UTF-8";
     std::string best = "CP1252/Latin-1";
     double bestScore = -1e300;
     for (size_t i = 1; i < CodePages().size(); ++i) {
@@ -212,6 +235,8 @@ std::string GuessCodePage(const std::string& bytes) {
 std::string DecodeText(const std::string& bytes, const std::string& codePage) {
     if (codePage == "UTF-8") {
         if (IsValidUtf8(bytes)) return bytes;
+        // A character cut short at the end of a field is left out.
+        if (std::string kept; IsValidUtf8(bytes, true, &kept)) return kept;
         return platform::DecodeToUtf8(bytes, "UTF-8");
     }
     return platform::DecodeToUtf8(bytes, IconvName(codePage));

@@ -43,6 +43,30 @@ private:
         if (!ParseReal(s, v)) return Fail(field, "is not a number", s);
         return true;
     }
+    // A field no sample needs that cannot be read: its default is taken, with a note.
+    void Default(const std::string& field, const std::string& reason, SV text,
+                 const std::string& taken) {
+        m_notes.push_back("configuration line " + Num(m_lines.Number()) + ": " + field + " " +
+                          reason + ": " + Quoted(text) + "; " + taken + " is taken");
+    }
+    // A real no sample needs: empty or unreadable gives the fallback.
+    void OptionalReal(SV s, double& v, const std::string& field, double fallback) {
+        if (s.empty()) {
+            v = fallback;
+        } else if (!ParseReal(s, v)) {
+            v = fallback;
+            Default(field, "is not a number", s, Num(static_cast<int64_t>(fallback)));
+        }
+    }
+    // A channel number: An or Dn (the channel's place when empty or unreadable).
+    int ChannelNumber(SV s, const std::string& field, int64_t place) {
+        int64_t number = place;
+        if (!s.empty() && !ParseWhole(s, number, INT32_MIN, INT32_MAX)) {
+            number = place;
+            Default(field, "is not a channel number", s, Num(place));
+        }
+        return static_cast<int>(number);
+    }
     bool Stamp(SV line, const char* which, bool monthFirst, comtrade::Stamp& st);
 
     Lines m_lines;
@@ -221,31 +245,29 @@ bool ConfigParser::Parse(Config& c) {
             return Fail("analog channel " + Num(k + 1), "has too few fields", line);
         for (size_t i = n; i < 16; ++i) f[i] = SV();
         AnalogChannel ch;
-        int64_t number = k + 1;
-        if (!f[0].empty() && !ParseWhole(f[0], number, INT32_MIN, INT32_MAX))
-            return Fail("field \"An\"" + which, "is not a channel number", f[0]);
-        ch.number = static_cast<int>(number);
+        ch.number = ChannelNumber(f[0], "field \"An\"" + which, k + 1);
         ch.name = std::string(f[1]);
         ch.phase = std::string(f[2]);
         ch.circuit = std::string(f[3]);
         ch.unit = std::string(f[4]);
+        // The samples need a and b; the other numbers have defaults.
         if (!Real(f[5], ch.a, "field \"a\"" + which, 1.0, true) ||
-            !Real(f[6], ch.b, "field \"b\"" + which, 0.0, false) ||
-            !Real(f[7], ch.skew, "field \"skew\"" + which, 0.0, false) ||
-            !Real(f[8], ch.min, "field \"min\"" + which, 0.0, false) ||
-            !Real(f[9], ch.max, "field \"max\"" + which, 0.0, false))
+            !Real(f[6], ch.b, "field \"b\"" + which, 0.0, false))
             return false;
+        OptionalReal(f[7], ch.skew, "field \"skew\"" + which, 0.0);
+        OptionalReal(f[8], ch.min, "field \"min\"" + which, 0.0);
+        OptionalReal(f[9], ch.max, "field \"max\"" + which, 0.0);
         if (n > 10) {
-            if (!Real(f[10], ch.primary, "field \"primary\"" + which, 1.0, false) ||
-                !Real(f[11], ch.secondary, "field \"secondary\"" + which, 1.0, false))
-                return false;
+            OptionalReal(f[10], ch.primary, "field \"primary\"" + which, 1.0);
+            OptionalReal(f[11], ch.secondary, "field \"secondary\"" + which, 1.0);
             const SV ps = f[12];
             if (ps.empty() || EqualNoCase(ps, "p")) {
                 ch.ps = 'P';
             } else if (EqualNoCase(ps, "s")) {
                 ch.ps = 'S';
             } else {
-                return Fail("field \"PS\"" + which, "is neither P nor S", ps);
+                ch.ps = 'P';
+                Default("field \"PS\"" + which, "is neither P nor S", ps, "P");
             }
         }
         c.analog.push_back(std::move(ch));
@@ -258,34 +280,44 @@ bool ConfigParser::Parse(Config& c) {
         if (!Line(line, "digital channel " + Num(k + 1))) return false;
         n = SplitFields(line, f, 16);
         DigitalChannel ch;
-        int64_t number = k + 1;
-        if (!f[0].empty() && !ParseWhole(f[0], number, INT32_MIN, INT32_MAX))
-            return Fail("field \"Dn\"" + which, "is not a channel number", f[0]);
-        ch.number = static_cast<int>(number);
+        ch.number = ChannelNumber(f[0], "field \"Dn\"" + which, k + 1);
         if (n > 1) ch.name = std::string(f[1]);
         SV y;
+        int64_t normal = 0;
         if (n >= 5) {
             ch.phase = std::string(f[2]);
             ch.circuit = std::string(f[3]);
             y = f[4];
-        } else if (n == 4) {
-            ch.phase = std::string(f[2]);
+        } else if (n == 4 && (f[3].empty() || ParseWhole(f[3], normal, 0, 1))) {
+            ch.phase = std::string(f[2]);  // Dn,ch_id,ph,y
             y = f[3];
+        } else if (n == 4) {
+            // Dn,ch_id,ph,ccbm as some writers leave out y: the normal state is 0.
+            ch.phase = std::string(f[2]);
+            ch.circuit = std::string(f[3]);
+            m_notes.push_back("configuration line " + Num(m_lines.Number()) + ": digital channel " +
+                              Num(k + 1) + " has 4 fields and no normal state (y): its fields are "
+                              "read as Dn,ch_id,ph,ccbm, the normal state as 0");
         } else if (n == 3) {
             y = f[2];
         }
-        int64_t normal = 0;
-        if (!y.empty() && !ParseWhole(y, normal, 0, 1))
-            return Fail("field \"y\"" + which, "is neither 0 nor 1", y);
+        normal = 0;
+        if (!y.empty() && !ParseWhole(y, normal, 0, 1)) {
+            normal = 0;
+            Default("field \"y\"" + which, "is neither 0 nor 1", y, "0");
+        }
         ch.normal = static_cast<int>(normal);
         c.digital.push_back(std::move(ch));
     }
 
     // lf
     if (!Line(line, "the line frequency")) return false;
-    if (!Real(Trim(line), c.lineFrequency, "lf", 0.0, false)) return false;
-    if (c.lineFrequency < 0 || c.lineFrequency > kMaxRate)
-        return Fail("lf", "is not a line frequency", line);
+    // No sample needs it: the mapping guesses one where it is missing.
+    OptionalReal(Trim(line), c.lineFrequency, "lf", 0.0);
+    if (c.lineFrequency < 0 || c.lineFrequency > kMaxRate) {
+        c.lineFrequency = 0.0;
+        Default("lf", "is not a line frequency", Trim(line), "none (0)");
+    }
 
     // nrates, then samp,endsamp for each
     if (!Line(line, "the number of sampling rates")) return false;
@@ -322,6 +354,12 @@ bool ConfigParser::Parse(Config& c) {
             return Fail("field \"samp\"" + which, "is not a sampling rate", f[0]);
         if (!ParseWhole(f[1], seg.endSample, 0, kMaxSampleNumber))
             return Fail("field \"endsamp\"" + which, "is not a sample number", f[1]);
+        if (seg.endSample == 0)
+            m_notes.push_back("configuration line " + Num(m_lines.Number()) +
+                              ": field \"endsamp\"" + which + " is 0: " +
+                              (k + 1 == nrates ? "the rate is taken for every row to the end of "
+                                                 "the data"
+                                               : "the rate has no rows"));
         if (!c.rates.empty() && seg.endSample < c.rates.back().endSample)
             return Fail("field \"endsamp\"" + which,
                                  "is below the last sample of the rate before", f[1]);
@@ -344,9 +382,10 @@ bool ConfigParser::Parse(Config& c) {
     c.timeMult = 1.0;
     line = Trim(OptionalLine());
     if (!line.empty()) {
-        if (!ParseReal(line, c.timeMult))
-            return Fail("timemult", "is not a number", line);
-        if (!(c.timeMult > 0)) {
+        if (!ParseReal(line, c.timeMult)) {
+            c.timeMult = 1.0;
+            Default("timemult", "is not a number", line, "1");
+        } else if (!(c.timeMult > 0)) {
             m_notes.push_back("the time multiplier " + Quoted(line) +
                               " is not positive and is read as 1");
             c.timeMult = 1.0;
@@ -365,9 +404,10 @@ bool ConfigParser::Parse(Config& c) {
         c.tmqCode = std::string(f[0]);
         if (n > 1 && !f[1].empty()) {
             int64_t leap;
-            if (!ParseWhole(f[1], leap, 0, 9))
-                return Fail("leapsec", "is not a leap second indicator", f[1]);
-            c.leapSecond = static_cast<int>(leap);
+            if (ParseWhole(f[1], leap, 0, 9))
+                c.leapSecond = static_cast<int>(leap);
+            else
+                Default("leapsec", "is not a leap second indicator", f[1], "0");
         }
     }
     return true;

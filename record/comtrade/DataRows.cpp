@@ -2,6 +2,7 @@
 // piece by piece through one buffer), binary rows kept as the file's bytes.
 #include <algorithm>
 
+#include "common/OscLayout.h"
 #include "platform/FileIo.h"
 #include "record/comtrade/Reader.h"
 
@@ -17,6 +18,14 @@ inline void TrimRange(const char*& b, const char*& e) {
 std::string CountNote(const char* what, int64_t rows, int64_t declared) {
     return std::string("the ") + what + " holds " + Num(rows) + " rows, the configuration declares " +
            Num(declared);
+}
+
+// The note on rows past the most the reader keeps; held is -1 where their count is not known.
+std::string UnreadNote(const char* what, int64_t held, int64_t declared, int64_t kept) {
+    return std::string("the ") + what + " holds " +
+           (held < 0 ? "more than " + Num(kept) : Num(held)) +
+           " rows, the configuration declares " + Num(declared) + ": only the first " +
+           Num(kept) + " are read";
 }
 
 // A field of an ASCII data row: the text between its commas, without the blanks around it.
@@ -79,7 +88,8 @@ public:
               Data& out, std::string& error, std::vector<std::string>& notes)
         : m_cfg(cfg), m_nA(static_cast<size_t>(nA)), m_fields(2 + m_nA + static_cast<size_t>(nD)),
           m_eol(eol), m_line(firstLine - 1), m_what(what), m_out(out), m_error(error),
-          m_notes(notes), m_analog(m_nA), m_counts(m_nA), m_digital(static_cast<size_t>(nD)) {
+          m_notes(notes), m_maxRows(MaxRowsRead(cfg)), m_analog(m_nA), m_counts(m_nA),
+          m_digital(static_cast<size_t>(nD)) {
         out.Reset(DataFormat::Ascii, nA, nD);
     }
 
@@ -97,8 +107,8 @@ public:
         }
         const double perLine = lines ? static_cast<double>(q - p) / lines : 1.0;
         const double guess = 1.25 * static_cast<double>(total) / std::max(perLine, 1.0) + 64;
-        m_out.Reserve(std::min<int64_t>(static_cast<int64_t>(std::min(guess, 1e15)),
-                                        static_cast<int64_t>(total / (m_fields - 1)) + 1));
+        m_out.Reserve(std::min({static_cast<int64_t>(std::min(guess, 1e15)),
+                                static_cast<int64_t>(total / (m_fields - 1)) + 1, m_maxRows}));
     }
 
     // Reads the rows of the whole lines of p[0, n), or with `last` of all of it (the text ends
@@ -106,10 +116,36 @@ public:
     // (the text ended, or an end-of-file mark or a short last row came), Failed sets the error.
     Step Feed(const char* p, size_t n, bool last, size_t& used);
 
-    // The note on the count of rows, once they are read.
+    // The notes on the count of rows and on digital values other than 0 and 1, once the rows
+    // are read.
     void Finish() {
-        if (m_cfg.declaredSamples > 0 && m_out.Rows() != m_cfg.declaredSamples)
+        if (m_unread)
+            m_notes.push_back(UnreadNote(m_what, -1, m_cfg.declaredSamples, m_out.Rows()));
+        else if (m_cfg.declaredSamples > 0 && m_out.Rows() != m_cfg.declaredSamples)
             m_notes.push_back(CountNote(m_what, m_out.Rows(), m_cfg.declaredSamples));
+        if (m_oddDigital.count > 0)
+            m_notes.push_back(
+                Num(m_oddDigital.count) + " digital value" + (m_oddDigital.count > 1 ? "s" : "") +
+                " neither 0 nor 1 (the first on data line " + Num(m_oddDigital.line) +
+                ", digital channel " + Num(m_oddDigital.channel) + ": " + m_oddDigital.text +
+                ") read as 1");
+    }
+
+    // The line last read.
+    int64_t Line() const { return m_line; }
+    // Ends the rows before a line that is no row (longer than any row), with a note, when the
+    // rows the configuration declares are read; false when they are not.
+    bool EndBeforeLongLine(size_t limit) {
+        ++m_line;
+        if (m_cfg.declaredSamples <= 0 || m_out.Rows() < m_cfg.declaredSamples) {
+            m_error = "data line " + Num(m_line) + ": the row is longer than " +
+                      Num(static_cast<int64_t>(limit)) + " bytes";
+            return false;
+        }
+        m_notes.push_back("data line " + Num(m_line) + " is longer than " +
+                          Num(static_cast<int64_t>(limit)) +
+                          " bytes and no row: it and what follows are not read");
+        return true;
     }
 
 private:
@@ -134,6 +170,12 @@ private:
     }
     template <bool kEnded>
     Step Row(const char* lb, const char* lt, const char* next, const char* end, bool last);
+    __attribute__((noinline)) void NoteOddDigital(size_t channel, const AsciiField& x) {
+        if (m_oddDigital.count++ > 0) return;
+        m_oddDigital.line = m_line;
+        m_oddDigital.channel = static_cast<int64_t>(channel);
+        m_oddDigital.text = Quoted(SV(x.b, static_cast<size_t>(x.e - x.b)));
+    }
 
     const Config& m_cfg;
     const size_t m_nA;
@@ -144,8 +186,15 @@ private:
     Data& m_out;
     std::string& m_error;
     std::vector<std::string>& m_notes;
+    const int64_t m_maxRows;
     int64_t m_lastNumber = 0;
     bool m_extraNoted = false;
+    bool m_unread = false;  // rows past m_maxRows were left unread
+    // Digital values other than 0 and 1: how many, and the first.
+    struct {
+        int64_t count = 0, line = 0, channel = 0;
+        std::string text;
+    } m_oddDigital;
     std::vector<double> m_analog;
     std::vector<int16_t> m_counts;
     std::vector<uint8_t> m_digital;
@@ -183,6 +232,10 @@ AsciiRows::Step AsciiRows::Feed(const char* const begin, size_t n, bool last, si
         p = next;
         if (lb == lt) continue;       // a blank line between rows
         if (*lb == '\x1A') return Step::Done;  // the end-of-file mark, with whatever it hides
+        if (m_out.Rows() >= m_maxRows) {
+            m_unread = true;
+            return Step::Done;
+        }
         const Step s = lt != end ? Row<true>(lb, lt, next, end, last)
                                  : Row<false>(lb, lt, next, end, last);
         if (s != Step::More || m_short.seen) return s;
@@ -238,6 +291,7 @@ AsciiRows::Step AsciiRows::Row(const char* lb, const char* lt, const char* next,
         }
         if (count >= 2 + m_nA) {
             m_digital[count - 2 - m_nA] = !x.empty && v != 0;
+            if (v != 0 && v != 1 && !x.empty) NoteOddDigital(count - 1 - m_nA, x);
         } else if (count >= 2) {
             m_analog[count - 2] = v == 99999.0 ? NAN : v;
         } else if (!x.empty) {
@@ -291,20 +345,20 @@ bool ParseAscii(const Config& cfg, int nA, int nD, const char* p, size_t size, i
     return true;
 }
 
-// The channels a data row holds, as the configuration declares them.
-void ChannelCounts(const Config& cfg, int& nA, int& nD) {
-    nA = static_cast<int>(std::min<size_t>(cfg.analog.size(), kMaxChannels));
-    nD = static_cast<int>(std::min<size_t>(cfg.digital.size(), kMaxChannels));
-}
 
 // A byte of the blank tail a data file may end with: 0x1A padding, line ends and blanks.
 bool IsTailByte(char c) { return c == '\x1A' || c == '\n' || c == '\r' || IsBlank(c); }
 
 }  // namespace
 
+void ChannelCounts(const Config& cfg, int& nA, int& nD) {
+    nA = static_cast<int>(std::min<size_t>(cfg.analog.size(), kMaxChannels));
+    nD = static_cast<int>(std::min<size_t>(cfg.digital.size(), kMaxChannels));
+}
+
 bool ParseDataAt(const Config& cfg, const uint8_t* data, size_t size, int64_t firstLine,
                  const char* what, Data& out, std::string& error,
-                 std::vector<std::string>& notes, const FileBytes& file) {
+                 std::vector<std::string>& notes, const FileBytes& file, uint64_t wholeSize) {
     int nA, nD;
     ChannelCounts(cfg, nA, nD);
     std::vector<std::string> found;
@@ -315,9 +369,15 @@ bool ParseDataAt(const Config& cfg, const uint8_t* data, size_t size, int64_t fi
             return false;
     } else {
         const size_t rowBytes = Data::BinaryRowBytes(cfg.format, nA, nD);
-        const size_t rows = size / rowBytes;
+        const uint64_t held = std::max<uint64_t>(wholeSize, size) / rowBytes;
+        const size_t rows = static_cast<size_t>(
+            std::min<uint64_t>(size / rowBytes, static_cast<uint64_t>(MaxRowsRead(cfg))));
         const size_t rest = size - rows * rowBytes;
-        if (rest)
+        const bool unread = held > rows;
+        if (unread)
+            found.push_back(UnreadNote(what, static_cast<int64_t>(held), cfg.declaredSamples,
+                                       static_cast<int64_t>(rows)));
+        else if (rest)
             found.push_back(std::string("the ") + what + " ends inside a row: its last " +
                             Num(static_cast<int64_t>(rest)) + " bytes (a row is " +
                             Num(static_cast<int64_t>(rowBytes)) + ") were left out");
@@ -328,7 +388,7 @@ bool ParseDataAt(const Config& cfg, const uint8_t* data, size_t size, int64_t fi
             d.SetBinary(file, static_cast<size_t>(data - file->data()), rows * rowBytes);
         else
             d.SetBinary(data, rows * rowBytes);
-        if (cfg.declaredSamples > 0 && d.Rows() != cfg.declaredSamples)
+        if (!unread && cfg.declaredSamples > 0 && d.Rows() != cfg.declaredSamples)
             found.push_back(CountNote(what, d.Rows(), cfg.declaredSamples));
     }
     out = std::move(d);
@@ -395,6 +455,10 @@ bool ReadAsciiData(const Config& cfg, const ByteSource& file, size_t chunkBytes,
     std::vector<std::string> found;
     Data d;
     AsciiRows rows(cfg, nA, nD, lf || !cr ? '\n' : '\r', 1, "data file", d, error, found);
+    // No row is longer than this: every field of it a 64-byte number among blanks.
+    const size_t lineLimit = std::max<size_t>({size_t{1} << 20, 80 * (2 + static_cast<size_t>(nA) +
+                                                                  static_cast<size_t>(nD)),
+                                               buffer.size()});
     rows.Reserve(text, have, end);
     for (;;) {
         size_t used = 0;
@@ -404,7 +468,14 @@ bool ReadAsciiData(const Config& cfg, const ByteSource& file, size_t chunkBytes,
         // The start of a line the next piece goes on with.
         have -= used;
         std::memmove(buffer.data(), buffer.data() + used, have);
-        if (have == buffer.size()) buffer.Resize(2 * buffer.size());
+        if (have == buffer.size()) {
+            // A line longer than the buffer: a longer buffer, up to a bound no row reaches.
+            if (buffer.size() >= lineLimit) {
+                if (!rows.EndBeforeLongLine(lineLimit)) return false;
+                break;
+            }
+            buffer.Resize(std::min(2 * buffer.size(), lineLimit));
+        }
         if (!fill()) return cannotRead();
         text = reinterpret_cast<const char*>(buffer.data());
     }
@@ -415,6 +486,11 @@ bool ReadAsciiData(const Config& cfg, const ByteSource& file, size_t chunkBytes,
 }
 
 }  // namespace reader
+
+int64_t MaxRowsRead(const Config& cfg) {
+    static_assert(kMinRowsKept == kMaxSamples, "the rows kept are the store's length at least");
+    return cfg.declaredSamples > 0 ? std::max(cfg.declaredSamples, kMinRowsKept) : INT64_MAX;
+}
 
 bool ParseData(const Config& cfg, const uint8_t* data, size_t size, Data& out, std::string& error,
                std::vector<std::string>& notes) {

@@ -13,8 +13,10 @@
 
 namespace comtrade::mapping {
 
-// Nanoseconds since 1970 of a stamp (valid stamps only).
-int64_t StampNs(const Stamp& s);
+// Seconds since 1970 of a stamp, to the second, and the seconds from stamp a to stamp b (valid
+// stamps only, of any year the reader takes).
+int64_t StampSeconds(const Stamp& s);
+double SecondsBetween(const Stamp& a, const Stamp& b);
 
 struct Segment {
     int64_t first = 0, end = 0;  // rows
@@ -43,7 +45,7 @@ public:
     StampTimes(const Record& r, const int64_t* table)
         : m_data(r.data),
           m_rows(r.data.Rows()),
-          m_mult(r.cfg.timeMult > 0.0 ? r.cfg.timeMult : 1.0),
+          m_mult(r.cfg.timeMult > 0.0 && std::isfinite(r.cfg.timeMult) ? r.cfg.timeMult : 1.0),
           m_table(table) {}
     // Inline: the plan's passes ask for every row.
     __attribute__((always_inline)) double operator()(int64_t row) {
@@ -74,7 +76,9 @@ bool NoRate(const Config& cfg);
 // The rows of each rate segment that has rows and a rate (the last one runs to the end).
 std::vector<Segment> RateSegments(const Config& cfg, int64_t rows);
 
-// The rows loaded, their rate and the trigger's row, from the rates or the time stamps.
+// The rows loaded, their rate and the trigger's row. With a rate the rates give every row's
+// time (the data's stamps only checked, and counted across a gap between segments); with nrates
+// 0 the stamps give the times and their straight line the rate.
 bool PlanRows(const Record& r, StampTimes& stampUs, Plan& p, std::string& error,
               std::vector<std::string>& notes);
 

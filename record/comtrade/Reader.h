@@ -167,11 +167,16 @@ bool ParseConfigAt(const uint8_t* data, size_t size, int64_t firstLine, Config& 
 // a copy of its rows.
 using FileBytes = std::shared_ptr<const platform::ByteBuffer>;
 
+// The channels a data row holds, as the configuration declares them.
+void ChannelCounts(const Config& cfg, int& nA, int& nD);
+
 // The data of a configuration's format in data[0, size), named `what` in notes ("data file",
-// "data section"), its first line numbered firstLine.
+// "data section"), its first line numbered firstLine. Binary data of wholeSize bytes (more than
+// size where only the rows kept were read) are noted with the rows they hold.
 bool ParseDataAt(const Config& cfg, const uint8_t* data, size_t size, int64_t firstLine,
                  const char* what, Data& out, std::string& error,
-                 std::vector<std::string>& notes, const FileBytes& file = nullptr);
+                 std::vector<std::string>& notes, const FileBytes& file = nullptr,
+                 uint64_t wholeSize = 0);
 
 // The bytes ReadAsciiData reads: their size, and up to n of them from an offset on (fewer only
 // where they end, -1 with errno set when they cannot be read).

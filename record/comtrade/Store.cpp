@@ -15,6 +15,7 @@
 #include "record/RecordStore.h"
 #include "record/comtrade/Channels.h"
 #include "record/comtrade/CodePages.h"
+#include "record/comtrade/KeptTexts.h"
 #include "record/comtrade/Rate.h"
 #include "record/comtrade/Values.h"
 
@@ -35,6 +36,7 @@ struct Load {
     std::vector<std::string> notes;
     bool changedText = false;          // a name is cut or changed in the store
     std::vector<CountCopy> copies;     // of each selected analog channel
+    std::vector<ChannelClass> classes;  // of every analog channel of the record
 };
 
 // The selection: valid, distinct indices, at most what the store holds, in the given order.
@@ -89,9 +91,7 @@ void ClearBuffers(const Load& L) {
 std::vector<CountCopy> CountCopies(const Load& L) {
     std::vector<CountCopy> copies(L.analog.size());
     for (size_t i = 0; i < L.analog.size(); ++i) {
-        const AnalogChannel& src = L.cfg.analog[static_cast<size_t>(L.analog[i])];
-        copies[i] = CountCopyOf(L.r, L.analog[i],
-                                !UnitOf(Trim(DecodeText(src.unit, L.codePage))).known, L.plan);
+        copies[i] = CountCopyOf(L.r, L.analog[i], L.plan);
     }
     return copies;
 }
@@ -118,10 +118,24 @@ void StoreHeader(Load& L, RecordStore& s) {
     }
     // The start of the stored samples, to the second.
     if (cfg.start.valid) {
-        const int64_t ns = StampNs(cfg.start) +
-                           std::llround(1e9 * plan.r0Seconds +
-                                        1e9 * static_cast<double>(plan.w0) / plan.storedRate);
-        const int64_t secs = ns >= 0 ? ns / 1000000000LL : (ns - 999999999LL) / 1000000000LL;
+        // In whole seconds and nanoseconds, so that no year overflows the arithmetic; the
+        // first stored sample's seconds after the start within what any stamp can say.
+        double after = plan.r0Seconds + static_cast<double>(plan.w0) / plan.storedRate;
+        after = after >= 0.0 ? std::min(after, 1e15) : 0.0;
+        const double whole = std::floor(after);
+        int64_t secs = StampSeconds(cfg.start) + static_cast<int64_t>(whole);
+        int64_t ns = cfg.start.nanoseconds + std::llround((after - whole) * 1e9);
+        secs += ns / 1000000000LL;
+        ns %= 1000000000LL;
+        // The store's date holds the years 0 to 9999.
+        const int64_t last = DaysFromCivil(9999, 12, 31) * 86400 + 86399;
+        if (secs > last) {
+            notes.push_back(
+                "the start of the stored samples lies after the store's last date, "
+                "31/12/9999 23:59:59: it is kept as that");
+            secs = last;
+            ns = 0;
+        }
         const Civil c = CivilFromSeconds(secs);
         const int year = static_cast<int>(std::clamp<int64_t>(c.year, 0, 9999));
         h.Date[0] = Bcd(year / 100);
@@ -131,7 +145,7 @@ void StoreHeader(Load& L, RecordStore& s) {
         h.Date[4] = Bcd(c.hour);
         h.Date[5] = Bcd(c.minute);
         h.Date[6] = Bcd(c.second);
-        if (ns % 1000000000LL != 0)
+        if (ns != 0)
             notes.push_back("the start is kept to the second; the trigger sample is exact");
     } else {
         notes.push_back("the start time is missing");
@@ -167,29 +181,63 @@ void ResetChannels(RecordStore& s) {
     for (int c = 0; c < kAnalogChannels; ++c) s.Disp.SrcLine[c] = 0;
 }
 
-// The unit code of each selected analog channel, with a note on each unit kept as a recorder
-// unit.
-std::vector<uint16_t> UnitCodes(Load& L) {
-    const Config& cfg = L.cfg;
-    const std::vector<int>& analog = L.analog;
-    const std::string& codePage = L.codePage;
-    std::vector<std::string>& notes = L.notes;
-    std::vector<uint16_t> unitCodes(analog.size());
-    for (size_t i = 0; i < analog.size(); ++i) {
-        const std::string unitText =
-            Trim(DecodeText(cfg.analog[static_cast<size_t>(analog[i])].unit, codePage));
-        UnitCode unit = UnitOf(unitText);
-        if (!unit.known) {
-            std::string why;
-            unit.code = RecorderUnitCode(platform::Utf8ToCp932(unitText), why);
-            notes.push_back(Printf("analog %d '", cfg.analog[static_cast<size_t>(analog[i])].number) +
-                            DecodeText(cfg.analog[static_cast<size_t>(analog[i])].name, codePage) +
-                            "': unit '" + unitText + "' is kept as a recorder unit" +
-                            (why.empty() ? "" : " (" + why + ")") + "; it enters no phase set");
-        }
-        unitCodes[i] = unit.code;
+// The note on a selected analog channel's unit where it is not the store's own spelling: read in
+// another spelling, guessed from the name, or measured in the file's own unit.
+void NoteUnit(Load& L, const std::string& label, const ChannelClass& cl,
+              const std::string& unitText) {
+    const UnitCode& u = cl.unit;
+    if (cl.unitFromName) {
+        L.notes.push_back(label + ": no unit: taken as " + u.readAs + " from the name");
+    } else if (!u.known) {
+        L.notes.push_back(label +
+                          (unitText.empty()
+                               ? ": no unit"
+                               : ": unit '" + unitText + "' is no voltage or current") +
+                          ": measured in its own unit; it enters no phase set");
+    } else if (!u.exact) {
+        L.notes.push_back(label + ": unit '" + unitText + "' is read as " + u.readAs +
+                          (u.factor != 1.0 ? " (values x " + NumberText(u.factor) + ")" : ""));
     }
-    return unitCodes;
+}
+
+// The notes on the phase sets formed from the channels' names, a note for each stored line.
+void NotePhasesFromNames(Load& L, const RecordStore& s) {
+    static const char* const kPhaseNames[8] = {"", "A", "B", "C", "N", "AB", "BC", "CA"};
+    std::vector<std::string> lines(kPhaseSets + 1);
+    for (size_t i = 0; i < L.analog.size(); ++i) {
+        const ChannelClass& cl = L.classes[static_cast<size_t>(L.analog[i])];
+        const int line = s.Channels[i].Line;
+        if (!cl.phaseFromName || line < 1 || line > kPhaseSets) continue;
+        const AnalogChannel& src = L.cfg.analog[static_cast<size_t>(L.analog[i])];
+        std::string& text = lines[static_cast<size_t>(line)];
+        text += Printf("%s%d '", text.empty() ? "" : ", ", src.number) +
+                DecodeText(src.name, L.codePage) + "' " + kPhaseNames[cl.phase];
+    }
+    for (int line = 1; line <= kPhaseSets; ++line)
+        if (!lines[static_cast<size_t>(line)].empty())
+            L.notes.push_back(Printf("line %d: phases from the names (the ph field is empty or the "
+                                     "same on every channel of the circuit): analog ",
+                                     line) +
+                              lines[static_cast<size_t>(line)]);
+}
+
+// The selected analog channels whose values the store can hold; each other one is left out with
+// a note, and `refusal` names the first of them with its reason.
+std::vector<int> StorableChannels(Load& L, std::string& refusal) {
+    std::vector<int> out;
+    for (const int k : L.analog) {
+        const AnalogChannel& src = L.cfg.analog[static_cast<size_t>(k)];
+        const std::string why = Unstorable(L.r, k, L.classes[static_cast<size_t>(k)].unit.factor);
+        if (why.empty()) {
+            out.push_back(k);
+            continue;
+        }
+        const std::string label =
+            Printf("analog %d '", src.number) + DecodeText(src.name, L.codePage) + "'";
+        L.notes.push_back(label + " is left out: " + why);
+        if (refusal.empty()) refusal = label + ": " + why;
+    }
+    return out;
 }
 
 // Analog channels (the counts of rows in place are copied already): names, units, phase sets,
@@ -204,9 +252,8 @@ void StoreAnalogChannels(Load& L, RecordStore& s) {
     std::vector<CountCopy>& copies = L.copies;
     bool& changedText = L.changedText;
     const int32_t n = static_cast<int32_t>(plan.n);
-    const std::vector<uint16_t> unitCodes = UnitCodes(L);
     CopyCounts(r, analog, plan, copies, s.Analog);
-    const std::vector<ChannelClass> classes = ClassesOf(r);
+    const std::vector<ChannelClass>& classes = L.classes;
     const std::vector<int> circuit = CircuitNumbers(classes, analog);
     bool lineNote = false;
     for (size_t i = 0; i < analog.size(); ++i) {
@@ -225,8 +272,9 @@ void StoreAnalogChannels(Load& L, RecordStore& s) {
             changedText = true;
         }
         const std::string unitText = Trim(DecodeText(src.unit, codePage));
-        ch.Unit = unitCodes[i];
-        ChannelClass cl = classes[static_cast<size_t>(k)];
+        const ChannelClass& cl = classes[static_cast<size_t>(k)];
+        ch.Unit = cl.unit.code;
+        NoteUnit(L, label, cl, unitText);
         ch.Elem = ElemOf(cl);
         const int circ = circuit[i];
         if (circ >= 0 && circ < kPhaseSets) {
@@ -243,7 +291,6 @@ void StoreAnalogChannels(Load& L, RecordStore& s) {
         Mapped m;
         if (cc.copied) {
             m.scale = cc.scale;
-            m.offset = cc.offset;
             m.exact = true;
             m.missing = cc.missing;
         } else {
@@ -260,8 +307,7 @@ void StoreAnalogChannels(Load& L, RecordStore& s) {
         }
         const double ratio = p / q;
         const bool secondary = src.ps == 'S' || src.ps == 's';
-        double primaryScale = m.scale * (secondary ? ratio : 1.0);
-        float offset = secondary ? static_cast<float>(m.offset * ratio) : m.offset;
+        const double primaryScale = m.scale * cl.unit.factor * (secondary ? ratio : 1.0);
         long stored = std::clamp(std::lround(ratio), 1L, 65535L);
         if (static_cast<double>(stored) != ratio)
             notes.push_back(label + ": the ratio " + NumberText(p) + "/" + NumberText(q) +
@@ -272,9 +318,17 @@ void StoreAnalogChannels(Load& L, RecordStore& s) {
         ch.RatioRy = static_cast<uint16_t>(stored);
         ch.Conv = 1.0;
         ch.Calib = primaryScale / kCalcSqrt2;
-        ch.Offset = offset;
         ch.Length = n;
         ch.Hosei = std::isfinite(src.skew) ? 360.0 * plan.lineHz * src.skew * 1e-6 : 0.0;
+        if (!std::isfinite(src.skew))
+            notes.push_back(label + ": the skew " + NumberText(src.skew) +
+                            " is no number: 0 is taken");
+        if (src.a < 0.0)
+            notes.push_back(label + ": the multiplier a is negative (" + NumberText(src.a) + "): " +
+                            (m.exact
+                                 ? "the counts are stored negated, with the step " +
+                                       NumberText(m.scale) + " " + unitText
+                                 : std::string("the values are requantized with a positive step")));
         if (ch.Hosei != 0.0)
             notes.push_back(label + ": the skew of " + NumberText(src.skew) +
                             " us is its phase correction, " + NumberText(ch.Hosei) + " degrees");
@@ -360,6 +414,15 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     L.analog = CleanSelection(selIn.analog, L.cfg.analog.size(), kAnalogChannels);
     L.digital = CleanSelection(selIn.digital, L.cfg.digital.size(), kDigitalChannels);
     L.codePage = selIn.codePage.empty() ? GuessCodePage(r.cfgBytes) : selIn.codePage;
+    L.classes = ClassesOf(r, L.codePage);
+    // Channels whose values the store cannot hold are left out; a record left with no channel is
+    // refused.
+    std::string refusal;
+    L.analog = StorableChannels(L, refusal);
+    if (L.analog.empty() && L.digital.empty() && !refusal.empty()) {
+        error = refusal;
+        return false;
+    }
 
     // The plan, its notes right after the reader's. Rows held in place that the plan loads as
     // they are, whatever their stamps, are read first in one pass that takes the stamps too;
@@ -409,6 +472,7 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     StoreHeader(L, s);
     ResetChannels(s);
     StoreAnalogChannels(L, s);
+    NotePhasesFromNames(L, s);
     StoreDigitalChannels(L, s, rowsTaken);
     if (L.changedText)
         L.notes.push_back("names are stored in code page 932; their full texts are above");
@@ -417,6 +481,9 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     s.SamplesPerCycle = plan.spc;
     FinishRecordFromText();
     KeepImportInfo(L);
+    KeepFullTexts(r, Selection{L.analog, L.digital, L.codePage},
+                  plan.r0Seconds + static_cast<double>(plan.w0) / plan.storedRate,
+                  CurrentImport());
     return true;
 }
 

@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
 #include "common/VectorPath.h"
 #include "record/RecordStore.h"
+#include "record/comtrade/CodePages.h"
 
 namespace comtrade::mapping {
 namespace {
@@ -66,23 +68,20 @@ uint16_t U16At(const uint8_t* p) {
 
 }  // namespace
 
-CountCopy CountCopyOf(const Record& r, int k, bool recorderUnit, const Plan& p) {
+CountCopy CountCopyOf(const Record& r, int k, const Plan& p) {
     const AnalogChannel& ch = r.cfg.analog[static_cast<size_t>(k)];
     CountCopy c;
-    const double a = ch.a, b = std::isfinite(ch.b) ? ch.b : 0.0;
-    if (!std::isfinite(a) || a == 0.0) return c;
-    if (recorderUnit && static_cast<double>(static_cast<float>(b)) == b) {
-        c.offset = static_cast<float>(b);
-    } else {
-        const double s = b / a;
-        if (!(std::isfinite(s) && std::fabs(s) < 65536.0 &&
-              std::fabs(s - std::round(s)) <= 1e-9 * std::max(1.0, std::fabs(s))))
-            return c;
-        c.shift = static_cast<int32_t>(std::round(s));
-    }
+    const double a = ch.a, b = ch.b;
+    if (!std::isfinite(a) || !std::isfinite(b) || a == 0.0) return c;
+    const double s = b / a;
+    if (!(std::isfinite(s) && std::fabs(s) < 65536.0 &&
+          std::fabs(s - std::round(s)) <= 1e-9 * std::max(1.0, std::fabs(s))))
+        return c;
+    c.shift = static_cast<int32_t>(std::round(s));
     c.shiftable = !p.resample;
     c.eligible = c.shiftable && r.data.Counts16();
-    c.scale = a;
+    c.negated = a < 0.0;
+    c.scale = std::fabs(a);
     return c;
 }
 
@@ -341,7 +340,16 @@ void CopyCounts(const Record& r, const std::vector<int>& analog, const Plan& p,
             }
         }
     }
-    for (CountCopy& c : copies) c.copied = c.eligible && c.fits;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        CountCopy& c = copies[i];
+        c.copied = c.eligible && c.fits;
+        if (!c.copied || !c.negated) continue;
+        // A negative multiplier: the counts negated, a count of -32768 left to the
+        // requantization.
+        int16_t* const dst = buffers[i];
+        for (int64_t j = 0; j < p.n && c.copied; ++j) c.copied = dst[j] != INT16_MIN;
+        for (int64_t j = 0; j < p.n && c.copied; ++j) dst[j] = static_cast<int16_t>(-dst[j]);
+    }
 }
 
 Mapped MapAnalog(const Record& r, int k, const CountCopy& c, const Plan& p, int16_t* dst) {
@@ -352,7 +360,7 @@ Mapped MapAnalog(const Record& r, int k, const CountCopy& c, const Plan& p, int1
     const double b = std::isfinite(ch.b) ? ch.b : 0.0;
     const int64_t n = p.n;
     const double shift = c.shift;
-    m.offset = c.offset;
+    const double sign = c.negated ? -1.0 : 1.0;
     // Whole values of a file that is not all 16-bit counts (BINARY32, FLOAT32, ASCII reals)
     // that still fit once shifted are copied as they are. (16-bit counts went through
     // CopyCounts.)
@@ -364,15 +372,15 @@ Mapped MapAnalog(const Record& r, int k, const CountCopy& c, const Plan& p, int1
             std::unique_ptr<uint8_t[]> gone(new uint8_t[static_cast<size_t>(n)]);
             d.Analog(k, first, n, x.get(), gone.get());
             for (int64_t i = 0; i < n && fits; ++i) {
-                const double v = x[i] + shift;
+                const double v = sign * (x[i] + shift);
                 fits = gone[i] || (v == std::trunc(v) && v >= INT16_MIN && v <= INT16_MAX);
             }
             if (fits) {
                 for (int64_t i = 0; i < n; ++i) {
                     if (gone[i]) ++m.missing;
-                    dst[i] = gone[i] ? int16_t{0} : static_cast<int16_t>(x[i] + shift);
+                    dst[i] = gone[i] ? int16_t{0} : static_cast<int16_t>(sign * (x[i] + shift));
                 }
-                m.scale = a;
+                m.scale = c.scale;
                 m.exact = true;
                 return m;
             }
@@ -406,17 +414,58 @@ Mapped MapAnalog(const Record& r, int k, const CountCopy& c, const Plan& p, int1
     double peak = 0.0;
     for (const double x : v) peak = std::max(peak, std::fabs(x));
     const double q = peak > 0.0 ? peak / 32767.0 : (a != 0.0 ? std::fabs(a) : 1.0);
+    // The error claimed holds the rounding of a * x + b itself (a value's last digits, where a
+    // large b leaves the wave few of them).
     double err = 0.0;
     for (int64_t i = 0; i < n; ++i) {
         const double x = v[static_cast<size_t>(i)];
         const long c = std::clamp(std::lround(x / q), -32767L, 32767L);
         dst[i] = static_cast<int16_t>(c);
-        err = std::max(err, std::fabs(static_cast<double>(c) * q - x));
+        err = std::max(err, std::fabs(static_cast<double>(c) * q - x) +
+                                std::fabs(x) * std::numeric_limits<double>::epsilon());
     }
     m.scale = q;
-    m.offset = 0.0f;
     m.maxError = err;
     return m;
+}
+
+std::string Unstorable(const Record& r, int k, double factor) {
+    const AnalogChannel& ch = r.cfg.analog[static_cast<size_t>(k)];
+    if (!std::isfinite(ch.a)) return "its multiplier a is no finite number";
+    if (!std::isfinite(ch.b)) return "its offset b is no finite number";
+    const double a = ch.a * factor, b = ch.b * factor;
+    const Data& d = r.data;
+    // 16-bit counts: the values' bound tells without reading them, unless it lies outside the
+    // range.
+    if (d.Counts16()) {
+        const double bound = std::fabs(a) * 32768.0 + std::fabs(b);
+        if (bound <= kLargestValue && bound >= 32767.0 * kSmallestStep) return {};
+    }
+    double peak = 0.0;
+    constexpr int64_t kBlock = 4096;
+    std::vector<double> x(kBlock);
+    std::vector<uint8_t> gone(kBlock);
+    for (int64_t at = 0; at < d.Rows(); at += kBlock) {
+        const int64_t len = std::min(kBlock, d.Rows() - at);
+        d.Analog(k, at, len, x.data(), gone.data());
+        for (int64_t j = 0; j < len; ++j) {
+            if (gone[static_cast<size_t>(j)]) continue;
+            const double xj = x[static_cast<size_t>(j)];
+            if (!std::isfinite(xj))
+                return Printf("its value in data row %lld is infinite",
+                              static_cast<long long>(at + j + 1));
+            peak = std::max(peak, std::fabs(a * xj + b));
+        }
+    }
+    if (!(peak <= kLargestValue))
+        return Printf("its values reach %.3g, more than the store holds (%.3g)", peak,
+                      kLargestValue);
+    if (peak > 0.0 && peak < 32767.0 * kSmallestStep)
+        return Printf(
+            "its values, %.3g at most, are too small for the store (a step of %.3g a "
+            "count at least)",
+            peak, kSmallestStep);
+    return {};
 }
 
 void StoreDigitalValues(const Record& r, const Plan& plan, const std::vector<int>& digital,

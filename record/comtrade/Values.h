@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/OscLayout.h"
@@ -14,21 +15,21 @@ struct RecordStore;
 
 namespace comtrade::mapping {
 
-// A channel whose 16-bit counts are stored as they are: its offset a whole number of counts (or
-// kept as a recorder unit's offset), no resampling.
+// A channel whose 16-bit counts are stored as they are: its offset a whole number of counts, no
+// resampling. The store keeps every channel with a positive step: the counts of a channel whose
+// multiplier a is negative are stored negated, with the step -a.
 struct CountCopy {
-    bool shiftable = false;  // the offset is whole counts or the unit's own, no resampling
+    bool shiftable = false;                 // the offset is whole counts, no resampling
     bool eligible = false, copied = false;  // shiftable 16-bit counts; copied as they are
     bool taken = false;                     // by the pass over rows held in place
+    bool negated = false;                   // a is negative: the counts are stored negated
     int32_t shift = 0;
-    double scale = 1.0;
-    float offset = 0.0f;
+    double scale = 1.0;  // |a|
     bool fits = true;  // every shifted count is within 16 bits
     int64_t missing = 0;
 };
 
-// recorderUnit: the unit is none of the known ones, so that it is kept as a recorder unit.
-CountCopy CountCopyOf(const Record& r, int k, bool recorderUnit, const Plan& p);
+CountCopy CountCopyOf(const Record& r, int k, const Plan& p);
 
 // One pass over n rows held in place, from `in`'s first row on: every row's raw stamp into
 // `stamps` (when given), the counts of every eligible analog channel into its buffer, shifted
@@ -41,14 +42,14 @@ void TakeRows(const Data& d, const Data::InPlaceRows& in, int64_t n, const std::
               int64_t* stamps);
 
 // The counts of every eligible channel that TakeRows did not take (appended as wider values)
-// into its buffer, a block of rows at a time; a channel whose shifted counts leave 16 bits is
-// left to the requantization (copied stays false).
+// into its buffer, a block of rows at a time, and the counts of a negative multiplier negated; a
+// channel whose shifted or negated counts leave 16 bits is left to the requantization (copied
+// stays false).
 void CopyCounts(const Record& r, const std::vector<int>& analog, const Plan& p,
                 std::vector<CountCopy>& copies, int16_t (*buffers)[kMaxSamples]);
 
 struct Mapped {
-    double scale = 1.0;   // value per stored count on the file's side of the ratio
-    float offset = 0.0f;  // a recorder unit's offset
+    double scale = 1.0;  // value per stored count on the file's side of the ratio (positive)
     bool exact = false;
     double maxError = 0.0;
     int64_t missing = 0;
@@ -56,6 +57,16 @@ struct Mapped {
 
 // The stored counts of analog channel k: dst gets p.n samples.
 Mapped MapAnalog(const Record& r, int k, const CountCopy& c, const Plan& p, int16_t* dst);
+
+// The store's range for a channel's values once scaled: magnitudes up to kLargestValue, and
+// steps of a count from kSmallestStep on (finer ones lose their digits in the viewer's scales).
+constexpr double kLargestValue = 1e30;
+constexpr double kSmallestStep = 1e-30;
+
+// Why analog channel k's values cannot be stored, empty when they can: a or b no finite number,
+// an infinite value, or values beyond the store's range once scaled (factor: of the unit to the
+// store's). 16-bit counts are read only when a and b leave it open.
+std::string Unstorable(const Record& r, int k, double factor);
 
 // The stored words of the selected digital channels that the pass over rows held in place did
 // not write (rowsTaken false): resampled as the plan says, else block by block of rows.

@@ -1,6 +1,7 @@
 // The real Plg_Ohm.so loaded with dlopen into a Qt host: its window with button 1000, the two
 // compensation dialogs (found and filled by their control ids, message boxes answered by the
 // recorder), the repaint with the entered values and the fault-locator layout.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
@@ -217,6 +218,59 @@ private slots:
                  probe::Expected(*window_, picture).copy(below));
         CloseByHost();
         Store().Setting.Flag_FL2 = 0;
+    }
+
+    // "Read at the cursor": clear at each opening, it switches the distances from the fault's
+    // steady stretch to the cursor and back, and the window repaints at once.
+    void readingAtTheCursorBox() {
+        RecordStore& st = Store();
+        st.Setting.Flag_FL2 = 1;
+        const uint16_t sets[4] = {1, 0, 1, 0};
+        const float z[6] = {0.1f, 1.0f, 0.02f, 0.3f, 0.0f, 0.0f};
+        st.LineConst.assign(kLineConstRecordSize, 0);
+        std::memcpy(st.LineConst.data(), sets, sizeof sets);
+        std::memcpy(st.LineConst.data() + sizeof sets, z, sizeof z);
+        st.Setting.LineConstCount = 1;
+        // A fault on the line: Ia four times the load from sample 1600 to 1900, the cursor on
+        // the healthy load before it.
+        for (int i = 1600; i < 1900; ++i)
+            st.Analog[4][i] = static_cast<int16_t>(st.Analog[4][i] * 4);
+        PluginHost::FillHostData();  // the table follows the record's line constants
+        Open("Impedance,FL");
+        auto* box = window_->findChild<QCheckBox*>("ReadAtCursor");
+        QVERIFY(box);
+        QVERIFY(!box->isChecked());
+        QCOMPARE(box->text(), QStringLiteral("Read at the &cursor"));
+        // In the band above the separator, clear of the button.
+        QVERIFY(box->y() >= 164 + 20 && box->geometry().bottom() < 260);
+        QVERIFY(!box->geometry().intersects(Button()->geometry()));
+        const plugin::HostView host(PluginHost::HostData());
+        auto expected = [&](ohm::ReadingMode mode) {
+            return probe::Expected(*window_, ohm::BuildPicture(host, {}, window_->width(), mode))
+                .copy(0, 261, window_->width(), window_->height() - 261);
+        };
+        auto drawn = [&] {
+            return probe::Drawn(*window_).copy(0, 261, window_->width(), window_->height() - 261);
+        };
+        QVERIFY(expected(ohm::ReadingMode::Fault) != expected(ohm::ReadingMode::Cursor));
+        QCOMPARE(drawn(), expected(ohm::ReadingMode::Fault));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(box->isChecked());
+        QTRY_COMPARE(drawn(), expected(ohm::ReadingMode::Cursor));
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QTRY_COMPARE(drawn(), expected(ohm::ReadingMode::Fault));
+        box->setChecked(true);
+        CloseByHost();
+        Open("Impedance,FL");
+        box = window_->findChild<QCheckBox*>("ReadAtCursor");
+        QVERIFY(box && !box->isChecked());
+        CloseByHost();
+        testrec::FillSineRecord(st);
+        rows::SetSine(st, 7, testrec::kCurrAmp, 30.0);
+        st.LineConst.clear();
+        st.Setting.LineConstCount = 0;
+        st.Setting.Flag_FL2 = 0;
+        PluginHost::FillHostData();
     }
 
     // The viewer ends while the dialog is open: dialog, window and object go, nothing is touched

@@ -347,6 +347,73 @@ TEST_F(QuilletTest, RecorderUnitsAreWrittenByTheirNamesInTheSettingsStore) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(cfg.analog[5 + i].unit, expected[i]) << 6 + i;
 }
 
+// Full texts given with the record replace the stored ones, made safe as fields; a recorder
+// unit takes its full text, a unit the values are scaled to keeps its own; stamps replace the
+// header's only in the configuration's form; a revision 2013 file carries its codes.
+TEST_F(QuilletTest, FullTextsReplaceTheStoredOnes) {
+    LoadIntoOwnStore(WriteTestRecord(dir / "full.osc"));
+    QL_FullTexts t{};
+    t.station = " Estação, Norte ";
+    t.names[0] = "母线电压 Va";
+    t.names[kAnalogChannels + 1] = "Trip\t52a";
+    t.units[0] = "kV";    // the values are written in V
+    t.units[6] = "kW/h";  // a recorder unit
+    t.start = "24/08/2016,23:59:59.123456";
+    t.trigger = "25/08/2016,00:00:00.373456";
+    quillet::ComtradeFiles files;
+    ASSERT_TRUE(quillet::BuildComtrade(Store(), 0, files, &t));
+    comtrade_check::Config cfg;
+    std::string error;
+    ASSERT_TRUE(comtrade_check::ParseConfig(files.cfg, cfg, error)) << error;
+    EXPECT_EQ(cfg.station, "Estação  Norte");
+    EXPECT_EQ(cfg.device, platform::Cp932ToUtf8(platform::FixedStr(Store().Header.GroupName)));
+    EXPECT_EQ(cfg.revision, 1999);
+    EXPECT_EQ(cfg.analog.at(0).id, "母线电压 Va");
+    EXPECT_EQ(cfg.analog.at(1).id, platform::Cp932ToUtf8(platform::FixedStr(Store().Channels[1].Name)));
+    EXPECT_EQ(cfg.analog.at(0).unit, "V");
+    EXPECT_EQ(cfg.analog.at(5).unit, "kW/h");  // channel 4 is left out
+    bool trip = false;
+    for (const comtrade_check::Digital& d : cfg.digital) trip = trip || d.id == "Trip 52a";
+    EXPECT_TRUE(trip);
+    EXPECT_EQ(cfg.firstTime, t.start);
+    EXPECT_EQ(cfg.triggerTime, t.trigger);
+
+    struct Case {
+        const char* start;
+        const char* trigger;
+        int revision;
+        const char* firstTime;  // written
+    };
+    const Case cases[] = {
+        {"24/08/2016,23:59:59.1234567", t.trigger, 1999, "24/08/2016,23:59:59.000000"},
+        {"24/08/2016,23:59:59.123456789", t.trigger, 1999, "24/08/2016,23:59:59.000000"},
+        {t.start, nullptr, 1999, "24/08/2016,23:59:59.000000"},
+        {"24/08/2016,23:59:59.123456789", "25/08/2016,00:00:00.373456789", 2013,
+         "24/08/2016,23:59:59.123456789"},
+        {"24/08/2016 23:59:59.123456", t.trigger, 1999, "24/08/2016,23:59:59.000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        QL_FullTexts u{};
+        u.start = c.start;
+        u.trigger = c.trigger;
+        u.revision = c.revision;
+        u.timeCode = "+5h30";
+        u.leapSecond = 1;
+        ASSERT_TRUE(quillet::BuildComtrade(Store(), 0, files, &u));
+        const std::string line = "\r\n" + std::string(c.firstTime) + "\r\n";
+        EXPECT_NE(files.cfg.find(line), std::string::npos) << files.cfg;
+        const std::string tail = "\r\nBINARY\r\n1\r\n";
+        if (c.revision == 2013) {
+            EXPECT_NE(files.cfg.find(",2013\r\n"), std::string::npos);
+            EXPECT_EQ(files.cfg.substr(files.cfg.size() - tail.size() - 14),
+                      tail + "+5h30,0\r\n0,1\r\n");
+        } else {
+            EXPECT_EQ(files.cfg.substr(files.cfg.size() - tail.size()), tail);
+        }
+    }
+}
+
 TEST_F(QuilletTest, WindowsOutputFolderMapsToTheDriveRoot) {
     const fs::path input = WriteTestRecord(dir / "rec.osc");
     fs::create_directories(dir / "drive" / "Comtrade");

@@ -645,6 +645,47 @@ TEST_F(ConvertTest, HostileNamesStayInsideTheRoot) {
     EXPECT_EQ(top, (std::vector<std::string>{"root", "source.bin"}));
 }
 
+// A COMTRADE record's folder is its station's name as decoded from the record, in whatever code
+// page it was written, made safe as a recorder file's names are.
+TEST_F(ConvertTest, ComtradeStationFolderIsTheDecodedName) {
+    struct Case {
+        const char* what;
+        std::string station, channel;  // bytes as in the file
+        std::string folder;             // UTF-8
+    };
+    const Case cases[] = {
+        {"Latin-1", "Esta\xe7\xe3o de Medi\xe7\xe3o", "Tens\xe3o A", "Estação de Medição"},
+        {"GBK", "\xc4\xcf\xc8\xf0\xbc\xcc\xb1\xa3\xb1\xe4\xb5\xe7\xd5\xbe",
+         "\xcf\xb5\xcd\xb3\x41\xcf\xe0\xb5\xe7\xd1\xb9", "南瑞继保变电站"},
+        {"UTF-8 cut within a character", "\xd0\x9f\xd0\xbe\xd0\xb4\xd1\x81\xd1",
+         "Напряжение A", "Подс"},
+        {"UTF-8 longer than the store's field", "Подстанция Северная 220 кВ", "Ua",
+         "Подстанция Северная 220 кВ"},
+        {"UTF-8 with separators", "Nord/Süd: 1", "Ua", "Nord_Süd_ 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        std::string cfg = c.station + ",Relay7,1999\r\n1,1A,0D\r\n1," + c.channel +
+                          ",A,,V,1,0,0,-32767,32767,1,1,P\r\n50\r\n1\r\n1000,40\r\n"
+                          "01/02/2024,03:04:05.000000\r\n01/02/2024,03:04:05.010000\r\n"
+                          "ASCII\r\n1\r\n";
+        std::string dat;
+        for (int n = 0; n < 40; ++n)
+            dat += std::to_string(n + 1) + "," + std::to_string(n * 1000) + "," +
+                   std::to_string(std::lround(8000 * std::sin(2 * M_PI * n / 20.0))) + "\r\n";
+        const fs::path source = dir / "station.cfg";
+        testdir::WriteText(source, cfg);
+        testdir::WriteText(dir / "station.dat", dat);
+        ASSERT_EQ(ConvertComtradeFile(source.string(), root.string(), outPath, msg, ConvOptions{}),
+                  1)
+            << msg;
+        EXPECT_EQ(fs::path(outPath), root / c.folder / "osc" / "station.osc");
+        EXPECT_EQ(testdir::FilesBelow(root),
+                  std::vector<std::string>{(fs::path(c.folder) / "osc" / "station.osc").string()});
+    }
+}
+
 TEST_F(ConvertTest, DamagedSourcesAreRefused) {
     const recgen::RecorderSpec layout = SmallSpec(17);
     const auto full = recgen::BuildRecorderFile(layout);

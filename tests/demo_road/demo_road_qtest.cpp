@@ -25,7 +25,7 @@
 #include "plugin/HostDataFill.h"
 #include "record/OscFile.h"
 #include "record/RecordStore.h"
-#include "tests/support/TextsFile.h"
+#include "tests/demo_road/TextsFile.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
     // The converter ends at once; the viewer it started runs the steps and ends with them.
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(done), qPrintable(said()), 120000);
 
-    const QMap<QString, QStringList> s = testsupport::ReadTextsSections(texts);
+    const QMap<QString, QStringList> s = roadtest::ReadSections(texts);
     const QString all = [&] {
         QString t;
         for (auto it = s.begin(); it != s.end(); ++it)
@@ -277,7 +277,7 @@ void DemoRoadTest::convertedRecordOpensOnTheFaultWithEveryWindowFilled() {
     QVERIFY2(QFile::exists(done2), qPrintable(viewerSaid));
     // The locus window opened on the plane and registration the record holds, with every input
     // it needs.
-    const QMap<QString, QStringList> second = testsupport::ReadTextsSections(located);
+    const QMap<QString, QStringList> second = roadtest::ReadSections(located);
     QVERIFY2(second.contains("Locus (R-X plane)"), qPrintable(second.keys().join('\n')));
     // It painted and published its texts (the step runner waited for them).
     QVERIFY2(!second.value("Locus (R-X plane)").isEmpty(), qPrintable(viewerSaid));

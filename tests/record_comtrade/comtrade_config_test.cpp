@@ -312,18 +312,8 @@ TEST(ComtradeConfig, RefusesWithTheLineTheFieldAndTheText) {
         {"segments going backwards", Text(base, {{7, "2"}, {8, "1000,20"}, {9, "500,10"}}),
          {"configuration line 9:", "endsamp", "rate 2", "\"10\""}},
         {"absurd nrates", Text(base, {{7, "99999999"}}), {"configuration line 7:", "nrates"}},
-        {"PS neither P nor S", Text(base, {{3, "1,IA,A,Line1,A,0.5,0,0,0,0,1,1,X"}}),
-         {"configuration line 3:", "\"PS\"", "\"X\""}},
-        {"y neither 0 nor 1", Text(base, {{5, "1,Trip,,,2"}}),
-         {"configuration line 5:", "\"y\"", "digital channel 1", "\"2\""}},
         {"an analog line too short", Text(base, {{4, "2,VA,A"}}),
          {"configuration line 4:", "analog channel 2", "too few fields", "\"2,VA,A\""}},
-        {"lf that is no number", Text(base, {{6, "fifty"}}),
-         {"configuration line 6:", "lf", "\"fifty\""}},
-        {"timemult that is no number", Text(base, {{12, "one"}}),
-         {"configuration line 12:", "timemult", "\"one\""}},
-        {"leap second out of range", Text(base, {{1, "S,D,2013"}, {13, ","}, {14, "B,77"}}),
-         {"configuration line 14:", "leapsec", "\"77\""}},
         {"a field in another code page", Text(base, {{3, "1,IA,A,Line1,A,\xFF\xFE,0,0,0,0,1,1,P"}}),
          {"configuration line 3:", "\"??\""}},
         {"a number that is not finite", Text(base, {{3, "1,IA,A,Line1,A,inf,0,0,0,0,1,1,P"}}),
@@ -340,6 +330,119 @@ TEST(ComtradeConfig, RefusesWithTheLineTheFieldAndTheText) {
         EXPECT_TRUE(IsUtf8(error)) << error;
         EXPECT_EQ(c.station, "kept");  // what was held stays
         EXPECT_TRUE(notes.empty());
+    }
+}
+
+struct DefaultCase {
+    const char* name;
+    std::string text;
+    std::string note;  // a part of the one note the field gets
+    std::function<void(const Config&)> check;
+};
+
+// A field that no sample needs never refuses the record: an unreadable value takes the field's
+// default and gets a note naming the line, the field and the text. (The counts, a and b, the
+// rates and the file type are refused above.)
+TEST(ComtradeConfig, TakesTheDefaultOfAFieldNoSampleNeeds) {
+    const std::vector<std::string> base = Base1999();
+    const std::string an = "1,IA,A,Line1,A,0.5,0.25,";
+    auto twoRates = [&base](const std::string& first, const std::string& second) {
+        std::vector<std::string> lines = base;
+        lines[6] = "2";
+        lines[7] = first;
+        lines.insert(lines.begin() + 8, second);
+        return Text(lines);
+    };
+    const DefaultCase cases[] = {
+        {"skew that is no number", Text(base, {{3, an + "ten,-32767,32767,100,1,P"}}),
+         "configuration line 3: field \"skew\" of analog channel 1 is not a number: \"ten\"; 0 is taken",
+         [](const Config& c) { EXPECT_EQ(c.analog[0].skew, 0.0); }},
+        {"a max that is no number", Text(base, {{3, an + "10,-5,high,100,1,P"}}),
+         "field \"max\" of analog channel 1 is not a number: \"high\"; 0 is taken",
+         [](const Config& c) {
+             EXPECT_EQ(c.analog[0].min, -5.0);
+             EXPECT_EQ(c.analog[0].max, 0.0);
+             EXPECT_EQ(c.analog[0].skew, 10.0);
+             EXPECT_EQ(c.analog[0].a, 0.5);
+         }},
+        {"a primary that is no number", Text(base, {{3, an + "10,-32767,32767,1.2.3,1,S"}}),
+         "field \"primary\" of analog channel 1 is not a number: \"1.2.3\"; 1 is taken",
+         [](const Config& c) {
+             EXPECT_EQ(c.analog[0].primary, 1.0);
+             EXPECT_EQ(c.analog[0].ps, 'S');
+         }},
+        {"PS neither P nor S", Text(base, {{3, an + "10,-32767,32767,100,1,X"}}),
+         "configuration line 3: field \"PS\" of analog channel 1 is neither P nor S: \"X\"; P is taken",
+         [](const Config& c) {
+             EXPECT_EQ(c.analog[0].ps, 'P');
+             EXPECT_EQ(c.analog[0].primary, 100.0);
+         }},
+        {"An that is no number", Text(base, {{4, "two,VA,A,Line1,kV,0.01,0,0,-32767,32767,110,0.11,S"}}),
+         "field \"An\" of analog channel 2 is not a channel number: \"two\"; 2 is taken",
+         [](const Config& c) { EXPECT_EQ(c.analog[1].number, 2); }},
+        {"y neither 0 nor 1", Text(base, {{5, "1,Trip,,Line1,2"}}),
+         "configuration line 5: field \"y\" of digital channel 1 is neither 0 nor 1: \"2\"; 0 is taken",
+         [](const Config& c) {
+             EXPECT_EQ(c.digital[0].normal, 0);
+             EXPECT_EQ(c.digital[0].circuit, "Line1");
+         }},
+        {"a digital line of four fields without y", Text(base, {{5, "105,Spare 7,0,Bay \xD0\x91"}}),
+         "configuration line 5: digital channel 1 has 4 fields and no normal state (y)",
+         [](const Config& c) {
+             EXPECT_EQ(c.digital[0].number, 105);
+             EXPECT_EQ(c.digital[0].name, "Spare 7");
+             EXPECT_EQ(c.digital[0].circuit, "Bay \xD0\x91");
+             EXPECT_EQ(c.digital[0].normal, 0);
+         }},
+        {"Dn that is no number", Text(base, {{5, "x1,Trip,,Line1,1"}}),
+         "field \"Dn\" of digital channel 1 is not a channel number: \"x1\"; 1 is taken",
+         [](const Config& c) {
+             EXPECT_EQ(c.digital[0].number, 1);
+             EXPECT_EQ(c.digital[0].normal, 1);
+         }},
+        {"lf that is no number", Text(base, {{6, "fifty"}}),
+         "configuration line 6: lf is not a number: \"fifty\"; 0 is taken",
+         [](const Config& c) { EXPECT_EQ(c.lineFrequency, 0.0); }},
+        {"lf that is no line frequency", Text(base, {{6, "-50"}}),
+         "configuration line 6: lf is not a line frequency: \"-50\"; none (0) is taken",
+         [](const Config& c) { EXPECT_EQ(c.lineFrequency, 0.0); }},
+        {"timemult that is no number", Text(base, {{12, "one"}}),
+         "configuration line 12: timemult is not a number: \"one\"; 1 is taken",
+         [](const Config& c) { EXPECT_EQ(c.timeMult, 1.0); }},
+        {"leap second out of range", Text(base, {{1, "S,D,2013"}, {13, ","}, {14, "B,77"}}),
+         "configuration line 14: leapsec is not a leap second indicator: \"77\"; 0 is taken",
+         [](const Config& c) {
+             EXPECT_EQ(c.leapSecond, 0);
+             EXPECT_EQ(c.tmqCode, "B");
+         }},
+        {"a last sample of 0", Text(base, {{8, "1000,0"}}),
+         "configuration line 8: field \"endsamp\" of rate 1 is 0: the rate is taken for every row "
+         "to the end of the data",
+         [](const Config& c) {
+             ASSERT_EQ(c.rates.size(), 1u);
+             EXPECT_EQ(c.rates[0].endSample, 0);
+             EXPECT_EQ(c.declaredSamples, 0);
+         }},
+        {"a first segment ending at 0", twoRates("4000,0", "1000,20"),
+         "configuration line 8: field \"endsamp\" of rate 1 is 0: the rate has no rows",
+         [](const Config& c) {
+             ASSERT_EQ(c.rates.size(), 2u);
+             EXPECT_EQ(c.declaredSamples, 20);
+         }},
+    };
+    for (const DefaultCase& d : cases) {
+        SCOPED_TRACE(d.name);
+        Config c;
+        Notes notes;
+        std::string error;
+        ASSERT_TRUE(Parse(d.text, c, notes, error)) << error;
+        ASSERT_EQ(notes.size(), 1u) << Joined(notes);
+        EXPECT_NE(notes[0].find(d.note), std::string::npos) << notes[0];
+        EXPECT_TRUE(IsUtf8(notes[0])) << notes[0];
+        ASSERT_EQ(c.analog.size(), 2u);
+        ASSERT_EQ(c.digital.size(), 1u);
+        EXPECT_EQ(c.station, d.text.substr(0, 1) == "S" && d.text[1] == ',' ? "S" : "Station");
+        d.check(c);
     }
 }
 

@@ -1,11 +1,15 @@
 // A record's files: the data file beside the configuration in either letter case, the header
 // and information texts, the single-file record with its sections, and the messages that name
 // the file and the reason.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include "ComtradeFixture.h"
+#include "platform/FileIo.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -36,10 +40,20 @@ TEST(ComtradeFiles, FindsTheDataFileBesideTheConfigurationInEitherLetterCase) {
         {"the exact spelling first",
          {{"x.cfg", cfg}, {"x.DAT", "1,0,1,2,0\n"}, {"x.dat", kRows}}, "x.cfg", true, {}},
         {"another base name is not searched", {{"x.cfg", cfg}, {"y.dat", kRows}}, "x.cfg", false,
-         {"data file x.dat not found beside x.cfg"}},
-        {"no data file", {{"x.cfg", cfg}}, "x.cfg", false, {"data file x.dat not found beside x.cfg"}},
+         {"data file x.dat not found beside x.cfg; the folder holds y.dat"}},
+        {"the data files of the folder are named",
+         {{"x.cfg", cfg}, {"b.DAT", kRows}, {"a.dat", kRows}, {"a.hdr", ""}, {"c.dat/keep", ""}},
+         "x.cfg", false, {"data file x.dat not found beside x.cfg; the folder holds these: a.dat, b.DAT"}},
+        {"no data file", {{"x.cfg", cfg}}, "x.cfg", false,
+         {"data file x.dat not found beside x.cfg; the folder holds no data file (.dat)"}},
+        {"the name looked for in the configuration's letter case", {{"X.CFG", cfg}}, "X.CFG",
+         false, {"data file X.DAT not found beside X.CFG"}},
         {"a folder named like the data file", {{"x.cfg", cfg}, {"x.dat/keep", ""}}, "x.cfg", false,
-         {"not found"}},
+         {"x.dat: cannot be read (it is a folder, not a file)"}},
+        {"a folder named like the data file in capitals", {{"x.cfg", cfg}, {"X.DAT/keep", ""}},
+         "x.cfg", false, {"X.DAT: cannot be read (it is a folder, not a file)"}},
+        {"a data file beside a folder of its name", {{"x.cfg", cfg}, {"x.dat/keep", ""}, {"x.DAT", kRows}},
+         "x.cfg", true, {}},
         {"no configuration", {}, "x.cfg", false, {"x.cfg: cannot be read"}},
         {"a folder named like the configuration", {{"x.cfg/keep", ""}}, "x.cfg", false,
          {"x.cfg: cannot be read (it is a folder, not a file)"}},
@@ -88,6 +102,231 @@ TEST(ComtradeFiles, FindsTheDataFileBesideTheConfigurationInEitherLetterCase) {
         EXPECT_EQ(r.header, "");
         EXPECT_EQ(r.information, "");
     }
+}
+
+struct OddEntry {
+    const char* name;
+    std::function<void(const fs::path& dir)> make;  // makes the odd entry in the folder
+    const char* open;
+    std::string parts;  // of the message: the file as it is on disk and the reason
+};
+
+// What is no readable file gets the reason the waveform file reader gives for it, naming the
+// entry as it is on disk; the data file is never "not found" when something of its name is there.
+TEST(ComtradeFiles, RefusesWhatIsNoFileWithItsNameAndTheReason) {
+    const std::string cfg = Text(Base1999(), {{8, "1000,2"}});
+    auto writeCfg = [&cfg](const fs::path& dir) { testsupport::WriteFile(dir / "x.cfg", cfg); };
+    const std::string cannot = ": cannot be read (";
+    const OddEntry cases[] = {
+        {"a data file that is a folder",
+         [&](const fs::path& d) { writeCfg(d); fs::create_directory(d / "x.dat"); }, "x.cfg",
+         "x.dat" + cannot + platform::FailureCause(EISDIR) + ")"},
+        {"a data file that is a named pipe",
+         [&](const fs::path& d) { writeCfg(d); ASSERT_EQ(::mkfifo((d / "x.DAT").c_str(), 0600), 0); },
+         "x.cfg", "x.DAT" + cannot + platform::FailureCause(EINVAL) + ")"},
+        {"a data file that links to /dev/zero",
+         [&](const fs::path& d) { writeCfg(d); fs::create_symlink("/dev/zero", d / "x.dat"); },
+         "x.cfg", "x.dat" + cannot + platform::FailureCause(EINVAL) + ")"},
+        {"a data file that is a loop of links",
+         [&](const fs::path& d) {
+             writeCfg(d);
+             fs::create_symlink("x.dat", d / "x.Dat");
+             fs::create_symlink("x.Dat", d / "x.dat");
+         },
+         "x.cfg", "x.dat" + cannot + platform::FailureCause(ELOOP) + ")"},
+        {"an ASCII data file that is a folder",
+         [&](const fs::path& d) {
+             testsupport::WriteFile(d / "x.cfg", Text(Base1999(), {{8, "1000,2"}}));
+             fs::create_directory(d / "X.DAT");
+         },
+         "x.cfg", "X.DAT" + cannot + platform::FailureCause(EISDIR) + ")"},
+        {"a binary data file that is a folder",
+         [&](const fs::path& d) {
+             testsupport::WriteFile(d / "x.cfg", Text(Base1999(), {{8, "1000,2"}, {11, "BINARY"}}));
+             fs::create_directory(d / "X.DAT");
+         },
+         "x.cfg", "X.DAT" + cannot + platform::FailureCause(EISDIR) + ")"},
+        {"a configuration that is a folder", [](const fs::path& d) { fs::create_directory(d / "r.CFG"); },
+         "r.CFG", "r.CFG" + cannot + platform::FailureCause(EISDIR) + ")"},
+        {"a configuration that is a loop of links",
+         [](const fs::path& d) { fs::create_symlink("r.cfg", d / "r.cfg"); }, "r.cfg",
+         "r.cfg" + cannot + platform::FailureCause(ELOOP) + ")"},
+        {"a single-file record that is a named pipe",
+         [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "r.cff").c_str(), 0600), 0); }, "r.cff",
+         "r.cff" + cannot + platform::FailureCause(EINVAL) + ")"},
+    };
+    for (const OddEntry& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = testsupport::FreshDir("comtrade_odd");
+        c.make(dir);
+        // Something of the data file's name is there: no other data file is to be chosen.
+        if (std::string(c.name).find("data file") != std::string::npos) {
+            EXPECT_FALSE(comtrade::NeedsDataFile((dir / c.open).string()));
+        }
+        Record r;
+        r.baseName = "kept";
+        std::string error;
+        ASSERT_FALSE(comtrade::ReadRecord((dir / c.open).string(), r, error));
+        EXPECT_EQ(error, c.parts);
+        EXPECT_EQ(r.baseName, "kept");
+    }
+}
+
+// A data file is read no further than the rows kept: those the configuration declares, or as
+// many as the store holds when it declares fewer. A data file of 1.9 GB (sparse) behind a
+// configuration of 2400 samples gives those rows without being read whole.
+TEST(ComtradeFiles, ReadsADataFileOnlyAsFarAsTheRowsItKeeps) {
+    constexpr int64_t kDeclared = 2400;
+    constexpr uint64_t kFileBytes = 1900000000ull;
+    for (const char* ft : {"BINARY", "ASCII"}) {
+        SCOPED_TRACE(ft);
+        const bool binary = std::string(ft) == "BINARY";
+        const fs::path dir = testsupport::FreshDir("comtrade_sparse");
+        testsupport::WriteFile(dir / "big.cfg",
+                               Text(Base1999(), {{8, "1000," + std::to_string(kDeclared)}, {11, ft}}));
+        std::string rows;
+        for (int64_t j = 0; j < kDeclared; ++j) {
+            if (binary) {
+                PutU32(rows, static_cast<uint32_t>(j + 1));
+                PutU32(rows, static_cast<uint32_t>(j * 1000));
+                PutI16(rows, static_cast<int16_t>(j % 1000));
+                PutI16(rows, -7);
+                PutU16(rows, static_cast<uint16_t>(j & 1));
+            } else {
+                rows += std::to_string(j + 1) + "," + std::to_string(j * 1000) + "," +
+                        std::to_string(j % 1000) + ",-7," + std::to_string(j & 1) + "\n";
+            }
+        }
+        testsupport::WriteFile(dir / "big.dat", rows);
+        fs::resize_file(dir / "big.dat", kFileBytes);  // the rest reads as zero bytes
+        Record r;
+        std::string error;
+        ASSERT_TRUE(comtrade::ReadRecord((dir / "big.cfg").string(), r, error)) << error;
+        ASSERT_EQ(r.data.Rows(), binary ? comtrade::kMinRowsKept : kDeclared);
+        EXPECT_EQ(ValueAt(r.data, 0, kDeclared - 1), (kDeclared - 1) % 1000);
+        EXPECT_EQ(ValueAt(r.data, 1, kDeclared - 1), -7);
+        if (binary) {
+            EXPECT_TRUE(HasNote(r.notes, "the data file holds " + std::to_string(kFileBytes / 14) +
+                                             " rows, the configuration declares 2400: only the "
+                                             "first 132096 are read"))
+                << Joined(r.notes);
+        } else {
+            EXPECT_TRUE(HasNote(r.notes, "data line 2401 is longer than")) << Joined(r.notes);
+        }
+    }
+}
+
+// A data file with rows past the ones kept, small enough to be written: they are left unread
+// with a note, whatever the format; up to the store's length more rows than declared are kept.
+TEST(ComtradeFiles, LeavesRowsPastTheOnesKeptUnread) {
+    const int64_t kept = comtrade::kMinRowsKept;
+    for (const char* ft : {"BINARY", "ASCII"}) {
+        SCOPED_TRACE(ft);
+        const bool binary = std::string(ft) == "BINARY";
+        const fs::path dir = testsupport::FreshDir("comtrade_rows");
+        testsupport::WriteFile(dir / "r.cfg", Text(Base1999(), {{8, "1000,10"}, {11, ft}}));
+        std::string rows;
+        for (int64_t j = 0; j < kept + 5; ++j) {
+            if (binary) {
+                PutU32(rows, static_cast<uint32_t>(j + 1));
+                PutU32(rows, 0);
+                PutI16(rows, 1);
+                PutI16(rows, 2);
+                PutU16(rows, 0);
+            } else {
+                rows += "1,0,1,2,0\n";
+            }
+        }
+        testsupport::WriteFile(dir / "r.dat", rows);
+        Record r;
+        std::string error;
+        ASSERT_TRUE(comtrade::ReadRecord((dir / "r.cfg").string(), r, error)) << error;
+        EXPECT_EQ(r.data.Rows(), kept);
+        EXPECT_TRUE(HasNote(r.notes, std::string("the data file holds ") +
+                                         (binary ? std::to_string(kept + 5) : "more than 132096") +
+                                         " rows, the configuration declares 10: only the first "
+                                         "132096 are read"))
+            << Joined(r.notes);
+    }
+}
+
+// A line longer than any row (2 MB of one value) is no row: once the declared rows are read it
+// ends the rows with a note, before them it refuses the data file with its line.
+TEST(ComtradeFiles, TakesALineLongerThanAnyRowForTheEndOfTheRows) {
+    const std::string longLine = "3,2000," + std::string(2 << 20, '7') + ",1,0\n";
+    const fs::path dir = testsupport::FreshDir("comtrade_long_line");
+    testsupport::WriteFile(dir / "r.cfg", Text(Base1999(), {{8, "1000,2"}}));
+    testsupport::WriteFile(dir / "r.dat", kRows + longLine + "4,3000,1,2,0\n");
+    Record r;
+    std::string error;
+    ASSERT_TRUE(comtrade::ReadRecord((dir / "r.cfg").string(), r, error, 4096)) << error;
+    EXPECT_EQ(r.data.Rows(), 2);
+    EXPECT_TRUE(HasNote(r.notes, "data line 3 is longer than 1048576 bytes and no row: it and what "
+                                 "follows are not read"))
+        << Joined(r.notes);
+
+    testsupport::WriteFile(dir / "r.cfg", Text(Base1999(), {{8, "1000,3"}}));
+    ASSERT_FALSE(comtrade::ReadRecord((dir / "r.cfg").string(), r, error, 4096));
+    EXPECT_EQ(error, "r.dat: data line 3: the row is longer than 1048576 bytes");
+}
+
+struct DataFileCase {
+    const char* name;
+    std::vector<std::string> files;  // names in the folder ("name/" a folder)
+    const char* cfg;
+    std::vector<std::string> beside;  // what DataFilesBeside gives
+    bool needs;                       // what NeedsDataFile gives
+};
+
+// The data files a folder holds, and whether a configuration has none of its own name, for a
+// caller that lets the user choose the data file; ReadRecord then reads the one chosen.
+TEST(ComtradeFiles, TellsTheDataFilesBesideAndReadsTheOneChosen) {
+    const DataFileCase cases[] = {
+        {"its own data file", {"x.cfg", "x.dat"}, "x.cfg", {"x.dat"}, false},
+        {"its own in capitals", {"X.CFG", "X.DAT", "y.dat"}, "X.CFG", {"X.DAT", "y.dat"}, false},
+        {"another base name only", {"sample.cfg", "sample_ascii.dat", "notes.txt"}, "sample.cfg",
+         {"sample_ascii.dat"}, true},
+        {"several, sorted", {"x.cfg", "c.dat", "A.DAT", "b.Dat"}, "x.cfg", {"A.DAT", "b.Dat", "c.dat"}, true},
+        {"none at all", {"x.cfg", "x.hdr"}, "x.cfg", {}, true},
+        {"a folder is no data file", {"x.cfg", "y.dat/"}, "x.cfg", {}, true},
+        {"a folder of its own name is no reason to choose", {"x.cfg", "x.dat/"}, "x.cfg", {}, false},
+        {"a single-file record needs none", {"x.cff", "y.dat"}, "x.cff", {"y.dat"}, false},
+    };
+    for (const DataFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = testsupport::FreshDir("comtrade_beside");
+        for (const std::string& f : c.files) {
+            if (f.back() == '/') fs::create_directory(dir / f.substr(0, f.size() - 1));
+            else testsupport::WriteFile(dir / f, "");
+        }
+        EXPECT_EQ(comtrade::DataFilesBeside((dir / c.cfg).string()), c.beside);
+        EXPECT_EQ(comtrade::NeedsDataFile((dir / c.cfg).string()), c.needs);
+    }
+
+    const fs::path dir = testsupport::FreshDir("comtrade_chosen");
+    const std::string cfg = Text(Base1999(), {{8, "1000,2"}});
+    testsupport::WriteFile(dir / "rec.cfg", cfg);
+    testsupport::WriteFile(dir / "other rows.DAT", kRows);
+    testsupport::WriteFile(dir / "rec.hdr", "header");
+    Record r;
+    std::string error;
+    ASSERT_FALSE(comtrade::ReadRecord((dir / "rec.cfg").string(), r, error));
+    EXPECT_EQ(error, "data file rec.dat not found beside rec.cfg; the folder holds other rows.DAT");
+    ASSERT_TRUE(comtrade::ReadRecord((dir / "rec.cfg").string(), r, error, comtrade::kAsciiChunkBytes,
+                                     (dir / "other rows.DAT").string()))
+        << error;
+    EXPECT_EQ(r.baseName, "rec");
+    EXPECT_EQ(r.header, "header");
+    ASSERT_EQ(r.data.Rows(), 2);
+    EXPECT_EQ(ValueAt(r.data, 0, 1), -11);
+    // The one chosen is read even where a data file of the configuration's name lies beside.
+    testsupport::WriteFile(dir / "rec.dat", "1,0,5,6,0\n");
+    ASSERT_TRUE(comtrade::ReadRecord((dir / "rec.cfg").string(), r, error, comtrade::kAsciiChunkBytes,
+                                     (dir / "other rows.DAT").string()));
+    EXPECT_EQ(r.data.Rows(), 2);
+    ASSERT_FALSE(comtrade::ReadRecord((dir / "rec.cfg").string(), r, error, comtrade::kAsciiChunkBytes,
+                                      (dir / "gone.dat").string()));
+    EXPECT_EQ(error, "gone.dat: cannot be read (" + platform::FailureCause(ENOENT) + ")");
 }
 
 TEST(ComtradeFiles, KeepsTheHeaderAndInformationBeside) {
@@ -259,6 +498,16 @@ TEST(ComtradeFiles, ReadsAsciiDataInPiecesAsItReadsItWhole) {
              EXPECT_EQ(ValueAt(r.data, 0, 0), 1234567890123456789012.0);
              EXPECT_FALSE(r.data.Counts16());
          }},
+        {"digital values other than 0 and 1", "1,0,10,20,2\n2,1000,-11,21,-1\n3,2000,1,2,0.5\n", 12,
+         true,
+         [](const Record& r, const std::string&) {
+             ASSERT_EQ(r.data.Rows(), 3);
+             for (int j = 0; j < 3; ++j) EXPECT_EQ(BitAt(r.data, 0, j), 1);
+             const Notes expected{"the data file holds 3 rows, the configuration declares 2",
+                                  "3 digital values neither 0 nor 1 (the first on data line 1, "
+                                  "digital channel 1: \"2\") read as 1"};
+             EXPECT_EQ(r.notes, expected);
+         }},
         {"more values than declared, and more rows", "1,0,10,20,1,7\n2,1000,-11,21,0\n3,0,1,2,0\n",
          14, true,
          [](const Record& r, const std::string&) {
@@ -346,6 +595,26 @@ TEST(ComtradeFiles, ReadsTheSingleFileRecordForgivingItsSeparators) {
          Cff("  ---  File Type :  cfg  ---  ", binary,
              "---FILE TYPE:DAT binary:" + count + "---", rows),
          true, {}},
+        {"separators as other tools write them, dashes and blanks of any number",
+         Cff("--- file type  CFG ---", binary, "-- file type  DAT BINARY  " + count + " ---", rows),
+         true, {}},
+        {"separators with one dash each side and none after",
+         Cff("- File Type: CFG -", binary, "-file type: dat binary: " + count, rows), true, {}},
+        {"a data separator that names no format",
+         Cff("--- file type  CFG ---", ascii, "-- file type  DAT ---", kRows), true,
+         {"does not name the configuration's file type; read as ASCII"}},
+        {"a byte count in place of the format",
+         Cff(sep, binary, "--- file type: DAT: " + count + " ---", rows + "--- file type: XYZ ---\r\n"),
+         true, {"does not name the configuration's file type; read as BINARY",
+                "\"--- file type: XYZ ---\" is not one a record has"}},
+        {"a negative byte count", Cff(sep, binary, "--- file type: DAT BINARY: -5 ---", rows), true,
+         {"gives \"-5\" as its byte count, which is no count: the data are taken to run to the end "
+          "of the file"}},
+        {"a byte count that is no number", Cff(sep, binary, "--- file type: DAT BINARY: abc ---", rows),
+         true, {"gives \"abc\" as its byte count"}},
+        {"a byte count past 64 bits",
+         Cff(sep, binary, "--- file type: DAT BINARY: 18446744073709551617 ---", rows), true,
+         {"gives \"18446744073709551617\" as its byte count"}},
         {"a data section that names another format",
          Cff(sep, binary, "--- file type: DAT FLOAT32: " + count + " ---", rows), true,
          {"does not name the configuration's file type; read as BINARY"}},

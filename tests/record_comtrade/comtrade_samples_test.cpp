@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "ComtradeFixture.h"
-#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -23,14 +22,12 @@ fs::path SamplesDir() {
 
 // A record read from its configuration and a data file of another name (as some samples pair
 // them), or through ReadRecord when `dat` is empty.
+// The record of a configuration, with the data file beside it or the one given (as a user who
+// chooses it reads it).
 bool Load(const fs::path& dir, const std::string& cfg, const std::string& dat, Record& r,
           std::string& error) {
-    if (dat.empty()) return comtrade::ReadRecord((dir / cfg).string(), r, error);
-    const std::string c = testsupport::ReadFile(dir / cfg);
-    const std::string d = testsupport::ReadFile(dir / dat);
-    r.cfgBytes = c;
-    return comtrade::ParseConfig(Bytes(c), c.size(), r.cfg, error, r.notes) &&
-           comtrade::ParseData(r.cfg, Bytes(d), d.size(), r.data, error, r.notes);
+    return comtrade::ReadRecord((dir / cfg).string(), r, error, comtrade::kAsciiChunkBytes,
+                                dat.empty() ? std::string() : (dir / dat).string());
 }
 
 struct SampleCase {
@@ -129,13 +126,16 @@ TEST(ComtradeSamples, ReadsEveryRecordOtherToolsWrote) {
              EXPECT_EQ(r.cfg.station.rfind("SMARTSTATION testing text encoding: ", 0), 0u);
              EXPECT_TRUE(IsUtf8(r.cfg.station));
              EXPECT_NE(r.cfg.station.find("hgvcj\xED\x84\xB0"), std::string::npos);  // Hangul, as bytes
-             // Its data file has another base name: the reader does not go looking for it.
+             // Its data file has another base name: the reader does not go looking for it, but
+             // names the data files the folder holds.
+             const std::string cfg = (dir / "python-comtrade/sample_ascii_utf-8.cfg").string();
+             EXPECT_TRUE(comtrade::NeedsDataFile(cfg));
              Record alone;
              std::string error;
-             EXPECT_FALSE(comtrade::ReadRecord(
-                 (dir / "python-comtrade/sample_ascii_utf-8.cfg").string(), alone, error));
+             EXPECT_FALSE(comtrade::ReadRecord(cfg, alone, error));
              ExpectParts(error, {"data file sample_ascii_utf-8.dat not found beside "
-                                 "sample_ascii_utf-8.cfg"});
+                                 "sample_ascii_utf-8.cfg; the folder holds these: ",
+                                 "sample_ascii.dat, "});
          }},
         {"python-comtrade/sample_sub_char.cfg", "python-comtrade/sample_ascii.dat",
          [](const Record& r, const fs::path&) {

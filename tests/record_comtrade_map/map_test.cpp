@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Plg_SeqComp/SeqCompLines.h"
 #include "Quillet/ComtradeWriter.h"
 #include "common/VectorPath.h"
 #include "calc/Calc.h"
@@ -22,6 +23,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileIo.h"
 #include "platform/FixedStr.h"
+#include "plugin/HostDataFill.h"
 #include "plugin/ValueRules.h"
 #include "record/Comtrade.h"
 #include "record/ComtradeImport.h"
@@ -30,6 +32,7 @@
 #include "tests/support/ScratchDir.h"
 #include "tests/support/DemoRecord.h"
 #include "tools/recordgen/RecordGen.h"
+#include "viewer/core/Measure.h"
 
 namespace fs = std::filesystem;
 using namespace comtrade;
@@ -53,6 +56,7 @@ struct Layout {
     std::string start = "24/08/2016,10:09:46.000000";
     std::string trigger = "24/08/2016,10:09:46.000000";
     std::string revision = "1999";
+    std::string timemult = "1";
 };
 
 std::string Num(double v) {
@@ -80,7 +84,7 @@ std::string CfgText(const Layout& s, int64_t rows) {
     for (const auto& [rate, end] : s.rates)
         t += Num(rate) + "," + std::to_string(end > 0 ? end : rows) + "\r\n";
     if (s.rates.empty()) t += "0," + std::to_string(rows) + "\r\n";
-    t += s.start + "\r\n" + s.trigger + "\r\nASCII\r\n1\r\n";
+    t += s.start + "\r\n" + s.trigger + "\r\nASCII\r\n" + s.timemult + "\r\n";
     if (s.revision == "2013") t += "0,0\r\n0,0\r\n";
     return t;
 }
@@ -151,36 +155,97 @@ Layout ThreePhase(const std::vector<std::string>& names, const std::string& unit
 // Units
 // ---------------------------------------------------------------------------------------------
 
+// The host table of the process-wide store, as the viewer hands it to its windows and plug-ins,
+// with cursor 1 active at sample p and the English texts.
+struct StoreHost {
+    uint8_t* lineConst = nullptr;
+    DlgHostData data{};
+    explicit StoreHost(int32_t p) {
+        plugin::FillHostDataFrom(Store(), data, &lineConst);
+        Store().Setting.Flag_Language = 1;
+        Store().Disp.Active = 1;
+        Store().Disp.NewLine[1] = p;
+    }
+    plugin::HostView View() const { return plugin::HostView(&data); }
+};
+
+// A unit code of a channel measured in the file's own unit: no voltage or current code, no
+// recorder unit.
+bool OwnUnit(uint16_t code) {
+    for (const uint16_t known : {0, 1, 65, 113, 128, 129})
+        if (code == known) return false;
+    return code < 144;
+}
+
+// Every unit text a file may hold leaves the channel measurable: the spellings of volts and
+// amperes in Latin and Cyrillic letters, any case, with or without a prefix, take their codes;
+// an empty unit is guessed from the name where it names a voltage or current, and every other
+// unit is the channel's own, measured as it stands. The notes name every guess.
 TEST(ComtradeMapUnits, UnitTextsAndTheirCodes) {
+    constexpr uint16_t kOwn = 0xFFFF;
     struct Case {
         const char* unit;
-        uint16_t code;  // 0xFFFF: a recorder unit (144-255)
+        uint16_t code;
         bool inSet;
+        double factor;     // of the stored values to the file's
+        const char* note;  // part of a note on the first channel, "" for none
     };
     const Case cases[] = {
-        {"V", 0, true},     {"v", 0, true},      {"kV", 128, true},  {"KV", 128, true},
-        {"Volts", 0, true}, {"volt", 0, true},   {"A", 1, true},     {"amps", 1, true},
-        {"Ampere", 1, true}, {"AMPERES", 1, true}, {"kA", 129, true}, {"mA", 65, true},
-        {"Hz", 0xFFFF, false}, {"%", 0xFFFF, false},
+        {"V", 0, true, 1, ""},
+        {"v", 0, true, 1, "unit 'v' is read as V"},
+        {"kV", 128, true, 1, ""},
+        {"KV", 128, true, 1, "unit 'KV' is read as kV"},
+        {"Volts", 0, true, 1, "read as V"},
+        {"volt", 0, true, 1, "read as V"},
+        {"A", 1, true, 1, ""},
+        {"amps", 1, true, 1, "read as A"},
+        {"Ampere", 1, true, 1, "read as A"},
+        {"AMPERES", 1, true, 1, "read as A"},
+        {"kA", 129, true, 1, ""},
+        {"mA", 65, true, 1, ""},
+        {"MA", 65, true, 1, "read as mA"},
+        {"mV", 0, true, 0.001, "unit 'mV' is read as V (values x 0.001)"},
+        {"[kV]", 128, true, 1, "read as kV"},
+        {"\xD0\x92", 0, true, 1, "unit '\xD0\x92' is read as V"},            // Cyrillic Ve
+        {"\xD0\xBA\xD0\x92", 128, true, 1, "read as kV"},                  // kV
+        {"\xD0\x9A\xD0\x92", 128, true, 1, "read as kV"},                  // KV
+        {"\xD0\x90", 1, true, 1, "unit '\xD0\x90' is read as A"},            // Cyrillic A
+        {"\xD0\xBA\xD0\x90", 129, true, 1, "read as kA"},                  // kA
+        {"\xD0\xBC\xD0\x90", 65, true, 1, "read as mA"},                   // mA
+        {"", 0, true, 1, "no unit: taken as V from the name"},
+        {"Hz", kOwn, false, 1, "unit 'Hz' is no voltage or current: measured in its own unit"},
+        {"%", kOwn, false, 1, "measured in its own unit"},
+        {"one", kOwn, false, 1, "measured in its own unit"},
     };
-    const fs::path dir = testsupport::FreshDir("ctmap_units");
-    setenv("ONDRA_REGISTRY", (dir / "registry.reg").c_str(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
         Layout s;
         s.analog = {Ch{"Va", "A", "", c.unit}, Ch{"Vb", "B", "", c.unit}, Ch{"Vc", "C", "", c.unit}};
-        ASSERT_TRUE(Map(Make(s, 100, [](int, int64_t j) { return Sine(j, 1000); })));
+        s.analog[0].a = 0.01;
+        ASSERT_TRUE(Map(Make(s, 100, [](int k, int64_t j) { return Sine(j, 1000, 20000, 120.0 * k); })));
         const OscChannelRecord& ch = Store().Channels[0];
-        if (c.code == 0xFFFF) {
-            EXPECT_GE(ch.Unit, 144);
-            EXPECT_EQ(GetUnitNameByCode(ch.Unit), c.unit);
-            EXPECT_TRUE(NotesHave(std::string("unit '") + c.unit + "'"));
-        } else {
+        if (c.code == kOwn)
+            EXPECT_TRUE(OwnUnit(ch.Unit)) << ch.Unit;
+        else
             EXPECT_EQ(ch.Unit, c.code);
-        }
+        EXPECT_TRUE(IsPhaseUsableChannel(ch));
         EXPECT_EQ(Store().Channels[0].Line == 1 && Store().Channels[0].Elem != 0, c.inSet);
+        EXPECT_NEAR(Store().Analog[0][5] * Scale(0) / GetUnitFactor(ch.Unit),
+                    0.01 * Sine(5, 1000, 20000) * c.factor, 1e-9);
+        if (*c.note) {
+            bool noted = false;
+            for (const std::string& n : CurrentImport().notes)
+                noted = noted || (n.rfind("analog 1 'Va': ", 0) == 0 && n.find(c.note) != std::string::npos);
+            EXPECT_TRUE(noted) << AllNotes();
+        } else {
+            EXPECT_FALSE(NotesHave("analog 1 'Va': ")) << AllNotes();
+        }
+        // Every unit is measured: the RMS and phase windows show values.
+        const StoreHost host(60);
+        EXPECT_GT(measure::PhysicalRms(host.View(), 0, 60), 0.0);
+        EXPECT_NE(measure::PhaseRow(host.View(), 1, 60).find("deg."), std::string::npos)
+            << measure::PhaseRow(host.View(), 1, 60);
     }
-    unsetenv("ONDRA_REGISTRY");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -201,6 +266,7 @@ TEST(ComtradeMapPhaseSets, FromPhaseCircuitAndName) {
         const char* what;
         std::vector<Ch> channels;
         const char* expected;
+        int fromNames = -1;  // 1: a note says the phases came from the names, 0: none says so
     };
     const Case cases[] = {
         {"ph A B C N", {{"U1", "A", "", "V"}, {"U2", "B", "", "V"}, {"U3", "C", "", "V"}, {"U0", "N", "", "V"}},
@@ -223,6 +289,21 @@ TEST(ComtradeMapPhaseSets, FromPhaseCircuitAndName) {
         {"line-to-line", {{"Vab", "", "", "V"}, {"UBC", "", "", "V"}, {"x", "CA", "", "A"}}, "7/1 8/1 12/1"},
         {"other units and plain names", {{"Frequency", "A", "", "Hz"}, {"Line 1", "", "", "V"}, {"Temp", "", "", "C"}},
          "0/0 0/0 0/0"},
+        // The ph field says nothing: empty, or the same on every channel of the circuit.
+        {"ph 1 on every channel", {{"Ia", "1", "", "A"}, {"Ib", "1", "", "A"}, {"Ic", "1", "", "A"}, {"Ua", "1", "", "V"}, {"Ub", "1", "", "V"}, {"Uc", "1", "", "V"}},
+         "4/1 5/1 6/1 1/1 2/1 3/1", 1},
+        {"ph A on every channel of a circuit", {{"F1 IL1", "A", "F1", "A"}, {"F1 IL2", "A", "F1", "A"}, {"F1 IL3", "A", "F1", "A"}},
+         "4/1 5/1 6/1", 1},
+        {"L after the quantity letter", {{"LINE SUM ILA", "", "", "A"}, {"LINE SUM ILB", "", "", "A"}, {"LINE SUM ILC", "", "", "A"}, {"LINE SUM IN", "", "", "A"}, {"LINE ULA", "", "", "V"}, {"LINE ULB", "", "", "V"}, {"LINE ULC", "", "", "V"}},
+         "4/1 5/1 6/1 14/1 1/2 2/2 3/2", 1},
+        {"circuits from the name before the phase", {{"Bay1_UAC_L1", "", "", "V"}, {"Bay1_UAC_L2", "", "", "V"}, {"Bay1_UAC_L3", "", "", "V"}, {"Bay2_UAC_L1", "", "", "V"}},
+         "1/1 2/1 3/1 1/2", 1},
+        {"R S T after the quantity letter", {{"IR", "", "", "A"}, {"IS", "", "", "A"}, {"IT", "", "", "A"}}, "4/1 5/1 6/1", 1},
+        {"Cyrillic phase letters", {{"I\xD0\x90", "", "", "A"}, {"I\xD0\x92", "", "", "A"}, {"I\xD0\xA1", "", "", "A"}, {"U\xD0\xB0", "", "", "V"}, {"U\xD0\xB2", "", "", "V"}, {"U\xD1\x81", "", "", "V"}},
+         "4/1 5/1 6/1 1/1 2/1 3/1", 1},
+        {"Cyrillic units, names without ph", {{"Ia", "", "", "\xD0\x90"}, {"Ib", "", "", "\xD0\x90"}, {"Ic", "", "", "\xD0\x90"}, {"Ua", "", "", "\xD0\xBA\xD0\x92"}},
+         "4/1 5/1 6/1 1/1", 1},
+        {"ph that differs is kept", {{"x", "C", "", "A"}, {"y", "B", "", "A"}, {"Ia", "A", "", "A"}}, "6/1 5/1 4/1", 0},
     };
     const fs::path dir = testsupport::FreshDir("ctmap_sets");
     setenv("ONDRA_REGISTRY", (dir / "registry.reg").c_str(), 1);
@@ -232,8 +313,50 @@ TEST(ComtradeMapPhaseSets, FromPhaseCircuitAndName) {
         s.analog = c.channels;
         ASSERT_TRUE(Map(Make(s, 100, [](int k, int64_t j) { return Sine(j, 1000, 1000, 120.0 * k); })));
         EXPECT_EQ(ElemsAndLines(c.channels.size()), c.expected);
+        if (c.fromNames >= 0) {
+            EXPECT_EQ(NotesHave("phases from the names"), c.fromNames == 1) << AllNotes();
+        }
     }
     unsetenv("ONDRA_REGISTRY");
+}
+
+fs::path SamplesDir() {
+    const char* env = std::getenv("ONDRA_COMTRADE_SAMPLES");
+    return env && *env ? fs::path(env) : fs::path(ONDRA_COMTRADE_SAMPLES);
+}
+
+// A relay record whose ph fields are empty: its three-phase sets come from the channel names,
+// circuit by circuit, and the symmetrical components show values at once.
+TEST(ComtradeMapPhaseSets, SetsFromTheNamesOfARealRecord) {
+    Record r;
+    std::string error;
+    ASSERT_TRUE(ReadRecord((SamplesDir() / "go-comtrade" / "test1.cfg").string(), r, error)) << error;
+    const Selection sel = DefaultSelection(r);
+    ASSERT_TRUE(MapIntoStore(r, sel, error)) << error;
+    // The complete sets are taken first: both current sets and the voltage set.
+    auto stored = [&](const std::string& name) {
+        for (int c = 0; c < kAnalogChannels; ++c)
+            if (Name(c) == name) return c;
+        ADD_FAILURE() << name << " not stored";
+        return 0;
+    };
+    const int ila = stored("LINE SUM ILA"), ula = stored("LINE ULA"), rem = stored("REM1 SUM ILA");
+    const RecordStore& st = Store();
+    EXPECT_EQ(st.Channels[ila].Elem, 4);
+    EXPECT_EQ(st.Channels[stored("LINE SUM ILB")].Elem, 5);
+    EXPECT_EQ(st.Channels[stored("LINE SUM ILC")].Elem, 6);
+    EXPECT_EQ(st.Channels[stored("LINE SUM IN")].Elem, 14);
+    EXPECT_EQ(st.Channels[ula].Elem, 1);
+    EXPECT_EQ(st.Channels[stored("LINE ULC")].Elem, 3);
+    EXPECT_EQ(st.Channels[stored("LINE SUM ILC")].Line, st.Channels[ila].Line);
+    EXPECT_NE(st.Channels[rem].Line, st.Channels[ila].Line);
+    EXPECT_NE(st.Channels[ula].Line, 0);
+    EXPECT_TRUE(NotesHave("phases from the names")) << AllNotes();
+    const int n = st.SamplesPerCycle;
+    const StoreHost host(4 * n);
+    const seqcomp::Table t = seqcomp::ComputeTable(host.View());
+    EXPECT_TRUE(t.voltages);
+    EXPECT_TRUE(t.currents);
 }
 
 TEST(ComtradeMapPhaseSets, ARelayRecordFillsTheSetsTheWindowsUse) {
@@ -299,7 +422,14 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
         int32_t rate, spc, length;
         int32_t trigger;  // expected trigger sample (the file's trigger at 0.05 s)
         const char* note; // part of a note, or of the refusal when rate is 0
+        Stamps stamp = nullptr;  // none: by the rates, or 500 us a row without one
+        const char* timemult = "1";
     };
+    // With nrates 0 the stamps give the rate when they lie on one straight line within a
+    // fraction of a step, as a real clock's jitter leaves them; stamps that jump or vary are
+    // refused.
+    static const int kJitter[7] = {0, 2, -1, 1, -2, 0, 1};
+    static const int64_t kUnsteady[4] = {12500, 33000, 20000, 25000};
     const Case cases[] = {
         {"single rate", {{1000, 0}}, "50", 400, -1, 1000, 20, 400, 50, ""},
         {"near-whole rate kept", {{1000.3, 0}}, "50", 400, -1, 1000, 20, 400, 50, "kept as 1000 Hz"},
@@ -324,6 +454,27 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
         {"nrates 0, steady stamps", {}, "50", 400, -1, 2000, 40, 400, 100, "taken from the time stamps"},
         {"one rate of 0, steady stamps", {{0, 0}}, "50", 400, -1, 2000, 40, 400, 100,
          "the sampling rate is 0: the rate 2000 Hz is taken from the time stamps"},
+        {"nrates 0, 800 Hz with +/-2 us of jitter", {}, "50", 400, -1, 800, 16, 400, 40,
+         "time stamps (the straight line through them; they stray from it by up to 2",
+         [](int64_t j) { return j * 1250 + kJitter[j % 7]; }},
+        {"nrates 0, one stamp 30 us late", {}, "50", 400, -1, 1000, 20, 400, 50,
+         "taken from the time stamps", [](int64_t j) { return j * 1000 + (j == 50 ? 30 : 0); }},
+        {"nrates 0, steps of 12.5 to 33 ms", {}, "50", 400, -1, 0, 0, 0, 0, "no steady sampling rate",
+         [](int64_t j) {
+             int64_t t = 0;
+             for (int64_t i = 0; i < j; ++i) t += kUnsteady[i % 4];
+             return t;
+         }},
+        {"nrates 0, a sample missing halfway", {}, "50", 400, -1, 0, 0, 0, 0, "no steady sampling rate",
+         [](int64_t j) { return j * 1000 + (j >= 200 ? 1000 : 0); }},
+        // With a rate the rate gives every sample's time and the stamps are only checked; with
+        // nrates 0 the stamps give the times, in units of timemult.
+        {"stamps of another unit", {{1000, 0}}, "50", 400, -1, 1000, 20, 400, 50,
+         "the data's time stamps step 10 us", [](int64_t j) { return j * 10; }},
+        {"nrates 0, timemult 500", {}, "50", 400, -1, 2000, 40, 400, 100, "taken from the time stamps",
+         [](int64_t j) { return j; }, "500"},
+        {"nrates 0, timemult 0.5", {}, "50", 400, -1, 2000, 40, 400, 100, "taken from the time stamps",
+         [](int64_t j) { return j * 1000; }, "0.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -331,10 +482,12 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
         s.rates = c.rates;
         s.lf = c.lf;
         s.trigger = "24/08/2016,10:09:46.050000";
+        s.timemult = c.timemult;
         const bool stampsOnly = c.rates.empty() || c.rates[0].first == 0;
         const Record r = Make(
             s, c.rows, [](int k, int64_t j) { return static_cast<double>((j * 37 + k) % 2000 - 1000); },
             [&](int64_t j) -> int64_t {
+                if (c.stamp) return c.stamp(j);
                 if (stampsOnly) return j * 500;
                 double t = 0;
                 int64_t first = 0;
@@ -363,17 +516,11 @@ TEST(ComtradeMapRate, OneRateWithWholeSamplesPerCycle) {
         if (*c.note) {
             EXPECT_TRUE(NotesHave(c.note)) << AllNotes();
         }
+        // Stamps that agree with the rates are not spoken of.
+        if (std::string(c.note).find("time stamps") == std::string::npos) {
+            EXPECT_FALSE(NotesHave("time stamps")) << AllNotes();
+        }
     }
-}
-
-TEST(ComtradeMapRate, UnsteadyStampsAreRefused) {
-    Layout s = ThreePhase({"Va"});
-    s.rates.clear();
-    const Record r = Make(s, 100, [](int, int64_t j) { return Sine(j, 1000); },
-                          [](int64_t j) { return j * 1000 + (j == 50 ? 30 : 0); });
-    std::string error;
-    EXPECT_FALSE(Map(r, &error));
-    EXPECT_NE(error.find("no steady sampling rate"), std::string::npos) << error;
 }
 
 TEST(ComtradeMapRate, ResamplingKeepsTheWave) {
@@ -497,10 +644,10 @@ TEST(ComtradeMapValues, EveryStoredSampleIsTheFilesValueHoweverTheRowsAreHeld) {
         // A slow first segment is left out: the rows stored start past row 0.
         {"a window past row 0", {}, {}, {{500.0, 300}, {1000.0, 0}}, nullptr,
          "24/08/2016,10:09:46.000000", 300},
-        // The stamps of a clock 1 % slow place the trigger 1 s on; without the last one, or
-        // without some on the way, the trigger goes by the rate.
+        // The stamps of a clock 1 % slow are only checked: the trigger 1 s on goes by the rate,
+        // with them, without the last one, or without some on the way.
         {"stamps of another clock", {}, {}, {{1000.0, 0}}, [](int64_t j) { return j * 1010; },
-         "24/08/2016,10:09:47.000000", 0, 990},
+         "24/08/2016,10:09:47.000000", 0, 1000},
         {"the last row without a stamp", {}, {}, {{1000.0, 0}},
          [](int64_t j) { return j == kRows - 1 ? kNoStamp : j * 1010; },
          "24/08/2016,10:09:47.000000", 0, 1000},
@@ -515,7 +662,9 @@ TEST(ComtradeMapValues, EveryStoredSampleIsTheFilesValueHoweverTheRowsAreHeld) {
         SCOPED_TRACE(c.what);
         Layout s;
         for (int k = 0; k < kA; ++k) {
-            Ch ch{"Q" + std::to_string(k + 1), "", "", "V", 0.5, k % 3 == 1 ? -0.5 * (k * 7) : 0.0};
+            // Every fourth channel has a negative multiplier: its counts are stored negated.
+            Ch ch{"Q" + std::to_string(k + 1), "", "", "V", k % 4 == 3 ? -0.5 : 0.5,
+                  k % 3 == 1 ? -0.5 * (k * 7) : 0.0};
             s.analog.push_back(ch);
         }
         for (int d = 0; d < kD; ++d) s.digital.push_back("D" + std::to_string(d + 1));
@@ -606,7 +755,8 @@ TEST(ComtradeMapValues, EveryStoredSampleIsTheFilesValueHoweverTheRowsAreHeld) {
                     double x;
                     uint8_t gone;
                     r.data.Analog(k, c.first + j, 1, &x, &gone);
-                    const int expected = gone ? 0 : static_cast<int>(x) + shift;
+                    const int sign = s.analog[static_cast<size_t>(k)].a < 0 ? -1 : 1;
+                    const int expected = gone ? 0 : sign * (static_cast<int>(x) + shift);
                     if (st.Analog[i][j] != expected && ++bad < 4)
                         ADD_FAILURE() << "analog " << k + 1 << " sample " << j << ": "
                                       << st.Analog[i][j] << " for " << expected;
@@ -642,6 +792,123 @@ TEST(ComtradeMapValues, EveryStoredSampleIsTheFilesValueHoweverTheRowsAreHeld) {
             EXPECT_EQ(stores[i].notes, stores[0].notes);
             EXPECT_EQ(stores[i].trigger, stores[0].trigger);
         }
+    }
+}
+
+// A negative multiplier is legal: the channel is stored with its counts negated and a positive
+// step, as the store keeps every channel, so that every window and plug-in measures it; a count
+// that has no negated 16-bit count is requantized.
+TEST(ComtradeMapValues, NegativeMultipliersAreMeasuredInEveryWindow) {
+    struct Case {
+        const char* what;
+        double a, b;
+        bool low;    // a count of -32768 among the values
+        bool exact;  // the counts are kept, negated
+    };
+    const Case cases[] = {
+        {"counts", -0.01, 0.0, false, true},
+        {"whole-count offset", -0.01, 0.5, false, true},
+        {"a count of -32768", -0.01, 0.0, true, false},
+        {"reals", -0.0123, 0.0, false, false},
+    };
+    for (const Case& c : cases) {
+        for (const int channels : {3, 10}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(channels) + " channels");
+            Layout s = ThreePhase({"Va", "Vb", "Vc"});
+            for (int k = 3; k < channels; ++k) s.analog.push_back(Ch{"X" + std::to_string(k), "", "", "V"});
+            for (int k = 0; k < 3; ++k) {
+                s.analog[static_cast<size_t>(k)].a = c.a;
+                s.analog[static_cast<size_t>(k)].b = c.b;
+            }
+            const auto x = [&](int k, int64_t j) -> double {
+                if (k >= 3) return 0.0;
+                if (c.low && k == 0 && j % 20 == 15) return -32768.0;
+                const double v = 30000.0 * std::sin(2 * kPi * 50 * static_cast<double>(j) / 1000 -
+                                                    k * 2 * kPi / 3);
+                return std::string(c.what) == "reals" ? v + 0.25 : std::round(v);
+            };
+            ASSERT_TRUE(Map(Make(s, 400, x)));
+            // Only Va holds the count of -32768.
+            const auto kept = [&](int k) { return c.exact || (c.low && k > 0); };
+            for (int k = 0; k < 3; ++k) {
+                const double scale = Scale(k);
+                EXPECT_GT(scale, 0.0);
+                double worst = 0.0;
+                for (int64_t j = 0; j < 400; ++j)
+                    worst = std::max(worst, std::fabs(Store().Analog[k][j] * scale - (c.a * x(k, j) + c.b)));
+                if (kept(k))
+                    EXPECT_LT(worst, 1e-9) << k;
+                else
+                    EXPECT_LE(worst, 0.5 * scale * (1 + 1e-9)) << k;
+            }
+            EXPECT_TRUE(NotesHave("analog 1 'Va': the multiplier a is negative")) << AllNotes();
+            EXPECT_EQ(NotesHave("analog 1 'Va': requantized"), !c.exact) << AllNotes();
+            // The windows measure it as the file's values give it.
+            const int32_t p = 200;
+            const StoreHost host(p);
+            for (int k = 0; k < 3; ++k) {
+                double sum = 0.0;
+                for (int64_t j = p - 19; j <= p; ++j) sum += std::pow(c.a * x(k, j) + c.b, 2);
+                EXPECT_NEAR(measure::PhysicalRms(host.View(), k, p), std::sqrt(sum / 20),
+                            kept(k) ? 1e-9 : 0.5 * Scale(k)) << k;
+            }
+            EXPECT_NE(measure::PhaseRow(host.View(), 1, p).find("deg."), std::string::npos);
+            EXPECT_NE(measure::HarmonicsRow(host.View(), 1, p).find('%'), std::string::npos);
+            const seqcomp::Table t = seqcomp::ComputeTable(host.View());
+            ASSERT_TRUE(t.voltages);
+            EXPECT_NEAR(t.magnitude[0], 300.0 * std::fabs(c.a) / 0.01 / std::sqrt(2.0), 2.0);
+        }
+    }
+}
+
+// Values the store cannot hold (infinite, or beyond its range once scaled) leave their channel
+// out, or refuse the record when no channel is left, with the reason; no channel is stored as
+// infinities or zeros, and no requantization claims a smaller error than it made.
+TEST(ComtradeMapValues, ValuesTheStoreCannotHoldAreRefused) {
+    struct Case {
+        const char* what;
+        double a, b;
+        bool infinite;      // one value of the data is infinite
+        const char* reason; // "" : stored
+    };
+    const Case cases[] = {
+        {"a = 1e308", 1e308, 0.0, false, "more than the store holds"},
+        {"b = 1e308", 1.0, 1e308, false, "more than the store holds"},
+        {"a = 1e-320", 1e-320, 0.0, false, "too small for the store"},
+        {"an infinite value", 1.0, 0.0, true, "infinite"},
+        {"b = 1e12: the wave lies within a few steps", 1.0, 1e12, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Layout s = ThreePhase({"Va", "Vb"});
+        s.analog[0].a = c.a;
+        s.analog[0].b = c.b;
+        const auto x = [&](int k, int64_t j) {
+            return c.infinite && k == 0 && j == 10 ? INFINITY : Sine(j, 1000);
+        };
+        std::string error;
+        ASSERT_TRUE(Map(Make(s, 100, x), &error)) << error;
+        if (!*c.reason) {
+            // Stored, requantized: the error claimed is at least the one made.
+            EXPECT_EQ(Name(0), "Va");
+            double worst = 0.0;
+            for (int64_t j = 0; j < 100; ++j)
+                worst = std::max(worst, std::fabs(Store().Analog[0][j] * Scale(0) - c.b - c.a * x(0, j)));
+            const std::string all = AllNotes();
+            const size_t at = all.find("largest error ");
+            ASSERT_NE(at, std::string::npos) << all;
+            EXPECT_GE(std::strtod(all.c_str() + at + 14, nullptr), worst) << all;
+            EXPECT_GT(worst, 900.0);
+            continue;
+        }
+        EXPECT_EQ(Store().Header.ACch, 1);
+        EXPECT_EQ(Name(0), "Vb");
+        EXPECT_TRUE(NotesHave(std::string("analog 1 'Va' is left out: ")));
+        EXPECT_TRUE(NotesHave(c.reason)) << AllNotes();
+        // Alone in its record, the channel refuses the record with the reason.
+        s.analog.pop_back();
+        EXPECT_FALSE(Map(Make(s, 100, x), &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
 
@@ -762,6 +1029,31 @@ TEST(ComtradeMapNames, CodePageGuesses) {
     }
 }
 
+// A UTF-8 text whose fields a recorder cut by bytes, in the middle of a character, is still
+// UTF-8; the cut piece is left out. A broken sequence inside a field is not UTF-8, nor is an
+// 8-bit text whose only byte beyond ASCII ends a field.
+TEST(ComtradeMapNames, Utf8CutAtAFieldsEndIsUtf8) {
+    struct Case {
+        std::string bytes, decoded;  // decoded: "" where the text is no UTF-8
+    };
+    const Case cases[] = {
+        {"\xd0\x9f\xd0\xbe\xd0\xb4\xd1\x81\xd1", "Подс"},
+        {"\xd0\x9f\xd0\xbe\xd0\xb4\xe2\x82,Ua\r\n", "Под,Ua\r\n"},
+        {"U\xc3\xa4\xf0\x9f\x98\n", "U\xc3\xa4\n"},
+        {"\xd0\x9f\xd0x\xbe", ""},
+        {"Caf\xe9,Ua\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        if (c.decoded.empty()) {
+            EXPECT_NE(GuessCodePage(c.bytes), "UTF-8");
+        } else {
+            EXPECT_EQ(GuessCodePage(c.bytes), "UTF-8");
+            EXPECT_EQ(DecodeText(c.bytes, "UTF-8"), c.decoded);
+        }
+    }
+}
+
 TEST(ComtradeMapNames, StoredInTheStoreEncodingFullNamesInTheNotes) {
     Layout s = ThreePhase({"母線電圧 Va", "Ток фазы Б на линии номер один длинное имя", "Vc"});
     ASSERT_TRUE(Map(Make(s, 100, [](int, int64_t j) { return Sine(j, 1000); })));
@@ -826,6 +1118,67 @@ TEST(ComtradeMapTime, TheStartIsThatOfTheFirstLoadedSample) {
     }
 }
 
+// A single-file record of 100 Hz whose stamps count 10 us a row: the trigger, 1.5 s after the
+// start, is row 151.
+TEST(ComtradeMapTime, TheTriggerOfARealRecordByItsRate) {
+    Record r;
+    std::string error;
+    ASSERT_TRUE(ReadRecord((SamplesDir() / "python-comtrade" / "sample_float32.cff").string(), r,
+                           error))
+        << error;
+    ASSERT_TRUE(MapIntoStore(r, DefaultSelection(r), error)) << error;
+    EXPECT_EQ(Store().Header.Length, 301);
+    EXPECT_EQ(Store().Header.DataSample, 150);
+    EXPECT_FALSE(NotesHave("the trigger time lies")) << AllNotes();
+    EXPECT_TRUE(NotesHave("the rate gives the times")) << AllNotes();
+}
+
+// Stamps far from today keep their years; a start the store's date cannot hold is clamped to
+// its last second with a note, never wrapped.
+TEST(ComtradeMapTime, StampsOfAnyYear) {
+    struct Case {
+        const char* start;
+        const char* trigger;
+        uint8_t date[7];  // BCD
+        int32_t triggerSample;
+        const char* note;  // "" none
+    };
+    const Case cases[] = {
+        {"17/02/3021,17:37:12.422969", "17/02/3021,17:37:13.922969",
+         {0x30, 0x21, 0x02, 0x17, 0x17, 0x37, 0x12}, 399, ""},
+        {"01/01/1900,00:00:00.000000", "01/01/1900,00:00:00.100000",
+         {0x19, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00}, 100, ""},
+        {"31/12/9999,23:59:59.000000", "31/12/9999,23:59:59.200000",
+         {0x99, 0x99, 0x12, 0x31, 0x23, 0x59, 0x59}, 200, ""},
+        // The start of a window past row 0 lies after the year 9999.
+        {"31/12/9999,23:59:59.900000", "31/12/9999,23:59:59.950000",
+         {0x99, 0x99, 0x12, 0x31, 0x23, 0x59, 0x59}, 0, "the store's last date"},
+        {"01/01/1970,00:00:00.000000", "31/12/9999,23:59:59.000000",
+         {0x19, 0x70, 0x01, 0x01, 0x00, 0x00, 0x00}, 399, "the trigger time lies after the data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        Layout s = ThreePhase({"Va"});
+        s.start = c.start;
+        s.trigger = c.trigger;
+        const bool windowed = std::string(c.note) == "the store's last date";
+        if (windowed) s.rates = {{500, 50}, {1000, 0}};
+        std::string error;
+        ASSERT_TRUE(Map(Make(s, 400, [](int, int64_t j) { return Sine(j, 1000); }, [&](int64_t j) {
+                            return windowed ? (j < 50 ? j * 2000 : 100000 + (j - 50) * 1000)
+                                            : j * 1000;
+                        }),
+                        &error))
+            << error;
+        EXPECT_EQ(std::memcmp(Store().Header.Date, c.date, 7), 0)
+            << std::hex << int(Store().Header.Date[0]) << " " << int(Store().Header.Date[1]);
+        EXPECT_EQ(Store().Header.DataSample, c.triggerSample);
+        if (*c.note) {
+            EXPECT_TRUE(NotesHave(c.note)) << AllNotes();
+        }
+    }
+}
+
 TEST(ComtradeMapStore, ALoadedRecordIsAsACsvLoadLeavesIt) {
     Store().Setting.bModified = 1;
     Layout s = ThreePhase({"Va", "Vb", "Vc"});
@@ -853,11 +1206,14 @@ TEST(ComtradeMapStore, RefusalsLeaveTheStoreAsItWas) {
         std::vector<std::pair<double, int64_t>> rates;
         int64_t rows;
         const char* reason;
+        double a = 1.0;
     };
     const Case cases[] = {
         {"no rows", {{1000, 100}}, 0, "holds no samples"},
         {"too few samples per cycle", {{200, 0}}, 100, "too few samples per cycle"},
         {"no steady rate", {}, 1, "no steady sampling rate"},
+        {"a rate the store cannot hold", {{1e9, 0}}, 100, "more than the store holds"},
+        {"values the store cannot hold", {{1000, 0}}, 100, "more than the store holds", 1e308},
     };
     const fs::path dir = testsupport::FreshDir("ctmap_refusals");
     SyntheticRecordOptions o;
@@ -870,6 +1226,7 @@ TEST(ComtradeMapStore, RefusalsLeaveTheStoreAsItWas) {
         SCOPED_TRACE(c.what);
         Layout s = ThreePhase({"Va"});
         s.rates = c.rates;
+        s.analog[0].a = c.a;
         const Record r = Make(s, c.rows, [](int, int64_t j) { return Sine(j, 1000); },
                               [](int64_t j) { return j * 1000; });
         std::string error;

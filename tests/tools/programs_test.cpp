@@ -1,6 +1,9 @@
 // recgen and recordgen as a user calls them: asking for help prints the usage, and nothing that
 // looks like an option is ever taken for the name of the file to write.
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
@@ -73,6 +76,72 @@ private slots:
             const QString usage = QString(c.usageOn) == "out" ? r.out : r.err;
             QVERIFY2(usage.startsWith("usage: ") || usage.contains("\nusage: "), qPrintable(what));
         }
+    }
+
+    // Each option the usage line names has a line of its own that explains it.
+    void helpExplainsEveryOption() {
+        struct Case {
+            const char* program;
+            QStringList options;
+        } cases[] = {
+            {RECORDGEN_PATH,
+             {"--clean", "--csv", "--converter", "--full", "--length", "--rate"}},
+            {RECGEN_PATH,
+             {"--n", "--fs", "--freq", "--fault-ms", "--distance-km", "--group", "--device",
+              "--kind", "--second-feeder", "--fill"}},
+        };
+        for (const Case& c : cases) {
+            const Run r = RunIn(c.program, {"--help"});
+            QCOMPARE(r.exitCode, 0);
+            const QStringList lines = r.out.split('\n');
+            QVERIFY2(lines.size() > 1 && lines[0].startsWith("usage: "), qPrintable(r.out));
+            for (const QString& option : c.options) {
+                QVERIFY2(lines[0].contains(option), qPrintable(option + "\n" + r.out));
+                bool explained = false;
+                const QRegularExpression explanation("(^|[\\s,])" +
+                                                     QRegularExpression::escape(option) +
+                                                     "(\\s|,)+\\S");
+                for (int k = 1; k < lines.size(); ++k)
+                    explained = explained || explanation.match(lines[k]).hasMatch();
+                QVERIFY2(explained, qPrintable(option + "\n" + r.out));
+            }
+        }
+    }
+
+    // Two records that differ in any figure get different group names, so the converter gives
+    // them different file names.
+    void recordsAreNamedAfterTheirFigures() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto group = [&](const QStringList& args) {
+            QProcess p;
+            p.start(RECGEN_PATH, QStringList{dir.path() + "/r.rec"} + args);
+            if (!p.waitForFinished(60000) || p.exitCode() != 0) return QByteArray("failed");
+            QFile f(dir.path() + "/r.rec");
+            if (!f.open(QIODevice::ReadOnly)) return QByteArray("unread");
+            return f.readAll();
+        };
+        const QStringList variants[] = {
+            {"--n", "4800"},
+            {"--n", "4800", "--distance-km", "10"},
+            {"--n", "4800", "--fault-ms", "354.5"},
+            {"--n", "4800", "--freq", "60"},
+            {"--n", "4801"},
+            {"--n", "4800", "--second-feeder"},
+            {"--n", "4800", "--group", "Line 7 Westbrook to Eastgate long name"},
+            {"--n", "4800", "--group", "Line 7 Westbrook to Eastgate long name", "--fault-ms",
+             "351"},
+        };
+        QSet<QByteArray> names;
+        for (const QStringList& v : variants) {
+            const QByteArray bytes = group(v);
+            // The group name: the recorder file's field of 33 bytes at offset 4232.
+            QVERIFY2(bytes.size() > 4232 + 33, qPrintable(v.join(' ')));
+            const QByteArray name = bytes.mid(4232, 33).split('\0').front();
+            QVERIFY2(!names.contains(name), qPrintable(v.join(' ') + ": " + name));
+            names.insert(name);
+        }
+        QVERIFY(names.contains("G1_50Hz_350ms_18km_n4800"));
     }
 
     // The demo record's figures as recgen prints them: the relay's phase current (load and fault

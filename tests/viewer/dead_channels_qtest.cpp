@@ -15,7 +15,7 @@
 #include "common/MessageSink.h"
 #include "record/OscFile.h"
 #include "record/RecordStore.h"
-#include "tests/support/TextsFile.h"
+#include "tests/demo_road/TextsFile.h"
 #include "tests/support/DemoRecord.h"
 #include "tests/support/StartedViewer.h"
 
@@ -91,7 +91,7 @@ private slots:
         if (!finished) p.kill(), p.waitForFinished(5000);
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(finished && p.exitCode() == 0, qPrintable(err));
-        const QMap<QString, QStringList> s = testsupport::ReadTextsSections(texts);
+        const QMap<QString, QStringList> s = roadtest::ReadSections(texts);
         QString all;
         for (auto it = s.begin(); it != s.end(); ++it)
             all += "[" + it.key() + "]\n" + it.value().join('\n') + "\n";

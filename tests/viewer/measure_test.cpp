@@ -7,6 +7,8 @@
 #include <string>
 
 #include "plugin/ValueRules.h"
+#include "record/Comtrade.h"
+#include "record/ComtradeImport.h"
 #include "tests/plugin/SineRecord.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/core/FaultTime.h"
@@ -628,4 +630,106 @@ TEST(FaultSearchRms, IncrementalSumsGiveTheFullSumsResult) {
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(st.Disp.NewLine[k], expected[k]) << trigger << " " << k;
     }
+}
+
+// The search on records read from COMTRADE ----------------------------------------------------
+
+namespace {
+
+// A 1000 Hz, 50 Hz record of 300 rows: voltages VA/VB/VC of circuit BUS and currents IA/IB/IC of
+// circuit LINE, the trigger `triggerMs` after the start. From the trigger on, VA is vaAfter of
+// its healthy 10000 counts and IA iaAfter times its 1000.
+comtrade::Record BusAndLine(int triggerMs, double vaAfter, double iaAfter) {
+    comtrade::Record r;
+    r.cfgBytes = "Westbrook,R7,1999\n6,6A,0D\n";
+    const char* names[6] = {"VA", "VB", "VC", "IA", "IB", "IC"};
+    for (int i = 0; i < 6; ++i)
+        r.cfgBytes += std::to_string(i + 1) + "," + names[i] + "," + "ABC"[i % 3] + "," +
+                      (i < 3 ? "BUS,kV,0.001" : "LINE,A,0.01") + ",0,0,-32767,32767,1,1,P\n";
+    r.cfgBytes += "50\n1\n1000,300\n01/02/2024,03:04:05.000000\n01/02/2024,03:04:05." +
+                  std::to_string(1000000 + triggerMs * 1000).substr(1) + "\nASCII\n1\n";
+    std::string dat;
+    for (int n = 0; n < 300; ++n) {
+        dat += std::to_string(n + 1) + "," + std::to_string(n * 1000);
+        const bool fault = n >= triggerMs;
+        for (int i = 0; i < 6; ++i) {
+            double level = i < 3 ? 10000 : 1000;
+            if (fault && i == 0) level *= vaAfter;
+            if (fault && i == 3) level *= iaAfter;
+            dat += "," + std::to_string(std::lround(
+                             level * std::sin(kTwoPi * 50 * n / 1000.0 - (i % 3) * kTwoPi / 3)));
+        }
+        dat += "\n";
+    }
+    std::string error;
+    std::vector<std::string> notes;
+    EXPECT_TRUE(comtrade::ParseConfig(reinterpret_cast<const uint8_t*>(r.cfgBytes.data()),
+                                      r.cfgBytes.size(), r.cfg, error, notes))
+        << error;
+    EXPECT_TRUE(comtrade::ParseData(r.cfg, reinterpret_cast<const uint8_t*>(dat.data()),
+                                    dat.size(), r.data, error, notes))
+        << error;
+    return r;
+}
+
+}  // namespace
+
+// The healthy reference of a short pre-fault stretch lies before the trigger, and where nothing
+// is found cursor 1 waits at the trigger, at least one cycle in; a native record keeps its
+// reference time and its cursors.
+TEST(FaultSearchComtrade, ReferenceBeforeTheTriggerAndCursorOneAtIt) {
+    struct Case {
+        const char* name;
+        int triggerMs;
+        double va, ia;
+        bool native;
+        int found;
+        int32_t cursor1;  // expected after the search (-1: the lowest point of a find)
+    };
+    const Case cases[] = {
+        {"sag at 60 ms", 60, 0.42, 5.0, false, 1, -1},
+        {"healthy, trigger at 60 ms", 60, 1.0, 1.0, false, 0, 60},
+        {"healthy, trigger within the first cycle", 5, 1.0, 1.0, false, 0, 20},
+        // The same sag read natively: the reference at 150 ms lies inside it.
+        {"sag at 60 ms, native", 60, 0.42, 5.0, true, 0, 7},
+    };
+    for (const Case& c : cases) {
+        const comtrade::Record r = BusAndLine(c.triggerMs, c.va, c.ia);
+        std::string error;
+        ASSERT_TRUE(comtrade::MapIntoStore(r, comtrade::DefaultSelection(r), error)) << error;
+        RecordStore& st = Store();
+        ASSERT_EQ(st.SamplesPerCycle, 20) << c.name;
+        ASSERT_EQ(st.Header.DataSample, c.triggerMs) << c.name;
+        ASSERT_EQ(st.Channels[0].Elem, 1) << c.name;  // VA, a phase voltage
+        st.Setting.Flag_TimeOfRefVal = 0.15;
+        st.Setting.SecondCycle = 0;
+        st.Disp.JikoAdjust = 0;
+        for (int k = 0; k < 9; ++k) st.Disp.NewLine[k] = 7;
+        if (c.native) comtrade::CurrentImport() = comtrade::ImportInfo{};
+        EXPECT_EQ(measure::FaultReferenceSample(st), c.native ? 150 : std::max(c.triggerMs - 20, 20))
+            << c.name;
+        // The RMS list's healthy column is taken there too (a native one keeps its time).
+        EXPECT_EQ(measure::RmsListReferenceSample(plugin::HostView(), st.Header),
+                  c.native ? 150 : std::max(c.triggerMs - 20, 20))
+            << c.name;
+        EXPECT_EQ(measure::FaultSearchOnOpen(st), c.found) << c.name;
+        if (c.found == 1) {
+            EXPECT_EQ(measure::LastFaultTime().channel, 0) << c.name;
+            EXPECT_GE(st.Disp.NewLine[0], c.triggerMs) << c.name;
+            EXPECT_LT(st.Disp.NewLine[0], c.triggerMs + 20) << c.name;
+            EXPECT_GT(st.Disp.NewLine[1], st.Disp.NewLine[0]) << c.name;
+            EXPECT_EQ(st.Disp.NewLine[2], 299) << c.name;  // no recovery before the end
+        } else {
+            EXPECT_EQ(st.Disp.NewLine[1], c.cursor1) << c.name;
+            EXPECT_EQ(st.Disp.NewLine[0], 7) << c.name;
+            EXPECT_EQ(st.Disp.NewLine[2], 7) << c.name;
+        }
+        // The manual search never moves a cursor when it finds nothing.
+        if (c.found == 0) {
+            st.Disp.NewLine[1] = 7;
+            EXPECT_EQ(measure::FindFaultTime(st), 0) << c.name;
+            EXPECT_EQ(st.Disp.NewLine[1], 7) << c.name;
+        }
+    }
+    comtrade::CurrentImport() = comtrade::ImportInfo{};
 }

@@ -317,34 +317,52 @@ private slots:
             QCOMPARE(seen, (QStringList{"Line Constants", "Line Constant"}));
         }
         {
+            // The impedance window when no record is for its sets (it names them), and with
+            // constants no line has, as another program may have stored them (it says so): every
+            // text stays inside the window whatever the values.
             s.Flag_FL2 = 1;
-            Store().Disp.SouIndex[1] = 1;  // no record for these sets
-            platform::DialogHookScope hook([](QDialog&) { return int(QDialog::Rejected); });
-            QPointer<QWidget> imp;
-            for (QAction* bar : frame->menuBar()->actions())
-                if (bar->text() == QStringLiteral("&Analyze") && bar->menu())
-                    for (QAction* a : bar->menu()->actions())
-                        // The menu text is the one of the start (the plain layout's).
-                        if (a->text().startsWith(QStringLiteral("&Impedance"))) {
-                            const std::set<QWidget*> before = VisibleDialogs();
-                            a->trigger();
-                            QCoreApplication::processEvents();
-                            for (QWidget* w : VisibleDialogs())
-                                if (!before.count(w)) imp = w;
-                        }
-            QVERIFY(imp);
-            QVERIFY(QTest::qWaitForWindowExposed(imp));
-            const QStringList texts = [&] {
-                QStringList t;
-                for (const testsupport::DrawnText& d : DrawnTexts(*imp)) t << d.text;
-                return t;
-            }();
-            QVERIFY2(texts.contains(QStringLiteral("add them with Settings > Line Constants...")),
-                     qPrintable(texts.join('\n')));
-            cut << CutTexts(*imp, QStringLiteral("Impedance,FL without line constants"));
-            QTest::keyClick(imp, Qt::Key_Escape);
-            QTRY_VERIFY(imp.isNull() || !imp->isVisible());
-            Store().Disp.SouIndex[1] = 0;
+            const float wild[6] = {-123456.7f, -1.2f, 1e30f, -3.4e38f, 1e20f, -98765.4f};
+            struct Case {
+                const char* name;
+                std::function<void(bool)> set;  // true: the case's state, false: back
+                const char* says;
+            };
+            const Case cases[] = {
+                {"Impedance,FL without line constants",
+                 [](bool on) { Store().Disp.SouIndex[1] = on ? 1 : 0; },
+                 "add them with Settings > Line Constants..."},
+                {"Impedance,FL with constants no line has",
+                 [&](bool on) {
+                     std::memcpy(Store().LineConst.data() + 8, on ? wild : constants, sizeof wild);
+                 },
+                 "Line constants: R0 must be 0 or more."},
+            };
+            for (const Case& c : cases) {
+                c.set(true);
+                platform::DialogHookScope hook([](QDialog&) { return int(QDialog::Rejected); });
+                QPointer<QWidget> imp;
+                for (QAction* bar : frame->menuBar()->actions())
+                    if (bar->text() == QStringLiteral("&Analyze") && bar->menu())
+                        for (QAction* a : bar->menu()->actions())
+                            // The menu text is the one of the start (the plain layout's).
+                            if (a->text().startsWith(QStringLiteral("&Impedance"))) {
+                                const std::set<QWidget*> before = VisibleDialogs();
+                                a->trigger();
+                                QCoreApplication::processEvents();
+                                for (QWidget* w : VisibleDialogs())
+                                    if (!before.count(w)) imp = w;
+                            }
+                QVERIFY2(imp, c.name);
+                QVERIFY(QTest::qWaitForWindowExposed(imp));
+                QStringList texts;
+                for (const testsupport::DrawnText& d : DrawnTexts(*imp)) texts << d.text;
+                QVERIFY2(texts.contains(QString::fromLatin1(c.says)),
+                         qPrintable(QString(c.name) + "\n" + texts.join('\n')));
+                cut << CutTexts(*imp, QString::fromLatin1(c.name));
+                QTest::keyClick(imp, Qt::Key_Escape);
+                QTRY_VERIFY(imp.isNull() || !imp->isVisible());
+                c.set(false);
+            }
         }
 
         // The status bar's time panes.

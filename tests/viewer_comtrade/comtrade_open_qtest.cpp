@@ -28,6 +28,7 @@
 #include "record/OscFile.h"
 #include "record/RecordStore.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/viewer_comtrade/SampleRecords.h"
 
 namespace fs = std::filesystem;
 
@@ -181,10 +182,7 @@ bool SplitCff(const std::string& all, std::string& cfg, std::string& dat) {
     return !cfg.empty();
 }
 
-fs::path SamplesDir() {
-    if (const char* env = std::getenv("ONDRA_COMTRADE_SAMPLES"); env && *env) return env;
-    return ONDRA_COMTRADE_SAMPLES;
-}
+fs::path SamplesDir() { return samples::Dir(); }
 
 // Each record of the samples: its configuration (or single file) and, where the data file has
 // another name, that data file.

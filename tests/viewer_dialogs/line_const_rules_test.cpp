@@ -244,6 +244,33 @@ TEST_F(LineConstRules, RefusedEntriesNameTheirField) {
          kFieldFirstValue + 4, "Rm must be a finite number."},
         {"Xm text", [](Entry& e, RecordStore&) { e.values[5] = "zero"; }, kFieldFirstValue + 5,
          "Enter a number for Xm (ohm per km)."},
+        // Constants no line has.
+        {"R0 negative", [](Entry& e, RecordStore&) { e.values[0] = "-0.2"; }, kFieldFirstValue + 0,
+         "R0 must be 0 or more."},
+        {"X0 zero", [](Entry& e, RecordStore&) { e.values[1] = "0"; }, kFieldFirstValue + 1,
+         "X0 must be above 0."},
+        {"X0 negative", [](Entry& e, RecordStore&) { e.values[1] = "-1.2"; }, kFieldFirstValue + 1,
+         "X0 must be above 0."},
+        {"R1 negative", [](Entry& e, RecordStore&) { e.values[2] = "-0.06"; }, kFieldFirstValue + 2,
+         "R1 must be 0 or more."},
+        {"X0 beyond the bound", [](Entry& e, RecordStore&) { e.values[1] = "10.5"; },
+         kFieldFirstValue + 1, "X0 must be at most 10 ohm per km."},
+        {"X1 1e30", [](Entry& e, RecordStore&) { e.values[3] = "1e30"; }, kFieldFirstValue + 3,
+         "X1 must be at most 10 ohm per km."},
+        {"R1 beyond the bound", [](Entry& e, RecordStore&) { e.values[2] = "12"; },
+         kFieldFirstValue + 2, "R1 must be at most 10 ohm per km."},
+        {"Xm beyond the bound",
+         [](Entry& e, RecordStore&) {
+             e.otherCtSet = 2;
+             e.values[5] = "-11";
+         },
+         kFieldFirstValue + 5, "Xm must be at most 10 ohm per km in size."},
+        {"secondary values beyond their bound",
+         [](Entry& e, RecordStore&) {
+             e.ratioFlag = 1;
+             e.values[1] = "150";
+         },
+         kFieldFirstValue + 1, "X0 must be at most 100 ohm per km."},
         {"Rm without a parallel line", [](Entry& e, RecordStore&) { e.values[4] = "0.05"; },
          kFieldOtherCt,
          "Rm and Xm need the other feeder's currents.\n"
@@ -289,6 +316,13 @@ TEST_F(LineConstRules, RefusedEntriesNameTheirField) {
     EXPECT_EQ(out.otherCtSet, 2);
     EXPECT_EQ(out.x1, 1e-30f);
     EXPECT_EQ(out.rm, -0.01f);
+    // At the bound, and secondary values beyond the primary bound.
+    e.values[1] = "10";
+    EXPECT_TRUE(CheckEntry(st(), e, {}, out).ok);
+    e.ratioFlag = 1;
+    e.values[1] = "60";
+    ASSERT_TRUE(CheckEntry(st(), e, {}, out).ok);
+    EXPECT_EQ(out.x0, 60.0f);
 }
 
 TEST_F(LineConstRules, RowsOfTheList) {

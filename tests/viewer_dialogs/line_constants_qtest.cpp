@@ -327,6 +327,13 @@ void LineConstantsTest::refusedEntriesKeepTheEditorOpen_data() {
     QTest::newRow("X1 NaN") << -1 << lcdlg::kFirstValue + 3 << QStringLiteral("nan")
                             << QStringLiteral("X1 must be a finite number.")
                             << lcdlg::kFirstValue + 3;
+    QTest::newRow("X0 negative") << -1 << lcdlg::kFirstValue + 1 << QStringLiteral("-1.2")
+                                 << QStringLiteral("X0 must be above 0.") << lcdlg::kFirstValue + 1;
+    QTest::newRow("R0 negative") << -1 << lcdlg::kFirstValue << QStringLiteral("-0.2")
+                                 << QStringLiteral("R0 must be 0 or more.") << lcdlg::kFirstValue;
+    QTest::newRow("X1 1e30") << -1 << lcdlg::kFirstValue + 3 << QStringLiteral("1e30")
+                             << QStringLiteral("X1 must be at most 10 ohm per km.")
+                             << lcdlg::kFirstValue + 3;
 }
 
 // The list holds a record naming set 7, which the record lacks; each row opens the editor on it
@@ -393,6 +400,7 @@ void LineConstantsTest::cancelAndUnchangedOkLeaveTheRecord() {
     r.ctSet = static_cast<uint16_t>(st.Disp.SouIndex[1] + 1);
     r.ptSet = static_cast<uint16_t>(st.Disp.SouIndex[0] + 1);
     r.ratioFlag = 3;  // a value the check box does not show: kept while it is left alone
+    r.x0 = 1.2f;
     r.x1 = 0.4f;
     ReplaceLineConstants(st, {r});
     // Bytes past the last whole record, as a file may carry them.

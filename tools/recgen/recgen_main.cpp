@@ -18,10 +18,43 @@ void Usage(std::FILE* to) {
                  "[--distance-km KM] [--group NAME] [--device NAME] [--kind K] [--second-feeder] "
                  "[--fill]\n"
                  "  A phase-a-to-earth fault on a 110 kV line (50 Hz, or 60 Hz with --freq 60):\n"
+                 "  --freq  network frequency in Hz (default 50)\n"
                  "  --fault-ms  fault inception from the first sample (default 350)\n"
                  "  --distance-km  from the relay to the fault (default 18, line 40 km)\n"
                  "  --n  samples per channel (default 2.5 s), --fs  sampling frequency (default\n"
-                 "       4800, 5760 at 60 Hz)\n");
+                 "       4800, 5760 at 60 Hz)\n"
+                 "  --group  group name (default G1), --device  recorder name (default DEV01,\n"
+                 "       the converter's folder), --kind  trigger kind (default 7)\n"
+                 "  --second-feeder  the healthy parallel feeder's currents as a third phase set\n"
+                 "  --fill  fill the areas the converter does not read with 0xA5\n"
+                 "  The group name the record carries is the one given followed by the record's\n"
+                 "  figures (G1_50Hz_350ms_18km), so each record gets a file name of its own.\n");
+}
+
+// The record's group name: the one given, then the figures that make this record what it is, so
+// that the converter, which names its file after the group (and the time stamp, the same in
+// every record), gives two different records two names: "G1_50Hz_350ms_18km", with "_n", "_fs",
+// "_k" and "_2f" / "_fill" for a length, rate, trigger kind, second feeder or fill other than the
+// defaults. A name longer than the field's 33 bytes keeps its first 26 and a checksum of the whole.
+std::string NamedAfter(const std::string& group, const recgen::NetworkModel& m, long n, long fs,
+                       long kind, bool fill) {
+    const long defaultFs = m.frequency == 60.0 ? 5760 : 4800;
+    char b[256];
+    std::string name = group;
+    std::snprintf(b, sizeof b, "_%gHz_%gms_%gkm", m.frequency, m.faultSeconds * 1000.0,
+                  m.distanceKm);
+    name += b;
+    if (n != fs * 5 / 2) name += "_n" + std::to_string(n);
+    if (fs != defaultFs) name += "_fs" + std::to_string(fs);
+    if (kind != 7) name += "_k" + std::to_string(kind);
+    if (m.secondFeeder) name += "_2f";
+    if (fill) name += "_fill";
+    constexpr size_t kField = 33;
+    if (name.size() <= kField) return name;
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    std::snprintf(b, sizeof b, "~%06x", static_cast<unsigned>(h & 0xFFFFFFu));
+    return name.substr(0, kField - 7) + b;
 }
 
 }  // namespace
@@ -104,7 +137,7 @@ int main(int argc, char** argv) {
     recgen::NetworkEvents ev;
     recgen::RecorderSpec layout = recgen::NetworkSpec(
         model, static_cast<uint32_t>(n), static_cast<uint16_t>(fs), &ev);
-    layout.groupName = group;
+    layout.groupName = NamedAfter(group, model, n, fs, kind, fill);
     layout.deviceName = device;
     layout.triggerKind = static_cast<uint16_t>(kind);
     layout.fillUnread = fill;

@@ -16,7 +16,21 @@ namespace {
 void Usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: recordgen [--clean] [--csv | --converter] [--full] [--length N] "
-                 "[--rate HZ] OUTPUT\n");
+                 "[--rate HZ] OUTPUT\n"
+                 "  Writes a synthetic 50 Hz record: line 1 (channels 1-8, Va Vb Vc Vo Ia Ib Ic\n"
+                 "  Io) with a phase-a-to-earth fault at the trigger, sample 800 (a quarter into\n"
+                 "  a shorter record), line 2 (channels 9-16) healthy, the trip and breaker\n"
+                 "  contacts. A waveform data file carries its cursors around the trigger.\n"
+                 "  OUTPUT        the file to write\n"
+                 "  --clean       no fault: healthy load all through\n"
+                 "  --csv         a CSV text record instead of a waveform data file\n"
+                 "  --converter   a waveform data file laid out as the converter writes it\n"
+                 "                (header, relay block and channel block only)\n"
+                 "  --full        full size: 132096 samples per channel\n"
+                 "  --length N    samples per channel, 0-132096 (default 3200)\n"
+                 "  --rate HZ     sampling frequency in Hz (default 3200; a CSV record takes\n"
+                 "                1600 to 15360)\n"
+                 "  --help, -h    this text\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "common/TimeText.h"
 #include "common/Units.h"
 #include "plugin/ValueRules.h"
+#include "record/ComtradeImport.h"
 #include "viewer/core/Measure.h"
 
 namespace measure {
@@ -86,16 +87,31 @@ double CycleRms(const RecordStore& st, int32_t p, int c) {
     return RmsOfSum(sum, n);
 }
 
+int64_t ReferenceBeforeTrigger(int64_t configured, int64_t triggerSample, int64_t perCycle) {
+    if (!comtrade::CurrentImport().fromComtrade) return configured;
+    return std::max(std::min(configured, triggerSample - perCycle), perCycle);
+}
+
+int64_t FaultReferenceSample(const RecordStore& st) {
+    const int64_t n = st.SamplesPerCycle;
+    const int64_t s = WholeSamples(st.Header.Sample * st.Setting.Flag_TimeOfRefVal);
+    return std::max(ReferenceBeforeTrigger(s, st.Header.DataSample, n), n);
+}
+
 int FindFaultTime(RecordStore& st) {
     const int32_t n = st.SamplesPerCycle;
     if (n < 1) return 0;
     // The end: the shortest of the header and the sixteen analog channels, and never past the
-    // common time axis (start indexes above 0 would otherwise run past a channel's data).
+    // common time axis (start indexes above 0 would otherwise run past a channel's data). A
+    // record read from COMTRADE leaves the channels it has no data for empty (length 0): they
+    // bound nothing.
+    const bool fromComtrade = comtrade::CurrentImport().fromComtrade;
     int64_t end = st.Header.Length;
-    for (int c = 0; c < kAnalogChannels; ++c) end = std::min<int64_t>(end, st.Channels[c].Length);
+    for (int c = 0; c < kAnalogChannels; ++c)
+        if (!fromComtrade || st.Channels[c].Length > 0)
+            end = std::min<int64_t>(end, st.Channels[c].Length);
     end = std::min<int64_t>(end, st.CommonLength);
-    int64_t s = WholeSamples(st.Header.Sample * st.Setting.Flag_TimeOfRefVal);
-    if (s < n) s = n;
+    const int64_t s = FaultReferenceSample(st);
 
     double ref[kAnalogChannels];
     for (int c = 0; c < kAnalogChannels; ++c)
@@ -187,6 +203,16 @@ int FindFaultTime(RecordStore& st) {
     result.lowest = time(f.lowest);
     result.recovery = time(recovery);
     return 1;
+}
+
+int FaultSearchOnOpen(RecordStore& st) {
+    const int found = FindFaultTime(st);
+    if (found == 1 || !comtrade::CurrentImport().fromComtrade) return found;
+    const int64_t n = st.SamplesPerCycle;
+    const int64_t end = std::min<int64_t>(st.Header.Length, st.CommonLength);
+    const int64_t p = std::max<int64_t>(st.Header.DataSample, n);
+    if (n >= 1 && p < end) st.Disp.NewLine[1] = static_cast<int32_t>(p);
+    return found;
 }
 
 std::string FaultTimeBoxText(const FaultTimeResult& r, int secondCycle) {

@@ -25,9 +25,25 @@ FaultTimeResult& LastFaultTime();
 // position p of analog channel c; 0 for c outside 0-15 or a window outside the buffer.
 double CycleRms(const RecordStore& st, int32_t p, int c);
 
+// The sample whose one-cycle RMS is each channel's healthy reference and where the scan begins:
+// trunc(sampling frequency x Flag_TimeOfRefVal), at least one cycle in. A record read from
+// COMTRADE often keeps only a few cycles before its trigger, so there it is also no later than
+// one cycle before the trigger.
+int64_t FaultReferenceSample(const RecordStore& st);
+// The configured reference sample of a record in the store, moved to no later than one cycle
+// before its trigger where the record was read from COMTRADE (and then at least one cycle in);
+// a native record's is returned as it is. The fault search and the RMS list both take it.
+int64_t ReferenceBeforeTrigger(int64_t configured, int64_t triggerSample, int64_t perCycle);
+
 // Runs the search on the store: 1 when a fault was found (cursors 0-2 set, LastFaultTime()
 // filled), 0 otherwise (cursors untouched). Never reads past the common time axis.
 int FindFaultTime(RecordStore& st);
+
+// The search after a record is shown. Where it finds nothing on a record read from COMTRADE,
+// cursor 1 goes to the record's trigger, at least one cycle in (and inside the common time
+// axis), so that every window measures at once; the other cursors stay. Returns the search's
+// result.
+int FaultSearchOnOpen(RecordStore& st);
 
 // The result box text (id 1084) of the last search (channel 1-based).
 std::string FaultTimeBoxText(const FaultTimeResult& r, int secondCycle);

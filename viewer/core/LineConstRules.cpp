@@ -180,7 +180,8 @@ Check CheckEntry(const RecordStore& s, const Entry& e, const std::vector<LineCon
             case Parsed::NotFinite:
                 return refuse(kFieldFirstValue + k, name + " must be a finite number.");
         }
-        if (k == 3 && !(v[k] > 0.0f)) return refuse(kFieldFirstValue + k, "X1 must be above 0.");
+        const std::string problem = LineConstantProblem(k, v[k], e.ratioFlag);
+        if (!problem.empty()) return refuse(kFieldFirstValue + k, problem);
     }
     // The mutual terms weigh the parallel line's residual current; without that line the window
     // can give the earth loops no distance.

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/LineConstRecord.h"
+#include "common/LineConstLimits.h"
 #include "record/RecordStore.h"
 
 namespace viewer::lc {
@@ -31,8 +31,7 @@ std::string SetLabel(const RecordStore& s, SetRole role, int set);
 
 // The six constants in the order of the record and of the dialog's fields.
 inline constexpr int kValues = 6;
-inline constexpr std::array<const char*, kValues> kValueNames = {"R0", "X0", "R1",
-                                                                 "X1", "Rm", "Xm"};
+inline constexpr const auto& kValueNames = kLineConstNames;
 
 // A number typed into a field: blanks around it, an optional sign, digits with an optional
 // decimal point and exponent. Infinities, NaN and values beyond the float range are numbers that
@@ -66,7 +65,8 @@ struct Check {
     std::string message;  // the box's text when not ok
 };
 // OK of the record editor. Checked in the order of the fields: each set must exist (the
-// other-feeder set may be 0), each value must be a finite number and X1 above 0; Rm and Xm
+// other-feeder set may be 0), each value must be a finite number a line can have
+// (LineConstantProblem: R0 and R1 0 or more, X0 and X1 above 0, none beyond the bound); Rm and Xm
 // other than 0 need an other-feeder set; the CT and PT sets may not repeat those of another
 // record in `others` (the window takes the first match). On success `out` holds the record.
 Check CheckEntry(const RecordStore& s, const Entry& e, const std::vector<LineConstRecord>& others,

@@ -9,6 +9,7 @@
 #include "common/TimeText.h"
 #include "common/Units.h"
 #include "plugin/ValueRules.h"
+#include "viewer/core/FaultTime.h"
 
 namespace measure {
 
@@ -354,7 +355,8 @@ int32_t RmsListReferenceSample(const HostView& host, const OscFileHeader& header
     const double t = s ? s->Flag_TimeOfRefVal : 0.15;
     const double q = static_cast<double>(WholeSamples(static_cast<double>(header.Sample) * t));
     if (!std::isfinite(q) || q < 0 || q > kMaxSamples) return 0;
-    return static_cast<int32_t>(q);
+    return static_cast<int32_t>(
+        ReferenceBeforeTrigger(static_cast<int64_t>(q), header.DataSample, header.Cyc));
 }
 
 namespace {}  // namespace

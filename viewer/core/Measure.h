@@ -74,7 +74,8 @@ std::string DiffVoltValue(const plugin::HostView& host, int row, int32_t p);
 // (widthA, in the same units). The header's sampling frequency and samples per cycle time it.
 pic::Picture DrawRmsList(const plugin::HostView& host, const OscFileHeader& header, double s,
                          double widthA, const pic::Font& font);
-// The reference time of the list: trunc(header sampling frequency x Flag_TimeOfRefVal).
+// The reference time of the list: trunc(header sampling frequency x Flag_TimeOfRefVal), for a
+// record read from COMTRADE no later than one cycle before its trigger (as the fault search's).
 int32_t RmsListReferenceSample(const plugin::HostView& host, const OscFileHeader& header);
 
 // A channel's list row head "%2d    %.32s %.12s" (name and element padded with blanks).

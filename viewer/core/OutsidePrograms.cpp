@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/TimeText.h"
+#include "platform/FixedStr.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -204,6 +205,39 @@ ComtradeFolder PrepareComtradeFolder() {
     out.ok = true;
     out.path = folder + "/";
     return out;
+}
+
+QL_FullTexts ComtradeExportTexts(const RecordStore& st, const comtrade::ImportInfo& info,
+                                 bool sourceIsStore) {
+    QL_FullTexts t{};
+    if (!info.fromComtrade || !sourceIsStore) return t;
+    const OscFileHeader& h = st.Header;
+    t.station = info.station.While(h.SSName, sizeof h.SSName);
+    t.device = info.device.While(h.GroupName, sizeof h.GroupName);
+    for (int c = 0; c < kAnalogChannels + kDigitalChannels; ++c) {
+        const OscChannelRecord& ch = st.Channels[c];
+        const size_t i = static_cast<size_t>(c);
+        if (i < info.names.size()) t.names[c] = info.names[i].While(ch.Name, sizeof ch.Name);
+        if (i < info.circuits.size())
+            t.circuits[c] = info.circuits[i].While(ch.Element, sizeof ch.Element);
+        if (c < kAnalogChannels && i < info.units.size() && i < info.unitCodes.size() &&
+            ch.Unit == info.unitCodes[i] && !info.units[i].full.empty())
+            t.units[c] = info.units[i].full.c_str();
+    }
+    if (!info.firstSampleStamp.empty() && !info.triggerSampleStamp.empty() &&
+        std::memcmp(h.Date, info.keptDate, sizeof h.Date) == 0 &&
+        h.DataSample == info.keptDataSample && h.Sample == info.keptSample) {
+        t.start = info.firstSampleStamp.c_str();
+        t.trigger = info.triggerSampleStamp.c_str();
+    }
+    if (info.revision == 2013) {
+        t.revision = 2013;
+        t.timeCode = info.timeCode.c_str();
+        t.localCode = info.localCode.c_str();
+        t.tmqCode = info.tmqCode.c_str();
+        t.leapSecond = info.leapSecond;
+    }
+    return t;
 }
 
 }  // namespace outside

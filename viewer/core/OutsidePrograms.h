@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Quillet/Quillet.h"
+#include "record/ComtradeImport.h"
 #include "record/RecordStore.h"
 
 namespace outside {
@@ -128,6 +130,15 @@ struct ComtradeFolder {
 // name exists, used as it is when it is a folder (or a link to one). Anything else of that name,
 // such as a file, is left alone and the folder is not ok, and so is a folder that cannot be made.
 ComtradeFolder PrepareComtradeFolder();
+
+// The texts and stamps of a record read from COMTRADE that the export writes in full in place
+// of the store's: a name, circuit or unit only while its field in the store is still what the
+// load put there (a text changed in the viewer since wins), the stamps while the header's date,
+// trigger sample and sampling frequency are, and nothing when the export's source is not the
+// record in the store (sourceIsStore false: a file saved before the store was changed) or the
+// record is not from COMTRADE. The pointers point into info.
+QL_FullTexts ComtradeExportTexts(const RecordStore& st, const comtrade::ImportInfo& info,
+                                 bool sourceIsStore);
 
 inline constexpr const char* kComtradeDone = "Conversion is successful.";
 inline constexpr const char* kComtradeFailed = "Conversion is failure.";

@@ -148,7 +148,9 @@ void PlaceBesideTheFault(CMainFrame& frame, QWidget* window) {
 
 void AutomaticFaultSearch(CMainFrame& frame) {
     RecordStore& st = Store();
-    const bool found = FindFaultTime(st) == 1;
+    const int32_t cursor1 = st.Disp.NewLine[1];
+    const bool found = FaultSearchOnOpen(st) == 1;
+    if (!found && st.Disp.NewLine[1] != cursor1) frame.OnStateChanged(CMainFrame::kStateCursor);
     if (found) {
         // Cursor 0 about half a cycle from the left edge, on a whole cycle (no small-scroll
         // rounding on this path, unlike the menu command's).

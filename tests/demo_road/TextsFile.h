@@ -1,5 +1,5 @@
-// The file the viewer's "texts" step writes: a line "[caption]" per shown window, then the texts
-// that window painted last, one a line. Read back as caption -> its non-blank lines.
+// The file the viewer's "texts" step writes, read back: a line "[caption]" per window, then the
+// texts it shows, one a line.
 #pragma once
 
 #include <QFile>
@@ -7,9 +7,10 @@
 #include <QString>
 #include <QStringList>
 
-namespace testsupport {
+namespace roadtest {
 
-inline QMap<QString, QStringList> ReadTextsSections(const QString& path) {
+// Sections of the texts file: caption -> lines (empty lines left out).
+inline QMap<QString, QStringList> ReadSections(const QString& path) {
     QFile f(path);
     QMap<QString, QStringList> out;
     if (!f.open(QIODevice::ReadOnly)) return out;
@@ -19,11 +20,11 @@ inline QMap<QString, QStringList> ReadTextsSections(const QString& path) {
         if (line.startsWith('[') && line.endsWith(']')) {
             current = line.mid(1, line.size() - 2);
             out[current];
-        } else if (!current.isEmpty() && !line.trimmed().isEmpty()) {
+        } else if (!current.isEmpty() && !line.isEmpty()) {
             out[current].append(line);
         }
     }
     return out;
 }
 
-}  // namespace testsupport
+}  // namespace roadtest
