@@ -105,7 +105,11 @@ Trace ComputeTrace(const plugin::HostView& host, int channel, int32_t position, 
             std::isfinite(scale)
                 ? CalcHarmonicRmsTable(win, n, scale, 16, cosTable.data(), sinTable.data())
                 : 0.0;
-        if (f >= 0.01 && std::isfinite(f))
+        // A window of noise alone (below the noise floor) has no spectrum: a flat trace.
+        const int32_t m = n * 16;
+        const bool signal = scale > 0.0 && std::isfinite(f) &&
+                            plugin::SignalAboveFloor(CalcRms(win, m, 1.0), f / scale);
+        if (f >= 0.01 && std::isfinite(f) && signal)
             for (int b = 1; b < kBins; ++b)
                 amplitude[b] =
                     CalcHarmonicRmsTable(win, n, scale, b, cosTable.data(), sinTable.data()) / f;

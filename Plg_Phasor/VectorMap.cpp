@@ -83,13 +83,15 @@ Values ComputeValues(const plugin::HostView& host, const Settings& s, int32_t p)
                                           : nullptr)
                                    : nullptr;
     const double refHosei = refWin != nullptr ? plugin::ChannelHosei(*rec[r]) : 0.0;
+    // Angles are taken between windows above the noise floor only.
+    const bool refSignal = plugin::WindowHoldsSignal(refWin, n);
 
     if (s.displayMode == 0) {
         for (int k = 0; k < 8; ++k) {
             if (win[k] == nullptr) continue;
             Entry& e = v.entries[k];
             e.magnitude = CalcRms(win[k], n, plugin::ChannelScaleMilli65(*rec[k], henseiType));
-            if (refWin != nullptr)
+            if (refSignal && plugin::WindowHoldsSignal(win[k], n))
                 e.angle =
                     CalcPhaseAngle(refWin, win[k], n, refHosei, plugin::ChannelHosei(*rec[k]));
         }
@@ -123,6 +125,9 @@ Values ComputeValues(const plugin::HostView& host, const Settings& s, int32_t p)
         q.corrections[i] = plugin::ChannelHosei(*rec[k]);
         q.scales[i] = plugin::ChannelScaleMilli65(*rec[k], henseiType);
     }
+    // A set whose three windows are all below the noise floor has no components.
+    if (volts && !plugin::AnyWindowHoldsSignal(q.inputs, 3, n)) volts = false;
+    if (amps && !plugin::AnyWindowHoldsSignal(q.inputs + 3, 3, n)) amps = false;
     q.reference = refWin;
     q.referenceCorrection = refHosei;
     if (q.reference == nullptr)
@@ -136,7 +141,7 @@ Values ComputeValues(const plugin::HostView& host, const Settings& s, int32_t p)
         if (!(i < 3 ? volts : amps)) continue;
         Entry& e = v.entries[slots[i]];
         e.magnitude = q.magnitudes[i];
-        if (refWin != nullptr && e.magnitude >= 0.01) e.angle = q.angles[i];
+        if (refSignal && e.magnitude >= 0.01) e.angle = q.angles[i];
     }
     return v;
 }

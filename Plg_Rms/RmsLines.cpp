@@ -46,8 +46,9 @@ Table ComputeTable(const plugin::HostView& host) {
     const int henseiType = host.HenseiType();
     const int isouMode = host.IsouMode();
 
-    // The reference RMS (no Conv test).
+    // The reference RMS (no Conv test). A reference below the noise floor gives no angle.
     const int16_t* refWin = nullptr;
+    bool refSignal = false;
     double refHosei = 0.0;
     if (t.referenceRow >= 0) {
         const int rc = t.rows[t.referenceRow].channel;
@@ -56,6 +57,7 @@ Table ComputeTable(const plugin::HostView& host) {
         if (ch != nullptr && refWin != nullptr) {
             t.referenceRms = CalcRms(refWin, n, plugin::ChannelScale(*ch, henseiType));
             refHosei = plugin::ChannelHosei(*ch);
+            refSignal = plugin::WindowHoldsSignal(refWin, n);
         }
     }
 
@@ -68,7 +70,8 @@ Table ComputeTable(const plugin::HostView& host) {
         v.magnitude = plugin::PhasorUsable(*ch)
                           ? CalcRms(win, n, plugin::ChannelScale(*ch, henseiType))
                           : -1.0;
-        if (refWin != nullptr && t.referenceRms >= 0.01 && v.magnitude >= 0.01) {
+        if (refWin != nullptr && refSignal && t.referenceRms >= 0.01 && v.magnitude >= 0.01 &&
+            plugin::WindowHoldsSignal(win, n)) {
             const double lag = CalcPhaseAngle(refWin, win, n, refHosei, plugin::ChannelHosei(*ch));
             v.angle = plugin::DisplayAngle(lag, isouMode);
         }

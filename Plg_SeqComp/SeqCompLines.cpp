@@ -13,7 +13,8 @@ namespace seqcomp {
 namespace {
 
 // Fills inputs first .. first + 2 of the request from entries `entry` .. `entry` + 2 of the
-// selected set; false when one of the three gives no value.
+// selected set; false when one of the three gives no value or none of them is above the noise
+// floor (a dead set has no components).
 bool FillGroup(const plugin::HostView& host, int selection, int entry, int32_t p, int first,
                SeqCalcRequest& req) {
     for (int k = 0; k < 3; ++k) {
@@ -25,7 +26,7 @@ bool FillGroup(const plugin::HostView& host, int selection, int entry, int32_t p
         req.corrections[first + k] = plugin::ChannelHosei(*ch);
         req.scales[first + k] = plugin::ChannelScale(*ch, host.HenseiType());
     }
-    return true;
+    return plugin::AnyWindowHoldsSignal(req.inputs + first, 3, req.n);
 }
 
 // Voltage unit by Va's unit code: V or kV for codes 0 and 128, else no unit and no scaling.
@@ -69,6 +70,8 @@ Table ComputeTable(const plugin::HostView& host) {
     if (!plugin::ReferenceRequestAtCursor(host, p, req)) return t;
     t.voltages = FillGroup(host, 0, kSouVa, p, 0, req);
     t.currents = FillGroup(host, 1, kSouIa, p, 3, req);
+    // The angles are against the reference: none against a reference below the noise floor.
+    t.angles = plugin::WindowHoldsSignal(req.reference, req.n);
     req.computeVoltages = t.voltages ? 1 : 0;
     req.computeCurrents = t.currents ? 1 : 0;
     CalcSymmetricalComponents(req);
@@ -108,7 +111,7 @@ pic::Picture BuildPicture(const plugin::HostView& host) {
                 before = CurrentValue(host, unit, t.magnitude[r], unitText);
                 shown = RoundToDigits(before, 2);
             }
-            if (before >= 0.01)
+            if (before >= 0.01 && t.angles)
                 line = plugin::FormatText(GetLangText(lang, 51), label, shown, unitText.c_str(),
                                           t.angle[r]);
             else

@@ -17,6 +17,7 @@ constexpr int kRowY[kRows] = {24, 44, 64, 104, 124, 144};
 struct Table {
     bool voltages = false;  // the voltage group has values
     bool currents = false;  // the current group has values
+    bool angles = false;    // the reference is above the noise floor: the angles are shown
     // Per row: magnitude in the channel's displayed unit and the displayed angle.
     double magnitude[kRows] = {};
     double angle[kRows] = {};
@@ -24,8 +25,8 @@ struct Table {
 
 // The sequence values at the active cursor. A group is absent when the cursor is within the
 // first cycle or outside the record, when the reference channel is not an analog channel with
-// a window at the cursor, or when one of its three channels is missing, unusable (Conv <= 0) or
-// has no window at the cursor.
+// a window at the cursor, when one of its three channels is missing, unusable (Conv <= 0) or
+// has no window at the cursor, or when all three are below the noise floor.
 Table ComputeTable(const plugin::HostView& host);
 
 // Everything the window draws: the header at (8, 4), the six rows and the time line at (8, 204).

@@ -30,6 +30,10 @@ Table ComputeTable(const plugin::HostView& host) {
         req.scales[k] = k < 3 ? plugin::ChannelScale(*ch, host.HenseiType())
                               : plugin::ChannelScaleMilli65(*ch, host.HenseiType());
     }
+    // A line whose voltages or currents are all below the noise floor carries no power.
+    if (!plugin::AnyWindowHoldsSignal(req.inputs, 3, req.n) ||
+        !plugin::AnyWindowHoldsSignal(req.inputs + 3, 3, req.n))
+        return t;
     CalcThreePhasePower(req);
     t.values = true;
     t.p = req.magnitudes[0];

@@ -19,7 +19,8 @@ bool ShowsPowerFactor(const plugin::HostView& host);
 
 // P and Q at the active cursor. There are none when the cursor is within the first cycle or
 // outside the record, when the reference channel is not an analog channel with a window at the
-// cursor, or when one of the six channels is missing, unusable (Conv <= 0) or has no window.
+// cursor, when one of the six channels is missing, unusable (Conv <= 0) or has no window, or
+// when the three voltages or the three currents are all below the noise floor.
 Table ComputeTable(const plugin::HostView& host);
 
 // Everything the window draws: the ratio caption at (8, 5), P at y 24, Q at 44, with "Flag_PF" 1

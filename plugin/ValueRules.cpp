@@ -136,7 +136,17 @@ bool WindowHoldsSignalAtRms(const int16_t* last, int32_t n, double rawRms) {
     if (last == nullptr || n < 1 || !(rawRms > kSignalFloorCounts)) return false;
     double f[2] = {};
     CalcDftPhasorScaled(last, n, 0.0, 1.0, f);
-    return std::hypot(f[0], f[1]) >= kSignalFundamentalShare * rawRms;
+    return SignalAboveFloor(rawRms, std::hypot(f[0], f[1]));
+}
+
+bool SignalAboveFloor(double rawRms, double rawFundamentalRms) {
+    return rawRms > kSignalFloorCounts && rawFundamentalRms >= kSignalFundamentalShare * rawRms;
+}
+
+bool AnyWindowHoldsSignal(const int16_t* const* windows, int count, int32_t n) {
+    for (int k = 0; k < count; ++k)
+        if (WindowHoldsSignal(windows[k], n)) return true;
+    return false;
 }
 
 double ChannelHosei(const OscChannelRecord& ch) {

@@ -49,13 +49,20 @@ bool PhasorUsable(const OscChannelRecord& ch);
 // Fourier component's RMS) carries at least kSignalFundamentalShare of that RMS. Noise spreads
 // over every frequency, so that its fundamental is only about sqrt(2 / N) of its RMS (0.18 at 64
 // samples a cycle), whatever its size; a mains wave's is nearly all of it (0.58 even for a fully
-// offset fault current). The frequency and the impedance's currents take this floor: a window
-// below it shows dashes.
+// offset fault current). Whatever is worked out from a wave's shape rather than its size takes
+// this floor: the frequency, the phase angles, the harmonic ratios, the spectrum, the powers, the
+// symmetrical components and the impedances; a window below it shows dashes there.
 inline constexpr double kSignalFloorCounts = 12.0;
 inline constexpr double kSignalFundamentalShare = 0.5;
 bool WindowHoldsSignal(const int16_t* last, int32_t n);
 // The same where the window's raw RMS (CalcRms with scale 1) is already known.
 bool WindowHoldsSignalAtRms(const int16_t* last, int32_t n, double rawRms);
+// The floor itself, on a window of whole cycles whose raw RMS and raw fundamental RMS (in counts)
+// are known.
+bool SignalAboveFloor(double rawRms, double rawFundamentalRms);
+// Whether any of the count windows holds a signal (a null window holds none): a set of phases of
+// which one still carries a wave is measured as a set.
+bool AnyWindowHoldsSignal(const int16_t* const* windows, int count, int32_t n);
 // A channel's angle correction in degrees.
 double ChannelHosei(const OscChannelRecord& ch);
 

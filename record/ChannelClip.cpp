@@ -135,6 +135,7 @@ CutResult CutChannels(RecordStore& st) {
                 NoteAnalogSamplesChanged(c);
             } else {
                 std::memset(st.Digital[c - kAnalogChannels], 0, 2 * size_t(WordsFor(length)));
+                NoteDigitalSamplesChanged(c - kAnalogChannels);
             }
             OscChannelRecord& r = st.Channels[c];
             std::memset(r.Name, 0, sizeof r.Name);

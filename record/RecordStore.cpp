@@ -67,7 +67,10 @@ void ClearChannelBufferFrom(int c, int32_t from) {
         }
     }
     s.InUse[c] = from;
-    if (c < kAnalogChannels) NoteAnalogSamplesChanged(c);
+    if (c < kAnalogChannels)
+        NoteAnalogSamplesChanged(c);
+    else
+        NoteDigitalSamplesChanged(c - kAnalogChannels);
 }
 
 void NoteChannelBufferWritten(int c, int32_t end) {
@@ -75,7 +78,10 @@ void NoteChannelBufferWritten(int c, int32_t end) {
     if (size == 0) return;
     RecordStore& s = Store();
     s.InUse[c] = std::max(s.InUse[c], std::clamp(end, 0, size));
-    if (c < kAnalogChannels) NoteAnalogSamplesChanged(c);
+    if (c < kAnalogChannels)
+        NoteAnalogSamplesChanged(c);
+    else
+        NoteDigitalSamplesChanged(c - kAnalogChannels);
 }
 
 void NoteComputedBufferWritten(int k, int32_t end) {
@@ -87,6 +93,7 @@ void NoteComputedBufferWritten(int k, int32_t end) {
 void NoteRecordLengths() {
     RaiseRecordLengthMarks();
     NoteAnalogSamplesChanged();
+    NoteDigitalSamplesChanged();
 }
 
 void RaiseRecordLengthMarks() {
@@ -109,6 +116,7 @@ bool GetDigital(int d, int n) {
 void SetDigital(int d, int n, bool on) {
     if (d < 0 || d >= kDigitalChannels || n < 0 || n >= kMaxSamples) return;
     SetDigitalSample(Store().Digital[d], n, on);
+    NoteDigitalSamplesChanged(d);
 }
 
 namespace {
@@ -210,6 +218,7 @@ void ResetRecordForNewDocument() {
     std::memset(s.Digital, 0, sizeof s.Digital);
     for (int c = 0; c < kStoredChannels; ++c) s.InUse[c] = ChannelBufferElements(c);
     NoteAnalogSamplesChanged();
+    NoteDigitalSamplesChanged();
 
     for (int c = 0; c < kStoredChannels; ++c) {
         OscChannelRecord& r = s.Channels[c];

@@ -114,7 +114,7 @@ void NoteComputedBufferWritten(int k, int32_t end);
 
 // Raises every stored channel's InUse mark to the record's time axis as it stands: the header's
 // Length and the channel's window. Each load calls it before it changes the store, and it counts
-// as a change of every analog channel's samples (NoteAnalogSamplesChanged).
+// as a change of every channel's samples (NoteAnalogSamplesChanged, NoteDigitalSamplesChanged).
 void NoteRecordLengths();
 // The same marks raised with no change of samples, for code that reads the stored buffers up to
 // them and writes only buffers of its own (the computed channels): what is worked out from the

@@ -197,3 +197,19 @@ void NoteAnalogSamplesChanged(int c) {
 unsigned AnalogSamplesVersion(int c) {
     return c >= 0 && c < kAnalogChannels ? Envelopes().version[c] : 0;
 }
+
+namespace {
+unsigned g_digitalVersion[kDigitalChannels] = {};
+}  // namespace
+
+void NoteDigitalSamplesChanged(int d) {
+    if (d >= 0 && d < kDigitalChannels) {
+        ++g_digitalVersion[d];
+    } else {
+        for (unsigned& v : g_digitalVersion) ++v;
+    }
+}
+
+unsigned DigitalSamplesVersion(int d) {
+    return d >= 0 && d < kDigitalChannels ? g_digitalVersion[d] : 0;
+}

@@ -150,3 +150,8 @@ void NoteAnalogSamplesChanged(int c = -1);
 // A number that changes with every NoteAnalogSamplesChanged that names channel c (0-15): what is
 // worked out from the channel's samples and kept holds while it stays the same.
 unsigned AnalogSamplesVersion(int c);
+// The same for the store's digital channels: every writer of Store().Digital marks its change
+// with NoteDigitalSamplesChanged (d outside 0-31: every channel's), as the store's own bookkeeping
+// does for the loaders; DigitalSamplesVersion(d) changes with each mark that names channel d.
+void NoteDigitalSamplesChanged(int d = -1);
+unsigned DigitalSamplesVersion(int d);

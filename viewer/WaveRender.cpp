@@ -347,7 +347,7 @@ void RenderWaveLayer(QImage& img, const RecordStore& st, const WaveViewport& vp,
             const int yy = DigitalPairLine(j, Y) - vp.scrollY;
             for (int half = 0; half < 2; ++half) {
                 const int dch = 2 * j + half;
-                const int sm = FirstChange(st, dch);
+                const int sm = &st == &Store() ? KeptFirstChange(dch) : FirstChange(st, dch);
                 if (sm < span.first || sm >= span.last) continue;
                 const bool toOne = GetDigital(dch, st.StartIndex[16 + dch] + sm);
                 const int yTop = half == 0 ? yy - (toOne ? 14 : 13) : yy + (toOne ? 4 : 3);

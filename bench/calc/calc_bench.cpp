@@ -191,10 +191,18 @@ BENCHMARK(ImpedanceKind16) CALC_WINDOWS;
 BENCHMARK(SymmetricalComponents) CALC_WINDOWS;
 
 // The table-driven harmonics against the per-sample sums, at the cycle lengths of 3200 and
-// 4800 Hz records.
+// 4800 Hz records. Built on the library without its tables, both sides evaluate per sample:
+// the ratios are only shown there, the goals being those of the tables.
+#ifndef CALC_BENCH_LIBRARY_PER_SAMPLE
 BENCH_RATIO_AT_LEAST("table Fourier, harmonics speed-up at 64 samples", "HarmonicsPerSample/64",
                      "HarmonicsTable/64", 5.0);
 BENCH_RATIO_AT_LEAST("table Fourier, harmonics speed-up at 80 samples", "HarmonicsPerSample/80",
                      "HarmonicsTable/80", 5.0);
+#else
+BENCH_RATIO_SHOWN("library without tables, harmonics at 64 samples against the per-sample sums",
+                  "HarmonicsTable/64", "HarmonicsPerSample/64");
+BENCH_RATIO_SHOWN("library without tables, harmonics at 80 samples against the per-sample sums",
+                  "HarmonicsTable/80", "HarmonicsPerSample/80");
+#endif
 
 BENCHSUPPORT_MAIN()

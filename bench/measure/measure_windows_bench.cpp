@@ -71,9 +71,17 @@ BENCHMARK(BM_FullRepaintStandardScale)->Unit(benchmark::kMillisecond);
 // Eight measurement windows at their own sizes, each with the picture it keeps. A cursor step
 // goes the windows' way: the new picture is compared with the kept one and only the changed
 // region is filled with the background and drawn, or (whole) every step repaints all of each
-// window.
-void CursorStepEveryMeasureWindow(benchmark::State& state, Case c, bool whole) {
+// window. With the pane, every step also repaints the waveform pane in full, with Measure >
+// "Relay operating time" on or off as asked.
+enum class Pane { None, Repainted, RepaintedWithRelayTimes };
+void CursorStepEveryMeasureWindow(benchmark::State& state, Case c, bool whole,
+                                  Pane pane = Pane::None) {
     LoadRecord(c);
+    const int32_t relay = Store().Disp.RelayDisp;
+    Store().Disp.RelayDisp = pane == Pane::RepaintedWithRelayTimes ? 1 : 0;
+    QImage shown(1920, 1080, QImage::Format_RGB32);
+    int last[kCursors];
+    const viewer::WaveViewport vp{PaneLeft(c), 0};
     const int templates[] = {measure::kInstantTemplate,   measure::kRmsTemplate,
                              measure::kPhaseTemplate,     measure::kFrequencyTemplate,
                              measure::kHarmonicsTemplate, measure::kCursorTimeTemplate,
@@ -106,9 +114,15 @@ void CursorStepEveryMeasureWindow(benchmark::State& state, Case c, bool whole) {
     int step = 0;
     for (auto _ : state) {
         Store().Disp.NewLine[1] = start + (step++ % 64);
+        if (pane != Pane::None) {
+            viewer::RenderWaveLayer(shown, Store(), vp, nullptr);
+            viewer::DrawCursorsXor(shown, Store(), vp, last);
+            benchmark::DoNotOptimize(shown.constBits());
+        }
         for (size_t i = 0; i < windows.size(); ++i) paint(i);
         benchmark::DoNotOptimize(windows[0].constBits());
     }
+    Store().Disp.RelayDisp = relay;
 }
 
 void BM_CursorStepEveryMeasureWindow(benchmark::State& state) {
@@ -120,6 +134,17 @@ void BM_CursorStepEveryMeasureWindowWhole(benchmark::State& state) {
     CursorStepEveryMeasureWindow(state, Case::End, true);
 }
 BENCHMARK(BM_CursorStepEveryMeasureWindowWhole)->Unit(benchmark::kMillisecond);
+
+// A cursor step that repaints the pane too, with the relay operating times off and on.
+void BM_CursorStepEveryMeasureWindowAndPane(benchmark::State& state) {
+    CursorStepEveryMeasureWindow(state, Case::End, false, Pane::Repainted);
+}
+BENCHMARK(BM_CursorStepEveryMeasureWindowAndPane)->Unit(benchmark::kMillisecond);
+
+void BM_CursorStepEveryMeasureWindowAndPaneRelayTimes(benchmark::State& state) {
+    CursorStepEveryMeasureWindow(state, Case::End, false, Pane::RepaintedWithRelayTimes);
+}
+BENCHMARK(BM_CursorStepEveryMeasureWindowAndPaneRelayTimes)->Unit(benchmark::kMillisecond);
 
 // The same over the noisy record, a cycle into its fault, where every value of every window
 // moves from one sample to the next; against a full repaint of the pane over that fault.
@@ -140,5 +165,15 @@ BENCH_RATIO_AT_MOST("cursor step with every window open against a full repaint",
 BENCH_RATIO_AT_MOST("cursor step with every window open, a cycle into the fault of a noisy record",
                     "BM_CursorStepEveryMeasureWindowAtFault", "BM_FullRepaintStandardScaleAtFault",
                     0.5);
+
+BENCH_RATIO_AT_MOST(
+    "cursor step with every window open and the pane, relay operating times on "
+    "against off",
+    "BM_CursorStepEveryMeasureWindowAndPaneRelayTimes", "BM_CursorStepEveryMeasureWindowAndPane",
+    1.25);
+BENCH_RATIO_AT_MOST(
+    "cursor step with every window open and the pane, relay operating times on, "
+    "against a full repaint",
+    "BM_CursorStepEveryMeasureWindowAndPaneRelayTimes", "BM_FullRepaintStandardScale", 1.4);
 
 int main(int argc, char** argv) { return benchsupport::RunQtBenchmarks(argc, argv); }

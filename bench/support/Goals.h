@@ -93,8 +93,10 @@ public:
             const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
             if (run.run_type != Run::RT_Iteration && !mean) continue;
             std::string name = run.run_name.str();
-            const double s = mean ? run.real_accumulated_time
-                                  : run.real_accumulated_time / static_cast<double>(run.iterations);
+            // The time per iteration as the console shows it, back in seconds: an aggregate's
+            // accumulated time and iteration count are not those of one repetition.
+            const double s =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (mean || !aggregated_.count(name)) seconds_[name] = s;
             if (mean) aggregated_[name] = true;
         }

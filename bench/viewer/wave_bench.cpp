@@ -105,6 +105,24 @@ void BM_FullRepaintTotalViewAfterSamplesChanged(benchmark::State& state) {
                 [](int, viewer::WaveViewport&) { NoteAnalogSamplesChanged(); });
 }
 
+// The same two repaints with Measure > "Relay operating time" on: each shown digital channel's
+// first change is labelled with its time, worked out once for the samples and kept.
+template <typename Repaint>
+void WithRelayTimes(benchmark::State& state, Repaint repaint) {
+    LoadFullRecord();
+    RecordStore& st = Store();
+    const int32_t relay = st.Disp.RelayDisp;
+    st.Disp.RelayDisp = 1;
+    repaint(state);
+    st.Disp.RelayDisp = relay;
+}
+void BM_FullRepaintStandardScaleRelayTimes(benchmark::State& state) {
+    WithRelayTimes(state, BM_FullRepaintStandardScale);
+}
+void BM_FullRepaintTotalViewRelayTimes(benchmark::State& state) {
+    WithRelayTimes(state, BM_FullRepaintTotalView);
+}
+
 // What a cursor step or drag redraws: the nine XOR lines off at their old positions and on at
 // their new ones, over the cached waveform image.
 void BM_CursorOnlyRepaint(benchmark::State& state) {
@@ -159,6 +177,8 @@ BENCHMARK(BM_FullRepaintTotalViewScrolling)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewAmplitudeChanging)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewNewScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaintTotalViewAfterSamplesChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintStandardScaleRelayTimes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintTotalViewRelayTimes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CursorOnlyRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracesStandardScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TracesTotalView)->Unit(benchmark::kMillisecond);
@@ -173,6 +193,14 @@ BENCH_RATIO_AT_MOST("Total View repaint at a new scale against a standard one",
 BENCH_RATIO_AT_MOST("first Total View after samples change against a standard repaint",
                     "BM_FullRepaintTotalViewAfterSamplesChanged", "BM_FullRepaintStandardScale",
                     1.5);
+// With the relay operating times on, a repaint costs the labels' texts, not a pass over every
+// digital channel's samples (which made it four times as long).
+BENCH_RATIO_AT_MOST("Total View repaint with relay operating times against a standard one",
+                    "BM_FullRepaintTotalViewRelayTimes", "BM_FullRepaintStandardScale", 1.4);
+BENCH_RATIO_AT_MOST("Total View repaint with relay operating times on against off",
+                    "BM_FullRepaintTotalViewRelayTimes", "BM_FullRepaintTotalView", 1.25);
+BENCH_RATIO_AT_MOST("standard repaint with relay operating times on against off",
+                    "BM_FullRepaintStandardScaleRelayTimes", "BM_FullRepaintStandardScale", 1.25);
 BENCH_RATIO_AT_MOST("cursor-only repaint against a full one", "BM_CursorOnlyRepaint",
                     "BM_FullRepaintStandardScale", 0.2);
 

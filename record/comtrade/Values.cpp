@@ -15,6 +15,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "common/VectorPath.h"
 #include "record/RecordStore.h"
 #include "record/comtrade/CodePages.h"
 
@@ -105,7 +106,8 @@ void TakeRows(const Data& d, const Data::InPlaceRows& in, int64_t n, const std::
             if (!c.eligible || !in.counts16 || analog[i] >= analogCount) continue;
             c.taken = true;
 #if defined(__SSE2__)
-            const bool lanes = c.shift >= INT16_MIN && c.shift <= INT16_MAX && analogCount >= 8;
+            const bool lanes = vectorpath::UseSse2() && c.shift >= INT16_MIN &&
+                               c.shift <= INT16_MAX && analogCount >= 8;
 #else
             const bool lanes = false;
 #endif
@@ -264,9 +266,22 @@ void TakeRows(const Data& d, const Data::InPlaceRows& in, int64_t n, const std::
                 }
                 continue;
             }
+            // The words of file word g's channels, transposed sixteen rows at a time.
+            auto transposed = [&](int g, size_t at) {
+                uint16_t t[16] = {};
+                for (int64_t b = 0; b < rows16; ++b) t[b] = U16At(rowAt(j + b) + at);
+                TransposeBits16(t);
+                for (size_t i = 0; i < digital.size(); ++i)
+                    if (digital[i] / 16 == g && digital[i] < d.DigitalCount())
+                        s.Digital[i][word] = t[15 - digital[i] % 16];
+            };
             for (const int g : words) {
                 const size_t at = in.digitalAt + 2 * static_cast<size_t>(g);
 #if defined(__SSE2__)
+                if (!vectorpath::UseSse2()) {
+                    transposed(g, at);
+                    continue;
+                }
                 // The rows last to first, split into the words' low and high bytes: a channel's
                 // bit of each row, moved to the top of its byte, is its stored word in one mask
                 // of the bytes' top bits.
@@ -289,12 +304,7 @@ void TakeRows(const Data& d, const Data::InPlaceRows& in, int64_t n, const std::
                     s.Digital[i][word] = static_cast<uint16_t>(_mm_movemask_epi8(up));
                 }
 #else
-                uint16_t t[16] = {};
-                for (int64_t b = 0; b < rows16; ++b) t[b] = U16At(rowAt(j + b) + at);
-                TransposeBits16(t);
-                for (size_t i = 0; i < digital.size(); ++i)
-                    if (digital[i] / 16 == g && digital[i] < d.DigitalCount())
-                        s.Digital[i][word] = t[15 - digital[i] % 16];
+                transposed(g, at);
 #endif
             }
         }

@@ -107,6 +107,20 @@ TEST_F(SpectrumModelTest, ChannelsWithoutSignalOrScaleLieOnTheBaseLine) {
     };
     const Case cases[] = {
         {"zero signal", [](RecordStore&) {}, 3},
+        // A dead line's current after its breaker opened: the recorder's noise of a few counts,
+        // with a fundamental of a count on it (below the noise floor).
+        {"recorder noise",
+         [](RecordStore& s) {
+             uint32_t r = 12345;
+             for (int i = 0; i < testrec::kLength; ++i) {
+                 r = r * 1103515245u + 12345u;
+                 const double wave = std::sin(2 * kCalcPi * i / testrec::kN);
+                 s.Analog[9][i] =
+                     static_cast<int16_t>(static_cast<int>((r >> 16) % 7) - 3 + std::lround(wave));
+             }
+             testrec::SetChannel(s, 9, 1, 1.0, 1.0);  // a count is 1.4 A: well above 0.01
+         },
+         9},
         {"Conv 0",
          [](RecordStore& s) {
              StoreF64(reinterpret_cast<char*>(&s.Channels[9]) + offsetof(OscChannelRecord, Conv),

@@ -78,15 +78,16 @@ TEST_F(VectorMapTest, ThreePhaseValuesAgainstVa) {
     EXPECT_EQ(v.entries[15].magnitude, -1.0);
 }
 
+// A residual of zero (Vo, Io of a balanced record) has no phase.
 TEST_F(VectorMapTest, ListInBothConventions) {
     EXPECT_EQ(Row(0), "Elem. RMS(Primary)    Lag angle ");
     const std::vector<std::string> lag = {
         "*Va :    100.00V        0.00deg.", " Vb :    100.00V      120.00deg.",
-        " Vc :    100.00V      240.00deg.", " Vo :      0.00V      180.00deg.",
+        " Vc :    100.00V      240.00deg.", " Vo :      0.00V      ----------",
         " Vab:    173.21V      330.00deg.", " Vbc:    173.21V       90.00deg.",
         " Vca:    173.21V      210.00deg.", " Ia :      5.00A       30.00deg.",
         " Ib :      5.00A      150.00deg.", " Ic :      5.00A      270.00deg.",
-        " Io :      0.00A      180.00deg.", " Iab:      8.66A        0.00deg.",
+        " Io :      0.00A      ----------", " Iab:      8.66A        0.00deg.",
         " Ibc:      8.66A      120.00deg.", " Ica:      8.66A      240.00deg.",
     };
     for (int r = 1; r <= 14; ++r) EXPECT_EQ(Row(r), lag[r - 1]) << r;

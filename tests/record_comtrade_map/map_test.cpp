@@ -16,6 +16,7 @@
 
 #include "Plg_SeqComp/SeqCompLines.h"
 #include "Quillet/ComtradeWriter.h"
+#include "common/VectorPath.h"
 #include "calc/Calc.h"
 #include "common/MessageSink.h"
 #include "common/Units.h"
@@ -678,8 +679,19 @@ TEST(ComtradeMapValues, EveryStoredSampleIsTheFilesValueHoweverTheRowsAreHeld) {
             int32_t trigger;
         };
         std::vector<Stored> stores;
-        for (const Held held : kinds) {
-            SCOPED_TRACE(static_cast<int>(held));
+        // Every vector path this processor runs, each as a processor without the wider ones
+        // would take it.
+        struct PathKept {
+            vectorpath::Path path = vectorpath::Current();
+            ~PathKept() { vectorpath::Force(path); }
+        } kept;
+        std::vector<std::pair<int, Held>> runs;
+        for (int path = static_cast<int>(vectorpath::Supported()); path >= 0; --path)
+            for (const Held held : kinds) runs.emplace_back(path, held);
+        for (const auto& [path, held] : runs) {
+            SCOPED_TRACE("path " + std::to_string(path) + " held " +
+                         std::to_string(static_cast<int>(held)));
+            vectorpath::Force(static_cast<vectorpath::Path>(path));
             Record r;
             if (held == Held::AppendedCounts || held == Held::AppendedWide) {
                 // A value of the left-out last channel that no 16-bit count other than a

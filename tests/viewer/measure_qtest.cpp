@@ -18,6 +18,7 @@
 #include "record/OscFile.h"
 #include "tests/support/PluginProbe.h"
 #include "tests/support/StartedViewer.h"
+#include "tests/viewer/FaultRecord.h"
 #include "tests/viewer/MeasureCommands.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
@@ -35,24 +36,7 @@ namespace {
 std::string g_dir;
 
 std::string WriteRecord(const std::string& name, bool searchOnOpen) {
-    SyntheticRecordOptions o;
-    o.frequency = 4800;
-    o.length = 9600;
-    o.trigger = 2400;
-    FillSyntheticRecord(o);
-    ViewerState& d = Store().Disp;
-    d.Time = 0;
-    d.Active = 1;
-    d.JikoFirst = searchOnOpen ? 1 : 0;
-    d.X_Width = 1.0;
-    d.Y_Width = 0.2;
-    for (int k = 0; k < kCursors; ++k) d.NewLine[k] = 0, d.CursorOnOff[k] = 0;
-    d.NewLine[1] = 1000;
-    std::vector<uint8_t> bytes;
-    OscFileWriter::Build(bytes);
-    const std::string path = g_dir + name;
-    WriteFileAtomically(path, bytes.data(), bytes.size());
-    return path;
+    return testsupport::WriteFaultRecord(g_dir + name, searchOnOpen);
 }
 
 using Viewer = testsupport::StartedViewer;

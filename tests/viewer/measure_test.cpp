@@ -136,8 +136,12 @@ TEST_F(Measure, FrequencyFromZeroCrossings) {
 // The noise floor of the frequency: a channel holding only the recorder's noise shows dashes
 // at every position, also where the noise of three channels summed (a residual current) lies
 // above 12 counts RMS and crosses zero many times; a load current of 1 % (50 counts against the
-// record's 5000) shows 50 Hz at every position, with a few counts of noise on it too.
-TEST_F(Measure, FrequencyNoiseFloor) {
+// record's 5000) shows 50 Hz at every position, with a few counts of noise on it too. The same
+// floor in the phase and harmonics rows: noise alone (a dead line's current after its breaker
+// opened, a healthy feeder's residual) has no phase against the reference, nor the reference's
+// wave against it, and no harmonic ratios, at a scale that makes a count 10 V; the 1 % load
+// current keeps them.
+TEST_F(Measure, NoiseFloorOfFrequencyPhaseAndHarmonics) {
     uint32_t x = 2463534242u;
     auto noise = [&x](int amplitude) {
         x ^= x << 13, x ^= x >> 17, x ^= x << 5;
@@ -154,9 +158,11 @@ TEST_F(Measure, FrequencyNoiseFloor) {
         {"noise of one channel", 0, 10, 1, false},
         {"noise of three channels summed", 0, 10, 3, false},
         {"a few counts of noise", 0, 3, 1, false},
+        {"noise with a count of mains on it", 1, 3, 1, false},
         {"1 % load current", 50, 0, 1, true},
         {"1 % load current with noise", 50, 2, 1, true},
     };
+    testrec::SetChannel(st(), 1, 0, 10.0, 1.0);
     for (const Case& c : cases) {
         for (int n = 0; n < testrec::kLength; ++n) {
             double v = c.amplitude * std::sin(kTwoPi * 50.0 * n / testrec::kFs);
@@ -172,6 +178,14 @@ TEST_F(Measure, FrequencyNoiseFloor) {
             EXPECT_NEAR(f, 50.0, 1.0) << c.name << " at " << p << ": " << row;
         }
         EXPECT_EQ(shown, c.shown ? positions : 0) << c.name;
+        const std::string phase = measure::PhaseRow(Host(), 1, 1000);
+        const std::string harmonics = measure::HarmonicsRow(Host(), 1, 1000);
+        EXPECT_EQ(phase.find("deg.") != std::string::npos, c.shown) << c.name << ": " << phase;
+        EXPECT_EQ(harmonics.find('%') != std::string::npos, c.shown) << c.name << ": " << harmonics;
+        st().Disp.Kijun_ch = 1;
+        const std::string against = measure::PhaseRow(Host(), 0, 1000);
+        EXPECT_EQ(against.find("deg.") != std::string::npos, c.shown) << c.name << ": " << against;
+        st().Disp.Kijun_ch = 0;
     }
     // The clean 1 % current reads exactly the mains frequency.
     for (int n = 0; n < testrec::kLength; ++n)

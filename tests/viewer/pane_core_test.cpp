@@ -9,6 +9,7 @@
 #include "record/ChannelClip.h"
 #include "record/SampleEnvelope.h"
 #include "viewer/core/FrameCore.h"
+#include "common/VectorPath.h"
 #include "viewer/core/PaneCore.h"
 
 using namespace viewer;
@@ -150,6 +151,23 @@ std::vector<int16_t> NoiseSamples(uint32_t seed) {
     return buf;
 }
 
+// Every vector path this processor runs (the widest first), each put in force for a test in turn,
+// as a processor without the wider ones would take it; the path found in force is put back.
+struct EachVectorPath {
+    std::vector<vectorpath::Path> paths;
+    vectorpath::Path before = vectorpath::Current();
+    EachVectorPath() {
+        for (int p = static_cast<int>(vectorpath::Supported()); p >= 0; --p)
+            paths.push_back(static_cast<vectorpath::Path>(p));
+    }
+    ~EachVectorPath() { vectorpath::Force(before); }
+    static std::string Name(vectorpath::Path p) {
+        return p == vectorpath::Path::Avx2   ? "avx2"
+               : p == vectorpath::Path::Sse2 ? "sse2"
+                                             : "scalar";
+    }
+};
+
 TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
     std::vector<int16_t> buf = NoiseSamples(99);
     // Scales whose samples per column are not whole numbers, lie just beside one, or give
@@ -182,14 +200,19 @@ TEST(Trace, GroupingFollowsTheColumnOfEverySample) {
                                {0, 2000, 131000, 0}};
     std::vector<Pt> line, refLine;
     std::vector<ColumnSpan> spans, refSpans;
-    for (double x : scales) {
-        for (const TraceCase& c : cases) {
-            const SampleSpan span{c.first, c.last};
-            BuildTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, line, spans);
-            ReferenceTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, refLine,
-                           refSpans);
-            ExpectSameTrace(line, spans, refLine, refSpans,
-                            "scale " + std::to_string(x) + " from " + std::to_string(c.first));
+    EachVectorPath each;
+    for (const vectorpath::Path path : each.paths) {
+        vectorpath::Force(path);
+        for (double x : scales) {
+            for (const TraceCase& c : cases) {
+                const SampleSpan span{c.first, c.last};
+                BuildTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, line, spans);
+                ReferenceTrace(buf.data(), c.bufStart, span, x, c.scrollX, 400, 0.01, refLine,
+                               refSpans);
+                ExpectSameTrace(line, spans, refLine, refSpans,
+                                each.Name(path) + " scale " + std::to_string(x) + " from " +
+                                    std::to_string(c.first));
+            }
         }
     }
 }
@@ -219,12 +242,17 @@ TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
     std::vector<Pt> line, refLine;
     std::vector<ColumnSpan> spans, refSpans;
     std::vector<uint8_t> white(40000);
+    EachVectorPath each;
+    std::vector<std::pair<vectorpath::Path, int>> pathsAndCentres;
+    for (const vectorpath::Path path : each.paths)
+        for (int centre : {400, -7}) pathsAndCentres.emplace_back(path, centre);
     for (const Piece& piece : pieces)
         for (double x : scales)
             for (double a : amplitudes)
-                for (int centre : {400, -7}) {
-                    const std::string what = "scale " + std::to_string(x) + " amplitude " +
-                                             std::to_string(a) + " start " +
+                for (const auto& [path, centre] : pathsAndCentres) {
+                    vectorpath::Force(path);
+                    const std::string what = each.Name(path) + " scale " + std::to_string(x) +
+                                             " amplitude " + std::to_string(a) + " start " +
                                              std::to_string(piece.bufStart);
                     const SampleSpan span{piece.first, piece.last};
                     TraceColumns(span, x, runs);
@@ -246,12 +274,10 @@ TEST(Trace, TraceFromColumnsIsTheTraceOfTheSamples) {
                     const size_t set = static_cast<size_t>(fill.at - white.data());
                     ASSERT_GE(set, 1u) << what;
                     EXPECT_EQ((set - 1) % 256, 0u) << what;
-#if defined(__x86_64__) || defined(__i386__)
-                    if (__builtin_cpu_supports("avx2")) {
+                    if (vectorpath::UseAvx2()) {
                         EXPECT_EQ(set - 1, std::min<size_t>(columns.size(), 39996 / 256) * 256)
                             << what;
                     }
-#endif
                     ASSERT_LE(fill.at, white.data() + white.size() - 3) << what;
                     EXPECT_EQ(fill.end, white.data() + white.size() - 3) << what;
                     ASSERT_EQ(white[0], 0) << what;
@@ -840,4 +866,61 @@ TEST(ChangeTime, FirstChange) {
     st.StartIndex[16] = kMaxSamples;  // damaged start: reads nothing past the buffer
     EXPECT_EQ(FirstChange(st, 0), -1);
     st.StartIndex[16] = 0;
+}
+
+// The first change kept for the panes' repaints follows every change of what it depends on: the
+// channel's samples (set by hand, cut, pasted back, a new document, a load's marks), its start
+// and the record's length; each time it is the first change worked out afresh.
+TEST(ChangeTime, KeptFirstChangeFollowsTheSamplesStartAndLength) {
+    RecordStore& st = Store();
+    ResetRecordForNewDocument();
+    st.Header.Length = st.CommonLength = 2000;
+    st.Header.Sample = 4800;
+    st.StartIndex[16] = st.StartIndex[17] = 0;
+    std::vector<uint8_t> clip;
+    const struct {
+        const char* what;
+        void (*change)(RecordStore&, std::vector<uint8_t>&);
+    } steps[] = {
+        {"nothing yet", [](RecordStore&, std::vector<uint8_t>&) {}},
+        {"a sample set", [](RecordStore&, std::vector<uint8_t>&) { SetDigital(0, 700, true); }},
+        {"an earlier sample set",
+         [](RecordStore&, std::vector<uint8_t>&) { SetDigital(0, 90, true); }},
+        {"the start moved", [](RecordStore& s, std::vector<uint8_t>&) { s.StartIndex[16] = 95; }},
+        {"the record shortened",
+         [](RecordStore& s, std::vector<uint8_t>&) { s.CommonLength = 500; }},
+        {"the record lengthened",
+         [](RecordStore& s, std::vector<uint8_t>&) { s.CommonLength = 2000; }},
+        {"the channel cut",
+         [](RecordStore& s, std::vector<uint8_t>& c) {
+             std::fill(std::begin(s.Disp.Select), std::end(s.Disp.Select), 0);
+             s.Disp.Select[16] = 1;
+             c = clip::CutChannels(s).block;
+         }},
+        {"the channel pasted back",
+         [](RecordStore& s, std::vector<uint8_t>& c) {
+             clip::PasteChannelClip(s, c.data(), c.size());
+         }},
+        {"written behind the store's back, then a load's marks",
+         [](RecordStore& s, std::vector<uint8_t>&) {
+             std::fill(std::begin(s.Digital[0]), std::end(s.Digital[0]), uint16_t{0});
+             s.Digital[0][3] = 0x0100;
+             NoteRecordLengths();
+         }},
+        {"a new document",
+         [](RecordStore& s, std::vector<uint8_t>&) {
+             ResetRecordForNewDocument();
+             s.CommonLength = 2000;
+         }},
+    };
+    for (const auto& step : steps) {
+        step.change(st, clip);
+        for (int d : {0, 1})
+            EXPECT_EQ(KeptFirstChange(d), FirstChange(st, d)) << step.what << " " << d;
+        // Asked again with nothing changed: the same.
+        EXPECT_EQ(KeptFirstChange(0), FirstChange(st, 0)) << step.what;
+    }
+    EXPECT_EQ(KeptFirstChange(-1), -1);
+    EXPECT_EQ(KeptFirstChange(kDigitalChannels), -1);
+    ResetRecordForNewDocument();
 }

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "common/VectorPath.h"
 #include "platform/Registry.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/Draw.h"
@@ -183,6 +184,7 @@ private slots:
     void minMaxColumnsDrawTheSamePicture();
     void digitalLinesLightThePixelsOfThePainter();
     void keptTracesDrawTheWorkedOutPicture();
+    void everyVectorPathDrawsTheSamePicture();
     void optionsAndPropertyAfterOk();
     void emptyDocumentDrawsOnlyCursors();
     void aboutBoxShowsTheVersion();
@@ -770,6 +772,50 @@ void ViewerWindowTest::keptTracesDrawTheWorkedOutPicture() {
     }
     QVERIFY(topCut);
     QVERIFY(bottomCut);
+}
+
+void ViewerWindowTest::everyVectorPathDrawsTheSamePicture() {
+    // A full-length noisy record with its relay operating times shown, at Total View in panes of
+    // several widths (columns read from their samples and from the levels) and at the standard
+    // scale: each vector path this processor runs, taken as a processor without the wider ones
+    // would take it, draws the picture of the widest, pixel for pixel.
+    SyntheticRecordOptions o;
+    o.length = kMaxSamples;
+    o.frequency = 4800;
+    o.trigger = kMaxSamples / 4;
+    o.noise = 3;
+    FillSyntheticRecord(o);
+    RecordStore& st = Store();
+    st.Disp.FileExist = 1;
+    st.Disp.DcChannelsShown = 30;
+    st.Disp.RelayDisp = 1;
+    st.Disp.Y_Width = 0.2;
+    const vectorpath::Path before = vectorpath::Current();
+    const struct {
+        int w, h;
+        double x;
+        int scrollX;
+    } views[] = {{1920, 1080, 1920.0 / kMaxSamples, 0},
+                 {1366, 700, 1366.0 / kMaxSamples, 0},
+                 {600, 500, 600.0 / kMaxSamples, 0},
+                 {1200, 800, 1.0, kMaxSamples / 4 - 300}};
+    for (const auto& view : views) {
+        st.Disp.X_Width = view.x;
+        QImage widest;
+        for (int p = static_cast<int>(vectorpath::Supported()); p >= 0; --p) {
+            vectorpath::Force(static_cast<vectorpath::Path>(p));
+            NoteAnalogSamplesChanged();
+            QImage img(view.w, view.h, QImage::Format_RGB32);
+            img.fill(0xFF123456u);
+            RenderWaveLayer(img, st, {view.scrollX, 0}, nullptr);
+            if (widest.isNull())
+                widest = img;
+            else
+                QVERIFY2(img == widest, qPrintable(QString("path %1 at %2 px").arg(p).arg(view.w)));
+        }
+    }
+    vectorpath::Force(before);
+    st.Disp.RelayDisp = 0;
 }
 
 void ViewerWindowTest::optionsAndPropertyAfterOk() {

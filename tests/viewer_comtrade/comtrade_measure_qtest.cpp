@@ -18,6 +18,7 @@
 #include "Plg_SeqComp/SeqCompLines.h"
 #include "Plg_Watt/WattLines.h"
 #include "platform/qt/MessageBox.h"
+#include "plugin/ValueRules.h"
 #include "record/RecordStore.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/StartedViewer.h"
@@ -105,9 +106,16 @@ QStringList Missing(const std::string& what, const Sample& s) {
         } rows[] = {{"RMS Value", measure::RmsRow(host, c, p)},
                     {"Phase", measure::PhaseRow(host, c, p)},
                     {"Harmonics(%)", measure::HarmonicsRow(host, c, p)}};
-        for (const auto& r : rows)
-            if (r.row.find("---") != std::string::npos)
-                out << at + r.window + " row " + QString::fromStdString(r.row);
+        // A phase and the harmonic ratios are worked out only above the noise floor, of the
+        // channel's window and, for the phase, the reference's: a wave under a large offset
+        // may carry less of its RMS in its fundamental than the floor asks.
+        const int32_t n = host.N();
+        const bool floor = plugin::WindowHoldsSignal(host.Window(c, p), n);
+        const bool refFloor = plugin::WindowHoldsSignal(host.Window(host.ReferenceChannel(), p), n);
+        const bool wanted[] = {true, floor && refFloor, floor};
+        for (size_t k = 0; k < std::size(rows); ++k)
+            if (wanted[k] && rows[k].row.find("---") != std::string::npos)
+                out << at + rows[k].window + " row " + QString::fromStdString(rows[k].row);
         for (const pic::Primitive& t : faultStart.items())
             if (t.kind == pic::Kind::Text && t.pts[0].x == 408 && t.pts[0].y == 74 + 20 * c &&
                 t.text.find("---") != std::string::npos)

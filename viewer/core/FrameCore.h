@@ -84,9 +84,10 @@ struct FaultOrigin {
 FaultOrigin FaultTimeOrigin(int cursor0, int samplesPerCycle, double xWidth);
 
 // Where a window w x h goes beside a stretch of the record shown on the screen (the fault, from
-// left to right in screen pixels), its top at `top`: right of the stretch where it fits on the
-// screen, else left of it, else on the side with more room, as far from the stretch as the
-// screen allows. Always kept on the screen (screenX, screenY, screenW, screenH) where it fits.
+// left to right in screen pixels), its top at `top`, within an area of the screen (screenX,
+// screenY, screenW, screenH: the main window's part of the screen): right of the stretch where
+// it fits in the area, else left of it, else on the side with more room, as far from the
+// stretch as the area allows. Always kept in the area where it fits.
 struct WindowSpot {
     int x = 0, y = 0;
 };

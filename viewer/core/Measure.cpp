@@ -122,6 +122,7 @@ struct PhaseReference {
     const int16_t* window = nullptr;
     CalcWindowMeasures measures;
     double rms = -1.0;
+    bool signal = false;  // above the noise floor
 };
 
 PhaseReference MeasurePhaseReference(const HostView& host, int32_t p) {
@@ -132,12 +133,15 @@ PhaseReference MeasurePhaseReference(const HostView& host, int32_t p) {
     if (r.record != nullptr && r.window != nullptr) {
         r.measures = CalcMeasureWindow(r.window, host.N());
         r.rms = CalcRmsMeasured(r.measures, host.N(), SecondaryScale(*r.record));
+        r.signal = plugin::WindowHoldsSignalAtRms(r.window, host.N(),
+                                                  CalcRmsMeasured(r.measures, host.N(), 1.0));
     }
     return r;
 }
 
 // The phase row of channel c against the measured reference: the lag and both RMS values from
-// the windows' measures, which give CalcRms and CalcPhaseAngle's very values.
+// the windows' measures, which give CalcRms and CalcPhaseAngle's very values. A window below
+// the noise floor, the channel's or the reference's, has no phase.
 std::string PhaseRowAgainst(const HostView& host, const PhaseReference& ref, int c, int32_t p) {
     const OscChannelRecord* ch = host.Channel(c);
     const int16_t* win = host.Window(c, p);
@@ -146,7 +150,8 @@ std::string PhaseRowAgainst(const HostView& host, const PhaseReference& ref, int
         const int32_t n = host.N();
         const CalcWindowMeasures m = CalcMeasureWindow(win, n);
         const double rms = CalcRmsMeasured(m, n, SecondaryScale(*ch));
-        if (rms >= 0.01 && ref.rms >= 0.01) {
+        if (rms >= 0.01 && ref.rms >= 0.01 && ref.signal &&
+            plugin::WindowHoldsSignalAtRms(win, n, CalcRmsMeasured(m, n, 1.0))) {
             const double lag =
                 CalcPhaseAngleMeasured(ref.measures, m, win == ref.window,
                                        plugin::ChannelHosei(*ref.record), plugin::ChannelHosei(*ch));
@@ -176,9 +181,12 @@ std::string HarmonicsRow(const HostView& host, int c, int32_t p) {
     const auto dashes = [&] { return Format(" %2d :%s", c + 1, Text(host, 23)); };
     const OscChannelRecord* ch = host.Channel(c);
     const int16_t* w = host.Window(c, p);
-    // A Conv of 0 would divide every value by zero: the dash row.
-    if (ch == nullptr || w == nullptr || !Usable(*ch) || Conv(*ch) == 0.0) return dashes();
     const int32_t n = host.N();
+    // A Conv of 0 would divide every value by zero: the dash row. Noise alone has no
+    // harmonics to speak of: the dash row too.
+    if (ch == nullptr || w == nullptr || !Usable(*ch) || Conv(*ch) == 0.0 ||
+        !plugin::WindowHoldsSignal(w, n))
+        return dashes();
     const double scale = PhysicalScale(*ch, host.HenseiType());
     double h[12] = {};
     double pct[12] = {};

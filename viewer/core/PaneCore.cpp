@@ -14,6 +14,7 @@
 #endif
 
 #include "common/TimeText.h"
+#include "common/VectorPath.h"
 #include "viewer/core/FrameCore.h"
 
 namespace viewer {
@@ -178,10 +179,7 @@ void BuildTrace(const int16_t* buf, int bufStart, const std::vector<ColumnRun>& 
 namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
-bool HasAvx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
+bool HasAvx2() { return vectorpath::UseAvx2(); }
 
 // The lowest and highest of the n > 2 samples v[0, n), sixteen at a time (the first and last
 // sixteen read whole: values seen twice change neither), each lane folded by the smallest of its
@@ -308,34 +306,38 @@ void TraceFromColumns(const std::vector<ColumnSamples>& columns, int scrollX, in
     spans.resize(columns.size());
     TraceWriter w{centre, scale, polyline.data(), spans.data()};
 #if defined(__SSE2__)
-    // A column of more than two samples has its four rows (first, last, highest, lowest) worked
-    // out two at a time: the same products of doubles, truncated the same way.
-    static_assert(sizeof(ColumnSamples) == 16 && sizeof(Pt) == 8);
-    const __m128d s = _mm_set1_pd(scale);
-    const __m128i mid = _mm_set1_epi32(centre);
-    for (const ColumnSamples& c : columns) {
-        const int x = c.col - scrollX;
-        if (c.count <= 2) {
-            w.Column(x, c.count, c.first, c.last, c.lo, c.hi);
-            continue;
+    if (vectorpath::UseSse2()) {
+        // A column of more than two samples has its four rows (first, last, highest, lowest)
+        // worked out two at a time: the same products of doubles, truncated the same way.
+        static_assert(sizeof(ColumnSamples) == 16 && sizeof(Pt) == 8);
+        const __m128d s = _mm_set1_pd(scale);
+        const __m128i mid = _mm_set1_epi32(centre);
+        for (const ColumnSamples& c : columns) {
+            const int x = c.col - scrollX;
+            if (c.count <= 2) {
+                w.Column(x, c.count, c.first, c.last, c.lo, c.hi);
+                continue;
+            }
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c));
+            const __m128i v =
+                _mm_srai_epi32(_mm_unpackhi_epi16(in, in), 16);  // first, last, lo, hi
+            const __m128i ends = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(v), s));
+            const __m128i range =
+                _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(v, v)), s));
+            const __m128i y = _mm_sub_epi32(mid, _mm_unpacklo_epi64(ends, range));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w.pt),
+                             _mm_unpacklo_epi32(_mm_set1_epi32(x), y));
+            w.pt += 2;
+            const int yLo = _mm_cvtsi128_si32(_mm_shuffle_epi32(y, 2));
+            const int yHi = _mm_cvtsi128_si32(_mm_shuffle_epi32(y, 3));
+            *w.sp++ = {x, std::min(yHi, yLo), std::max(yHi, yLo)};
         }
-        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c));
-        const __m128i v = _mm_srai_epi32(_mm_unpackhi_epi16(in, in), 16);  // first, last, lo, hi
-        const __m128i ends = _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(v), s));
-        const __m128i range =
-            _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(v, v)), s));
-        const __m128i y = _mm_sub_epi32(mid, _mm_unpacklo_epi64(ends, range));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.pt),
-                         _mm_unpacklo_epi32(_mm_set1_epi32(x), y));
-        w.pt += 2;
-        const int yLo = _mm_cvtsi128_si32(_mm_shuffle_epi32(y, 2));
-        const int yHi = _mm_cvtsi128_si32(_mm_shuffle_epi32(y, 3));
-        *w.sp++ = {x, std::min(yHi, yLo), std::max(yHi, yLo)};
-    }
-#else
-    for (const ColumnSamples& c : columns)
-        w.Column(c.col - scrollX, c.count, c.first, c.last, c.lo, c.hi);
+    } else
 #endif
+    {
+        for (const ColumnSamples& c : columns)
+            w.Column(c.col - scrollX, c.count, c.first, c.last, c.lo, c.hi);
+    }
     polyline.resize(static_cast<size_t>(w.pt - polyline.data()));
     spans.resize(static_cast<size_t>(w.sp - spans.data()));
 }
@@ -347,7 +349,9 @@ void FinishWhiteFill(WhiteFill& fill) {
 #endif
 #if defined(__SSE2__)
     const __m128i white = _mm_set1_epi32(-1);
-    for (; fill.end - at >= 16; at += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(at), white);
+    if (vectorpath::UseSse2())
+        for (; fill.end - at >= 16; at += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), white);
 #endif
     for (; at != fill.end; ++at) *at = 0xFF;
     fill.at = at;
@@ -522,6 +526,24 @@ int FirstChange(const RecordStore& st, int d) {
     for (int s = 1; s < n; ++s)
         if (bit(s) != first) return s;
     return -1;
+}
+
+int KeptFirstChange(int d) {
+    if (d < 0 || d >= kDigitalChannels) return -1;
+    struct Kept {
+        bool valid = false;
+        unsigned version = 0;
+        int start = 0, length = 0;
+        int change = -1;
+    };
+    static Kept kept[kDigitalChannels];
+    const RecordStore& st = Store();
+    Kept& k = kept[d];
+    const unsigned version = DigitalSamplesVersion(d);
+    if (!k.valid || k.version != version || k.start != st.StartIndex[16 + d] ||
+        k.length != st.CommonLength)
+        k = {true, version, st.StartIndex[16 + d], st.CommonLength, FirstChange(st, d)};
+    return k.change;
 }
 
 void SelectByName(ViewerState& d, int& anchor, int docY, bool shift, double y, int dcShown) {

@@ -128,6 +128,10 @@ std::string ChangeTimeLabel(int s, int secondCycle, int samplesPerCycle, double 
 
 // The first sample at which digital channel d differs from its state at sample 0 (-1: never).
 int FirstChange(const RecordStore& st, int d);
+// FirstChange of the store's digital channel d (0-31; -1 for another d), kept from one call to
+// the next while the channel's samples (DigitalSamplesVersion), its start and the record's
+// length stay the same: the panes ask for it at every repaint.
+int KeptFirstChange(int d);
 
 // Name-pane selection by a press at document y. anchor is updated.
 void SelectByName(ViewerState& d, int& anchor, int docY, bool shift, double y, int dcChannelsShown);

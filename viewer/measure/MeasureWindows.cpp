@@ -121,7 +121,8 @@ QWidget* CreateMeasureWindow(int index, CMainFrame* frame) {
 // The automatic search after a record is shown: cursors, origin and scroll on a find; the
 // fault-start window opens either way, with no message.
 // Moves a window beside the fault (cursor 0 to cursor 2 on the waveform pane), so that the fault
-// stays in sight.
+// stays in sight, and inside the main window (on the screen), so that it lies on what the hard
+// copy of the main window takes.
 void PlaceBesideTheFault(CMainFrame& frame, QWidget* window) {
     CWaveView* wave = frame.WaveView();
     QScreen* screen = window != nullptr ? window->screen() : nullptr;
@@ -135,7 +136,9 @@ void PlaceBesideTheFault(CMainFrame& frame, QWidget* window) {
     };
     const int left = port->mapToGlobal(QPoint(paneX(d.NewLine[0]), 0)).x();
     const int right = port->mapToGlobal(QPoint(paneX(d.NewLine[2]), 0)).x();
-    const QRect area = screen->availableGeometry();
+    QRect area = screen->availableGeometry();
+    const QRect inFrame = area.intersected(frame.frameGeometry());
+    if (!inFrame.isEmpty()) area = inFrame;
     const QSize size = window->frameGeometry().size();
     const viewer::WindowSpot spot =
         viewer::PlaceBeside(area.x(), area.y(), area.width(), area.height(), left, right,
