@@ -17,6 +17,7 @@
 
 #include "record/Comtrade.h"
 #include "record/ComtradeImport.h"
+#include "record/RecordStore.h"
 
 namespace {
 
@@ -88,6 +89,11 @@ void Load(const comtrade::Record& r) {
     (void)comtrade::NeedsSelection(r);
     std::string error;
     comtrade::MapIntoStore(r, sel, error);
+    // What the store keeps for the record on the heap (its import notes and full texts, the report
+    // and line-constant blocks) is let go here, as the next load lets it go first thing: so an
+    // input frees what it allocated, and libFuzzer does not take a record with more notes than
+    // the one before for a leak and run it a second time.
+    ClearPerRecordBlocks();
 }
 
 }  // namespace

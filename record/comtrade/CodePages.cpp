@@ -219,11 +219,27 @@ std::string GuessCodePage(const std::string& bytes) {
     // whole UTF-8 (a lone byte of an 8-bit code page before a comma, such as a Latin-1 letter
     // ending a word, is not taken for a cut one).
     if (size_t whole = 0; IsValidUtf8(bytes, true, nullptr, &whole) && whole > 0) return "UTF-8";
+    // Only the lines that hold a byte beyond ASCII are scored. A line feed is a character of its
+    // own in every candidate code page (never part of a multi-byte character, never swallowed by a
+    // refused one), so each line, its line feed included, decodes and scores on its own; a line of
+    // ASCII only reads as itself in all of them and scores nothing.
+    std::string marked;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t lf = bytes.find_first_of(",\n", at);
+        const size_t end = lf == std::string::npos ? bytes.size() : lf + 1;
+        for (size_t i = at; i < end; ++i) {
+            if (static_cast<unsigned char>(bytes[i]) >= 0x80) {
+                marked.append(bytes, at, end - at);
+                break;
+            }
+        }
+        at = end;
+    }
     std::string best = "CP1252/Latin-1";
     double bestScore = -1e300;
     for (size_t i = 1; i < CodePages().size(); ++i) {
-        const double score =
-            Plausibility(DecodeText(bytes, CodePages()[i])) + CommonCharacters(bytes, CodePages()[i]);
+        const double score = Plausibility(DecodeText(marked, CodePages()[i])) +
+                             CommonCharacters(marked, CodePages()[i]);
         if (score > bestScore) {
             bestScore = score;
             best = CodePages()[i];

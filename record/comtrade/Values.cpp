@@ -442,11 +442,11 @@ std::string Unstorable(const Record& r, int k, double factor) {
         if (bound <= kLargestValue && bound >= 32767.0 * kSmallestStep) return {};
     }
     double peak = 0.0;
-    constexpr int64_t kBlock = 4096;
-    std::vector<double> x(kBlock);
-    std::vector<uint8_t> gone(kBlock);
-    for (int64_t at = 0; at < d.Rows(); at += kBlock) {
-        const int64_t len = std::min(kBlock, d.Rows() - at);
+    const int64_t block = std::clamp<int64_t>(d.Rows(), 1, 4096);  // no larger than the record
+    std::vector<double> x(static_cast<size_t>(block));
+    std::vector<uint8_t> gone(static_cast<size_t>(block));
+    for (int64_t at = 0; at < d.Rows(); at += block) {
+        const int64_t len = std::min(block, d.Rows() - at);
         d.Analog(k, at, len, x.data(), gone.data());
         for (int64_t j = 0; j < len; ++j) {
             if (gone[static_cast<size_t>(j)]) continue;

@@ -1026,6 +1026,10 @@ TEST(ComtradeMapNames, CodePageGuesses) {
         }
         EXPECT_EQ(GuessCodePage(bytes), cp);
         EXPECT_EQ(DecodeText(bytes, cp), c.utf8);
+        // The same text as one field among the ASCII lines and fields of a configuration.
+        const std::string cfg = "STATION,1,1999\r\n2,1A,1D\r\n1," + bytes +
+                                ",A,,kV,1,0,0,-32767,32767,1,1,P\r\n2,Trip,,,0\r\n50\r\n";
+        EXPECT_EQ(GuessCodePage(cfg), cp);
     }
 }
 
