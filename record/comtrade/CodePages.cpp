@@ -1,6 +1,7 @@
 // Code pages of a record's names: the guess from the bytes, the decoding into UTF-8, and the
 // names put into the store's own encoding.
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -85,21 +86,6 @@ bool IsValidUtf8(std::string_view s, bool cutAtFieldEnds = false, std::string* k
     return true;
 }
 
-std::vector<char32_t> CodePointsOf(std::string_view s) {
-    std::vector<char32_t> out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        char32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
-        for (size_t k = 1; k <= n && i + k < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += n + 1;
-    }
-    return out;
-}
-
 enum Script { kOther, kAsciiLetter, kLatin, kCyrillic, kKana, kHan, kHalfKana, kSymbol, kBad };
 
 Script ScriptOf(char32_t c) {
@@ -124,37 +110,73 @@ bool IsUpperLetter(char32_t c) {
            (c >= 0x410 && c <= 0x42F) || c == 0x401;
 }
 
+// What the scoring asks of a character, in one byte: its script (the low four bits) and flags.
+constexpr uint8_t kLower = 0x10, kUpper = 0x20, kDigit = 0x40, kAsciiUpper = 0x80;
+uint8_t ClassOf(char32_t c) {
+    return static_cast<uint8_t>(ScriptOf(c) | (IsLowerLetter(c) ? kLower : 0) |
+                                (IsUpperLetter(c) ? kUpper : 0) |
+                                (c >= '0' && c <= '9' ? kDigit : 0) |
+                                (c >= 'A' && c <= 'Z' ? kAsciiUpper : 0));
+}
+// Every character up to the Cyrillic block from a table (a code page guess scores each
+// character of every candidate decoding, most of them in this range).
+uint8_t ClassOfFast(char32_t c) {
+    constexpr char32_t kTable = 0x500;
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(kTable);
+        for (char32_t k = 0; k < kTable; ++k) t[k] = ClassOf(k);
+        return t;
+    }();
+    return c < kTable ? table[c] : ClassOf(c);
+}
+Script ScriptIn(uint8_t cls) { return static_cast<Script>(cls & 0x0F); }
+
+// The classes of the characters of a UTF-8 text, into `out`.
+void ClassesOfText(std::string_view s, std::vector<uint8_t>& out) {
+    out.clear();
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        char32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; k <= n && i + k < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(ClassOfFast(cp));
+        i += n + 1;
+    }
+}
+
 // How much a decoded text looks like words of one script: letters of the script count for it,
 // symbols, stray controls and letters that mix with the wrong neighbours against it. Accented
 // Latin letters belong among plain ones (a word of accented letters only is another script read
 // as Latin); a Cyrillic or Han character beside a plain letter is a wrong guess.
 double Plausibility(const std::string& utf8) {
-    const std::vector<char32_t> cps = CodePointsOf(utf8);
+    thread_local std::vector<uint8_t> cls;
+    ClassesOfText(utf8, cls);
     double score = 0.0;
     size_t wordStart = 0;
-    while (wordStart < cps.size()) {
+    while (wordStart < cls.size()) {
         // One word: a run of letters (any script) and digits, or one other character.
         size_t end = wordStart;
         int ascii = 0, latin = 0;
-        while (end < cps.size()) {
-            const Script s = ScriptOf(cps[end]);
+        while (end < cls.size()) {
+            const Script s = ScriptIn(cls[end]);
             if (s == kAsciiLetter)
                 ++ascii;
             else if (s == kLatin)
                 ++latin;
             else if (!(s == kCyrillic || s == kKana || s == kHan || s == kHalfKana ||
-                       (cps[end] >= '0' && cps[end] <= '9')))
+                       (cls[end] & kDigit)))
                 break;
             ++end;
         }
         if (end == wordStart) {
-            const Script s = ScriptOf(cps[end]);
+            const Script s = ScriptIn(cls[end]);
             score += s == kBad ? -10.0 : s == kSymbol ? -1.5 : 0.0;
             ++end;
         }
         for (size_t i = wordStart; i < end; ++i) {
-            const char32_t c = cps[i];
-            switch (ScriptOf(c)) {
+            switch (ScriptIn(cls[i])) {
                 case kLatin: score += ascii >= latin ? 2.0 : -0.5; break;
                 case kCyrillic: score += ascii > 0 ? -0.5 : 1.5; break;
                 case kKana: score += 5.0; break;  // two bytes each, as a Han character
@@ -163,8 +185,8 @@ double Plausibility(const std::string& utf8) {
                 default: break;
             }
             // An upper-case letter right after a lower-case one is rare in any script.
-            if (i > wordStart && IsUpperLetter(c) && IsLowerLetter(cps[i - 1]) &&
-                !(c >= 'A' && c <= 'Z'))
+            if (i > wordStart && (cls[i] & kUpper) && (cls[i - 1] & kLower) &&
+                !(cls[i] & kAsciiUpper))
                 score -= 1.0;
         }
         wordStart = end;

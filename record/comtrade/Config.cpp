@@ -8,6 +8,34 @@ namespace comtrade {
 namespace reader {
 namespace {
 
+// Where a field lies: "analog channel 3".
+struct Of {
+    const char* what;
+    int64_t k;
+};
+
+// A field's name in a message ("field "a" of analog channel 3"), put into text only when a
+// message or a note needs it, not for every field of every channel read.
+class FieldName {
+public:
+    FieldName(const char* text) : m_head(text) {}
+    FieldName(const std::string& text) : m_text(&text) {}
+    FieldName(Of of) : m_of(of) {}
+    FieldName(const char* head, Of of) : m_head(head), m_of(of) {}
+    std::string Text() const {
+        if (m_text) return *m_text;
+        std::string s = m_head ? m_head : "";
+        if (m_of.what) s += (m_head ? " of " : "") + std::string(m_of.what) + " " + Num(m_of.k);
+        return s;
+    }
+
+private:
+    const char* m_head = nullptr;
+    const std::string* m_text = nullptr;  // a whole text given (it outlives the call)
+    Of m_of{nullptr, 0};
+};
+FieldName operator+(const char* head, Of of) { return FieldName(head, of); }
+
 class ConfigParser {
 public:
     ConfigParser(const char* p, size_t n, int64_t firstLine, std::vector<std::string>& notes)
@@ -18,10 +46,10 @@ public:
 
 private:
     // The next line; false with the error when the file ends before `what`.
-    bool Line(SV& line, const std::string& what) {
+    bool Line(SV& line, const FieldName& what) {
         if (m_lines.Next(line)) return true;
         m_error = "configuration line " + Num(m_lines.Number() + 1) + ": the file ends where " +
-                  what + " is expected";
+                  what.Text() + " is expected";
         return false;
     }
     // The next line when there is one, else an empty line (optional lines at the end).
@@ -30,12 +58,12 @@ private:
         if (!m_lines.Next(line)) return SV();
         return line;
     }
-    bool Fail(const std::string& field, const std::string& reason, SV text) {
-        m_error = "configuration line " + Num(m_lines.Number()) + ": " + field + " " + reason +
+    bool Fail(const FieldName& field, const std::string& reason, SV text) {
+        m_error = "configuration line " + Num(m_lines.Number()) + ": " + field.Text() + " " + reason +
                   ": " + Quoted(text);
         return false;
     }
-    bool Real(SV s, double& v, const std::string& field, double fallback, bool required) {
+    bool Real(SV s, double& v, const FieldName& field, double fallback, bool required) {
         if (s.empty() && !required) {
             v = fallback;
             return true;
@@ -44,13 +72,13 @@ private:
         return true;
     }
     // A field no sample needs that cannot be read: its default is taken, with a note.
-    void Default(const std::string& field, const std::string& reason, SV text,
+    void Default(const FieldName& field, const std::string& reason, SV text,
                  const std::string& taken) {
-        m_notes.push_back("configuration line " + Num(m_lines.Number()) + ": " + field + " " +
+        m_notes.push_back("configuration line " + Num(m_lines.Number()) + ": " + field.Text() + " " +
                           reason + ": " + Quoted(text) + "; " + taken + " is taken");
     }
     // A real no sample needs: empty or unreadable gives the fallback.
-    void OptionalReal(SV s, double& v, const std::string& field, double fallback) {
+    void OptionalReal(SV s, double& v, const FieldName& field, double fallback) {
         if (s.empty()) {
             v = fallback;
         } else if (!ParseReal(s, v)) {
@@ -59,7 +87,7 @@ private:
         }
     }
     // A channel number: An or Dn (the channel's place when empty or unreadable).
-    int ChannelNumber(SV s, const std::string& field, int64_t place) {
+    int ChannelNumber(SV s, const FieldName& field, int64_t place) {
         int64_t number = place;
         if (!s.empty() && !ParseWhole(s, number, INT32_MIN, INT32_MAX)) {
             number = place;
@@ -238,11 +266,11 @@ bool ConfigParser::Parse(Config& c) {
     c.digital.clear();
     c.analog.reserve(static_cast<size_t>(std::min<int64_t>(nA, 1024)));
     for (int64_t k = 0; k < nA; ++k) {
-        const std::string which = " of analog channel " + Num(k + 1);
-        if (!Line(line, "analog channel " + Num(k + 1))) return false;
+        const Of which{"analog channel", k + 1};
+        if (!Line(line, which)) return false;
         n = SplitFields(line, f, 16);
         if (n < 6)
-            return Fail("analog channel " + Num(k + 1), "has too few fields", line);
+            return Fail(which, "has too few fields", line);
         for (size_t i = n; i < 16; ++i) f[i] = SV();
         AnalogChannel ch;
         ch.number = ChannelNumber(f[0], "field \"An\"" + which, k + 1);
@@ -276,8 +304,8 @@ bool ConfigParser::Parse(Config& c) {
     // Digital channels: Dn,ch_id,ph,ccbm,y (1991: Dn,ch_id,y)
     c.digital.reserve(static_cast<size_t>(std::min<int64_t>(nD, 1024)));
     for (int64_t k = 0; k < nD; ++k) {
-        const std::string which = " of digital channel " + Num(k + 1);
-        if (!Line(line, "digital channel " + Num(k + 1))) return false;
+        const Of which{"digital channel", k + 1};
+        if (!Line(line, which)) return false;
         n = SplitFields(line, f, 16);
         DigitalChannel ch;
         ch.number = ChannelNumber(f[0], "field \"Dn\"" + which, k + 1);
@@ -329,7 +357,7 @@ bool ConfigParser::Parse(Config& c) {
     c.rates.clear();
     c.declaredSamples = 0;
     for (int64_t k = 0; k < std::max<int64_t>(nrates, 1); ++k) {
-        const std::string which = " of rate " + Num(k + 1);
+        const Of which{"rate", k + 1};
         if (nrates == 0) {
             // No fixed rate: the "0,endsamp" line that follows is optional in practice.
             SV peek;
@@ -356,7 +384,7 @@ bool ConfigParser::Parse(Config& c) {
             return Fail("field \"endsamp\"" + which, "is not a sample number", f[1]);
         if (seg.endSample == 0)
             m_notes.push_back("configuration line " + Num(m_lines.Number()) +
-                              ": field \"endsamp\"" + which + " is 0: " +
+                              ": " + FieldName("field \"endsamp\"", which).Text() + " is 0: " +
                               (k + 1 == nrates ? "the rate is taken for every row to the end of "
                                                  "the data"
                                                : "the rate has no rows"));

@@ -22,15 +22,39 @@
 namespace comtrade::mapping {
 namespace {
 
-// A channel's values resampled from rate `from` to `to`.
+// A channel's values resampled from rate `from` to `to`. The resampler of the last pair of rates
+// is kept (per thread) and cleared for each channel: building its filter costs more than
+// resampling a channel of a few thousand samples, and every channel of a record has the same pair.
 std::vector<double> Resampled(const std::vector<double>& in, double from, double to, size_t outLen) {
     std::vector<double> out(outLen, 0.0);
     if (in.empty() || outLen == 0) return out;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-    const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+    struct Kept {
+        soxr_t s = nullptr;
+        double from = 0.0, to = 0.0;
+        ~Kept() {
+            if (s) soxr_delete(s);
+        }
+    };
+    thread_local Kept kept;
+    if (kept.s && kept.from == from && kept.to == to && !soxr_clear(kept.s)) {
+        // the same rates: the filter is kept, the signal's state cleared
+    } else {
+        if (kept.s) soxr_delete(kept.s);
+        kept.s = nullptr;
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+        const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+        soxr_error_t error = nullptr;
+        soxr_t s = soxr_create(from, to, 1, &error, &io, &q, nullptr);
+        if (error) {
+            if (s) soxr_delete(s);
+            return out;
+        }
+        kept.s = s, kept.from = from, kept.to = to;
+    }
     size_t done = 0;
-    soxr_oneshot(from, to, 1, in.data(), in.size(), nullptr, out.data(), outLen, &done, &io, &q,
-                 nullptr);
+    // The whole signal at once, its length complemented: the input ends there, so the filter's
+    // tail is flushed into the output.
+    soxr_process(kept.s, in.data(), ~in.size(), nullptr, out.data(), outLen, &done);
     return out;
 }
 

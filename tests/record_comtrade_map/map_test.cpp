@@ -539,6 +539,27 @@ TEST(ComtradeMapRate, ResamplingKeepsTheWave) {
     EXPECT_LT(worst, 0.05);  // of 200 V peak
 }
 
+TEST(ComtradeMapRate, EveryResampledChannelStartsAfresh) {
+    // Channels of one record are resampled one after the other, and so are records: none may
+    // carry what the one before left in the filter. Va and Vc hold the same wave, Vb another;
+    // the record is mapped again after one of another rate.
+    Layout s = ThreePhase({"Va", "Vb", "Vc"});
+    s.rates = {{1234, 0}};
+    const auto wave = [](int k, int64_t j) {
+        return k == 1 ? Sine(j, 1234, 30000) * 0.5 + 9000 : Sine(j, 1234, 20000);
+    };
+    const Record r = Make(s, 1500, wave);
+    ASSERT_TRUE(Map(r));
+    const std::vector<int16_t> va(Store().Analog[0], Store().Analog[0] + 1500);
+    EXPECT_TRUE(std::equal(va.begin(), va.end(), Store().Analog[2]));
+    Layout other = s;
+    other.rates = {{1100, 0}};
+    ASSERT_TRUE(Map(Make(other, 900, wave)));
+    ASSERT_TRUE(Map(r));
+    EXPECT_TRUE(std::equal(va.begin(), va.end(), Store().Analog[0]));
+    EXPECT_TRUE(std::equal(va.begin(), va.end(), Store().Analog[2]));
+}
+
 TEST(ComtradeMapLength, AWindowOfTheStoreLengthHoldsTheTrigger) {
     struct Case {
         const char* trigger;
