@@ -150,9 +150,7 @@ void ClassesOfText(std::string_view s, std::vector<uint8_t>& out) {
 // symbols, stray controls and letters that mix with the wrong neighbours against it. Accented
 // Latin letters belong among plain ones (a word of accented letters only is another script read
 // as Latin); a Cyrillic or Han character beside a plain letter is a wrong guess.
-double Plausibility(const std::string& utf8) {
-    thread_local std::vector<uint8_t> cls;
-    ClassesOfText(utf8, cls);
+double Plausibility(const std::vector<uint8_t>& cls) {
     double score = 0.0;
     size_t wordStart = 0;
     while (wordStart < cls.size()) {
@@ -192,6 +190,41 @@ double Plausibility(const std::string& utf8) {
         wordStart = end;
     }
     return score;
+}
+
+// The classes of the characters of a text in a code page. A single-byte code page gives each
+// byte its character whatever stands around it, so the classes come from a table of the 256
+// bytes decoded once; a double-byte one is decoded whole.
+const std::vector<uint8_t>& ClassesIn(const std::string& bytes, const std::string& cp) {
+    thread_local std::vector<uint8_t> cls;
+    const auto tableOf = [](const char* page) {
+        std::vector<uint8_t> t(256);
+        std::vector<uint8_t> one;
+        for (int b = 0; b < 256; ++b) {
+            ClassesOfText(DecodeText(std::string(1, static_cast<char>(b)), page), one);
+            t[static_cast<size_t>(b)] = one.size() == 1 ? one[0] : ClassOf(0xFFFD);
+        }
+        return t;
+    };
+    const std::vector<uint8_t>* table = nullptr;
+    if (cp == "CP1252/Latin-1") {
+        static const std::vector<uint8_t> t = tableOf("CP1252/Latin-1");
+        table = &t;
+    } else if (cp == "CP1251") {
+        static const std::vector<uint8_t> t = tableOf("CP1251");
+        table = &t;
+    } else if (cp == "CP866") {
+        static const std::vector<uint8_t> t = tableOf("CP866");
+        table = &t;
+    }
+    if (!table) {
+        ClassesOfText(DecodeText(bytes, cp), cls);
+        return cls;
+    }
+    cls.resize(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        cls[i] = (*table)[static_cast<unsigned char>(bytes[i])];
+    return cls;
 }
 
 // The double-byte code pages share most byte pairs; what tells them apart is which pairs are
@@ -260,7 +293,7 @@ std::string GuessCodePage(const std::string& bytes) {
     std::string best = "CP1252/Latin-1";
     double bestScore = -1e300;
     for (size_t i = 1; i < CodePages().size(); ++i) {
-        const double score = Plausibility(DecodeText(marked, CodePages()[i])) +
+        const double score = Plausibility(ClassesIn(marked, CodePages()[i])) +
                              CommonCharacters(marked, CodePages()[i]);
         if (score > bestScore) {
             bestScore = score;

@@ -1,6 +1,7 @@
 // The configuration of every revision: the station line, the channels, the rates, the time
 // stamps, the file type and the 2013 time codes.
 #include <algorithm>
+#include <iterator>
 
 #include "record/comtrade/Reader.h"
 
@@ -48,8 +49,8 @@ private:
     // The next line; false with the error when the file ends before `what`.
     bool Line(SV& line, const FieldName& what) {
         if (m_lines.Next(line)) return true;
-        m_error = "configuration line " + Num(m_lines.Number() + 1) + ": the file ends where " +
-                  what.Text() + " is expected";
+        m_error = Joined({"configuration line ", Num(m_lines.Number() + 1),
+                          ": the file ends where ", what.Text(), " is expected"});
         return false;
     }
     // The next line when there is one, else an empty line (optional lines at the end).
@@ -59,8 +60,8 @@ private:
         return line;
     }
     bool Fail(const FieldName& field, const std::string& reason, SV text) {
-        m_error = "configuration line " + Num(m_lines.Number()) + ": " + field.Text() + " " + reason +
-                  ": " + Quoted(text);
+        m_error = Joined({"configuration line ", Num(m_lines.Number()), ": ", field.Text(), " ",
+                          reason, ": ", Quoted(text)});
         return false;
     }
     bool Real(SV s, double& v, const FieldName& field, double fallback, bool required) {
@@ -74,8 +75,8 @@ private:
     // A field no sample needs that cannot be read: its default is taken, with a note.
     void Default(const FieldName& field, const std::string& reason, SV text,
                  const std::string& taken) {
-        m_notes.push_back("configuration line " + Num(m_lines.Number()) + ": " + field.Text() + " " +
-                          reason + ": " + Quoted(text) + "; " + taken + " is taken");
+        m_notes.push_back(Joined({"configuration line ", Num(m_lines.Number()), ": ", field.Text(),
+                                  " ", reason, ": ", Quoted(text), "; ", taken, " is taken"}));
     }
     // A real no sample needs: empty or unreadable gives the fallback.
     void OptionalReal(SV s, double& v, const FieldName& field, double fallback) {
@@ -189,11 +190,12 @@ bool ConfigParser::Stamp(SV line, const char* which, bool monthFirst, comtrade::
     }
     const std::string d = WithoutBlanks(date), t = WithoutBlanks(time);
     bool twoDigits = false;
-    comtrade::Stamp s = st;
+    comtrade::Stamp s;  // the fields read; the text stays where it is
     if (ParseDate(d, monthFirst, s.year, s.month, s.day, twoDigits) &&
         (t.empty() || ParseTime(t, s.hour, s.minute, s.second, s.nanoseconds))) {
         s.valid = true;
-        st = s;
+        s.text = std::move(st.text);
+        st = std::move(s);
         if (twoDigits)
             m_notes.push_back(std::string("the ") + which + " date " + Quoted(date) +
                               " has a two-digit year, read as " + Num(st.year));
@@ -454,7 +456,8 @@ bool ParseConfigAt(const uint8_t* data, size_t size, int64_t firstLine, Config& 
         return false;
     }
     out = std::move(c);
-    notes.insert(notes.end(), found.begin(), found.end());
+    notes.insert(notes.end(), std::make_move_iterator(found.begin()),
+                 std::make_move_iterator(found.end()));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,16 @@ std::string Quoted(SV s);
 std::string FileName(const std::string& name);
 
 inline std::string Num(int64_t v) { return std::to_string(v); }
+
+// The pieces of a message or a note in one string, allocated once.
+inline std::string Joined(std::initializer_list<SV> parts) {
+    size_t n = 0;
+    for (const SV p : parts) n += p.size();
+    std::string s;
+    s.reserve(n);
+    for (const SV p : parts) s.append(p);
+    return s;
+}
 
 // A decimal number as the C locale writes it ("1.5", "-2e-3", "60.000000000"); a leading '+' is
 // taken, "inf" and "nan" are not.

@@ -1,13 +1,17 @@
 // The reader's text helpers that messages and the sections share.
+#include <algorithm>
+
 #include "record/comtrade/Reader.h"
 
 namespace comtrade::reader {
 
-std::string Printable(SV s, size_t limit) {
-    std::string q;
+namespace {
+
+void AppendPrintable(std::string& q, SV s, size_t limit) {
+    const size_t start = q.size();
     size_t i = 0;
     while (i < s.size()) {
-        if (q.size() >= limit) {
+        if (q.size() - start >= limit) {
             q += "...";
             break;
         }
@@ -36,10 +40,25 @@ std::string Printable(SV s, size_t limit) {
             i += n;
         }
     }
+}
+
+}  // namespace
+
+std::string Printable(SV s, size_t limit) {
+    std::string q;
+    q.reserve(std::min(s.size(), limit) + 3);
+    AppendPrintable(q, s, limit);
     return q;
 }
 
-std::string Quoted(SV s) { return "\"" + Printable(s, kQuotedBytes) + "\""; }
+std::string Quoted(SV s) {
+    std::string q;
+    q.reserve(std::min(s.size(), kQuotedBytes) + 5);
+    q += '"';
+    AppendPrintable(q, s, kQuotedBytes);
+    q += '"';
+    return q;
+}
 
 std::string FileName(const std::string& name) { return Printable(name, 4096); }
 
