@@ -24,8 +24,9 @@ endfunction()
 # compiled once, and every Qt suite takes them precompiled.
 function(ondra_qtest_headers)
   if(NOT TARGET ondra_qtest_headers)
-    file(WRITE ${CMAKE_BINARY_DIR}/ondra_qtest_headers.cpp "")
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/ondra_qtest_headers.cpp CONTENT "")
     add_library(ondra_qtest_headers STATIC ${CMAKE_BINARY_DIR}/ondra_qtest_headers.cpp)
+    set_target_properties(ondra_qtest_headers PROPERTIES AUTOMOC OFF)
     target_precompile_headers(ondra_qtest_headers PRIVATE <QtTest/QtTest> <QApplication> <QCheckBox>
       <QComboBox> <QDialog> <QLabel> <QLineEdit> <QMenuBar> <QPainter> <QPushButton>)
     ondra_qtest_same_macros(ondra_qtest_headers)

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "platform/Encoding.h"
@@ -206,17 +207,15 @@ const std::vector<uint8_t>& ClassesIn(const std::string& bytes, const std::strin
         }
         return t;
     };
+    static const char* const kSingleByte[] = {"CP1252/Latin-1", "CP1251", "CP866"};
+    static const std::vector<std::vector<uint8_t>> tables = [&] {
+        std::vector<std::vector<uint8_t>> t;
+        for (const char* page : kSingleByte) t.push_back(tableOf(page));
+        return t;
+    }();
     const std::vector<uint8_t>* table = nullptr;
-    if (cp == "CP1252/Latin-1") {
-        static const std::vector<uint8_t> t = tableOf("CP1252/Latin-1");
-        table = &t;
-    } else if (cp == "CP1251") {
-        static const std::vector<uint8_t> t = tableOf("CP1251");
-        table = &t;
-    } else if (cp == "CP866") {
-        static const std::vector<uint8_t> t = tableOf("CP866");
-        table = &t;
-    }
+    for (size_t k = 0; k < std::size(kSingleByte); ++k)
+        if (cp == kSingleByte[k]) table = &tables[k];
     if (!table) {
         ClassesOfText(DecodeText(bytes, cp), cls);
         return cls;

@@ -36,9 +36,9 @@ std::vector<double> Resampled(const std::vector<double>& in, double from, double
         }
     };
     thread_local Kept kept;
-    if (kept.s && kept.from == from && kept.to == to && !soxr_clear(kept.s)) {
-        // the same rates: the filter is kept, the signal's state cleared
-    } else {
+    // The same rates: the filter is kept, the last signal's state cleared.
+    const bool reused = kept.s && kept.from == from && kept.to == to && !soxr_clear(kept.s);
+    if (!reused) {
         if (kept.s) soxr_delete(kept.s);
         kept.s = nullptr;
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
