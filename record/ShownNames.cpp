@@ -88,8 +88,6 @@ int NamesCp932CannotKeep() {
 
 std::string UnkeptNamesMessage(int count) {
     if (count <= 0) return {};
-    if (count == 1)
-        return "1 name holds characters a waveform data file cannot keep: it is saved with '?'";
     return std::to_string(count) +
            " names hold characters a waveform data file cannot keep: they are saved with '?'";
 }

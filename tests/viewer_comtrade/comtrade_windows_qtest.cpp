@@ -457,9 +457,8 @@ private slots:
             QVERIFY(v.frame()->GetTemplate()->SaveAs(saved.string()));
             QVERIFY2(fs::is_regular_file(saved), saved.c_str());
             const std::string want =
-                std::to_string(unkept) + (unkept == 1 ? " name holds" : " names hold") +
-                " characters a waveform data file cannot keep: " +
-                (unkept == 1 ? "it is" : "they are") + " saved with '?'";
+                std::to_string(unkept) +
+                " names hold characters a waveform data file cannot keep: they are saved with '?'";
             QCOMPARE(boxes.Texts(), std::vector<std::string>{want});
             // Renamed to names that fit, it saves without a word.
             RecordStore& st = Store();
