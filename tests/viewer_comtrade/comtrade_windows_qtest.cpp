@@ -269,8 +269,13 @@ private slots:
         QCOMPARE(pages->currentText(), QString::fromStdString(picked.codePage));
         QCOMPARE(pages->count(), int(comtrade::CodePages().size()));
         pages->setCurrentText(QStringLiteral("CP1251"));
+        // A reference of the phase angles the user chose since the open stays.
+        Store().Disp.Kijun_ch = 5;
+        Store().Disp.Kijun_ch2 = 6;
         again->click();
         QCOMPARE(offered, 1);
+        QCOMPARE(Store().Disp.Kijun_ch, 5);
+        QCOMPARE(Store().Disp.Kijun_ch2, 6);
         QCOMPARE(comtrade::CurrentImport().selection.analog, picked.analog);
         QCOMPARE(comtrade::CurrentImport().selection.digital, picked.digital);
         QCOMPARE(comtrade::CurrentImport().selection.codePage, std::string("CP1251"));
