@@ -49,6 +49,7 @@
 #include "viewer/COndraApp.h"
 #include "viewer/PluginHost.h"
 #include "viewer/core/FrameCore.h"
+#include "viewer/core/Measure.h"
 #include "viewer/dialogs/ComtradeDialogs.h"
 #include "viewer/measure/MeasureWindows.h"
 
@@ -367,6 +368,34 @@ private slots:
             QVERIFY2(w, m.caption);
             QVERIFY(QTest::qWaitForWindowExposed(w));
             cut << CutTexts(*w, QString::fromLatin1(m.caption));
+        }
+        // The Phase window's first line where the reference carries no signal at the cursor
+        // (a reference of two digits whose samples are zero), in either language.
+        {
+            constexpr int kSilent = kAnalogChannels - 1;
+            std::vector<int16_t> kept(Store().Analog[kSilent],
+                                      Store().Analog[kSilent] + kMaxSamples);
+            std::fill(Store().Analog[kSilent], Store().Analog[kSilent] + kMaxSamples, int16_t{0});
+            const int32_t reference = Store().Disp.Kijun_ch;
+            Store().Disp.Kijun_ch = kSilent;
+            QWidget* w = frame->ResultWindow(SlotOf(measure::kPhaseTemplate));
+            QVERIFY(w);
+            for (int language : {1, 0}) {
+                s.Flag_Language = language;
+                const QString what =
+                    QStringLiteral("Phase, silent reference, language %1").arg(language);
+                const auto texts = DrawnTexts(*w);
+                const QString line = language == 1 ? QStringLiteral(" Ref 16: no signal")
+                                                   : QString::fromUtf8(" 基準16CH:信号なし");
+                // A line may be drawn in pieces of one font each.
+                QString all;
+                for (const auto& t : texts) all += t.text;
+                QVERIFY2(all.startsWith(line), qPrintable(what + ": " + all));
+                cut << CutTexts(*w, what);
+            }
+            s.Flag_Language = 1;
+            Store().Disp.Kijun_ch = reference;
+            std::copy(kept.begin(), kept.end(), Store().Analog[kSilent]);
         }
 
         // Each plug-in window, opened from the "&Analyze" menu (a modal dialog on the way is

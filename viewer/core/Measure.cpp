@@ -10,6 +10,7 @@
 #include "common/LangText.h"
 #include "common/TimeText.h"
 #include "common/Units.h"
+#include "platform/Encoding.h"
 #include "plugin/ValueRules.h"
 #include "viewer/core/FaultTime.h"
 
@@ -239,13 +240,33 @@ pic::Picture BuildRmsPicture(const HostView& host) {
                        &RmsRow);
 }
 
+namespace {
+
+std::string PhaseCaptionFor(const HostView& host, const PhaseReference& ref) {
+    // Where the cursor's windows exist but the reference's holds no signal, no row has an
+    // angle: the caption says why.
+    const bool silent = ref.window != nullptr &&
+                        (!Usable(*ref.record) || !ref.signal || !(ref.rms >= 0.01));
+    if (!silent) return Text(host, host.IsouMode() == 0 ? 18 : 19);
+    if (host.Language() != 0) return Format(" Ref %d: no signal", ref.channel + 1);
+    static const std::string reference = platform::Utf8ToCp932(" 基準");
+    static const std::string none = platform::Utf8ToCp932("CH:信号なし");
+    return reference + std::to_string(ref.channel + 1) + none;
+}
+
+}  // namespace
+
+std::string PhaseCaption(const HostView& host) {
+    int32_t p = -1;
+    return PhaseCaptionFor(host, MeasurePhaseReference(host, MeasurePos(host, p) ? p : -1));
+}
+
 pic::Picture BuildPhasePicture(const HostView& host) {
     int32_t p = -1;
     const PhaseReference ref = MeasurePhaseReference(host, MeasurePos(host, p) ? p : -1);
-    return CommonFrame(host, Format("%s", Text(host, host.IsouMode() == 0 ? 18 : 19)),
-                       [&ref](const HostView& h, int c, int32_t at) {
-                           return PhaseRowAgainst(h, ref, c, at);
-                       });
+    return CommonFrame(host, PhaseCaptionFor(host, ref), [&ref](const HostView& h, int c, int32_t at) {
+        return PhaseRowAgainst(h, ref, c, at);
+    });
 }
 
 pic::Picture BuildFrequencyPicture(const HostView& host) {

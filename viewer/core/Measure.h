@@ -49,6 +49,11 @@ std::string PhaseRow(const plugin::HostView& host, int c, int32_t p);
 std::string FrequencyRow(const plugin::HostView& host, int c, int32_t p);
 std::string HarmonicsRow(const plugin::HostView& host, int c, int32_t p);
 
+// The Phase window's caption (CP932): the lead or lag caption, or, where the reference channel's
+// cycle at the cursor holds no signal (so that no row has an angle), which channel it is and
+// that it has none.
+std::string PhaseCaption(const plugin::HostView& host);
+
 // The windows' pictures (window pixels). The result windows share the common frame: caption at
 // (8, 4), channel rows at (8, 24 + 20 (n - 1)), the range caption at (8, 364) and the active
 // cursor's time at (28, 384).
