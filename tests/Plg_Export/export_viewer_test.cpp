@@ -11,6 +11,9 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "platform/FileIo.h"
@@ -108,6 +111,65 @@ private slots:
         QVERIFY2(text.rfind("Channel setting\r\n,Va,Line2 Va,Va\r\n", 0) == 0, text.c_str());
         QVERIFY(text.find("\r\n   10.0,") != std::string::npos);
         CMainFrame::SetPhaseSequenceDialog(nullptr);
+
+        Store().Setting.bModified = 0;
+        platform::MessageBoxRecorder quiet;
+        quiet.SetDefaultAnswer(platform::IDNO);
+        frame->close();
+        QCoreApplication::processEvents();
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The Save dialog opens in the folder of the record the viewer holds: the second of two
+    // records opened from different folders, not the first's nor the folder last visited.
+    void saveDialogOpensInTheRecordsFolder() {
+        SyntheticRecordOptions o;
+        o.frequency = 3200;
+        o.length = 3200;
+        o.fault = false;
+        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
+        std::string paths[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string folder = dir_ + (i == 0 ? "first" : "second folder");
+            std::filesystem::create_directories(folder);
+            paths[i] = folder + "/record.osc";
+            QVERIFY(platform::WriteFileAtomically(paths[i], bytes.data(), bytes.size()));
+        }
+        auto app = std::make_unique<COndraApp>();
+        static char name[] = "Ondra";
+        char* argv[] = {name, paths[0].data()};
+        QVERIFY(app->InitInstance(2, argv));
+        CMainFrame* frame = app->Frame();
+        QVERIFY(frame);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QVERIFY(frame->GetTemplate()->Open(paths[1]));
+
+        QAction* item = nullptr;
+        for (QAction* m : frame->menuBar()->actions())
+            if (m->menu() && m->text() == QStringLiteral("&Analyze"))
+                for (QAction* a : m->menu()->actions())
+                    if (a->text() == QStringLiteral("Store &text")) item = a;
+        QVERIFY(item);
+        frame->UpdateCommandUI();
+        std::vector<std::string> starts;
+        platform::FileDialogHookScope file([&](const platform::FileDialogRequest& r) {
+            starts.push_back(r.start);
+            return std::string();  // cancelled
+        });
+        platform::DialogHookScope hook([&](QDialog& d) -> int {
+            d.findChild<QCheckBox*>("1004")->setChecked(true);
+            d.findChild<QLineEdit*>("1018")->setText(QStringLiteral("10"));
+            d.findChild<QPushButton*>("1020")->click();
+            d.reject();
+            return d.result();
+        });
+        platform::MessageBoxRecorder boxes;
+        item->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY2(boxes.Count() == 0, boxes.Count() ? boxes.Last().text.c_str() : "");
+        QCOMPARE(starts, std::vector<std::string>{dir_ + "second folder"});
 
         Store().Setting.bModified = 0;
         platform::MessageBoxRecorder quiet;
