@@ -86,6 +86,7 @@ void SetDocumentPaths(const std::string& path) {
 }
 
 void DocPathsOnNewDocument() {
+    GetDocPathFlags().hasFileName = 0;
     Store().RecordFile.clear();
     SetDocumentPaths(WithSlash(platform::NativePath(Store().DataFolder)) +
                      "Merged_data/NewData.osc");

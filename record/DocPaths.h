@@ -41,7 +41,7 @@ std::string BesideTheRecord(const std::string& extension);
 // Document path and save path from P (save path := the candidate when shorter than 261).
 void SetDocumentPaths(const std::string& path);
 
-// New document: paths from the data folder + "Merged_data/NewData.osc"; hasFileName stays 0 and
+// New document: paths from the data folder + "Merged_data/NewData.osc"; hasFileName is 0 and
 // the record has no file.
 void DocPathsOnNewDocument();
 

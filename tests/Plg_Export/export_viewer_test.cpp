@@ -31,6 +31,35 @@ class ExportInViewerTest : public QObject {
     Q_OBJECT
     std::string dir_;
 
+    // A record of 3200 samples at 3200 Hz without a fault.
+    static bool WriteRecord(const std::string& path) {
+        SyntheticRecordOptions o;
+        o.frequency = 3200;
+        o.length = 3200;
+        o.fault = false;
+        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
+        return platform::WriteFileAtomically(path, bytes.data(), bytes.size());
+    }
+    // The plug-in's item in the "&Analyze" menu.
+    static QAction* StoreTextItem(CMainFrame* frame) {
+        QAction* item = nullptr;
+        for (QAction* m : frame->menuBar()->actions())
+            if (m->menu() && m->text() == QStringLiteral("&Analyze"))
+                for (QAction* a : m->menu()->actions())
+                    if (a->text() == QStringLiteral("Store &text")) item = a;
+        return item;
+    }
+    // Ends the viewer as a user does, the record left unsaved.
+    static void Close(std::unique_ptr<COndraApp>& app) {
+        Store().Setting.bModified = 0;
+        platform::MessageBoxRecorder quiet;
+        quiet.SetDefaultAnswer(platform::IDNO);
+        app->Frame()->close();
+        QCoreApplication::processEvents();
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
 private slots:
     void initTestCase() {
         std::setlocale(LC_NUMERIC, "C");
@@ -40,13 +69,8 @@ private slots:
     }
 
     void menuDialogPhaseSequenceAndFile() {
-        SyntheticRecordOptions o;
-        o.frequency = 3200;
-        o.length = 3200;
-        o.fault = false;
-        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
         const std::string path = dir_ + "export.osc";
-        QVERIFY(platform::WriteFileAtomically(path, bytes.data(), bytes.size()));
+        QVERIFY(WriteRecord(path));
 
         auto app = std::make_unique<COndraApp>();
         static char name[] = "Ondra";
@@ -58,11 +82,7 @@ private slots:
         frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(frame));
 
-        QAction* item = nullptr;
-        for (QAction* m : frame->menuBar()->actions())
-            if (m->menu() && m->text() == QStringLiteral("&Analyze"))
-                for (QAction* a : m->menu()->actions())
-                    if (a->text() == QStringLiteral("Store &text")) item = a;
+        QAction* item = StoreTextItem(frame);
         QVERIFY(item);
         const int id = item->data().toInt();
         QVERIFY(id >= 1104 && id <= 1123);
@@ -112,29 +132,18 @@ private slots:
         QVERIFY(text.find("\r\n   10.0,") != std::string::npos);
         CMainFrame::SetPhaseSequenceDialog(nullptr);
 
-        Store().Setting.bModified = 0;
-        platform::MessageBoxRecorder quiet;
-        quiet.SetDefaultAnswer(platform::IDNO);
-        frame->close();
-        QCoreApplication::processEvents();
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Close(app);
     }
 
     // The Save dialog opens in the folder of the record the viewer holds: the second of two
     // records opened from different folders, not the first's nor the folder last visited.
     void saveDialogOpensInTheRecordsFolder() {
-        SyntheticRecordOptions o;
-        o.frequency = 3200;
-        o.length = 3200;
-        o.fault = false;
-        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
         std::string paths[2];
         for (int i = 0; i < 2; ++i) {
             const std::string folder = dir_ + (i == 0 ? "first" : "second folder");
             std::filesystem::create_directories(folder);
             paths[i] = folder + "/record.osc";
-            QVERIFY(platform::WriteFileAtomically(paths[i], bytes.data(), bytes.size()));
+            QVERIFY(WriteRecord(paths[i]));
         }
         auto app = std::make_unique<COndraApp>();
         static char name[] = "Ondra";
@@ -146,11 +155,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(frame));
         QVERIFY(frame->GetTemplate()->Open(paths[1]));
 
-        QAction* item = nullptr;
-        for (QAction* m : frame->menuBar()->actions())
-            if (m->menu() && m->text() == QStringLiteral("&Analyze"))
-                for (QAction* a : m->menu()->actions())
-                    if (a->text() == QStringLiteral("Store &text")) item = a;
+        QAction* item = StoreTextItem(frame);
         QVERIFY(item);
         frame->UpdateCommandUI();
         std::vector<std::string> starts;
@@ -171,13 +176,7 @@ private slots:
         QVERIFY2(boxes.Count() == 0, boxes.Count() ? boxes.Last().text.c_str() : "");
         QCOMPARE(starts, std::vector<std::string>{dir_ + "second folder"});
 
-        Store().Setting.bModified = 0;
-        platform::MessageBoxRecorder quiet;
-        quiet.SetDefaultAnswer(platform::IDNO);
-        frame->close();
-        QCoreApplication::processEvents();
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Close(app);
     }
 };
 
