@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/Encoding.h"
+#include "platform/FixedStr.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/MessageBox.h"
@@ -24,6 +25,7 @@
 #include "record/ComtradeImport.h"
 #include "record/RecordStore.h"
 #include "tests/support/DrawnTexts.h"
+#include "tests/support/ForeignNames.h"
 #include "tests/support/StartedViewer.h"
 #include "viewer/ComtradeFeatures.h"
 #include "viewer/core/ComtradeRoad.h"
@@ -430,6 +432,47 @@ private slots:
         QVERIFY2(first.rfind("Westbrook,", 0) == 0, first.c_str());
         QCOMPARE(Store().Setting.bModified, 0);
         QVERIFY(Store().RecordFile.empty());
+    }
+
+    // A record whose names code page 932 cannot spell is saved all the same, its names with '?',
+    // and the save says so once: how many names it could not keep. A record whose names all fit
+    // saves without a word.
+    void aSaveSaysWhichNamesItCannotKeep() {
+        testsupport::StartedViewer v({});
+        QVERIFY(v.ok);
+        for (const testsupport::ForeignNames& r : testsupport::ForeignNameRecords()) {
+            const std::string cfg = testsupport::WriteForeignRecord(r, dir_);
+            OpenRecordFromUser(cfg);
+            QCOMPARE(Store().OpenedPath, cfg);
+            // Station and device once, the circuit with each of the eight channels.
+            int unkept = (testsupport::Cp932Fits(r.station) ? 0 : 1) +
+                         (testsupport::Cp932Fits(r.device) ? 0 : 1) +
+                         (testsupport::Cp932Fits(r.circuit) ? 0 : 8);
+            for (const char* n : r.analog) unkept += testsupport::Cp932Fits(n) ? 0 : 1;
+            for (const char* n : r.digital) unkept += testsupport::Cp932Fits(n) ? 0 : 1;
+            QVERIFY(unkept > 0);
+            const fs::path saved = fs::path(dir_) / (std::string(r.tag) + ".osc");
+            fs::remove(saved);
+            platform::MessageBoxRecorder boxes;
+            QVERIFY(v.frame()->GetTemplate()->SaveAs(saved.string()));
+            QVERIFY2(fs::is_regular_file(saved), saved.c_str());
+            const std::string want =
+                std::to_string(unkept) + (unkept == 1 ? " name holds" : " names hold") +
+                " characters a waveform data file cannot keep: " +
+                (unkept == 1 ? "it is" : "they are") + " saved with '?'";
+            QCOMPARE(boxes.Texts(), std::vector<std::string>{want});
+            // Renamed to names that fit, it saves without a word.
+            RecordStore& st = Store();
+            platform::FixedStrCopy(st.Header.SSName, "Station");
+            platform::FixedStrCopy(st.Header.GroupName, "Relay");
+            for (int c = 0; c < kStoredChannels; ++c) {
+                platform::FixedStrCopy(st.Channels[c].Name, "Ch" + std::to_string(c));
+                platform::FixedStrCopy(st.Channels[c].Element, "Line");
+            }
+            boxes.Clear();
+            QVERIFY(v.frame()->GetTemplate()->SaveAs(saved.string()));
+            QCOMPARE(boxes.Count(), size_t(0));
+        }
     }
 };
 

@@ -78,8 +78,9 @@ pic::Picture DrawRmsList(const plugin::HostView& host, const OscFileHeader& head
 // record read from COMTRADE no later than one cycle before its trigger (as the fault search's).
 int32_t RmsListReferenceSample(const plugin::HostView& host, const OscFileHeader& header);
 
-// A channel's list row head "%2d    %.32s %.12s" (name and element padded with blanks).
-std::string PaddedNameRow(const OscChannelRecord& ch, int n);
+// A channel's list row head in UTF-8: its number ("%2d    "), then its name and its line as
+// people read them, in columns of 32 and 12 cells (cut to them, padded with blanks).
+std::string PaddedNameRow(const plugin::HostView& host, int c);
 
 // The common look of the measurement windows: the face of language text 4, height 13.
 pic::Font MeasureFont(int language, double height = 13);
