@@ -40,7 +40,7 @@ std::string g_dir;
 QString Run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(20000)) {
+    if (!p.waitForFinished(5000)) {
         p.kill();
         p.waitForFinished();
         return {};
@@ -257,7 +257,7 @@ private slots:
                  qPrintable("behind the main window after a click in the pane: " + behind.join(", ")));
 
         // Minimised with the main window.
-        Run("xdotool", {"windowminimize", "--sync", Hex(main)});
+        Run("xdotool", {"windowminimize", Hex(main)});
         QTRY_COMPARE_WITH_TIMEOUT(WmState(main), QStringLiteral("Iconic"), 10000);
         QStringList shown;
         QTRY_VERIFY_WITH_TIMEOUT(
