@@ -7,6 +7,7 @@
 #include "ElemConf/core/LibraryState.h"
 #include "ElemConf/core/ParameterPrint.h"
 #include "ElemConf/core/SheetData.h"
+#include "platform/qt/MessageBox.h"
 #include "platform/qt/PictureRender.h"
 #include "platform/qt/Printing.h"
 #include "platform/qt/WindowMessage.h"
@@ -19,8 +20,16 @@ constexpr int kRelayFontHeight = 42;
 void PrintRelaySettings(const elemconf::LibraryState& st, double lineStep) {
     platform::PrintJob job(QString::fromLatin1(elemconf::kRelayJobName),
                            platform::PrinterChoice::SystemDefault);
-    // A job that does not start is not reported; nothing is drawn.
-    if (!job.Begin()) return;
+    QWidget* window = elemconf::PrintWindow();
+    job.SetDialogParent(window);
+    // A job that does not start says why (a cancelled choice of a PDF file says nothing);
+    // nothing is drawn.
+    if (!job.Begin()) {
+        if (!job.Failure().empty())
+            platform::ShowMessageBoxUtf8(window, job.Failure(), platform::AppCaption(),
+                                         platform::MB_OK);
+        return;
+    }
     const pic::Font font{"Courier New", kRelayFontHeight, false, false, 100, true};
     const auto pages =
         elemconf::BuildRelayPages(st.last, st.printTitle, lineStep, kRelayFontHeight, font);

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -247,6 +248,11 @@ std::string CTextSaveDlg::AskSavePath() {
     platform::FileDialogRequest ask;
     ask.filter = "CSV Files (*.csv)";
     ask.defaultSuffix = "csv";
+    // The dialog opens in the folder of the record the viewer holds (its main window's file).
+    if (QWidget* main = platform::OwnerWindow(viewer_)) {
+        const QString record = main->windowFilePath();
+        if (!record.isEmpty()) ask.start = QFileInfo(record).absolutePath().toStdString();
+    }
     return platform::AskFileName(this, ask);
 }
 

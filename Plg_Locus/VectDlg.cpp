@@ -7,6 +7,7 @@
 
 #include "Plg_Locus/CKisekiDlg.h"
 #include "platform/Encoding.h"
+#include "platform/qt/Dialog.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ QDialog* VectDlg::Window() const { return window_.data(); }
 
 void VectDlg::Create() {
     if (window_) return;
-    auto* w = new QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto* w = new QDialog(platform::OwnerWindow(locus_->Host()),
+                         Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     w->setModal(false);
     w->setWindowTitle(QStringLiteral("Setting vector for locus diagram"));
     auto* grid = new QGridLayout(w);

@@ -135,7 +135,7 @@ void CVectorDlg::OnDisplayContinuously() {
     plugin::ResultWindow* w = Window();
     if (w == nullptr) return;
     if (indicator_.isNull()) {
-        auto* d = new CDoContDlg([this] { OnContinuousEnd(); });
+        auto* d = new CDoContDlg(platform::OwnerWindow(Host()), [this] { OnContinuousEnd(); });
         d->PlaceBy(*w);
         d->show();
         indicator_ = d;

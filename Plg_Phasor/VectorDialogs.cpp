@@ -187,8 +187,8 @@ void CVectorContDlg::accept() {
     QDialog::accept();
 }
 
-CDoContDlg::CDoContDlg(std::function<void()> onCancel)
-    : QDialog(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint),
+CDoContDlg::CDoContDlg(QWidget* owner, std::function<void()> onCancel)
+    : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint),
       onCancel_(std::move(onCancel)) {
     setWindowTitle(QStringLiteral("Display Continuously"));
     setAttribute(Qt::WA_ShowWithoutActivating);

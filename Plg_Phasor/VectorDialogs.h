@@ -60,7 +60,7 @@ private:
 // focus. Cancel tells the owner (once the event loop runs again).
 class CDoContDlg : public QDialog {
 public:
-    explicit CDoContDlg(std::function<void()> onCancel);
+    CDoContDlg(QWidget* owner, std::function<void()> onCancel);
     void reject() override;
     // Top-left at (owner's left - 96, owner's top - 48), never off the screen's origin.
     void PlaceBy(const QWidget& owner);

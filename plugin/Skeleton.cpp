@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "common/LangText.h"
+#include "platform/qt/Dialog.h"
 #include "platform/qt/PictureRender.h"
 #include "platform/qt/WindowMessage.h"
 #include "plugin/ValueRules.h"
@@ -21,8 +22,9 @@ namespace plugin {
 // Window
 
 ResultWindow::ResultWindow(ResultObject* owner)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint),
+    : QDialog(owner != nullptr ? platform::OwnerWindow(owner->Host()) : nullptr,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowCloseButtonHint),
       owner_(owner) {
     setModal(false);
 }

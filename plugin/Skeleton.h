@@ -36,8 +36,8 @@ namespace plugin {
 
 class ResultObject;
 
-// The window of a result object: a parentless dialog without controls that forwards paint,
-// keys and close requests to its object. Enter does nothing; Esc and the close box run the
+// The window of a result object: a dialog without controls, owned by the viewer's main window
+// (the host's window), that forwards paint, keys and close requests to its object. Enter does nothing; Esc and the close box run the
 // object's OnCancel, which keeps the window until the viewer closes it.
 class ResultWindow : public QDialog, public platform::FreshValuesWindow {
 public:

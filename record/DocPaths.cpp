@@ -61,6 +61,23 @@ std::string MergedDataCandidate(const std::string& dataFolder, const std::string
 
 std::string FolderOfPath(const std::string& path) { return path.substr(0, NameStart(path)); }
 
+std::string RecordSourcePath() {
+    const RecordStore& s = Store();
+    if (GetDocPathFlags().hasFileName == 0) return {};
+    return s.RecordFile.empty() ? s.OpenedPath : s.RecordFile;
+}
+
+std::string BesideTheRecord(const std::string& extension) {
+    const std::string path = RecordSourcePath();
+    if (path.empty()) return {};
+    const size_t start = NameStart(path);
+    std::string name = path.substr(start);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    if (name.empty()) return {};
+    return path.substr(0, start) + name + extension;
+}
+
 void SetDocumentPaths(const std::string& path) {
     RecordStore& s = Store();
     s.DocPath = path;
@@ -70,6 +87,7 @@ void SetDocumentPaths(const std::string& path) {
 }
 
 void DocPathsOnNewDocument() {
+    GetDocPathFlags().hasFileName = 0;
     Store().RecordFile.clear();
     SetDocumentPaths(WithSlash(platform::NativePath(Store().DataFolder)) +
                      "Merged_data/NewData.osc");

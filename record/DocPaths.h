@@ -30,10 +30,18 @@ std::string MergedDataCandidate(const std::string& dataFolder, const std::string
 // The folder of path with a trailing '/' (empty when path names no folder).
 std::string FolderOfPath(const std::string& path);
 
+// The file the record held is, for people: the waveform data file it was last read from or
+// written to, else the file it was opened from (a CSV text record, a record of another
+// recorder); empty for a new record.
+std::string RecordSourcePath();
+// A file beside the record, named after it: its folder and the stem of its file name followed
+// by extension (".pdf"); empty for a new record.
+std::string BesideTheRecord(const std::string& extension);
+
 // Document path and save path from P (save path := the candidate when shorter than 261).
 void SetDocumentPaths(const std::string& path);
 
-// New document: paths from the data folder + "Merged_data/NewData.osc"; hasFileName stays 0 and
+// New document: paths from the data folder + "Merged_data/NewData.osc"; hasFileName is 0 and
 // the record has no file.
 void DocPathsOnNewDocument();
 

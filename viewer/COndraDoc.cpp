@@ -126,6 +126,9 @@ void COndraDoc::SetPathName(const std::string& path) {
 
 void COndraDoc::SetTitle(const std::string& title) {
     Document::SetTitle(FormatDocumentTitle(title));
+    // The frame's file is the record's own (the folder the plug-ins' file dialogs start in).
+    if (GetFrame() != nullptr)
+        GetFrame()->setWindowFilePath(QString::fromStdString(RecordSourcePath()));
 }
 
 void COndraDoc::RebuildPhaseSetsFromChannels() { BuildPhaseSetsFromChannels(); }

@@ -14,6 +14,12 @@
 #include "platform/qt/Text.h"
 
 namespace platform {
+
+QWidget* OwnerWindow(QObject* host) {
+    auto* widget = qobject_cast<QWidget*>(host);
+    return widget != nullptr ? widget->window() : nullptr;
+}
+
 namespace {
 DialogHook& Hook() {
     static DialogHook hook;

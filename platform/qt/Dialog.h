@@ -12,9 +12,17 @@
 class QAction;
 class QDialog;
 class QMenu;
+class QObject;
 class QPoint;
+class QWidget;
 
 namespace platform {
+
+// The window that owns the windows a part opens beside the main window (result windows, their
+// companions, notes and waits): the top-level window of `host` when it is a widget, else null.
+// A window created with it as its parent stays above it, minimises with it and never falls
+// behind it, as the window manager keeps a transient window with its owner.
+QWidget* OwnerWindow(QObject* host);
 
 using DialogHook = std::function<int(QDialog& dialog)>;
 

@@ -4,8 +4,11 @@
 #include "platform/Paths.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/Draw.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/Fonts.h"
+#include "platform/qt/MessageBox.h"
 
+#include <QDir>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -33,16 +36,33 @@ PrintTarget ResolvePrintTarget(PrinterChoice choice) {
         return t;
     }
     if (choice == PrinterChoice::Suite) {
-        const QString chosen = SuitePrinterSettings().printerName;
-        if (!chosen.isEmpty() && !QPrinterInfo::printerInfo(chosen).isNull()) {
-            t.printerName = chosen.toStdString();
+        const PrinterSettings& chosen = SuitePrinterSettings();
+        if (chosen.pdfFile) {
+            t.toPdf = true;
+            return t;
+        }
+        if (!chosen.printerName.isEmpty() &&
+            !QPrinterInfo::printerInfo(chosen.printerName).isNull()) {
+            t.printerName = chosen.printerName.toStdString();
             return t;
         }
     }
     const QPrinterInfo def = QPrinterInfo::defaultPrinter();
-    if (!def.isNull()) t.printerName = def.printerName().toStdString();
+    if (!def.isNull())
+        t.printerName = def.printerName().toStdString();
+    else
+        t.toPdf = true;  // no printer at all: a PDF file, asked for
     return t;
 }
+
+namespace {
+std::function<std::string()>& PdfProposal() {
+    static std::function<std::string()> propose;
+    return propose;
+}
+}  // namespace
+
+void SetPdfProposal(std::function<std::string()> propose) { PdfProposal() = std::move(propose); }
 
 QStringList AvailablePrinterNames() {
     QStringList names = QPrinterInfo::availablePrinterNames();
@@ -108,7 +128,8 @@ PrintJob::PrintJob(const QString& docName, PrinterChoice choice)
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     if (target_.toPdf) {
         printer_->setOutputFormat(QPrinter::PdfFormat);
-        printer_->setOutputFileName(QString::fromStdString(target_.pdfPath));
+        if (!target_.pdfPath.empty())
+            printer_->setOutputFileName(QString::fromStdString(target_.pdfPath));
     } else if (target_.Available()) {
         printer_->setPrinterName(QString::fromStdString(target_.printerName));
     }
@@ -120,9 +141,40 @@ PrintJob::~PrintJob() { End(); }
 
 QPrinter& PrintJob::Printer() { return *printer_; }
 
+bool PrintJob::AskForPdf() {
+    FileDialogRequest ask;
+    ask.caption = kPdfDialogCaption;
+    ask.filter = "PDF files (*.pdf)";
+    ask.defaultSuffix = "pdf";
+    if (PdfProposal()) ask.start = PdfProposal()();
+    if (ask.start.empty()) {
+        const QString name = printer_->docName().isEmpty() ? QStringLiteral("print")
+                                                           : printer_->docName();
+        ask.start = (QDir::homePath() + '/' + name + QStringLiteral(".pdf")).toStdString();
+    }
+    // Where no one can answer the dialog (no screen, scripted steps) it is not shown: the job
+    // says what would have printed it.
+    const bool unattended = !BoxesCanBeAnswered() && !GetFileDialogHook() && !GetDialogHook();
+    const std::string path = AskFileName(dialogParent_, ask);
+    if (path.empty()) {
+        if (unattended)
+            failure_ = "There is no printer, and no one to choose a PDF file for the pages "
+                       "(ONDRA_PRINT_PDF names one for unattended runs).";
+        else
+            cancelled_ = true;
+        return false;
+    }
+    target_.pdfPath = path;
+    printer_->setOutputFileName(QString::fromStdString(path));
+    return true;
+}
+
 bool PrintJob::Begin() {
     if (painter_) return painter_->isActive();
+    failure_.clear();
+    cancelled_ = false;
     if (!target_.Available()) return false;
+    if (target_.AsksForPdf() && !AskForPdf()) return false;
     if (target_.toPdf) {
         size_t slash = target_.pdfPath.rfind('/');
         if (slash != std::string::npos && slash > 0)
@@ -133,20 +185,25 @@ bool PrintJob::Begin() {
         // open until someone reads it).
         pdfFile_ = std::make_unique<AtomicFileWriter>(target_.pdfPath);
         if (pdfFile_->error() != 0) {
+            failure_ = FileFailure(target_.pdfPath, FailureCause(pdfFile_->error()));
             pdfFile_.reset();
             return false;
         }
         printer_->setOutputFileName(QString::fromStdString(pdfFile_->TemporaryPath()));
     }
+    const std::string device =
+        target_.toPdf ? target_.pdfPath : "the printer \"" + target_.printerName + "\"";
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         painter_.reset();
         pdfFile_.reset();
+        failure_ = "The print could not start on " + device + ".";
         return false;
     }
     page_ = 1;
     if (DeviceFails(page_)) {
         Abort();
+        failure_ = "The print could not start on " + device + ".";
         return false;
     }
     return true;

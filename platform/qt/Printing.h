@@ -1,11 +1,12 @@
 // Printing: one print-job runner over QPrinter, and a painter that maps the system's page units
 // to device pixels.
 //
-// Target: a PDF file named by $ONDRA_PRINT_PDF when that is set (tests and headless runs never
-// reach a real printer); else the printer chosen with Print Setup when it still exists, or the
-// system's default printer. Without any printer a job has no target: it prints nothing and
-// reports nothing. Paper A4, high resolution (1200 dpi); pages are drawn on the printable area,
-// its corner being the origin (a PDF has no hardware margins, so there it is the whole paper).
+// Target: a PDF file named by $ONDRA_PRINT_PDF when that is set (tests and unattended runs never
+// reach a real printer and never ask); else the PDF file or printer chosen with Print Setup (a
+// printer while it still exists), or the system's default printer. Without any printer a job
+// prints to a PDF file it asks for when it starts (a file dialog proposing the file SetPdfProposal
+// names). Paper A4, high resolution (1200 dpi); pages are drawn on the printable area, its corner
+// being the origin (a PDF has no hardware margins, so there it is the whole paper).
 #pragma once
 
 #include <QColor>
@@ -30,9 +31,10 @@ class AtomicFileWriter;
 
 struct PrintTarget {
     bool toPdf = false;
-    std::string pdfPath;      // when toPdf
-    std::string printerName;  // when not; empty when there is no printer
-    bool Available() const { return toPdf ? !pdfPath.empty() : !printerName.empty(); }
+    std::string pdfPath;      // when toPdf; empty while the file is still to be asked for
+    std::string printerName;  // when not
+    bool AsksForPdf() const { return toPdf && pdfPath.empty(); }
+    bool Available() const { return toPdf || !printerName.empty(); }
 };
 
 // Which printer a job takes: the suite's (as chosen with Print Setup, falling back to the
@@ -64,11 +66,19 @@ void SetPrintFaultHook(std::function<bool(int page)> hook);
 // printer from it, so what a job changes on its printer never reaches later jobs.
 struct PrinterSettings {
     QString printerName;  // empty: the system's default printer
+    bool pdfFile = false;  // a PDF file asked for at each print instead of a printer
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
 };
 PrinterSettings& SuitePrinterSettings();
 // The printers of the system, the default one first (empty when there is none).
 QStringList AvailablePrinterNames();
+
+// The PDF file a job that prints to a PDF proposes in its file dialog (the viewer proposes its
+// record's name in the record's folder); without one, or when it answers nothing, the job's name
+// in the home folder.
+void SetPdfProposal(std::function<std::string()> propose);
+// The file dialog's caption.
+inline constexpr const char* kPdfDialogCaption = "Print to PDF file";
 
 class PrintJob {
 public:
@@ -81,12 +91,19 @@ public:
 
     QPrinter& Printer();
     const PrintTarget& Target() const { return target_; }
-    // Starts the job; the painter is active afterwards. False when there is no printer or it
-    // cannot start (the PDF folder is created first). A PDF is written to a temporary file beside
-    // it, and a target that is no regular file (a folder, a named pipe, a device) or that may not
-    // be written is refused here, at once.
+    // The window the PDF file dialog belongs to.
+    void SetDialogParent(QWidget* parent) { dialogParent_ = parent; }
+    // Starts the job; the painter is active afterwards. A job to a PDF file still to be chosen
+    // asks for it first. False when there is no target, the file dialog was cancelled
+    // (Cancelled) or the job cannot start (Failure says why; the PDF folder is created first). A
+    // PDF is written to a temporary file beside it, and a target that is no regular file (a
+    // folder, a named pipe, a device) or that may not be written is refused here, at once.
     bool Begin();
     bool Started() const { return painter_ != nullptr; }
+    // The user chose no PDF file: nothing to print and nothing to say.
+    bool Cancelled() const { return cancelled_; }
+    // Why the job did not start, for people (UTF-8); empty when it started or was cancelled.
+    const std::string& Failure() const { return failure_; }
     QPainter& Painter();
     bool NewPage();
     // Ends the job; true when it was active and ended cleanly, a PDF being written to its end
@@ -101,12 +118,17 @@ public:
     double DpiY() const;
 
 private:
+    bool AskForPdf();
+
     PrintTarget target_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     // A PDF's temporary file while a job writes it (see AtomicFileWriter).
     std::unique_ptr<AtomicFileWriter> pdfFile_;
     int page_ = 0;
+    QWidget* dialogParent_ = nullptr;
+    bool cancelled_ = false;
+    std::string failure_;
 };
 
 // Print preview through QPrintPreviewDialog (configured as a job's printer); paint draws every page

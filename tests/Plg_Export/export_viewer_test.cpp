@@ -11,7 +11,10 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/FileIo.h"
 #include "platform/qt/Dialog.h"
@@ -38,6 +41,16 @@ std::unique_ptr<COndraApp> StartViewer(const std::string& path) {
     app->Frame()->show();
     if (!QTest::qWaitForWindowExposed(app->Frame())) return nullptr;
     return app;
+}
+
+// A record of 3200 samples at 3200 Hz without a fault, written to path.
+bool WriteRecord(const std::string& path) {
+    SyntheticRecordOptions o;
+    o.frequency = 3200;
+    o.length = 3200;
+    o.fault = false;
+    const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
+    return platform::WriteFileAtomically(path, bytes.data(), bytes.size());
 }
 
 // The plug-in's item in the "&Analyze" menu, or null.
@@ -85,13 +98,8 @@ private slots:
     }
 
     void menuDialogPhaseSequenceAndFile() {
-        SyntheticRecordOptions o;
-        o.frequency = 3200;
-        o.length = 3200;
-        o.fault = false;
-        const std::vector<uint8_t> bytes = MakeSyntheticOscFile(o);
         const std::string path = dir_ + "export.osc";
-        QVERIFY(platform::WriteFileAtomically(path, bytes.data(), bytes.size()));
+        QVERIFY(WriteRecord(path));
 
         std::unique_ptr<COndraApp> app = StartViewer(path);
         QVERIFY(app);
@@ -182,6 +190,42 @@ private slots:
             QVERIFY(text.find("\r\n   10.0,") != std::string::npos);
             EndViewer(app);
         }
+    }
+    // The Save dialog opens in the folder of the record the viewer holds: the second of two
+    // records opened from different folders, not the first's nor the folder last visited.
+    void saveDialogOpensInTheRecordsFolder() {
+        std::string paths[2];
+        for (int i = 0; i < 2; ++i) {
+            const std::string folder = dir_ + (i == 0 ? "first" : "second folder");
+            std::filesystem::create_directories(folder);
+            paths[i] = folder + "/record.osc";
+            QVERIFY(WriteRecord(paths[i]));
+        }
+        std::unique_ptr<COndraApp> app = StartViewer(paths[0]);
+        QVERIFY(app);
+        CMainFrame* frame = app->Frame();
+        QVERIFY(frame->GetTemplate()->Open(paths[1]));
+        QAction* item = StoreTextItem(*frame);
+        QVERIFY(item);
+        frame->UpdateCommandUI();
+        std::vector<std::string> starts;
+        platform::FileDialogHookScope file([&](const platform::FileDialogRequest& r) {
+            starts.push_back(r.start);
+            return std::string();  // cancelled
+        });
+        platform::DialogHookScope hook([&](QDialog& d) -> int {
+            d.findChild<QCheckBox*>("1004")->setChecked(true);
+            d.findChild<QLineEdit*>("1018")->setText(QStringLiteral("10"));
+            d.findChild<QPushButton*>("1020")->click();
+            d.reject();
+            return d.result();
+        });
+        platform::MessageBoxRecorder boxes;
+        item->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY2(boxes.Count() == 0, boxes.Count() ? boxes.Last().text.c_str() : "");
+        QCOMPARE(starts, std::vector<std::string>{dir_ + "second folder"});
+        EndViewer(app);
     }
 };
 

@@ -82,7 +82,8 @@ private slots:
         QCOMPARE(Store().Disp.SpectorFirst, 1);  // a new window asks for its spectra
         window_ = probe::FindWindow(QStringLiteral("Display Frequency Spectrum"));
         QVERIFY(window_);
-        QVERIFY(window_->parentWidget() == nullptr);
+        QVERIFY(window_->parentWidget() == &host_);  // owned by the viewer's main window
+        QVERIFY(window_->isWindow());
         QVERIFY(window_->findChild<QMenuBar*>() != nullptr);
         QVERIFY(probe::MenuAction(window_, QStringLiteral("Setting S&pectrum")));
         QVERIFY(QTest::qWaitForWindowExposed(window_));

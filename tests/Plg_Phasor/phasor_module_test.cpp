@@ -126,7 +126,8 @@ private slots:
         }
         OpenCursor(1);
         QDialog* w = VectorWindow(1);
-        QVERIFY(w->parentWidget() == nullptr);
+        QVERIFY(w->parentWidget() == &host_);  // owned by the viewer's main window
+        QVERIFY(w->isWindow());
         QVERIFY(probe::MenuAction(w, QStringLiteral("Display &Continuously")));
         QVERIFY(QTest::qWaitForWindowExposed(w));
         const int bar = probe::Canvas(w).top();

@@ -67,7 +67,8 @@ private slots:
         QCOMPARE(m_.cmd(4), 1);
         window_ = FindRmsWindow();
         QVERIFY(window_);
-        QVERIFY(window_->parentWidget() == nullptr);
+        QVERIFY(window_->parentWidget() == &host_);  // owned by the viewer's main window
+        QVERIFY(window_->isWindow());
         QCOMPARE(window_->size(), platform::DialogUnitsToPixels(203, 257));
         QCOMPARE(m_.cmd(1), 1);  // an open window is left as it is
         QCOMPARE(FindRmsWindow(), window_.data());

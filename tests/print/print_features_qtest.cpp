@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "ElemConf/core/RelayPage.h"
 #include "platform/FixedStr.h"
 #include "platform/qt/Dialog.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/Printing.h"
 #include "platform/qt/WindowMessage.h"
@@ -149,7 +151,9 @@ private slots:
     void hardCopyThroughTheScreenPrinter();
     void screenPrinterModes();
     void printSetupKeepsTheChosenPrinter();
-    void withoutPrinterNothingIsPrintedOrSaid();
+    void printSetupOffersAPdfFile();
+    void withoutPrinterAPrintAsksForAPdfFile();
+    void printsThatCannotStartSayWhy();
     void calibratedReportKeepsTheRecorderPagesOrigin();
     void blackAndWhiteCopyWhitensTheWindowFaces();
     void pagesLieOnThePrintableAreaAndEveryReportLinePrintsOnce();
@@ -409,6 +413,38 @@ void PrintFeaturesTest::printSetupKeepsTheChosenPrinter() {
     platform::SuitePrinterSettings() = platform::PrinterSettings{};
 }
 
+// Print Setup offers a PDF file after the printers (the choice when there is no printer);
+// chosen, every print asks for the file, and the dialog opens on it again.
+void PrintFeaturesTest::printSetupOffersAPdfFile() {
+    platform::SuitePrinterSettings() = platform::PrinterSettings{};
+    QStringList entries;
+    QString current;
+    auto setup = [&](bool choosePdf) {
+        platform::DialogHookScope hook([&](QDialog& d) {
+            auto* printer = d.findChild<QComboBox*>("printer");
+            if (!printer) return int(QDialog::Rejected);
+            entries.clear();
+            for (int i = 0; i < printer->count(); ++i) entries << printer->itemText(i);
+            current = printer->currentText();
+            if (choosePdf) printer->setCurrentIndex(printer->count() - 1);
+            d.accept();
+            return d.result();
+        });
+        frame_->RunCommand(viewer::cmd::PrintSetup);
+    };
+    setup(true);
+    QCOMPARE(entries.value(entries.size() - 1), QStringLiteral("PDF file"));
+    QCOMPARE(entries.size(), platform::AvailablePrinterNames().size() + 1);
+    if (platform::AvailablePrinterNames().isEmpty()) QCOMPARE(current, QStringLiteral("PDF file"));
+    QVERIFY(platform::SuitePrinterSettings().pdfFile);
+    QVERIFY(platform::SuitePrinterSettings().printerName.isEmpty());
+    unsetenv("ONDRA_PRINT_PDF");
+    QVERIFY(platform::ResolvePrintTarget().AsksForPdf());
+    setup(false);
+    QCOMPARE(current, QStringLiteral("PDF file"));
+    platform::SuitePrinterSettings() = platform::PrinterSettings{};
+}
+
 namespace {
 std::vector<std::string> PdfFiles() {
     std::vector<std::string> files;
@@ -419,38 +455,101 @@ std::vector<std::string> PdfFiles() {
 }
 }  // namespace
 
-void PrintFeaturesTest::withoutPrinterNothingIsPrintedOrSaid() {
+void PrintFeaturesTest::withoutPrinterAPrintAsksForAPdfFile() {
     if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("this machine has a printer");
     unsetenv("ONDRA_PRINT_PDF");
-    boxes_->Clear();
+    platform::SuitePrinterSettings() = platform::PrinterSettings{};
+    // Every print asks for the PDF file in a file dialog proposing the record's name in its
+    // folder, and writes its pages there: the pane's kinds, then the screen printer in each mode
+    // (the file dialog standing for the print dialog too).
+    std::vector<platform::FileDialogRequest> asked;
+    std::string chosen;
+    platform::FileDialogHookScope files([&](const platform::FileDialogRequest& r) {
+        asked.push_back(r);
+        return chosen;
+    });
+    int printDialogs = 0;
+    platform::DialogHookScope dialogs([&](QDialog&) {
+        ++printDialogs;
+        return int(QDialog::Rejected);
+    });
+    struct Print {
+        const char* name;
+        int kind;  // 0: the screen printer in `mode`
+        int mode;
+    } prints[] = {{"waveform pages", printing::kKindWave, 0},
+                  {"numerical data", printing::kKindNumeric, 0},
+                  {"hard copy", printing::kKindHardCopy, 0},
+                  {"RMS list", printing::kKindRmsList, 0},
+                  {"screen printer", 0, CPrnScreen::kModeSuite},
+                  {"screen printer, default printer", 0, CPrnScreen::kModeDefault},
+                  {"screen printer, print dialog", 0, CPrnScreen::kModeDialog}};
+    for (const Print& p : prints) {
+        chosen = g_dir + "chosen " + p.name;  // the dialog adds ".pdf"
+        boxes_->Clear();
+        asked.clear();
+        if (p.kind == 0) {
+            CPrnScreen screen;
+            QVERIFY2(screen.Print(frame_, nullptr, p.mode, -1), p.name);
+        } else {
+            PrintWholeRecord(p.kind);
+        }
+        QVERIFY2(boxes_->Count() == 0, p.name);
+        QVERIFY2(Pages(chosen + ".pdf") >= 1, p.name);
+        QCOMPARE(asked.size(), size_t{1});
+        QCOMPARE(asked[0].mode, platform::FileDialogRequest::Mode::Save);
+        QCOMPARE(asked[0].caption, std::string("Print to PDF file"));
+        QCOMPARE(asked[0].start, g_dir + "record.pdf");
+        QCOMPARE(asked[0].defaultSuffix, std::string("pdf"));
+    }
+    QCOMPARE(printDialogs, 0);
+    QVERIFY(Text(g_dir + "chosen waveform pages.pdf").contains("Page No. 1/"));
+
+    // Cancelled: nothing printed, nothing said.
     const std::vector<std::string> before = PdfFiles();
-    COndraView::PrintLog().clear();
-    QGuiApplication::clipboard()->clear();
-    for (int kind : {printing::kKindWave, printing::kKindNumeric, printing::kKindHardCopy,
-                     printing::kKindRmsList}) {
-        frame_->NumberView()->m_nPrintKind = kind;
-        frame_->NumberView()->Print();
-    }
-    // The hard copy's picture is taken before the printer is looked for: it stays on the
-    // clipboard.
-    QVERIFY(!QGuiApplication::clipboard()->image().isNull());
-    CPrnScreen screen;
-    {
-        // The screen printer neither prints nor asks.
-        int dialogs = 0;
-        platform::DialogHookScope hook([&](QDialog&) {
-            ++dialogs;
-            return int(QDialog::Accepted);
-        });
-        for (int mode : {CPrnScreen::kModeSuite, CPrnScreen::kModeDefault, CPrnScreen::kModeDialog})
-            QVERIFY(!screen.Print(frame_, nullptr, mode, -1));
-        QCOMPARE(dialogs, 0);
-    }
-    QCOMPARE(COndraView::PrintLog().size(), size_t{4});
+    chosen.clear();
+    boxes_->Clear();
+    PrintWholeRecord(printing::kKindWave);
     QCOMPARE(boxes_->Count(), size_t{0});
-    // No PDF appears in its place, in the data folder or anywhere else here.
     QCOMPARE(PdfFiles(), before);
-    QVERIFY(!std::filesystem::exists(std::filesystem::path(Store().DataFolder) / "print.pdf"));
+}
+
+void PrintFeaturesTest::printsThatCannotStartSayWhy() {
+    platform::SuitePrinterSettings() = platform::PrinterSettings{};
+    struct Case {
+        const char* name;
+        std::string pdf;  // ONDRA_PRINT_PDF; empty: unset
+        bool asks;        // a file dialog answers with pdf
+        std::string why;  // in the message's second line
+    } cases[] = {
+        {"the variable names a folder", g_dir + "a folder.pdf", false, g_dir + "a folder.pdf"},
+        {"the chosen file is a folder", g_dir + "a folder.pdf", true, g_dir + "a folder.pdf"},
+        // No printer and no one at the screen to choose a file: the run is told how to print.
+        {"no one to choose a file", "", false, "ONDRA_PRINT_PDF"},
+    };
+    std::filesystem::create_directories(g_dir + "a folder.pdf");
+    for (const Case& c : cases) {
+        if (c.pdf.empty() && !QPrinterInfo::defaultPrinter().isNull()) continue;
+        if (c.asks || c.pdf.empty())
+            unsetenv("ONDRA_PRINT_PDF");
+        else
+            setenv("ONDRA_PRINT_PDF", c.pdf.c_str(), 1);
+        std::unique_ptr<platform::FileDialogHookScope> files;
+        if (c.asks) {
+            platform::SuitePrinterSettings().pdfFile = true;
+            files = std::make_unique<platform::FileDialogHookScope>(
+                [&c](const platform::FileDialogRequest&) { return c.pdf; });
+        }
+        boxes_->Clear();
+        PrintWholeRecord(printing::kKindWave);
+        platform::SuitePrinterSettings().pdfFile = false;
+        QVERIFY2(boxes_->Count() == 1, c.name);
+        const QStringList lines = QString::fromStdString(boxes_->Last().text).split('\n');
+        QCOMPARE(lines.value(0), QStringLiteral("PRN NG!!!"));
+        QVERIFY2(lines.value(1).contains(QString::fromStdString(c.why)),
+                 qPrintable(QString(c.name) + ": " + lines.join(" / ")));
+    }
+    unsetenv("ONDRA_PRINT_PDF");
 }
 
 void PrintFeaturesTest::calibratedReportKeepsTheRecorderPagesOrigin() {
@@ -628,7 +727,8 @@ void PrintFeaturesTest::pagesLieOnThePrintableAreaAndEveryReportLinePrintsOnce()
 
 void PrintFeaturesTest::failedJobsSayPrnNgAndLeaveNoFile() {
     // A device that fails on a page, at the start or at the end of a job: the job is dropped
-    // with "PRN NG!!!" and leaves no PDF. The last row fails nowhere and prints.
+    // with "PRN NG!!!" (and why, when it could not start) and leaves no PDF. The last row fails
+    // nowhere and prints.
     struct Case {
         const char* name;
         int kind;          // 0: the screen printer
@@ -660,8 +760,15 @@ void PrintFeaturesTest::failedJobsSayPrnNgAndLeaveNoFile() {
         }
         platform::SetPrintFaultHook({});
         const bool fails = c.failAt >= 0 || c.folder;
-        QCOMPARE(boxes_->Texts(),
-                 fails ? std::vector<std::string>{"PRN NG!!!"} : std::vector<std::string>{});
+        // A job that could not start says why on a line of its own.
+        const bool start = c.failAt == 1 || c.folder;
+        const std::vector<std::string> texts = boxes_->Texts();
+        QVERIFY2(texts.size() == (fails ? 1u : 0u), c.name);
+        if (fails) {
+            const std::string first = texts[0].substr(0, texts[0].find('\n'));
+            QCOMPARE(first, std::string("PRN NG!!!"));
+            QVERIFY2((texts[0].find('\n') != std::string::npos) == start, c.name);
+        }
         if (c.folder)
             QVERIFY2(std::filesystem::is_directory(pdf), c.name);
         else if (fails)

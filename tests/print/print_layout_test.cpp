@@ -3,6 +3,7 @@
 // and the hard copy's window-free helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -668,4 +669,60 @@ TEST_F(PrintPages, RecorderPagesFitThePageHeight) {
     }
     st().Setting.Flag_Kouseichi = 0;
     st().Disp.DcChannelsShown = 30;
+}
+
+// A full-scale channel (another recorder's record scaled to the 16-bit range, a two-cycle record
+// among them) is drawn higher than its row: on the recorder and the time-expanded pages each
+// trace shows only within its own row, never in a neighbour's or in the header above the frame.
+TEST_F(PrintPages, TracesStayInTheirOwnRows) {
+    st().CommonLength = 64;  // two cycles
+    for (int k = 0; k < kAnalogChannels; ++k)
+        for (int n = 0; n < 64; ++n) st().Analog[k][n] = n % 32 < 16 ? 32767 : -32768;
+    struct Layout {
+        const char* name;
+        pic::Picture page;
+        double firstRow, rowHeight;
+    };
+    const printing::PrintInput in = Input();
+    ReportTables report;
+    Layout layouts[] = {
+        {"recorder", printing::RecorderPage(in, printing::PaginateRecorder(21000, 0, in.count), 1,
+                                            1, 21000, measure),
+         1000, 1490},
+        {"time-expanded",
+         printing::TimeExpandedPage(in, report, printing::PaginateTimeExpanded(29700, in.count), 1,
+                                    measure),
+         100, 1180},
+    };
+    for (const Layout& l : layouts) {
+        // Each polyline (a trace) against the clip it is drawn in, in page distances below
+        // the top.
+        bool clipped = false;
+        double clipTop = 0, clipBottom = 0;
+        int traces = 0;
+        for (const pic::Primitive& q : l.page.items()) {
+            if (q.kind == pic::Kind::Clip) {
+                clipped = true;
+                clipTop = std::min(-q.pts[0].y, -q.pts[1].y);
+                clipBottom = std::max(-q.pts[0].y, -q.pts[1].y);
+            } else if (q.kind == pic::Kind::NoClip) {
+                clipped = false;
+            } else if (q.kind == pic::Kind::Polyline) {
+                const int k = traces++ % kAnalogChannels;
+                const double rowTop = l.firstRow + l.rowHeight * k;
+                double top = 1e9, bottom = -1e9;
+                for (const pic::Point& p : q.pts) {
+                    top = std::min(top, -p.y);
+                    bottom = std::max(bottom, -p.y);
+                }
+                if (clipped) {
+                    top = std::max(top, clipTop);
+                    bottom = std::min(bottom, clipBottom);
+                }
+                EXPECT_GE(top, rowTop) << l.name << " channel " << k + 1;
+                EXPECT_LE(bottom, rowTop + l.rowHeight) << l.name << " channel " << k + 1;
+            }
+        }
+        EXPECT_EQ(traces, kAnalogChannels) << l.name;
+    }
 }

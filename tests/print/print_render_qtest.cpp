@@ -1,6 +1,8 @@
 // The renderer's turned texts and the print target without a printer, on the offscreen platform:
 // a text turned by 90 degrees reads upwards from its anchor on a window image and on a PDF page;
 // a job with no printer and no PDF named starts nothing.
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPrinterInfo>
@@ -8,9 +10,11 @@
 #include <QtTest/QtTest>
 
 #include <cstdlib>
+#include <vector>
 #include <string>
 
 #include "common/Picture.h"
+#include "platform/qt/FileDialog.h"
 #include "platform/qt/PictureRender.h"
 #include "platform/qt/Printing.h"
 #include "tests/support/ScratchDir.h"
@@ -59,7 +63,7 @@ class PrintRenderTest : public QObject {
 private slots:
     void turnedTextReadsUpwardsFromItsAnchor();
     void turnedTextOnAPdfPage();
-    void noPrinterMeansNoJob();
+    void noPrinterMeansAPdfFileAskedFor();
 };
 
 void PrintRenderTest::turnedTextReadsUpwardsFromItsAnchor() {
@@ -137,7 +141,7 @@ void PrintRenderTest::turnedTextOnAPdfPage() {
     QVERIFY2(text.contains("Page No. 2/6"), qPrintable(text));
 }
 
-void PrintRenderTest::noPrinterMeansNoJob() {
+void PrintRenderTest::noPrinterMeansAPdfFileAskedFor() {
     unsetenv("ONDRA_PRINT_PDF");
     platform::SuitePrinterSettings().printerName = QStringLiteral("A printer that is gone");
     const platform::PrintTarget t = platform::ResolvePrintTarget();
@@ -145,12 +149,37 @@ void PrintRenderTest::noPrinterMeansNoJob() {
     QVERIFY(t.printerName != "A printer that is gone");
     platform::SuitePrinterSettings().printerName.clear();
     if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("this machine has a printer");
-    QVERIFY(!t.toPdf);
-    QVERIFY(!t.Available());
-    platform::PrintJob job(QStringLiteral("nothing"));
-    QVERIFY(!job.Begin());
-    QVERIFY(!job.Started());
-    QVERIFY(!job.End());
+    QVERIFY(t.AsksForPdf());
+    QVERIFY(t.Available());
+    // The job asks when it starts, proposing what it is told (else its name in the home folder);
+    // the pages go to the file chosen.
+    const std::string pdf = testsupport::FreshDir("print_render_ask").string() + "/asked.pdf";
+    std::vector<platform::FileDialogRequest> asked;
+    std::string answer = pdf;
+    platform::FileDialogHookScope hook([&](const platform::FileDialogRequest& r) {
+        asked.push_back(r);
+        return answer;
+    });
+    {
+        platform::PrintJob job(QStringLiteral("nothing"));
+        QVERIFY(job.Begin());
+        QVERIFY(job.End());
+    }
+    QCOMPARE(asked.size(), size_t{1});
+    QCOMPARE(asked[0].start, (QDir::homePath() + "/nothing.pdf").toStdString());
+    QVERIFY(QFileInfo(QString::fromStdString(pdf)).size() > 0);
+    platform::SetPdfProposal([] { return std::string("/records/fault.pdf"); });
+    answer.clear();  // cancelled
+    {
+        platform::PrintJob job(QStringLiteral("nothing"));
+        QVERIFY(!job.Begin());
+        QVERIFY(job.Cancelled());
+        QVERIFY(job.Failure().empty());
+        QVERIFY(!job.Started());
+    }
+    platform::SetPdfProposal({});
+    QCOMPARE(asked.size(), size_t{2});
+    QCOMPARE(asked[1].start, std::string("/records/fault.pdf"));
 }
 
 QTEST_MAIN(PrintRenderTest)

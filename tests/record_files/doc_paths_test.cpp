@@ -243,3 +243,30 @@ TEST(DocPaths, RecordFileIsTheFileLastReadOrWritten) {
     EXPECT_EQ("/home/u/OscData/Merged_data/rec.osc", s.DocPath);
     EXPECT_EQ("/mnt/records/rec.osc", s.RecordFile);
 }
+
+// The record's own file, for people and for files named after it: the file opened, the
+// waveform data file once saved, nothing for a new record; a CSV text record stays its CSV file
+// until it is saved.
+TEST(DocPaths, TheRecordsOwnFileAndFilesBesideIt) {
+    FreshDocument();
+    DocPathsOnNewDocument();
+    EXPECT_EQ(RecordSourcePath(), "");
+    EXPECT_EQ(BesideTheRecord(".pdf"), "");
+    Open("/mnt/records/rec.2024.osc");
+    EXPECT_EQ(RecordSourcePath(), "/mnt/records/rec.2024.osc");
+    EXPECT_EQ(BesideTheRecord(".pdf"), "/mnt/records/rec.2024.pdf");
+    DocPathsBeforeSave("/home/u/OscData/Merged_data/rec.2024.osc");
+    DocPathsAfterSave("/home/u/OscData/Merged_data/rec.2024.osc");
+    EXPECT_EQ(RecordSourcePath(), "/home/u/OscData/Merged_data/rec.2024.osc");
+    DocPathsBeforeOpen("/mnt/csv/text.csv");
+    DocPathsAfterOpen("/mnt/csv/text.csv", true);
+    EXPECT_EQ(RecordSourcePath(), "/mnt/csv/text.csv");
+    EXPECT_EQ(BesideTheRecord(".pdf"), "/mnt/csv/text.pdf");
+    DocPathsOnNewDocument();
+    EXPECT_EQ(RecordSourcePath(), "");
+    // A name that is all extension keeps it; a name without one gets the new one.
+    Open("/mnt/.osc");
+    EXPECT_EQ(BesideTheRecord(".pdf"), "/mnt/.osc.pdf");
+    Open("noext");
+    EXPECT_EQ(BesideTheRecord(".pdf"), "noext.pdf");
+}

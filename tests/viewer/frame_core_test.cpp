@@ -115,25 +115,66 @@ TEST(PrintRange, CursorsAndBlocks) {
     EXPECT_EQ(r.count(), 0);
 }
 
-// The fault-time window beside the fault (screen x 387 to 758, the pane's top at 48): right of it
-// where it fits, else left of it, else on the side with more room as far off as the screen
-// allows; kept on the screen.
+// The fault-time window beside the fault, in the main window's free area (below its tool bar at
+// 80, left of its vertical scroll bar, above its horizontal one), never over the fault: right of
+// it where it fits, else left of it, else with the view moved by whole cycles (96 pixels here)
+// until one fits; a fault longer than the room keeps its start and first cycle in sight.
 TEST(FaultOrigin, WindowBesideTheFault) {
     struct Case {
-        int screenW, screenH, left, right, top, w, h;
-        int x, y;
+        const char* what;
+        int areaW, areaH, left, right, paneLeft, paneRight, w, h;
+        int earlier, later;
+        int x, y, cycles;
+        bool clear;  // the window lies clear of the fault
     } cases[] = {
-        {1920, 1080, 387, 758, 48, 690, 395, 766, 48},   // room on the right
-        {1280, 800, 900, 1200, 48, 690, 395, 202, 48},   // room on the left only
-        {1280, 800, 387, 758, 48, 690, 395, 590, 48},    // neither: the right has more
-        {1280, 800, 500, 1100, 48, 690, 395, 0, 48},     // neither: the left has more
-        {1920, 1080, 387, 758, 900, 690, 395, 766, 690},  // kept above the screen's bottom
-        {600, 400, 100, 200, 48, 690, 395, 0, 10},        // wider than the screen: its left edge
+        {"room on the right", 1905, 960, 387, 758, 339, 1905, 690, 395, 50, 50, 766, 80, 0, true},
+        {"room on the left only", 1265, 660, 1000, 1200, 339, 1265, 690, 395, 50, 50, 302, 80, 0,
+         true},
+        // A main window 1200 wide: 4 cycles back put the fault right of the window.
+        {"the view moves back", 1185, 600, 387, 758, 339, 1185, 690, 395, 50, 50, 73, 80, -4, true},
+        // Near the record's start (2 cycles back at most): 3 cycles forward, the fault staying
+        // on the pane.
+        {"forward when back is not enough", 1185, 600, 387, 758, 90, 1185, 690, 395, 2, 50, 478,
+         80, 3, true},
+        // 1366 x 768: the same fault on a wider pane.
+        {"1366 x 768", 1351, 600, 387, 758, 339, 1351, 690, 395, 50, 50, 73, 80, -4, true},
+        // A fault longer than any room: the window at the right edge, the fault's start in sight.
+        {"a long fault", 1185, 600, 387, 1185, 339, 1185, 690, 395, 50, 50, 495, 80, 0, false},
+        {"a long fault starting late", 1185, 600, 600, 1185, 339, 1185, 690, 395, 0, 0, 0, 80, 0,
+         false},
+        // Longer than the pane: 2 cycles back put its start right of the window.
+        {"a fault longer than the pane", 1185, 600, 600, 2000, 339, 1185, 690, 395, 50, 50, 94, 80,
+         -2, false},
+        {"wider than the area", 600, 400, 100, 200, 50, 600, 690, 395, 50, 50, 0, 80, 0, false},
+        // Taller than the area: still below the tool bar.
+        {"taller than the area", 1905, 300, 387, 758, 339, 1905, 690, 395, 50, 50, 766, 80, 0,
+         true},
     };
     for (const Case& c : cases) {
-        const WindowSpot s = PlaceBeside(0, 5, c.screenW, c.screenH, c.left, c.right, c.top, c.w, c.h);
-        EXPECT_EQ(s.x, c.x) << c.left << "-" << c.right << " on " << c.screenW;
-        EXPECT_EQ(s.y, c.y) << c.top;
+        BesideRequest r;
+        r.areaX = 0;
+        r.areaY = 80;
+        r.areaW = c.areaW;
+        r.areaH = c.areaH;
+        r.left = c.left;
+        r.right = c.right;
+        r.paneLeft = c.paneLeft;
+        r.paneRight = c.paneRight;
+        r.w = c.w;
+        r.h = c.h;
+        r.cycle = 96;
+        r.earlier = c.earlier;
+        r.later = c.later;
+        const WindowSpot s = PlaceBeside(r);
+        EXPECT_EQ(s.x, c.x) << c.what;
+        EXPECT_EQ(s.y, c.y) << c.what;
+        EXPECT_EQ(s.cycles, c.cycles) << c.what;
+        // Beside the fault where it was moved to, inside the area.
+        if (c.clear) {
+            const int left = c.left - s.cycles * 96, right = c.right - s.cycles * 96;
+            EXPECT_TRUE(s.x + c.w + kBesideGap <= left || s.x >= right + kBesideGap) << c.what;
+            EXPECT_TRUE(s.x >= 0 && s.x + c.w <= c.areaW) << c.what;
+        }
     }
 }
 

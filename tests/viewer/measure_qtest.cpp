@@ -25,6 +25,7 @@
 #include "viewer/COndraApp.h"
 #include "viewer/PluginHost.h"
 #include "viewer/core/FaultTime.h"
+#include "viewer/Panes.h"
 #include "viewer/core/FrameCore.h"
 #include "viewer/core/Measure.h"
 #include "viewer/measure/MeasureWindows.h"
@@ -220,8 +221,14 @@ private slots:
         QVERIFY(d.NewLine[1] > d.NewLine[0]);
         QVERIFY(d.NewLine[2] > d.NewLine[1]);
         const int n = Store().SamplesPerCycle;
-        QCOMPARE(d.Time, ((d.NewLine[0] - n / 2) / n) * n);
         QVERIFY(QTest::qWaitForWindowExposed(w));
+        // The view starts on a whole cycle half a cycle before cursor 0, or whole cycles earlier
+        // where the window needs the room beside the fault; cursor 0 stays on the pane.
+        QCoreApplication::processEvents();
+        QCOMPARE(d.Time % n, 0);
+        QVERIFY(d.Time <= ((d.NewLine[0] - n / 2) / n) * n);
+        const double x = (d.NewLine[0] - d.Time) * viewer::EffectiveX(d);
+        QVERIFY(x >= 0 && x < v.frame()->WaveView()->viewport()->width());
         QCOMPARE(Drawn(*w), Expected(*w, measure::kFaultStartTemplate));
     }
 

@@ -511,6 +511,11 @@ void ViewerWindowTest::autoPrintNotices() {
     const Case cases[] = {{"/r131", WM_AUTO_PRINT_WAVE, 32853, 1},
                           {"/r020", WM_AUTO_PRINT_NUMERIC, 32842, 0},
                           {"/r1x0", WM_AUTO_PRINT_NUMERIC, 32842, 0}};
+    // Unattended, as such runs print: into a PDF file, asking nothing.
+    setenv("ONDRA_PRINT_PDF", (g_dir + "auto.pdf").c_str(), 1);
+    struct Unset {
+        ~Unset() { unsetenv("ONDRA_PRINT_PDF"); }
+    } unset;
     for (const Case& c : cases) {
         COndraView::PrintLog().clear();
         MessageSpy spy;

@@ -180,20 +180,63 @@ FaultOrigin FaultTimeOrigin(int cursor0, int samplesPerCycle, double xWidth) {
     return o;
 }
 
-WindowSpot PlaceBeside(int screenX, int screenY, int screenW, int screenH, int left, int right,
-                       int top, int w, int h) {
+WindowSpot PlaceBeside(const BesideRequest& r) {
     WindowSpot spot;
-    const int screenRight = screenX + screenW, screenBottom = screenY + screenH;
-    const int roomRight = screenRight - (right + kBesideGap);
-    const int roomLeft = (left - kBesideGap) - screenX;
-    if (roomRight >= w)
-        spot.x = right + kBesideGap;
-    else if (roomLeft >= w)
-        spot.x = left - kBesideGap - w;
-    else
-        spot.x = roomRight >= roomLeft ? screenRight - w : screenX;
-    spot.x = std::max(screenX, std::min(spot.x, screenRight - w));
-    spot.y = std::max(screenY, std::min(top, screenBottom - h));
+    const int areaRight = r.areaX + r.areaW;
+    spot.y = r.areaY;
+    const bool moves = r.cycle > 0 && std::isfinite(r.cycle);
+    // The first cycle of the stretch, at least, stays in sight beside a window at the right edge.
+    const int lead = std::max(kBesideGap, moves ? static_cast<int>(std::ceil(r.cycle)) : 0);
+    // Right or left of the whole stretch, moved by shift pixels.
+    auto clear = [&](int left, int right, int& x) {
+        if (right + kBesideGap + r.w <= areaRight) {
+            x = right + kBesideGap;
+            return true;
+        }
+        if (left - kBesideGap - r.w >= r.areaX) {
+            x = left - kBesideGap - r.w;
+            return true;
+        }
+        return false;
+    };
+    // Clear of the stretch's start at least: at the right edge with its first cycle left of it,
+    // or left of it.
+    auto start = [&](int left, int, int& x) {
+        if (left < r.paneLeft || left >= r.paneRight) return false;
+        if (left + lead <= areaRight - r.w) {
+            x = areaRight - r.w;
+            return true;
+        }
+        if (left - kBesideGap - r.w >= r.areaX) {
+            x = left - kBesideGap - r.w;
+            return true;
+        }
+        return false;
+    };
+    // The fewest whole cycles the view moves (back before forward) for a spot that fits; the
+    // stretch as the pane shows it without a move, and whole on the pane after one.
+    auto search = [&](bool whole) {
+        auto fits = [&](int left, int right, int& x) {
+            return whole ? clear(left, right, x) : start(left, right, x);
+        };
+        if (fits(std::max(r.left, r.paneLeft), std::min(r.right, r.paneRight), spot.x)) return true;
+        if (!moves) return false;
+        const int most = static_cast<int>(std::min(1e6, r.areaW / r.cycle)) + 1;
+        for (int m = 1; m <= most; ++m)
+            for (int cycles : {-m, m}) {
+                if (cycles < -r.earlier || cycles > r.later) continue;
+                const int shift = static_cast<int>(std::lround(-cycles * r.cycle));
+                const int left = r.left + shift, right = r.right + shift;
+                if (left < r.paneLeft || (whole && right > r.paneRight)) continue;
+                if (fits(left, right, spot.x)) {
+                    spot.cycles = cycles;
+                    return true;
+                }
+            }
+        return false;
+    };
+    if (!search(true) && !search(false)) spot.x = r.areaX;
+    spot.x = std::max(r.areaX, std::min(spot.x, areaRight - r.w));
     return spot;
 }
 

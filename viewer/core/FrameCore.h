@@ -83,16 +83,30 @@ struct FaultOrigin {
 // The origin that puts cursor 0 about half a cycle from the left edge, on a whole cycle.
 FaultOrigin FaultTimeOrigin(int cursor0, int samplesPerCycle, double xWidth);
 
-// Where a window w x h goes beside a stretch of the record shown on the screen (the fault, from
-// left to right in screen pixels), its top at `top`, within an area of the screen (screenX,
-// screenY, screenW, screenH: the main window's part of the screen): right of the stretch where
-// it fits in the area, else left of it, else on the side with more room, as far from the
-// stretch as the area allows. Always kept in the area where it fits.
+// Where a window goes beside a stretch of the record in the waveform pane (the fault, cursor 0 to
+// cursor 2), so that it hides neither the stretch nor the main window's menu, tool bar and scroll
+// bars. Everything is in screen pixels; the stretch's ends may lie outside the pane. The free area
+// is the main window's part of the screen below its tool bar, left of the vertical scroll bar and
+// above the horizontal one (the window may cover the number and name panes there). The window goes
+// at the area's top, right of the stretch where it fits, else left of it. Where neither fits, the
+// view moves by whole cycles (as few as possible, back before forward, the stretch staying whole
+// on the pane) until one does. Where no move helps (a stretch longer than the room), the window
+// keeps clear of the stretch's start: at the area's right edge with the stretch's first cycle left
+// of it, or left of the start, the view moved as little as that takes. Else at the area's left.
+// Kept in the area where it fits.
+struct BesideRequest {
+    int areaX = 0, areaY = 0, areaW = 0, areaH = 0;  // the free area
+    int left = 0, right = 0;                         // the stretch (cursor 0 and 2)
+    int paneLeft = 0, paneRight = 0;                 // the waveform pane's columns
+    int w = 0, h = 0;                                // the window's outer size
+    double cycle = 0;            // pixels of one cycle on the pane (0: the view does not move)
+    int earlier = 0, later = 0;  // how many whole cycles the view may move back and forward
+};
 struct WindowSpot {
     int x = 0, y = 0;
+    int cycles = 0;  // the view moves forward by this many cycles (back where negative)
 };
-WindowSpot PlaceBeside(int screenX, int screenY, int screenW, int screenH, int left, int right,
-                       int top, int w, int h);
+WindowSpot PlaceBeside(const BesideRequest& r);
 inline constexpr int kBesideGap = 8;  // pixels between the stretch and the window
 
 // Negates length samples (clamped to the buffer); -32768 becomes 32767.

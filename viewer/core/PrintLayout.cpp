@@ -123,10 +123,14 @@ double AmplitudeFactor(const OscChannelRecord& ch, const ViewerSettings& s, doub
 
 std::string DateTimeText(const OscFileHeader& h) { return FormatSampleTime(h, 0, kNoPreTrigger); }
 
-// The traces of one block at x: digital strokes, then the analog lines through samples 0 to n.
+// The traces of one block at x: digital strokes, then the analog lines through samples 0 to n,
+// each clipped to its channel's row (from the row's top to the next row's), so that a trace
+// larger than its row never crosses into another row or the header.
 struct RowGeometry {
     double analogBase[16];
     double digitalBase[32];
+    double rowTop[16];
+    double rowHeight;
 };
 
 void DrawTraces(Page& pg, const PrintInput& in, const RowGeometry& g, int block, double x,
@@ -168,7 +172,11 @@ void DrawTraces(Page& pg, const PrintInput& in, const RowGeometry& g, int block,
             const double xi = x + static_cast<int>(i * blockWidth * 10.0 / f + 0.5);
             pts.push_back({xi, pg.Y(g.analogBase[k] - static_cast<int>(*v * amp))});
         }
-        if (pts.size() >= 2) pg.Pic().Polyline(std::move(pts));
+        if (pts.size() < 2) continue;
+        pg.Pic().Clip(x - blockWidth, pg.Y(g.rowTop[k]), x + 2 * blockWidth,
+                      pg.Y(g.rowTop[k] + g.rowHeight));
+        pg.Pic().Polyline(std::move(pts));
+        pg.Pic().NoClip();
     }
 }
 
@@ -382,8 +390,10 @@ pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& p
     const double fb = RecorderFrameBottom(st);
     const int pairs = (dc32 ? 32 : 30) / 2;
     RowGeometry g{};
+    g.rowHeight = 1490;
     for (int i = 0; i < 16; ++i) {
         const double row = 1000 + 1490.0 * i;
+        g.rowTop[i] = row;
         g.analogBase[i] = row + 880;
         g.digitalBase[2 * i] = row + 1550;
         g.digitalBase[2 * i + 1] = row + 1710;
@@ -516,8 +526,10 @@ pic::Picture TimeExpandedPage(const PrintInput& in, const ReportTables& report,
     const double top = 100, bottom = 19980;
     const int pairs = (st.Disp.DcChannelsShown == 32 ? 32 : 30) / 2;
     RowGeometry g{};
+    g.rowHeight = 1180;
     for (int k = 0; k < 16; ++k) {
         const double row = 100 + 1180.0 * k;
+        g.rowTop[k] = row;
         g.analogBase[k] = row + 990;
         g.digitalBase[2 * k] = row + 1480;
         g.digitalBase[2 * k + 1] = row + 1680;

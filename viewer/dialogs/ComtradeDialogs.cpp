@@ -281,7 +281,8 @@ bool ChooseComtradeChannels(const comtrade::Record& record, comtrade::Selection&
 QWidget* ShowImportNotes(QWidget* parent) {
     QPointer<QDialog>& w = NotesWindow();
     if (w.isNull()) {
-        w = new QDialog(parent, Qt::Window);
+        // A dialog window of the main window's: the window manager keeps it above its owner.
+        w = new QDialog(platform::OwnerWindow(parent), Qt::Dialog);
         w->setObjectName(QStringLiteral("321"));
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setWindowTitle(QString::fromLatin1(kImportNotesCaption));

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/Dialog.h"
 #include "platform/qt/Fonts.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/PictureRender.h"
@@ -303,7 +304,7 @@ void CSaturationRevisionDlg::reject() {
     QDialog::reject();
 }
 
-CWaitDlg::CWaitDlg(QWidget* /*owner*/) : QDialog(nullptr) {
+CWaitDlg::CWaitDlg(QWidget* owner) : QDialog(platform::OwnerWindow(owner)) {
     setObjectName(QStringLiteral("198"));
     setWindowTitle(QStringLiteral("Operating..."));
     setModal(false);

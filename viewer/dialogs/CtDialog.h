@@ -75,7 +75,7 @@ private:
     QLabel* status_ = nullptr;
 };
 
-// "Operating...": a modeless notice without a parent and without buttons; Enter and Esc do
+// "Operating...": a modeless notice owned by its owner's main window, without buttons; Enter and Esc do
 // nothing, so only its owner removes it. Show it and repaint it once before a long call.
 class CWaitDlg : public QDialog {
     Q_OBJECT

@@ -8,6 +8,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -121,29 +125,82 @@ QWidget* CreateMeasureWindow(int index, CMainFrame* frame) {
 // The automatic search after a record is shown: cursors, origin and scroll on a find; the
 // fault-start window opens either way, with no message.
 // Moves a window beside the fault (cursor 0 to cursor 2 on the waveform pane), so that the fault
-// stays in sight, and inside the main window (on the screen), so that it lies on what the hard
-// copy of the main window takes.
+// stays in sight, inside the main window's free area (below its tool bar, clear of its scroll
+// bars, on the screen), so that it hides no bar and lies on what the hard copy of the main
+// window takes; where the window fits beside the fault only with the view moved, the view moves
+// by whole cycles.
 void PlaceBesideTheFault(CMainFrame& frame, QWidget* window) {
     CWaveView* wave = frame.WaveView();
     QScreen* screen = window != nullptr ? window->screen() : nullptr;
-    if (wave == nullptr || screen == nullptr) return;
+    QWidget* central = frame.centralWidget();
+    if (wave == nullptr || screen == nullptr || central == nullptr) return;
     QWidget* port = wave->viewport();
-    const ViewerState& d = Store().Disp;
+    RecordStore& st = Store();
+    ViewerState& d = st.Disp;
     const double X = viewer::EffectiveX(d);
     auto paneX = [&](int32_t sample) {
         const double x = sample * X - wave->HScroll();
-        return static_cast<int>(std::clamp(x, 0.0, static_cast<double>(port->width())));
+        return static_cast<int>(std::clamp(x, -1e6, 1e6));
     };
-    const int left = port->mapToGlobal(QPoint(paneX(d.NewLine[0]), 0)).x();
-    const int right = port->mapToGlobal(QPoint(paneX(d.NewLine[2]), 0)).x();
-    QRect area = screen->availableGeometry();
-    const QRect inFrame = area.intersected(frame.frameGeometry());
-    if (!inFrame.isEmpty()) area = inFrame;
-    const QSize size = window->frameGeometry().size();
-    const viewer::WindowSpot spot =
-        viewer::PlaceBeside(area.x(), area.y(), area.width(), area.height(), left, right,
-                            port->mapToGlobal(QPoint(0, 0)).y(), size.width(), size.height());
+    const QPoint portAt = port->mapToGlobal(QPoint(0, 0));
+    QRect area(central->mapToGlobal(QPoint(0, 0)), central->size());
+    if (QScrollBar* v = frame.SharedVScrollBar(); v != nullptr && v->isVisible())
+        area.setRight(v->mapToGlobal(QPoint(0, 0)).x() - 1);
+    if (QScrollBar* h = wave->horizontalScrollBar(); h != nullptr && h->isVisible())
+        area.setBottom(h->mapToGlobal(QPoint(0, 0)).y() - 1);
+    area = area.intersected(screen->availableGeometry());
+    // The window's frame, before the window manager has put one around it, as wide as the main
+    // window's.
+    QSize size = window->frameGeometry().size();
+    if (size == window->size()) size += frame.frameGeometry().size() - frame.size();
+    const int n = std::max(st.SamplesPerCycle, 1);
+    viewer::BesideRequest r;
+    r.areaX = area.x();
+    r.areaY = area.y();
+    r.areaW = area.width();
+    r.areaH = area.height();
+    r.left = portAt.x() + paneX(d.NewLine[0]);
+    r.right = portAt.x() + paneX(d.NewLine[2]);
+    r.paneLeft = portAt.x();
+    r.paneRight = portAt.x() + port->width();
+    r.w = size.width();
+    r.h = size.height();
+    // How far the view can move: from what it shows (the origin as scrolled) to either end.
+    r.cycle = n * X;
+    const int scroll = wave->HScroll();
+    r.earlier = static_cast<int>(scroll / r.cycle);
+    r.later = static_cast<int>((wave->horizontalScrollBar()->maximum() - scroll) / r.cycle);
+    const viewer::WindowSpot spot = viewer::PlaceBeside(r);
+    if (spot.cycles != 0) {
+        d.Time = std::max(0, viewer::SampleAtPixel(scroll, X) + spot.cycles * n);
+        wave->SetHScroll(viewer::ScrollPositionOf(d.Time, X));
+        frame.OnStateChanged(CMainFrame::kStateScale);
+    }
     window->move(spot.x, spot.y);
+}
+
+// The same once the main window and the window are on the screen where the window manager put
+// them (their places and frames are known only then); at once where they are already.
+void PlaceBesideTheFaultWhenShown(CMainFrame& frame, QWidget* window) {
+    if (window == nullptr) return;
+    auto shown = [](QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); };
+    if (shown(&frame) && shown(window)) {
+        PlaceBesideTheFault(frame, window);
+        return;
+    }
+    auto* wait = new QTimer(window);
+    wait->setInterval(20);
+    QPointer<CMainFrame> f(&frame);
+    QObject::connect(wait, &QTimer::timeout, window, [wait, f, window, shown, tries = 0]() mutable {
+        if (f.isNull() || !window->isVisible() || ++tries > 250) {
+            wait->deleteLater();
+            return;
+        }
+        if (!shown(f.data()) || !shown(window)) return;
+        wait->deleteLater();
+        PlaceBesideTheFault(*f, window);
+    });
+    wait->start();
 }
 
 void AutomaticFaultSearch(CMainFrame& frame) {
@@ -164,7 +221,7 @@ void AutomaticFaultSearch(CMainFrame& frame) {
     for (int i = 0; i < CMainFrame::kResultWindows; ++i)
         if (kWindows[i].templateId == kFaultStartTemplate) {
             frame.OpenResultWindow(i);
-            if (found) PlaceBesideTheFault(frame, frame.ResultWindow(i));
+            if (found) PlaceBesideTheFaultWhenShown(frame, frame.ResultWindow(i));
         }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -23,6 +24,7 @@
 #include "platform/qt/PictureRender.h"
 #include "platform/qt/Printing.h"
 #include "plugin/HostView.h"
+#include "record/DocPaths.h"
 #include "record/RecordStore.h"
 #include "record/Report.h"
 #include "viewer/CMainFrame.h"
@@ -365,18 +367,22 @@ bool PaintPlan(platform::PrintJob& job, const PagePlan& plan, QWidget* parent, b
     if (failed != nullptr) *failed = false;
     JobTarget target(job);
     const Painted painted = Paint(target, plan);
-    if (painted == Painted::Nothing || painted == Painted::Elsewhere) {
+    if (painted == Painted::Nothing || painted == Painted::Elsewhere || job.Cancelled()) {
         job.End();
         return false;
     }
     // A page the device did not take, or a job it did not finish, is dropped as a whole: no
-    // part of it is left in the queue or in the PDF.
+    // part of it is left in the queue or in the PDF. A job that could not start says why.
     bool ok = painted == Painted::Pages;
     if (ok)
         ok = job.End();
     else
         job.Abort();
-    if (!ok) platform::ShowMessageBox(parent, kPrintFailed, platform::AppCaption(), platform::MB_OK);
+    if (!ok) {
+        const std::string why = job.Failure();
+        platform::ShowMessageBoxUtf8(parent, why.empty() ? kPrintFailed : kPrintFailed + ("\n" + why),
+                                     platform::AppCaption(), platform::MB_OK);
+    }
     if (failed != nullptr) *failed = !ok;
     return ok;
 }
@@ -458,6 +464,12 @@ QImage CaptureFrame(QWidget* frame, Reduction reduction) {
     return image;
 }
 
+QString PrintDocumentName() {
+    const std::string path = RecordSourcePath();
+    const QString name = QFileInfo(QString::fromStdString(path)).completeBaseName();
+    return name.isEmpty() ? QStringLiteral("Ondra") : name;
+}
+
 bool RunPrintJob(COndraView& view, bool preview) {
     QWidget* frame = view.window();
     int kind = view.m_nPrintKind;
@@ -491,8 +503,9 @@ bool RunPrintJob(COndraView& view, bool preview) {
                 if (p) PaintPlan(*p, plan(PrintableArea(*p)));
             });
     } else {
-        // Without a printer the job does nothing, and says nothing.
-        platform::PrintJob job;
+        // Without a printer the job asks for a PDF file when its first page is drawn.
+        platform::PrintJob job(PrintDocumentName());
+        job.SetDialogParent(frame);
         if (job.Target().Available()) {
             const PagePlan pages = plan(PrintableArea(job.Printer()));
             if (pages.pages > 0) {

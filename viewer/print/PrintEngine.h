@@ -73,6 +73,8 @@ pic::Font CellHeightFont(double cell, double unitsPerPixel);
 
 // The print engine of the channel-number pane; false when a job failed (kPrintFailed shown).
 bool RunPrintJob(COndraView& view, bool preview);
+// A print job's name: the record's file name without its extension ("Ondra" for a new record).
+QString PrintDocumentName();
 
 // The hard copy's capture of the frame: the frame's on-screen rectangle (or its own drawing where
 // the screen cannot be read), with one of the colour reductions (the grey one with colour key

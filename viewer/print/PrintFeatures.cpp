@@ -1,6 +1,8 @@
 #include "viewer/print/PrintFeatures.h"
 
 #include "platform/qt/Dialog.h"
+#include "platform/qt/Printing.h"
+#include "record/DocPaths.h"
 #include "record/RecordStore.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/Panes.h"
@@ -48,6 +50,8 @@ void ScreenPrint(CMainFrame& frame) {
 }  // namespace
 
 void InstallPrintFeatures() {
+    // A print to a PDF file proposes the record's name in the record's folder.
+    platform::SetPdfProposal([] { return BesideTheRecord(".pdf"); });
     COndraView::SetPrintEngine(
         [](COndraView& view, bool preview) { return printing::RunPrintJob(view, preview); });
     CMainFrame::SetCommandHandler(viewer::cmd::PrintWave, &PrintWaveRange);

@@ -18,13 +18,18 @@ CPrintSetupDlg::CPrintSetupDlg(QWidget* parent) : QDialog(parent) {
     printer_ = new QComboBox(this);
     printer_->setObjectName("printer");
     QStringList names = platform::AvailablePrinterNames();
+    const bool noPrinter = names.isEmpty();
     // A printer chosen before stays the choice even while the system does not offer it.
     if (!settings.printerName.isEmpty() && !names.contains(settings.printerName))
         names.prepend(settings.printerName);
     printer_->addItems(names);
-    if (!settings.printerName.isEmpty())
+    // After the printers: a PDF file, asked for at each print (what a print without any printer
+    // does).
+    printer_->addItem(QString::fromLatin1(kPdfChoice));
+    if (settings.pdfFile || (noPrinter && settings.printerName.isEmpty()))
+        printer_->setCurrentIndex(printer_->count() - 1);
+    else if (!settings.printerName.isEmpty())
         printer_->setCurrentIndex(names.indexOf(settings.printerName));
-    printer_->setEnabled(!names.isEmpty());
     auto* nameLabel = new QLabel(QStringLiteral("&Name:"), this);
     nameLabel->setBuddy(printer_);
     grid->addWidget(nameLabel, 0, 0);
@@ -47,7 +52,8 @@ CPrintSetupDlg::CPrintSetupDlg(QWidget* parent) : QDialog(parent) {
 
 void CPrintSetupDlg::accept() {
     platform::PrinterSettings& settings = platform::SuitePrinterSettings();
-    settings.printerName = printer_->currentText();
+    settings.pdfFile = printer_->currentIndex() == printer_->count() - 1;
+    settings.printerName = settings.pdfFile ? QString() : printer_->currentText();
     settings.orientation = landscape_->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait;
     QDialog::accept();
 }

@@ -9,6 +9,9 @@ class QRadioButton;
 class CPrintSetupDlg : public QDialog {
     Q_OBJECT
 public:
+    // The last entry of the printer list: the pages go to a PDF file asked for at each print.
+    static constexpr const char* kPdfChoice = "PDF file";
+
     // Opens with the suite's printer settings; OK stores the choice back into them.
     explicit CPrintSetupDlg(QWidget* parent);
 

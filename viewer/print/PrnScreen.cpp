@@ -30,9 +30,10 @@ bool CPrnScreen::PrintImage(QWidget* window, const QImage& image, const char* do
         mode != kModeDefault && mode != kModeDialog && Store().Setting.Flag_PrintSetup == 1;
     platform::PrintJob job(
         name, suite ? platform::PrinterChoice::Suite : platform::PrinterChoice::SystemDefault);
-    // Without any printer there is nothing to choose from: nothing is printed, nothing said.
+    job.SetDialogParent(window);
     if (!job.Target().Available()) return false;
-    if (mode == kModeDialog) {
+    // Without a printer the PDF file dialog stands for the print dialog.
+    if (mode == kModeDialog && !job.Target().AsksForPdf()) {
         QPrintDialog dlg(&job.Printer(), window);
         dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
         dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
