@@ -189,10 +189,9 @@ bool CMainFrame::OnCreate() {
     }
 
     ViewerState& d = st.Disp;
-    d.Active = 1;
+    ResetCursorState(d);
     d.TimeMode = 0;
     d.RelayDisp = 0;
-    for (int& c : d.CursorOnOff) c = 0;
     st.Header.Length = 3200;
 
     PluginHost::OnFrameCreated(this, analyzeMenu_);

@@ -35,6 +35,7 @@ struct Load {
     Plan plan;
     std::vector<std::string> notes;
     bool changedText = false;          // a name is cut or changed in the store
+    int64_t startNs = 0;               // the first stored sample after its second, in ns
     std::vector<CountCopy> copies;     // of each selected analog channel
     std::vector<ChannelClass> classes;  // of every analog channel of the record
 };
@@ -136,6 +137,7 @@ void StoreHeader(Load& L, RecordStore& s) {
             secs = last;
             ns = 0;
         }
+        L.startNs = ns;
         const Civil c = CivilFromSeconds(secs);
         const int year = static_cast<int>(std::clamp<int64_t>(c.year, 0, 9999));
         h.Date[0] = Bcd(year / 100);
@@ -386,6 +388,10 @@ void KeepImportInfo(Load& L) {
     info.revision = cfg.revision;
     info.header = DecodeText(L.r.header, GuessCodePage(L.r.header));
     info.information = DecodeText(L.r.information, GuessCodePage(L.r.information));
+    const OscFileHeader& h = Store().Header;
+    info.startNanoseconds = L.startNs;
+    std::memcpy(info.startDate, h.Date, sizeof info.startDate);
+    info.startRate = h.Sample;
 }
 
 }  // namespace
@@ -398,6 +404,14 @@ ImportInfo& CurrentImport() {
     static const int registered = RegisterPerRecordClear([] { info = ImportInfo{}; });
     (void)registered;
     return info;
+}
+
+int64_t StartFractionNanoseconds(const RecordStore& s) {
+    const ImportInfo& info = CurrentImport();
+    if (!info.fromComtrade || s.Header.Sample != info.startRate ||
+        std::memcmp(s.Header.Date, info.startDate, sizeof info.startDate) != 0)
+        return 0;
+    return info.startNanoseconds;
 }
 
 bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
@@ -480,6 +494,8 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     s.SamplingFrequency = plan.storedRate;
     s.SamplesPerCycle = plan.spc;
     FinishRecordFromText();
+    // The recorder's own instant: cursor 1 waits at the trigger until a search finds the fault.
+    if (const int32_t p = TriggerCursorPosition(s); p >= 0) s.Disp.NewLine[1] = p;
     KeepImportInfo(L);
     KeepFullTexts(r, Selection{L.analog, L.digital, L.codePage},
                   plan.r0Seconds + static_cast<double>(plan.w0) / plan.storedRate,

@@ -1,7 +1,8 @@
 // recgen: writes one synthetic recorder record file: a phase-a-to-earth fault on a 110 kV line
 // computed from a network model, with trip, breaker opening, dead time and reclose.
 //   recgen OUTPUT [--n N] [--fs HZ] [--freq HZ] [--fault-ms MS] [--distance-km KM]
-//                 [--group NAME] [--device NAME] [--kind K] [--second-feeder] [--fill]
+//                 [--group NAME] [--device NAME] [--kind K] [--second-feeder] [--line-side-vt]
+//                 [--fill]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,7 @@ void Usage(std::FILE* to) {
     std::fprintf(to,
                  "usage: recgen OUTPUT [--n N] [--fs HZ] [--freq HZ] [--fault-ms MS] "
                  "[--distance-km KM] [--group NAME] [--device NAME] [--kind K] [--second-feeder] "
-                 "[--fill]\n"
+                 "[--line-side-vt] [--fill]\n"
                  "  A phase-a-to-earth fault on a 110 kV line (50 Hz, or 60 Hz with --freq 60):\n"
                  "  --freq  network frequency in Hz (default 50)\n"
                  "  --fault-ms  fault inception from the first sample (default 350)\n"
@@ -26,6 +27,8 @@ void Usage(std::FILE* to) {
                  "  --group  group name (default G1), --device  recorder name (default DEV01,\n"
                  "       the converter's folder), --kind  trigger kind (default 7)\n"
                  "  --second-feeder  the healthy parallel feeder's currents as a third phase set\n"
+                 "  --line-side-vt  the voltage transformers on the line side of the breaker: the\n"
+                 "       voltages are gone while the line is open\n"
                  "  --fill  fill the areas the converter does not read with 0xA5\n"
                  "  The group name the record carries is the one given followed by the record's\n"
                  "  figures (G1_50Hz_350ms_18km), so each record gets a file name of its own.\n");
@@ -34,8 +37,9 @@ void Usage(std::FILE* to) {
 // The record's group name: the one given, then the figures that make this record what it is, so
 // that the converter, which names its file after the group (and the time stamp, the same in
 // every record), gives two different records two names: "G1_50Hz_350ms_18km", with "_n", "_fs",
-// "_k" and "_2f" / "_fill" for a length, rate, trigger kind, second feeder or fill other than the
-// defaults. A name longer than the field's 33 bytes keeps its first 26 and a checksum of the whole.
+// "_k", "_2f", "_lv" and "_fill" for a length, rate, trigger kind, second feeder, line-side
+// voltage transformers or fill other than the defaults. A name longer than the field's 33 bytes
+// keeps its first 26 and a checksum of the whole.
 std::string NamedAfter(const std::string& group, const recgen::NetworkModel& m, long n, long fs,
                        long kind, bool fill) {
     const long defaultFs = m.frequency == 60.0 ? 5760 : 4800;
@@ -48,6 +52,7 @@ std::string NamedAfter(const std::string& group, const recgen::NetworkModel& m, 
     if (fs != defaultFs) name += "_fs" + std::to_string(fs);
     if (kind != 7) name += "_k" + std::to_string(kind);
     if (m.secondFeeder) name += "_2f";
+    if (m.lineSideVoltages) name += "_lv";
     if (fill) name += "_fill";
     constexpr size_t kField = 33;
     if (name.size() <= kField) return name;
@@ -105,6 +110,8 @@ int main(int argc, char** argv) {
             kind = std::strtol(argv[++i], nullptr, 10);
         else if (a == "--second-feeder")
             model.secondFeeder = true;
+        else if (a == "--line-side-vt")
+            model.lineSideVoltages = true;
         else if (a == "--fill")
             fill = true;
         else {
