@@ -287,7 +287,7 @@ private slots:
     }
 
     // A record of another recorder with a dip at its trigger: the window names the trigger
-    // under its rows, within the window.
+    // beside the fault's times, within the window.
     void faultWindowNamesTheTrigger() {
         const testrec::ComtradeTexts t = testrec::ThreePhaseComtrade(
             400, 300, "BUS", "LINE", [](int i, int n) {
@@ -305,7 +305,8 @@ private slots:
         QTRY_VERIFY(v.frame()->ResultWindow(slot) != nullptr);
         QWidget* w = v.frame()->ResultWindow(slot);
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTRY_VERIFY(TextsOf(*w).contains("The fault at the recorder's trigger, 300.0ms"));
+        QTRY_VERIFY(TextsOf(*w).contains("Trigger : 300.0ms"));
+        QVERIFY(TextsOf(*w).contains("the fault holds it"));
         const QStringList outside = testsupport::TextsOutside(
             testsupport::DrawnTexts(*w), QRectF(w->rect()), w->windowTitle());
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join('\n')));

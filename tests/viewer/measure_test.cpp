@@ -892,17 +892,18 @@ TEST(FaultSearchComtrade, TheTriggersDisturbanceFirst) {
         int found;
         int32_t startFrom, startTo;  // cursor 0 within
         const char* line1;           // the window's first line ("" for a fault time)
-        const char* note;            // under the rows
+        const char* trigger;         // beside it ("" for none)
+        const char* note;            // beside the second line
     };
     const Case cases[] = {
         {"two dips, trigger at the second", 300, twoDips, 1, 300, 320, "",
-         "The fault at the recorder's trigger, 300.0ms"},
-        {"trigger inside the first dip", 210, twoDips, 1, 180, 200, "",
-         "The fault at the recorder's trigger, 210.0ms"},
-        {"no dip at the trigger", 270, twoDips, 1, 180, 200, "",
-         "Nothing found at the recorder's trigger, 270.0ms: the first dip of the record"},
+         "Trigger : 300.0ms", "the fault holds it"},
+        {"trigger inside the first dip", 210, twoDips, 1, 180, 200, "", "Trigger : 210.0ms",
+         "the fault holds it"},
+        {"no dip at the trigger", 270, twoDips, 1, 180, 200, "", "Trigger : 270.0ms",
+         "no fault there: first dip"},
         {"healthy", 60, [](int, int) { return 1.0; }, 0, 0, 0,
-         "No fault found: cursor 1 at the trigger, 60.0ms", ""},
+         "No fault found: cursor 1 at the trigger, 60.0ms", "", ""},
     };
     for (const Case& c : cases) {
         MapComtrade(testrec::ThreePhaseComtrade(400, c.triggerMs, "BUS", "LINE", c.level));
@@ -922,7 +923,8 @@ TEST(FaultSearchComtrade, TheTriggersDisturbanceFirst) {
             EXPECT_EQ(TextAtOf(w, 8, 14).rfind("Fault time :", 0), 0u) << c.name;
             EXPECT_EQ(TextAtOf(w, 8, 34).rfind("Minimum voltage point :", 0), 0u) << c.name;
         }
-        EXPECT_EQ(TextAtOf(w, 8, 74 + 20 * 16), c.note) << c.name;
+        EXPECT_EQ(TextAtOf(w, 408, 14), c.trigger) << c.name;
+        EXPECT_EQ(TextAtOf(w, 408, 34), c.note) << c.name;
     }
     comtrade::CurrentImport() = comtrade::ImportInfo{};
 }

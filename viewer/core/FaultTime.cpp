@@ -399,15 +399,11 @@ pic::Picture BuildFaultStartPicture(const plugin::HostView& host) {
         }
         pic.Text(408, y, value);
     }
-    // Which disturbance a record of another recorder was searched for.
+    // Beside the fault's times on a record of another recorder: its trigger, and whether the
+    // fault shown is the disturbance there.
     if (searched && search.triggerSought && search.channel < kAnalogChannels) {
-        const double trigger = ms(search.trigger);
-        pic.Text(8, 74 + 20 * kRows,
-                 plugin::Format(search.atTrigger
-                                    ? "The fault at the recorder's trigger, %.1fms"
-                                    : "Nothing found at the recorder's trigger, %.1fms: the first "
-                                      "dip of the record",
-                                trigger));
+        pic.Text(408, 14, plugin::Format("Trigger : %.1fms", ms(search.trigger)));
+        pic.Text(408, 34, search.atTrigger ? "the fault holds it" : "no fault there: first dip");
     }
     return pic;
 }

@@ -70,8 +70,8 @@ std::string FaultTimeBoxText(const FaultTimeResult& r, int secondCycle);
 // The fault-start window ("Fault Time and RMS Value"): fault duration, lowest-point time and
 // every analog channel's RMS at cursor 1. Where the last search on the record found nothing, a
 // line says so (and where cursor 1 stands) in place of the duration and the lowest point; on a
-// record read from COMTRADE a note under the rows tells whether the fault shown is the one at the
-// recorder's trigger.
+// record read from COMTRADE a note beside them names the recorder's trigger and tells whether the
+// fault shown is the disturbance there.
 pic::Picture BuildFaultStartPicture(const plugin::HostView& host);
 
 }  // namespace measure
