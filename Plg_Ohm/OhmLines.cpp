@@ -287,6 +287,19 @@ struct Distance {
     std::string text;  // when not a number
 };
 
+// Without a usable residual-current channel: Ia + Ib + Ic of the set.
+template <class PairOf>
+bool PhaseSum(PairOf& pair, int set, Pair& sum) {
+    sum = {};
+    for (int k = 0; k < 3; ++k) {
+        Pair x;
+        if (!pair(set, kSouIa + k, x)) return false;
+        sum.re += x.re;
+        sum.im += x.im;
+    }
+    return true;
+}
+
 // The reactance-method distance of loop j at position p (p - N/4 >= N is the caller's check)
 // with the constants of record lc, which no check refuses.
 Distance DistanceAt(const plugin::HostView& host, const plugin::LineConstant& lc, LoopKind kind,
@@ -315,7 +328,8 @@ Distance DistanceAt(const plugin::HostView& host, const plugin::LineConstant& lc
         num = di1 * dv2 - di2 * dv1;
     } else {
         Pair e, a, z, m;
-        if (!pair(pt, kSouVa + j, e) || !pair(ct, kSouIa + j, a) || !pair(ct, kSouI0, z) ||
+        if (!pair(pt, kSouVa + j, e) || !pair(ct, kSouIa + j, a) ||
+            (!pair(ct, kSouI0, z) && !PhaseSum(pair, ct, z)) ||
             (lc.otherCtSet != 0 && !pair(lc.otherCtSet - 1, kSouI0Other, m))) {
             out.text = ChannelMissingText();
             return out;
@@ -372,58 +386,11 @@ std::string FormatFaultDistance(const plugin::HostView& host, LoopKind kind, int
     return d.number ? DistanceTextOf(d.km) : d.text;
 }
 
-FaultStretch FindFaultStretch(const plugin::HostView& host, const plugin::LineConstant& lc,
-                              int32_t near) {
-    FaultStretch out;
-    const int32_t n = host.N();
-    const int32_t len = host.CommonLength();
-    if (n < 4 || len < 2 * n) return out;
-    std::vector<uint8_t> picked(static_cast<size_t>(len), 0);
-    bool any = false;
-    for (int entry : {int(kSouIa), kSouIa + 1, kSouIa + 2, int(kSouI0)}) {
-        const int c = host.PhaseSetChannel(lc.ctSet - 1, entry);
-        const OscChannelRecord* ch = host.Channel(c);
-        const int16_t* last = host.Span(c, len - 1, len);
-        if (ch == nullptr || last == nullptr || !plugin::PhasorUsable(*ch)) continue;
-        const int16_t* x = last - (len - 1);
-        int32_t healthy = 0, peak = 0;
-        for (int32_t i = 0; i < n; ++i) healthy = std::max<int32_t>(healthy, std::abs(x[i]));
-        for (int32_t i = 0; i < len; ++i) peak = std::max<int32_t>(peak, std::abs(x[i]));
-        const int32_t level = std::max(2 * healthy + 24, peak / 4);
-        for (int32_t i = n; i < len; ++i)
-            if (std::abs(static_cast<int32_t>(x[i])) > level) picked[static_cast<size_t>(i)] = 1;
-        any = true;
-    }
-    if (!any) return out;
-    // Positions whose windows touch a stretch count as at it.
-    const int32_t span = DistanceSpan(n);
-    auto distance = [&](int32_t start, int32_t end) -> int64_t {
-        if (near < start) return static_cast<int64_t>(start) - near;
-        const int64_t touched = static_cast<int64_t>(end) + span - 1;
-        return near < touched ? 0 : near - touched + 1;
-    };
-    int64_t best = -1;
-    auto consider = [&](int32_t start, int32_t end) {
-        if (end - start < n / 2) return;
-        const int64_t dist = distance(start, end);
-        if (best < 0 || dist < best) {
-            best = dist;
-            out.start = start;
-            out.end = end;
-        }
-    };
-    int32_t start = -1, end = -1;
-    for (int32_t i = n; i < len; ++i) {
-        if (!picked[static_cast<size_t>(i)]) continue;
-        if (start >= 0 && i - end > n) {
-            consider(start, end);
-            start = -1;
-        }
-        if (start < 0) start = i;
-        end = i + 1;
-    }
-    if (start >= 0) consider(start, end);
-    return out;
+bool ResidualFromPhases(const plugin::HostView& host) {
+    plugin::LineConstant lc;
+    if (!host.LineConstantAt(FindLineConstant(host), lc)) return false;
+    const OscChannelRecord* ch = host.Channel(host.PhaseSetChannel(lc.ctSet - 1, kSouI0));
+    return ch == nullptr || !plugin::PhasorUsable(*ch);
 }
 
 namespace {
@@ -433,17 +400,17 @@ std::string Ms(const plugin::HostView& host, int32_t p) {
     return plugin::Format("%.1f", fs > 0 ? p * 1000.0 / fs : 0.0);
 }
 
-// The fault's positions whose two windows hold fault samples only: [first, end - 1].
-int32_t FirstWhollyWithin(const FaultStretch& f, int32_t n) {
-    return f.start + DistanceSpan(n) - 1;
-}
+// The first of the fault's positions whose two windows lie after the inception's first half
+// cycle (its positions are [first, end - 1]).
+int32_t FirstSteady(const FaultStretch& f, int32_t n) { return f.start + SteadySpan(n) - 1; }
 
-std::string TooShortNote(const plugin::HostView& host, const FaultStretch& f) {
-    return "fault " + Ms(host, f.start) + "-" + Ms(host, f.end) +
-           "ms: too short for a distance (1.25 cycles)";
+std::string FaultTimes(const plugin::HostView& host, const FaultStretch& f) {
+    return "fault " + Ms(host, f.start) + "-" + Ms(host, f.end) + "ms";
 }
 
 }  // namespace
+
+int32_t SteadySpan(int32_t n) { return n / 2 + DistanceSpan(n); }
 
 Reading PlanReading(const plugin::HostView& host, ReadingMode mode) {
     Reading r;
@@ -459,39 +426,35 @@ Reading PlanReading(const plugin::HostView& host, ReadingMode mode) {
     int32_t p = 0;
     const bool cursor = host.ActivePos(p) && n >= 1 && p < host.CommonLength();
     const FaultStretch f = FindFaultStretch(host, lc, cursor ? p : 0);
-    auto atCursor = [&](const char* note) {
-        if (!cursor || p - n / 4 < n) {
-            r.problem = "the cursor is less than 1.25 cycles into the record";
-            r.note = r.problem;
-            return r;
-        }
-        r.value = true;
-        r.from = r.to = p;
-        r.note = plugin::Format(note, Ms(host, p).c_str());
-        return r;
-    };
-    if (!f.Found()) return atCursor("no fault current on the line: read at the cursor, %sms");
-    const int32_t first = FirstWhollyWithin(f, n);
-    const int32_t last = f.end - 1;
-    if (first > last) {
-        r.problem = TooShortNote(host, f);
+    if (!f.Found()) {
+        r.problem = kNoFaultFound;
         r.note = r.problem;
         return r;
     }
-    if (mode == ReadingMode::Fault) {
-        r.value = true;
-        r.from = std::max(first, last - n + 1);
-        r.to = last;
-        r.note = "fault " + Ms(host, f.start) + "-" + Ms(host, f.end) + "ms, read over " +
-                 Ms(host, r.from) + "-" + Ms(host, r.to) + "ms";
+    const int32_t first = FirstSteady(f, n);
+    const int32_t last = f.end - 1;
+    if (first > last) {
+        r.problem = FaultTimes(host, f) + ": too short for a distance (1.75 cycles)";
+        r.note = r.problem;
         return r;
     }
-    // The cursor's windows wholly before or after the fault, or wholly within it.
-    const int32_t windowStart = p - DistanceSpan(n) + 1;
-    if (!cursor || p < f.start || windowStart >= f.end || (p >= first && p <= last))
-        return atCursor("read at the cursor, %sms");
     r.value = true;
-    r.from = r.to = p < first ? first : last;
+    if (mode == ReadingMode::Fault) {
+        r.from = std::max(first, last - n + 1);
+        r.to = last;
+        if (last - first + 1 < n)
+            r.note = FaultTimes(host, f) + ": read over less than a steady cycle";
+        else
+            r.note = FaultTimes(host, f) + ", read over " + Ms(host, r.from) + "-" +
+                     Ms(host, r.to) + "ms";
+        return r;
+    }
+    if (cursor && p >= first && p <= last) {
+        r.from = r.to = p;
+        r.note = "read at the cursor, " + Ms(host, p) + "ms";
+        return r;
+    }
+    r.from = r.to = (cursor && p > last) ? last : first;
     r.note = "read at " + Ms(host, r.from) + "ms, the nearest point wholly in the fault";
     return r;
 }
@@ -555,7 +518,7 @@ void DrawFaultLocator(const plugin::HostView& host, int windowWidth, ReadingMode
                       pic::Picture& pic) {
     const int scheme = host.LabelScheme();
     pic.Line(40, 260, windowWidth - 40, 260);
-    pic.Text(8, 270, "ground fault");
+    pic.Text(8, 270, ResidualFromPhases(host) ? kEarthHeadingFromPhases : "ground fault");
     pic.Text(170, 270, "short circuit");
     if (FindLineConstant(host) < 0) {
         // No distance can be had: the rows say which constants are missing and where they go.

@@ -72,17 +72,27 @@ int32_t DistanceSpan(int32_t n);
 // "------km" when the cursor is less than 1 1/4 cycles into the record, the result is out of
 // range or the record's constants are ones no line has (LineConstantProblem), empty without a
 // matching line-constant record, " 回線番号" for an earth loop whose parallel line is needed but
-// not given, " CH未設定" when a channel is missing or unusable (CP932 bytes).
+// not given, " CH未設定" when a channel is missing or unusable (CP932 bytes). An earth loop
+// whose set has no usable residual-current channel takes Ia + Ib + Ic for it.
 std::string FormatFaultDistance(const plugin::HostView& host, LoopKind kind, int j);
+// The selected line's CT set has no usable residual-current channel: its earth loops take
+// Ia + Ib + Ic, and the window's earth-loop heading says so.
+bool ResidualFromPhases(const plugin::HostView& host);
+constexpr const char* kEarthHeadingFromPhases = "ground, I0=Ia+Ib+Ic";
 
-// The fault on the selected line's currents (the CT set of its line-constant record): the
-// samples [start, end) on the common time axis where one of Ia, Ib, Ic, I0 goes beyond twice its
-// peak in the record's first cycle (the healthy state) and 24 counts, and beyond a quarter of its
-// peak in the whole record (so the load left in I0 while the breaker's poles open one after the
-// other is not taken for the fault), gaps of up to a cycle bridged (a current's zero
-// crossings); stretches shorter than half a cycle are switching spikes, not faults. Of several,
-// the one nearest to position `near`. The start lies at or after the fault's inception and the
-// end at or before its clearing, so a window inside the stretch holds fault samples only.
+// The fault on the selected line's currents (the CT set of its line-constant record), found
+// where the network changes: the superimposed currents (each sample against the one a cycle
+// earlier) are still while the network stays as it is, but for a decaying offset, and move at
+// every change (the inception, a pole opening at either end, a change of the fault's kind).
+// A fault is the first of the steady stretches between the changes in which a current goes
+// beyond twice its peak in the record's first cycle (the healthy state) and 24 counts and beyond
+// a quarter of its peak in the whole record, or, for a fault current smaller than that, the
+// stretch that follows the line under load without a fault when its superimposed current is a
+// lasting wave and no phase's current fell into the noise. [start, end) runs from where the
+// fault was seen (at or just after the inception) to where the first change after it begins (a
+// little before it), so a window inside holds the fault's samples of one state only. Of several
+// faults, the one nearest to position `near`. The last record's faults are kept: a cursor step
+// searches the same samples again.
 struct FaultStretch {
     int32_t start = -1;
     int32_t end = -1;
@@ -90,13 +100,17 @@ struct FaultStretch {
 };
 FaultStretch FindFaultStretch(const plugin::HostView& host, const plugin::LineConstant& lc,
                               int32_t near);
+// Samples a reading needs after the inception: the first half cycle, whose currents step from
+// the load to the fault, and a position's two windows: N / 2 + N + N / 4.
+int32_t SteadySpan(int32_t n);
 
-// How the fault-locator rows are read. Fault (the window's start): the distance of the fault
-// nearest the cursor from its steady stretch, the median of the readings at the positions of
-// its last cycle before the clearing whose windows hold fault samples only (the decaying offset
-// of the first cycles has died down most by then). Cursor: the reading at the active cursor, or,
-// when the cursor's windows reach over the fault's inception or clearing, at the nearest
-// position whose windows lie wholly within the fault.
+// How the fault-locator rows are read; every reading lies at positions whose windows lie after
+// the inception's first half cycle and before the first change after it. Fault (the window's
+// start): the distance of the fault nearest the cursor from its steady stretch, the median of
+// the readings at the positions of its last cycle (the decaying offset of the first cycles has
+// died down most by then), or of its fewer positions when the stretch is shorter. Cursor: the
+// reading at the active cursor, or, when the cursor's windows reach outside, at the nearest
+// position whose windows lie wholly within it.
 enum class ReadingMode { Fault, Cursor };
 struct Reading {
     bool value = false;  // distances are read, at positions [from, to]
@@ -105,6 +119,8 @@ struct Reading {
     std::string note;     // the line that says where the distances were read, or why not
 };
 Reading PlanReading(const plugin::HostView& host, ReadingMode mode);
+// The note of a record on whose line no fault is found.
+constexpr const char* kNoFaultFound = "no fault found on this record";
 // The distance text of a loop for a reading: at its one position, or the median over its
 // positions; "------km" when the reading gives none.
 std::string FormatReadDistance(const plugin::HostView& host, const Reading& r, LoopKind kind,

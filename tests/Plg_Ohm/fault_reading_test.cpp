@@ -1,95 +1,45 @@
 // Where the fault locator reads its distances, on the generator's network records converted as
 // the converter converts them: the fault found on the line's currents lies within the modelled
 // fault, the window's reading from the fault's last cycle lies at the true distance, a cursor
-// whose windows reach over the inception or the clearing is read at the nearest position wholly
-// within the fault, and constants no line has give dashes and the reason.
+// whose windows reach outside the fault's steady stretch (its first half cycle, the load before
+// it, the first pole's opening) is read at the nearest position wholly within it, and constants
+// no line has give dashes and the reason.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
 
-#include "Plg_Ohm/OhmLines.h"
-#include "RecImport/Convert.h"
-#include "common/MessageSink.h"
-#include "plugin/HostDataFill.h"
-#include "record/OscFile.h"
-#include "record/RecordStore.h"
-#include "tests/Plg_SeqComp/PictureRows.h"
-#include "tools/recgen/RecorderFileBuilder.h"
+#include "tests/Plg_Ohm/ConvertedRecord.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using ohmtest::Km;
 
-// One converted record in the store, with the line-constant record of its faulted line.
-class NetworkRecord {
-public:
-    NetworkRecord(double frequency, double faultMs, double km) {
+// recgen's phase-a-to-earth fault on its 40 km line, converted, with the line's constants.
+struct NetworkRecord {
+    static recgen::RecorderSpec Spec(double frequency, double faultMs, double km,
+                                     recgen::NetworkEvents& ev) {
         recgen::NetworkModel model;
         model.frequency = frequency;
         model.faultSeconds = faultMs / 1000.0;
         model.distanceKm = km;
         const uint16_t fsHz = frequency == 60.0 ? 5760 : 4800;
-        dir_ = fs::temp_directory_path() / ("ohm_fault_reading_" + std::to_string(::getpid()) +
-                                            "_" + std::to_string(static_cast<int>(frequency)) +
-                                            "_" + std::to_string(static_cast<int>(faultMs * 10)) +
-                                            "_" + std::to_string(static_cast<int>(km)));
-        fs::create_directories(dir_);
-        const std::string src = (dir_ / "fault.rec").string();
-        ok = recgen::WriteFileBytes(
-            src, recgen::BuildRecorderFile(recgen::NetworkSpec(model, fsHz, fsHz, &ev)));
-        std::string out, msg;
-        ok = ok && recimport::ConvertRecorderFile(src, (dir_ / "vyldata").string(), out, msg, 0, {},
-                                                  {}) == 1;
-        SilentSink sink;
-        ok = ok && OscFileReader(sink).LoadFile(out);
-        RecordStore& st = Store();
-        line.ctSet = static_cast<uint16_t>(st.Disp.SouIndex[1] + 1);
-        line.ptSet = static_cast<uint16_t>(st.Disp.SouIndex[0] + 1);
-        line.r0 = static_cast<float>(model.R0);
-        line.x0 = static_cast<float>(model.X0);
-        line.r1 = static_cast<float>(model.R1);
-        line.x1 = static_cast<float>(model.X1);
-        SetLine(line);
-        st.Setting.Flag_FL2 = 1;
-        st.Disp.Active = 1;
-        plugin::FillHostDataFrom(st, data_, &table_);
+        return recgen::NetworkSpec(model, fsHz, fsHz, &ev);
     }
-    ~NetworkRecord() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void SetLine(const LineConstRecord& r) {
-        bytes_.assign(kLineConstRecordSize, 0);
-        EncodeLineConstRecord(r, bytes_.data());
-        table_ = bytes_.data();
-        Store().Setting.LineConstCount = 1;
-    }
-    plugin::HostView Host() const { return plugin::HostView(&data_); }
-    void Cursor(int32_t p) { Store().Disp.NewLine[1] = p; }
-    std::string Row(ohm::ReadingMode mode, int y) {
-        return rows::TextAt(ohm::BuildPicture(Host(), {}, 488, mode), 8, y);
-    }
+    NetworkRecord(double frequency, double faultMs, double km)
+        : rec(Spec(frequency, faultMs, km, ev), 0.20f, 1.20f, 0.06f, 0.40f) {}
 
-    bool ok = false;
+    plugin::HostView Host() const { return rec.Host(); }
+    void Cursor(int32_t p) { rec.Cursor(p); }
+    std::string Row(ohm::ReadingMode mode, int y) { return rec.Row(mode, y); }
+    void SetLine(const LineConstRecord& r) { rec.SetLine(r); }
+
     recgen::NetworkEvents ev;
-    LineConstRecord line;
-
-private:
-    fs::path dir_;
-    std::vector<uint8_t> bytes_;
-    uint8_t* table_ = nullptr;
-    DlgHostData data_{};
+    ohmtest::ConvertedRecord rec;
+    bool& ok = rec.ok;
+    LineConstRecord& line = rec.line;
 };
-
-double Km(const std::string& row) {
-    const size_t colon = row.find(':');
-    return colon == std::string::npos ? std::nan("") : std::atof(row.c_str() + colon + 1);
-}
 
 }  // namespace
 
@@ -108,13 +58,15 @@ TEST(FaultReading, StretchAndReadingOnNetworkRecords) {
         const int32_t inside = static_cast<int32_t>(r.ev.fault) + n;
         const ohm::FaultStretch f = ohm::FindFaultStretch(r.Host(), r.line, inside);
         ASSERT_TRUE(f.Found());
-        // Within the modelled fault, and not much shorter than it: the current passes its
-        // pick-up level within a third of a cycle of the inception and falls below it before
-        // phase a's opening.
+        // Within the modelled fault, and not much shorter than it: the fault is seen within a
+        // third of a cycle of the inception, and its stretch ends just before the first pole
+        // opens.
+        const int32_t firstOpen =
+            static_cast<int32_t>(*std::min_element(r.ev.phaseOpen.begin(), r.ev.phaseOpen.end()));
         EXPECT_GE(f.start, static_cast<int32_t>(r.ev.fault));
         EXPECT_LE(f.start, static_cast<int32_t>(r.ev.fault) + n / 3);
-        EXPECT_LE(f.end, static_cast<int32_t>(r.ev.phaseOpen[0]));
-        EXPECT_GT(f.end, static_cast<int32_t>(r.ev.phaseOpen[0]) - n / 4);
+        EXPECT_LE(f.end, firstOpen);
+        EXPECT_GT(f.end, firstOpen - n / 4);
 
         // From the fault's steady stretch, wherever the cursor is in or near it.
         const double tolerance = std::max(0.03 * c.km, 0.5);
@@ -125,12 +77,13 @@ TEST(FaultReading, StretchAndReadingOnNetworkRecords) {
             EXPECT_EQ(r.Row(ohm::ReadingMode::Fault, ohm::kReadingNoteY).rfind("fault ", 0), 0u);
         }
 
-        // At the cursor: a cursor whose windows reach over the inception is read at the first
-        // position wholly within the fault, and says so.
+        // At the cursor: a cursor whose windows reach over the inception's first half cycle is
+        // read at the first position wholly within the fault's steady stretch, and says so.
+        const int32_t firstSteady = f.start + ohm::SteadySpan(n) - 1;
         r.Cursor(inside);
         const ohm::Reading near = ohm::PlanReading(r.Host(), ohm::ReadingMode::Cursor);
         ASSERT_TRUE(near.value);
-        EXPECT_EQ(near.from, f.start + ohm::DistanceSpan(n) - 1);
+        EXPECT_EQ(near.from, firstSteady);
         EXPECT_EQ(near.to, near.from);
         EXPECT_NE(near.note.find("the nearest point wholly in the fault"), std::string::npos)
             << near.note;
@@ -138,12 +91,21 @@ TEST(FaultReading, StretchAndReadingOnNetworkRecords) {
         r.Cursor(f.end);
         const ohm::Reading after = ohm::PlanReading(r.Host(), ohm::ReadingMode::Cursor);
         EXPECT_EQ(after.from, f.end - 1);
-        // Wholly within the fault, and in the healthy load before it: at the cursor itself.
-        for (int32_t at : {f.end - 1, f.start - 1, n * 5}) {
+        // Wholly within the fault: at the cursor itself.
+        for (int32_t at : {f.end - 1, firstSteady}) {
             r.Cursor(at);
             const ohm::Reading own = ohm::PlanReading(r.Host(), ohm::ReadingMode::Cursor);
             EXPECT_EQ(own.from, at);
             EXPECT_EQ(own.note.rfind("read at the cursor", 0), 0u) << own.note;
+        }
+        // In the healthy load before it: no distance comes from the load, the fault is read at
+        // its first steady position.
+        for (int32_t at : {f.start - 1, n * 5}) {
+            r.Cursor(at);
+            const ohm::Reading load = ohm::PlanReading(r.Host(), ohm::ReadingMode::Cursor);
+            EXPECT_EQ(load.from, firstSteady);
+            EXPECT_NE(load.note.find("the nearest point wholly in the fault"), std::string::npos)
+                << load.note;
         }
     }
 }

@@ -298,8 +298,12 @@ TEST_F(OhmLines, FaultDistanceOfAnEarthFault) {
     SetTable({LineRecord(1, 0, 1, 0, 0.1f / 125, 1.0f / 125, 0.02f / 125, 0.3f / 125, 0, 0)});
     EXPECT_EQ(Earth(0), "------km");
 
-    // Drawn in the fault-locator block.
+    // Drawn in the fault-locator block, read in the fault's steady stretch: the fault from
+    // 200 ms on, the line's currents a quarter of the fault's before it.
     SetTable({LineRecord(1, 0, 1, 0, 0.1f, 1.0f, 0.02f, 0.3f, 0.0f, 0.0f)});
+    for (int c : {4, 7})
+        for (int i = 0; i < 640; ++i)
+            st().Analog[c][i] = static_cast<int16_t>(st().Analog[c][i] / 4);
     const pic::Picture p = Picture();
     EXPECT_EQ(rows::TextAt(p, 8, 270), "ground fault");
     EXPECT_EQ(rows::TextAt(p, 170, 270), "short circuit");
@@ -391,7 +395,8 @@ TEST_F(OhmLines, FaultDistanceTexts) {
          "------km"},
         {"cursor negative", [](RecordStore& s) { s.Disp.NewLine[1] = -7; }, "------km", "------km"},
         {"Ia unassigned", [](RecordStore& s) { s.Disp.SouDat[0][4] = -1; }, "m", "m"},
-        {"Io unassigned", [](RecordStore& s) { s.Disp.SouDat[0][7] = -1; }, "m", "  2.00km"},
+        // The earth loops take Ia + Ib + Ic, which cancel here: no distance worth checking.
+        {"Io unassigned", [](RecordStore& s) { s.Disp.SouDat[0][7] = -1; }, "", "  2.00km"},
         {"Vb Conv 0", [](RecordStore& s) { rows::SetConv(s, 1, 0.0); }, "", "m"},
         {"no record for the selected sets", [](RecordStore& s) { s.Disp.SouIndex[1] = 1; }, "", ""},
         {"selected set beyond int range", [](RecordStore& s) { s.Disp.SouIndex[0] = 2147483647; },

@@ -1,5 +1,7 @@
 #include "tools/recgen/RecorderFileBuilder.h"
 
+#include "tools/recgen/FeederParts.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -56,42 +58,10 @@ constexpr Area kReadAreas[] = {
     {4312, 2},
 };
 
-class XorShift {
-public:
-    explicit XorShift(uint32_t seed) : s_(seed ? seed : 1) {}
-    uint32_t Next() {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 17;
-        s_ ^= s_ << 5;
-        return s_;
-    }
-    int Noise(int amplitude) {
-        if (amplitude <= 0) return 0;
-        return static_cast<int>(Next() % static_cast<uint32_t>(2 * amplitude + 1)) - amplitude;
-    }
+}  // namespace
 
-private:
-    uint32_t s_;
-};
+namespace parts {
 
-int16_t Clamp16(long v) { return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767)); }
-
-// A model value in counts, rounded: held well beyond the i16 range first (a non-finite value
-// counts as 0), so adding the noise can never overflow.
-long Counts(double x) {
-    if (!std::isfinite(x)) return 0;
-    return std::lround(std::clamp(x, -1e6, 1e6));
-}
-
-// A length in samples from the model (cycles, delays): 0 when it makes no sense, at most a
-// billion, so the event positions stay plain numbers.
-uint32_t SampleCount(double x) {
-    if (!(x > 0)) return 0;
-    return static_cast<uint32_t>(std::lround(std::min(x, 1e9)));
-}
-
-// Sample m of channels 0-7: the three voltages and currents in counts (value x scale, rounded,
-// with noise) and their residuals formed from the same integers.
 void StoreFeeder(RecorderSpec& s, uint32_t m, const std::array<double, 3>& v,
                  const std::array<double, 3>& i, double vScale, double iScale, XorShift& rng,
                  int noise) {
@@ -108,8 +78,6 @@ void StoreFeeder(RecorderSpec& s, uint32_t m, const std::array<double, 3>& v,
     s.analog[7][m] = Clamp16(sumI);
 }
 
-// Digital inputs 40-71 with the trip, breaker, pickup and reclose contacts, and the trigger on
-// the residual current (analog channel 7) and the trip contact.
 void SetUpContacts(RecorderSpec& s) {
     static const char* const kDigital[4] = {"Trip A", "CB 52a", "CB 52b", "Pickup"};
     for (int k = 0; k < 32; ++k) {
@@ -123,7 +91,48 @@ void SetUpContacts(RecorderSpec& s) {
     s.digitalMask[s.digitalInput[0] / 32] = 1u << (s.digitalInput[0] % 32);
 }
 
-}  // namespace
+void NetworkLayout(RecorderSpec& s, double ptRatio, double ctRatio, bool secondFeeder) {
+    static const char* const kAnalog[12] = {"Va", "Vb", "Vc",  "Vo",  "Ia",  "Ib",
+                                            "Ic", "Io", "I'a", "I'b", "I'c", "I'o"};
+    static const uint8_t kElem[12] = {1, 2, 3, 13, 4, 5, 6, 14, 4, 5, 6, 14};
+    const int analogCount = secondFeeder ? 12 : 8;
+    for (int c = 0; c < 16; ++c) {
+        s.analogInput[c] = static_cast<uint8_t>(c + 2);
+        s.analogColor[c] = static_cast<uint8_t>(c % 7 + 1);
+        s.fullScale[c] = 1.0f;
+        s.ratio[c] = 1000;
+        s.secondary[c] = 1;
+        s.unit[c] = "V";
+    }
+    for (int c = 0; c < analogCount; ++c) {
+        const bool voltage = c < 4;
+        s.analogName[c] = kAnalog[c];
+        s.analogElement[c] = c < 8 ? "Line 1" : "Line 2";
+        s.elemCode[c] = kElem[c];
+        s.unit[c] = voltage ? "V" : "A";
+        s.fullScale[c] = static_cast<float>(voltage ? kVoltsPerCount : kAmpsPerCount);
+        const double ratio = voltage ? ptRatio : ctRatio;
+        s.secondary[c] = static_cast<uint16_t>(std::clamp(std::lround(ratio), 1L, 65535L));
+        s.ratio[c] = static_cast<uint32_t>(s.secondary[c]) * 1000u;
+    }
+    s.analogName[12] = "Vdc";
+    s.analogElement[12] = "Battery";
+    s.elemCode[12] = kNoPhaseElement;
+    s.unit[12] = "V";
+    s.fullScale[12] = static_cast<float>(kVoltsPerCount);
+    s.analogTypeMask = static_cast<uint16_t>(1u << 12);
+    // Voltages, currents and the second feeder's currents in line groups of their own: the
+    // converted record then has the bus voltages in phase set 1, the faulted line's currents in
+    // set 2 and the parallel feeder's in set 3.
+    for (int g = 0; g < (secondFeeder ? 3 : 2); ++g) {
+        s.lines[g].id = static_cast<uint16_t>(g + 1);
+        for (int j = 0; j < 4; ++j) s.lines[g].input[j] = s.analogInput[4 * g + j];
+    }
+}
+
+}  // namespace parts
+
+using namespace parts;
 
 RecorderSpec DefaultSpec(const FaultModel& model, FaultEvents* events) {
     RecorderSpec s;
@@ -266,47 +275,13 @@ void Synthesize(RecorderSpec& s, const FaultModel& model, FaultEvents* events) {
     if (events) *events = ev;
 }
 
-RecorderSpec NetworkSpec(const NetworkModel& model, uint32_t n, uint16_t fs, NetworkEvents* events) {
+RecorderSpec NetworkSpec(const NetworkModel& model, uint32_t n, uint16_t fs,
+                         NetworkEvents* events) {
     using C = std::complex<double>;
     RecorderSpec s;
     s.n = n;
     s.fs = fs ? fs : 4800;
-    static const char* const kAnalog[12] = {"Va",  "Vb",  "Vc",  "Vo",  "Ia",  "Ib",
-                                            "Ic",  "Io",  "I'a", "I'b", "I'c", "I'o"};
-    static const uint8_t kElem[12] = {1, 2, 3, 13, 4, 5, 6, 14, 4, 5, 6, 14};
-    const int analogCount = model.secondFeeder ? 12 : 8;
-    for (int c = 0; c < 16; ++c) {
-        s.analogInput[c] = static_cast<uint8_t>(c + 2);
-        s.analogColor[c] = static_cast<uint8_t>(c % 7 + 1);
-        s.fullScale[c] = 1.0f;
-        s.ratio[c] = 1000;
-        s.secondary[c] = 1;
-        s.unit[c] = "V";
-    }
-    for (int c = 0; c < analogCount; ++c) {
-        const bool voltage = c < 4;
-        s.analogName[c] = kAnalog[c];
-        s.analogElement[c] = c < 8 ? "Line 1" : "Line 2";
-        s.elemCode[c] = kElem[c];
-        s.unit[c] = voltage ? "V" : "A";
-        s.fullScale[c] = static_cast<float>(voltage ? kVoltsPerCount : kAmpsPerCount);
-        const double ratio = voltage ? model.ptRatio : model.ctRatio;
-        s.secondary[c] = static_cast<uint16_t>(std::clamp(std::lround(ratio), 1L, 65535L));
-        s.ratio[c] = static_cast<uint32_t>(s.secondary[c]) * 1000u;
-    }
-    s.analogName[12] = "Vdc";
-    s.analogElement[12] = "Battery";
-    s.elemCode[12] = kNoPhaseElement;
-    s.unit[12] = "V";
-    s.fullScale[12] = static_cast<float>(kVoltsPerCount);
-    s.analogTypeMask = static_cast<uint16_t>(1u << 12);
-    // Voltages, currents and the second feeder's currents in line groups of their own: the
-    // converted record then has the bus voltages in phase set 1, the faulted line's currents in
-    // set 2 and the parallel feeder's in set 3.
-    for (int g = 0; g < (model.secondFeeder ? 3 : 2); ++g) {
-        s.lines[g].id = static_cast<uint16_t>(g + 1);
-        for (int j = 0; j < 4; ++j) s.lines[g].input[j] = s.analogInput[4 * g + j];
-    }
+    NetworkLayout(s, model.ptRatio, model.ctRatio, model.secondFeeder);
     SetUpContacts(s);
 
     // Phasors (rms, primary; sine reference), phase k rotated by -120 k degrees.
@@ -321,7 +296,7 @@ RecorderSpec NetworkSpec(const NetworkModel& model, uint32_t n, uint16_t fs, Net
     const C z1th = zs1 + d * z1, z0th = zs0 + d * z0;
     const C loop = 2.0 * z1th + z0th + 3.0 * model.faultOhm;
     const C iFault = 3.0 * (vPre - d * z1 * iLoad) / loop;  // the fault branch, phase a
-    const C i1 = iFault / 3.0;                               // = i2 = i0
+    const C i1 = iFault / 3.0;                              // = i2 = i0
     std::array<C, 3> vFault, vHealthy, vDead, iHealthy, iFaulted;
     for (int k = 0; k < 3; ++k) {
         const C r = std::pow(rot, k), rInv = std::pow(rot, -k);
@@ -416,7 +391,7 @@ RecorderSpec NetworkSpec(const NetworkModel& model, uint32_t n, uint16_t fs, Net
         uint16_t lo = breakerOpen ? (1u << 2) : (1u << 1);
         if (m >= ev.trip && m < ev.tripReset) lo |= 1u << 0;
         const bool pickedUp = m >= ev.pickup && (ev.phaseOpen[0] == UINT32_MAX ||
-                                                  m < ev.phaseOpen[0] + SampleCount(cycle));
+                                                 m < ev.phaseOpen[0] + SampleCount(cycle));
         if (pickedUp) lo |= 1u << 3;
         s.digitalWords[0][m] = lo;
         s.digitalWords[1][m] = m >= ev.recloseStart && m < ev.recloseEnd ? 1u << (17 - 16) : 0;
