@@ -189,9 +189,10 @@ bool CMainFrame::OnCreate() {
     }
 
     ViewerState& d = st.Disp;
-    ResetCursorState(d);
+    d.Active = 1;
     d.TimeMode = 0;
     d.RelayDisp = 0;
+    for (int& c : d.CursorOnOff) c = 0;
     st.Header.Length = 3200;
 
     PluginHost::OnFrameCreated(this, analyzeMenu_);
