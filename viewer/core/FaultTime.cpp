@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "calc/Calc.h"
@@ -110,28 +111,51 @@ std::vector<int> LineChannels(const RecordStore& st, int c) {
     return channels;
 }
 
-// 1 at each position whose one-cycle window holds a signal (the noise floor of the phase work)
-// on any of the channels, for positions 0 .. end - 1; every position is 1 where the list is
-// empty, and so are those before the first whole cycle.
-std::vector<uint8_t> EnergisedWindows(const RecordStore& st, const std::vector<int>& channels,
-                                      int64_t end, int32_t n) {
-    std::vector<uint8_t> on(static_cast<size_t>(end), channels.empty() ? 1 : 0);
-    if (channels.empty()) return on;
-    for (int64_t i = 0; i < std::min<int64_t>(n - 1, end); ++i) on[i] = 1;
-    for (int k : channels) {
-        const int16_t* x = ChannelBase(st, k, static_cast<int32_t>(end));
-        if (x == nullptr) continue;
-        CalcSlidingFundamental windows;
-        for (int64_t i = n - 1; i < end; ++i) {
-            const CalcWindowMeasures& m = windows.At(x + i, n);
-            if (on[i]) continue;
-            const double rms = std::sqrt(static_cast<double>(m.squares) / n);
-            if (!(rms > plugin::kSignalFloorCounts)) continue;
-            on[i] = plugin::SignalAboveFloor(rms, std::hypot(m.re, m.im) * kCalcSqrt2 / n) ? 1 : 0;
+// Whether the one-cycle window ending at a position holds a signal (the noise floor of the phase
+// work) on any of a line's channels. Every position is energised where the list is empty, and so
+// are those before the first whole cycle. Worked out a block of positions at a time, only where
+// the search asks (within disturbances), with the windows slid along the block.
+class EnergisedLine {
+public:
+    EnergisedLine(const RecordStore& st, std::vector<int> channels, int64_t end, int32_t n)
+        : st_(st), channels_(std::move(channels)), end_(end), n_(n) {
+        if (!channels_.empty()) {
+            on_.assign(static_cast<size_t>(end), 0);
+            done_.assign(static_cast<size_t>((end + kBlock - 1) / kBlock), 0);
         }
     }
-    return on;
-}
+    bool At(int64_t i) const {
+        if (channels_.empty() || i < n_ - 1) return true;
+        const size_t b = static_cast<size_t>(i / kBlock);
+        if (!done_[b]) Compute(b);
+        return on_[static_cast<size_t>(i)] != 0;
+    }
+
+private:
+    static constexpr int64_t kBlock = 2048;
+    void Compute(size_t b) const {
+        done_[b] = 1;
+        const int64_t from = std::max<int64_t>(static_cast<int64_t>(b) * kBlock, n_ - 1);
+        const int64_t to = std::min<int64_t>((static_cast<int64_t>(b) + 1) * kBlock, end_);
+        for (int k : channels_) {
+            const int16_t* x = ChannelBase(st_, k, static_cast<int32_t>(end_));
+            if (x == nullptr) continue;
+            CalcSlidingFundamental windows;
+            for (int64_t i = from; i < to; ++i) {
+                const CalcWindowMeasures& m = windows.At(x + i, n_);
+                if (on_[i]) continue;
+                const double rms = std::sqrt(static_cast<double>(m.squares) / n_);
+                if (!(rms > plugin::kSignalFloorCounts)) continue;
+                on_[i] = plugin::SignalAboveFloor(rms, std::hypot(m.re, m.im) * kCalcSqrt2 / n_);
+            }
+        }
+    }
+    const RecordStore& st_;
+    std::vector<int> channels_;
+    int64_t end_;
+    int32_t n_;
+    mutable std::vector<uint8_t> on_, done_;
+};
 
 // One disturbance of a channel: the start (the first sample whose one-cycle RMS falls below the
 // threshold), the recovery (the first of N + 1 samples above it, at least one cycle after the
@@ -147,7 +171,7 @@ struct Dip {
 class DipScan {
 public:
     DipScan(const int16_t* x, int32_t n, int64_t end, double threshold,
-            const std::vector<uint8_t>& energised)
+            const EnergisedLine& energised)
         : sums_(x, n), n_(n), end_(end), threshold_(threshold), on_(energised) {}
 
     // The first disturbance that starts at or after `from`.
@@ -163,7 +187,7 @@ public:
                 if (Below(sum, n_, threshold_) && Live(i)) f.start = static_cast<int32_t>(i);
                 continue;
             }
-            if (!on_[i]) {  // the line is dead: the breaker has cleared the fault
+            if (!on_.At(i)) {  // the line is dead: the breaker has cleared the fault
                 f.recovery = static_cast<int32_t>(i);
                 break;
             }
@@ -203,13 +227,14 @@ private:
     // The window ending at i lies in an energised stretch: so do the windows a cycle before and
     // a cycle after it (within the record), so that it reaches no dead sample.
     bool Live(int64_t i) const {
-        return on_[i] && on_[std::max<int64_t>(i - n_, 0)] && on_[std::min(i + n_, end_ - 1)];
+        return on_.At(i) && on_.At(std::max<int64_t>(i - n_, 0)) &&
+               on_.At(std::min(i + n_, end_ - 1));
     }
     CycleSums sums_;
     int32_t n_;
     int64_t end_;
     double threshold_;
-    const std::vector<uint8_t>& on_;
+    const EnergisedLine& on_;
 };
 
 }  // namespace
@@ -264,7 +289,7 @@ int FindFaultTime(RecordStore& st) {
     // A record from another recorder was recorded for its trigger: the disturbance there first.
     const int64_t trigger = st.Header.DataSample;
     Dip first[kAnalogChannels], atTrigger[kAnalogChannels];
-    std::map<std::vector<int>, std::vector<uint8_t>> energised;  // by the line's channels
+    std::map<std::vector<int>, EnergisedLine> energised;  // by the line's channels
     bool anyVoltage = false;
     for (int c = 0; c < kAnalogChannels; ++c) {
         if (!IsVoltageElement(st.Channels[c].Elem)) continue;
@@ -275,7 +300,7 @@ int FindFaultTime(RecordStore& st) {
         const std::vector<int> line = LineChannels(st, c);
         auto on = energised.find(line);
         if (on == energised.end())
-            on = energised.emplace(line, EnergisedWindows(st, line, end, n)).first;
+            on = energised.try_emplace(line, st, line, end, n).first;
         const DipScan scan(x, n, end, 0.95 * ref[c], on->second);
         first[c] = scan.From(s);
         if (!fromComtrade) continue;
