@@ -434,7 +434,7 @@ Reading PlanReading(const plugin::HostView& host, ReadingMode mode) {
     const int32_t first = FirstSteady(f, n);
     const int32_t last = f.end - 1;
     if (first > last) {
-        r.problem = FaultTimes(host, f) + ": too short for a distance (1.75 cycles)";
+        r.problem = FaultTimes(host, f) + ": too short for a distance";
         r.note = r.problem;
         return r;
     }

@@ -631,7 +631,9 @@ int ConvertComtradeFile(const std::string& src, const std::string& root, std::st
                         std::string& msg, const ConvOptions& opt) {
     namespace fs = std::filesystem;
     CollectingSink sink;
-    if (!comtrade::LoadComtrade(src, sink, nullptr)) {
+    comtrade::LoadChoices choices;
+    choices.codePage = opt.codePage;
+    if (!comtrade::LoadComtrade(src, sink, nullptr, choices)) {
         msg = opt.text2 + "\n(" +
               (sink.texts.empty() ? platform::Utf8ToCp932(src) : sink.texts.front()) + ")";
         return 0;
@@ -639,7 +641,12 @@ int ConvertComtradeFile(const std::string& src, const std::string& root, std::st
     // What the mapping left out or changed would be lost with the converted file: the viewer
     // opens a waveform data file, not the COMTRADE record. The notes go to standard error, as a
     // viewer without a screen writes them.
-    for (const std::string& note : comtrade::CurrentImport().notes)
+    const comtrade::ImportInfo& info = comtrade::CurrentImport();
+    if (info.textsInCodePage || !opt.codePage.empty())
+        std::fprintf(stderr, "Import notes: code page of the names: %s (%s)\n",
+                     info.selection.codePage.c_str(),
+                     opt.codePage.empty() ? "guessed from the record" : opt.codePageFrom.c_str());
+    for (const std::string& note : info.notes)
         std::fprintf(stderr, "Import notes: %s\n", note.c_str());
     fs::path folder = fs::path(root);
     // The station's name as decoded from the record (the store holds it in code page 932 only,

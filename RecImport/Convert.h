@@ -22,6 +22,9 @@ struct ConvOptions {
     int useDcColor = 0;  // "UseRbq5kDcColor": non-zero = digital colours from the source
     int dcColor = 0;     // "DcColor": colour of every digital channel otherwise
     int dataName = 0;    // "QuenaraDataName": output file naming, 0, 1 or 2 and above
+    // The code page of a COMTRADE record's names (one of comtrade::CodePages(); empty: guessed
+    // from the record), and where it was given ("CodePage" of [Set], or the switch), for the notes.
+    std::string codePage, codePageFrom;
     std::string text2 = "Could not read the source file.";
     std::string text4 = "Could not write the output file.";
 };
@@ -99,9 +102,11 @@ int ConvertRecorderFile(const std::string& src, const std::string& root, std::st
                         const UnitCodeLookup& lookup);
 
 // The same for a COMTRADE record (its .cfg or .cff): it is loaded into the record store with the
-// default selection of channels (no one is asked), and the store is written as a waveform data
-// file root/<station>/osc/<record name>.osc, the station's name as decoded from the record. A
-// record the reader or the mapping refuses gives
+// default selection of channels (no one is asked), its names read in opt.codePage (else in the
+// code page guessed), and the store is written as a waveform data file
+// root/<station>/osc/<record name>.osc, the station's name as decoded from the record. The import
+// notes, the code page used among them, go to standard error. A record the reader or the
+// mapping refuses gives
 // "Text2" with the reader's message; an output that cannot be written "Text4" with the path.
 int ConvertComtradeFile(const std::string& src, const std::string& root, std::string& outPath,
                         std::string& msg, const ConvOptions& opt);

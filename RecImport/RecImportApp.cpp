@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/Encoding.h"
 #include "record/Comtrade.h"
+#include "record/ComtradeImport.h"
 #include "platform/Ini.h"
 #include "platform/Paths.h"
 #include "platform/ProgramEntry.h"
@@ -57,6 +60,8 @@ ConvOptions ReadConvOptions(const std::string& ini) {
     o.useDcColor = platform::IniGetInt(ini, "Set", "UseRbq5kDcColor", 0);
     o.dcColor = platform::IniGetInt(ini, "Set", "DcColor", 0);
     o.dataName = platform::IniGetInt(ini, "Set", "QuenaraDataName", 0);
+    o.codePage = platform::IniGetString(ini, "Set", "CodePage", "");
+    o.codePageFrom = "CodePage in [Set] of " + ini;
     o.text2 = platform::IniGetString(ini, "Message", "Text2", o.text2);
     o.text4 = platform::IniGetString(ini, "Message", "Text4", o.text4);
     return o;
@@ -101,7 +106,25 @@ int RunRecImport(const std::vector<std::string>& args, const RecImportEnv& env) 
     sleepFor(platform::IniGetWaitMs(ini, "Set", "PreSleep", 1000));
     platform::EnsureDirectory(root);
 
-    const ConvOptions opt = ReadConvOptions(ini);
+    ConvOptions opt = ReadConvOptions(ini);
+    // The switch /CodePage=NAME after the source wins over the INI file's; a name that is no
+    // code page the converter knows is said on standard error and the code page is guessed.
+    for (size_t i = 2; i < args.size(); ++i) {
+        if (args[i].rfind(kCodePageSwitch, 0) != 0) continue;
+        opt.codePage = args[i].substr(std::strlen(kCodePageSwitch));
+        opt.codePageFrom = "the switch " + args[i];
+    }
+    if (!opt.codePage.empty()) {
+        const std::string page = comtrade::CodePageNamed(opt.codePage);
+        if (page.empty()) {
+            std::string known;
+            for (const std::string& p : comtrade::CodePages()) known += (known.empty() ? "" : ", ") + p;
+            std::fprintf(stderr, "%s: '%s' is no code page the converter knows (%s): the code page of "
+                         "a COMTRADE record's names is guessed\n",
+                         opt.codePageFrom.c_str(), opt.codePage.c_str(), known.c_str());
+        }
+        opt.codePage = page;
+    }
     std::string outPath, msg;
     const bool converted = comtrade::IsComtradePath(source)
                                ? ConvertComtradeFile(source, root, outPath, msg, opt)

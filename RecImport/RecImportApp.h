@@ -30,8 +30,12 @@ ConvOptions ReadConvOptions(const std::string& iniPath);
 // line), creating the list's folder when it is missing. True when the whole line was written.
 bool AppendPrintListLine(const std::string& listPath, const std::string& line);
 
+// The switch that names the code page of a COMTRADE record's names: "/CodePage=CP1251".
+inline constexpr const char* kCodePageSwitch = "/CodePage=";
+
 // args[0] is the program, args[1] the source file, later arguments may hold the switches "/Del",
-// "/AutoPrint" and "/NoDisp". Returns the exit status: 0 on success, 1 after a failure.
+// "/AutoPrint", "/NoDisp" and kCodePageSwitch. Returns the exit status: 0 on success, 1 after a
+// failure.
 int RunRecImport(const std::vector<std::string>& args, const RecImportEnv& env);
 
 // The environment of the real program: platform sleep, registry, process start; message is left

@@ -44,6 +44,21 @@ void CalcDftPhasor(const int16_t* last, int32_t n, double correctionDeg, double 
 void CalcDftPhasorScaled(const int16_t* last, int32_t n, double correctionDeg, double scale,
                          double out[2]);
 
+// The noise floor: a one-cycle window of raw samples holds a signal, not only the recorder's
+// noise, when its RMS is above kCalcSignalFloorCounts counts and its fundamental (the one-cycle
+// Fourier component's RMS) carries at least kCalcSignalFundamentalShare of that RMS. Noise
+// spreads over every frequency, so that its fundamental is only about sqrt(2 / N) of its RMS
+// (0.18 at 64 samples a cycle), whatever its size; a mains wave's is nearly all of it (0.58 even
+// for a fully offset fault current).
+inline constexpr double kCalcSignalFloorCounts = 12.0;
+inline constexpr double kCalcSignalFundamentalShare = 0.5;
+// The floor on a window of whole cycles whose raw RMS and raw fundamental RMS (in counts) are
+// known.
+bool CalcSignalAboveFloor(double rawRms, double rawFundamentalRms);
+// The floor on the window itself, whose raw RMS (CalcRms with scale 1) is known; false for a
+// null window or n < 1.
+bool CalcWindowHoldsSignalAtRms(const int16_t* last, int32_t n, double rawRms);
+
 // Lag of the signal behind the reference in degrees, in [1e-6, 360] (in phase gives 360); exactly
 // 0.0 when both pointers designate the same sample. The result is the lag plus the signal
 // correction minus the reference correction, folded into that range.

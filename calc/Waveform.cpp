@@ -69,6 +69,18 @@ double CalcRms(const int16_t* last, int32_t n, double scale) {
     return std::sqrt(static_cast<double>(SquareSum(last, n)) / n) * scale;
 }
 
+bool CalcSignalAboveFloor(double rawRms, double rawFundamentalRms) {
+    return rawRms > kCalcSignalFloorCounts &&
+           rawFundamentalRms >= kCalcSignalFundamentalShare * rawRms;
+}
+
+bool CalcWindowHoldsSignalAtRms(const int16_t* last, int32_t n, double rawRms) {
+    if (last == nullptr || n < 1 || !(rawRms > kCalcSignalFloorCounts)) return false;
+    double f[2] = {};
+    CalcDftPhasorScaled(last, n, 0.0, 1.0, f);
+    return CalcSignalAboveFloor(rawRms, std::hypot(f[0], f[1]));
+}
+
 double CalcRmsOfDifference(const int16_t* lastA, const int16_t* lastB, int32_t n, double scale) {
     if (n < 1) return -1.0;
     const int16_t* a = lastA - (n - 1);

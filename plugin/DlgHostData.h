@@ -157,6 +157,11 @@ inline constexpr int kPluginSlotCount = 20;
 // Messages a plug-in sends to the viewer's main window.
 inline constexpr uint32_t kMsgPluginClosed = 0x405;       // wParam: own command id, lParam 0
 inline constexpr uint32_t kMsgEditRelayElements = 0x411;  // wParam: registration index
+// A name of the record for people, sent (the answer is the result): wParam holds the field
+// (names::Field) in its high word and the store's channel (0-55) in its low word; the result is
+// the name as a NUL-terminated UTF-8 text that stays the host's (valid until the next such
+// message), or 0 when the host does not answer.
+inline constexpr uint32_t kMsgRecordName = 0x420;
 
 // Command ids carried in the table.
 inline constexpr int32_t kIdHardCopy = 32839;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "common/LangText.h"
+#include "platform/Encoding.h"
+#include "platform/FixedStr.h"
 
 namespace plugin {
 
@@ -72,6 +74,33 @@ const OscChannelRecord* HostView::Channel(int c) const {
     if (d_ == nullptr || c < 0 || c >= kStoredChannels) return nullptr;
     return d_->channel[c];
 }
+
+std::string HostView::Name(names::Field field, int channel) const {
+    if (d_ == nullptr) return {};
+    const OscChannelRecord* ch = nullptr;
+    if (field == names::Field::Channel || field == names::Field::Circuit) {
+        ch = channel >= kStoredChannels ? ComputedChannel(channel - kStoredChannels)
+                                        : Channel(channel);
+        if (ch == nullptr) return {};
+    } else if (d_->header == nullptr) {
+        return {};
+    }
+    if (names_ != nullptr)
+        if (std::optional<std::string> answer = names_->Name(field, channel)) return *answer;
+    const OscFileHeader* h = d_->header;
+    switch (field) {
+        case names::Field::Station: return platform::Cp932ToUtf8(platform::FixedStr(h->SSName));
+        case names::Field::Device: return platform::Cp932ToUtf8(platform::FixedStr(h->GroupName));
+        case names::Field::Channel: return platform::Cp932ToUtf8(platform::FixedStr(ch->Name));
+        case names::Field::Circuit: return platform::Cp932ToUtf8(platform::FixedStr(ch->Element));
+    }
+    return {};
+}
+
+std::string HostView::ChannelName(int c) const { return Name(names::Field::Channel, c); }
+std::string HostView::CircuitName(int c) const { return Name(names::Field::Circuit, c); }
+std::string HostView::StationName() const { return Name(names::Field::Station, 0); }
+std::string HostView::DeviceName() const { return Name(names::Field::Device, 0); }
 
 const int16_t* HostView::Window(int c, int32_t p) const {
     if (d_ == nullptr || c < 0 || c >= kAnalogChannels) return nullptr;

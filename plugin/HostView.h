@@ -6,11 +6,25 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "common/LineConstRecord.h"
 #include "plugin/DlgHostData.h"
+#include "record/ShownNames.h"
 
 namespace plugin {
+
+// Where a window asks the record's names for people (UTF-8): the viewer's record layer answers
+// them (names::Shown). The viewer's own windows ask it directly; a plug-in asks the viewer
+// through a message to its host window (kMsgRecordName). No answer (no viewer) reads the table's
+// field as it stands.
+class NameSource {
+public:
+    virtual ~NameSource() = default;
+    // channel: the store's channel (0-55) for a channel's name or line; 0 for the other fields.
+    virtual std::optional<std::string> Name(names::Field field, int channel) const = 0;
+};
 
 // One record of the loaded record's line-constant table, decoded.
 using LineConstant = LineConstRecord;
@@ -18,7 +32,8 @@ using LineConstant = LineConstRecord;
 class HostView {
 public:
     HostView() = default;
-    explicit HostView(const DlgHostData* data) : d_(data) {}
+    explicit HostView(const DlgHostData* data, const NameSource* names = nullptr)
+        : d_(data), names_(names) {}
 
     bool Valid() const { return d_ != nullptr && d_->disp != nullptr && d_->setting != nullptr; }
     const DlgHostData* Data() const { return d_; }
@@ -49,6 +64,14 @@ public:
 
     // Channel record of stored channel c (0-47), or null.
     const OscChannelRecord* Channel(int c) const;
+
+    // The record's names for people (UTF-8), as the name source answers them: the name and the
+    // line (Element) of channel c (0-47 stored, 48-55 computed), the station and the group.
+    // "" for a channel the table does not hold.
+    std::string ChannelName(int c) const;
+    std::string CircuitName(int c) const;
+    std::string StationName() const;
+    std::string DeviceName() const;
 
     // Pointer to the last sample of the one-cycle window of analog channel c ending at cursor
     // position p, or null unless 0 <= c <= 15, N >= 1, N <= p < CommonLength, StartIndex[c] >= 0
@@ -110,7 +133,10 @@ public:
     void SetSpectorFirst(int32_t value) const;
 
 private:
+    std::string Name(names::Field field, int channel) const;
+
     const DlgHostData* d_ = nullptr;
+    const NameSource* names_ = nullptr;
 };
 
 }  // namespace plugin

@@ -171,9 +171,29 @@ ModuleState& State() {
     return state;
 }
 
+namespace {
+
+// The record's names, asked of the viewer (its one name service) by a message to its window.
+class HostNames : public NameSource {
+public:
+    std::optional<std::string> Name(names::Field field, int channel) const override {
+        QObject* host = State().host;
+        if (host == nullptr || channel < 0 || channel > 0xFFFF) return std::nullopt;
+        const intptr_t answer = platform::SendMessage(
+            host, kMsgRecordName,
+            platform::MakeWParam(static_cast<uint32_t>(channel), static_cast<uint32_t>(field)),
+            0);
+        if (answer == 0) return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(answer));
+    }
+};
+
+}  // namespace
+
 HostView Host() {
     ModuleState& s = State();
-    return HostView(s.initialized ? &s.data : nullptr);
+    static const HostNames names;
+    return HostView(s.initialized ? &s.data : nullptr, &names);
 }
 
 int Initialize(const Definition& def, void* host, char* nameBuffer, DlgHostData* data) noexcept {
@@ -182,6 +202,7 @@ int Initialize(const Definition& def, void* host, char* nameBuffer, DlgHostData*
         if (s.initialized || data == nullptr || data->disp == nullptr || data->setting == nullptr)
             return 0;
         s.data = *data;
+        s.host = static_cast<QObject*>(host);
         std::unique_ptr<ResultObject> obj(def.create(static_cast<QObject*>(host)));
         if (!obj) return 0;
         if (nameBuffer != nullptr) CopyMenuText(nameBuffer, def.menuText(HostView(&s.data)));
@@ -288,6 +309,7 @@ int InitializeCursorSet(const CursorSetDefinition& def, void* host, char* nameBu
         if (s.initialized || data == nullptr || data->disp == nullptr || data->setting == nullptr)
             return 0;
         s.data = *data;
+        s.host = static_cast<QObject*>(host);
         for (int c = 0; c < kCursors; ++c) {
             try {
                 set.objects[c] = def.create(static_cast<QObject*>(host), c);

@@ -139,9 +139,10 @@ struct ModuleState {
     int32_t ownId = 0;
     bool initialized = false;  // DlgInitialize succeeded (and code 3 has not come yet)
     DlgHostData data{};
+    QObject* host = nullptr;  // the viewer's main window, which answers the record's names
 };
 ModuleState& State();
-// The host table as copied by DlgInitialize.
+// The host table as copied by DlgInitialize, its names asked of the host window.
 HostView Host();
 
 // The entry points' common behaviour. Every exception is caught and answered with 0; after a

@@ -133,14 +133,11 @@ bool WindowHoldsSignal(const int16_t* last, int32_t n) {
 }
 
 bool WindowHoldsSignalAtRms(const int16_t* last, int32_t n, double rawRms) {
-    if (last == nullptr || n < 1 || !(rawRms > kSignalFloorCounts)) return false;
-    double f[2] = {};
-    CalcDftPhasorScaled(last, n, 0.0, 1.0, f);
-    return SignalAboveFloor(rawRms, std::hypot(f[0], f[1]));
+    return CalcWindowHoldsSignalAtRms(last, n, rawRms);
 }
 
 bool SignalAboveFloor(double rawRms, double rawFundamentalRms) {
-    return rawRms > kSignalFloorCounts && rawFundamentalRms >= kSignalFundamentalShare * rawRms;
+    return CalcSignalAboveFloor(rawRms, rawFundamentalRms);
 }
 
 bool AnyWindowHoldsSignal(const int16_t* const* windows, int count, int32_t n) {

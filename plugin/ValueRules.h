@@ -44,16 +44,12 @@ bool ChannelUsable(const OscChannelRecord& ch);
 // (ChannelUsable) and takes part in phase work (IsPhaseUsableChannel: not a DC channel, not a
 // recorder unit).
 bool PhasorUsable(const OscChannelRecord& ch);
-// The noise floor: a one-cycle window of raw samples holds a signal, not only the recorder's
-// noise, when its RMS is above kSignalFloorCounts counts and its fundamental (the one-cycle
-// Fourier component's RMS) carries at least kSignalFundamentalShare of that RMS. Noise spreads
-// over every frequency, so that its fundamental is only about sqrt(2 / N) of its RMS (0.18 at 64
-// samples a cycle), whatever its size; a mains wave's is nearly all of it (0.58 even for a fully
-// offset fault current). Whatever is worked out from a wave's shape rather than its size takes
-// this floor: the frequency, the phase angles, the harmonic ratios, the spectrum, the powers, the
-// symmetrical components and the impedances; a window below it shows dashes there.
-inline constexpr double kSignalFloorCounts = 12.0;
-inline constexpr double kSignalFundamentalShare = 0.5;
+// The noise floor of the calculation library (CalcWindowHoldsSignalAtRms): whatever is worked
+// out from a wave's shape rather than its size takes it: the frequency, the phase angles, the
+// harmonic ratios, the spectrum, the powers, the symmetrical components and the impedances; a
+// window below it shows dashes there.
+inline constexpr double kSignalFloorCounts = kCalcSignalFloorCounts;
+inline constexpr double kSignalFundamentalShare = kCalcSignalFundamentalShare;
 bool WindowHoldsSignal(const int16_t* last, int32_t n);
 // The same where the window's raw RMS (CalcRms with scale 1) is already known.
 bool WindowHoldsSignalAtRms(const int16_t* last, int32_t n, double rawRms);

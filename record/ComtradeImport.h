@@ -21,6 +21,9 @@ namespace comtrade {
 
 // The code pages a name may be in, in the order they are tried; "UTF-8" first.
 const std::vector<std::string>& CodePages();
+// The code page of CodePages() a name given by a person stands for, ignoring case ("cp1251",
+// and either half of "CP1252/Latin-1"); empty when it names none.
+std::string CodePageNamed(const std::string& name);
 // The most plausible code page of a text's bytes: "UTF-8" when they are valid UTF-8 (and so
 // for plain ASCII), else the likeliest of the others.
 std::string GuessCodePage(const std::string& bytes);
@@ -45,8 +48,9 @@ std::vector<ChannelRow> AnalogRows(const Record& r, const std::string& codePage)
 std::vector<ChannelRow> DigitalRows(const Record& r, const std::string& codePage);
 
 // The default: complete three-phase sets first (voltages before currents of a circuit), then the
-// rest in file order; digital channels that change state first, then the rest in file order.
-Selection DefaultSelection(const Record& r);
+// rest in file order; digital channels that change state first, then the rest in file order. The
+// names are read in the code page given, else in the one guessed from the configuration.
+Selection DefaultSelection(const Record& r, const std::string& codePage = {});
 
 // True when the record has more channels than the store holds (the selection dialog is then
 // offered).
@@ -97,7 +101,13 @@ struct ImportInfo {
     Selection selection;
     std::string dataPath;
     bool textsInCodePage = false;
+    // The reference of the phase angles the load set (Disp.Kijun_ch and Kijun_ch2), so that a
+    // user's choice since is told from it.
+    int32_t reference = -1, referenceSlot = -1;
 };
+
+// The start of the import note that names the reference of the phase angles.
+inline constexpr const char* kReferenceNote = "the reference for phase angles is ";
 
 // The import information of the record in the store; reset (fromComtrade false) by every load
 // of another record through the per-record clear list.
@@ -111,7 +121,9 @@ int64_t StartFractionNanoseconds(const RecordStore& s);
 // Maps the record onto the store with the selection. A record that cannot be mapped (no steady
 // rate, fewer than 8 samples per cycle or more than the store holds, no rows, no channel whose
 // values the store can hold) returns false with `error` (UTF-8) and leaves the store as it was. On success the store holds a record as a CSV text record's load leaves it
-// (phase sets built, time axis aligned, not modified, FileExist 1) and CurrentImport() its notes.
+// (phase sets built, time axis aligned, not modified, FileExist 1) and CurrentImport() its notes;
+// the reference of the phase angles is the voltage of phase A of the first complete three-phase
+// set that carries an AC signal, else the first channel that carries one (noted).
 bool MapIntoStore(const Record& r, const Selection& sel, std::string& error);
 
 // What a program already knows of the record it loads: the data file the user named for it,
@@ -121,6 +133,10 @@ bool MapIntoStore(const Record& r, const Selection& sel, std::string& error);
 struct LoadChoices {
     std::string dataPath;                // empty: the data file beside the configuration
     std::optional<Selection> selection;  // empty: the default, or what `choose` answers
+    std::string codePage;                // of the names, one of CodePages(); empty: guessed
+    // The reference of the phase angles a user chose for the record (Disp.Kijun_ch and
+    // Kijun_ch2): it stays, where the record still has that channel; -1: the load chooses.
+    int32_t reference = -1, referenceSlot = -1;
 };
 
 // The whole road for a program: reads the files at path, asks `choose` for the selection when

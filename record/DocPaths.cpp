@@ -10,6 +10,7 @@
 #include "common/TimeText.h"
 #include "record/ComtradeImport.h"
 #include "record/RecordStore.h"
+#include "record/ShownNames.h"
 
 namespace {
 
@@ -156,8 +157,8 @@ std::string FormatDocumentTitle(const std::string& frameworkTitle) {
                       d[0] * 256 + d[1], d[4], d[5], d[6], sub);
     }
     std::string title = text;
-    // The group name is record text (code page 932); the path is a native file name.
-    title += platform::Cp932ToUtf8(platform::FixedStr(h.GroupName));
+    // The group name as people read it; the path is a native file name.
+    title += names::DeviceName();
     if (GetDocPathFlags().hasFileName == 1) title = title + " [" + s.DocPath + "]";
     return title;
 }

@@ -699,6 +699,10 @@ bool CMainFrame::event(QEvent* e) {
                 platform::MessageMap<CMainFrame>::Fn([](CMainFrame*, uintptr_t w, intptr_t) {
                     return PluginHost::OnEditRelayElements(w);
                 }))
+            .On(kMsgRecordName,
+                platform::MessageMap<CMainFrame>::Fn([](CMainFrame*, uintptr_t w, intptr_t) {
+                    return PluginHost::OnRecordName(w);
+                }))
             .On(platform::WM_COMMAND, &CMainFrame::OnCommandMessage);
     if (map.Dispatch(this, e)) return true;
     if (platform::WindowMessageEvent* m = platform::AsWindowMessage(e)) {

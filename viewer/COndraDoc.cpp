@@ -11,6 +11,7 @@
 #include "record/ComputedChannels.h"
 #include "record/DocPaths.h"
 #include "record/OscFile.h"
+#include "record/ShownNames.h"
 #include "record/RecordStore.h"
 #include "viewer/ComtradeFeatures.h"
 #include "viewer/core/StartupCore.h"
@@ -71,10 +72,16 @@ bool COndraDoc::OnSaveDocument(const std::string& path) {
     DocPathsBeforeSave(path);
     BoxSink sink;
     OscFileWriter writer(sink);
+    // Names shown in full that code page 932 cannot spell go into the file with '?': the record
+    // is saved, and the save says so once.
+    const std::string unkept = names::UnkeptNamesMessage(names::NamesCp932CannotKeep());
     if (!writer.SaveFile(path)) return false;
     DocPathsAfterSave(path);
     Store().SamplesCorrected = 0;
     SetModified(false);
+    if (!unkept.empty())
+        platform::ShowMessageBox(GetFrame(), unkept, platform::AppCaption(),
+                                 platform::MB_OK | platform::MB_ICONINFORMATION);
     return true;
 }
 

@@ -192,6 +192,12 @@ bool ReopenComtradeRecord(const std::string& codePage) {
     choices.dataPath = info.dataPath;
     choices.selection = info.selection;
     choices.selection->codePage = codePage;
+    // A reference of the phase angles the user chose since the load stays.
+    const ViewerState& d = Store().Disp;
+    if (d.Kijun_ch != info.reference || d.Kijun_ch2 != info.referenceSlot) {
+        choices.reference = d.Kijun_ch;
+        choices.referenceSlot = d.Kijun_ch2;
+    }
     const std::string path = info.path;
     PendingChoices() = choices;
     OpenRecordFromUser(path);

@@ -8,6 +8,7 @@
 
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/Text.h"
+#include "platform/qt/WindowMessage.h"
 #include "plugin/DlgHostData.h"
 #include "plugin/HostDataFill.h"
 #include "viewer/core/DialogRules.h"
@@ -101,6 +102,42 @@ void FillHostData() {
 }
 
 const DlgHostData* HostData() { return &S().data; }
+
+namespace {
+class RecordNames : public plugin::NameSource {
+public:
+    std::optional<std::string> Name(names::Field field, int channel) const override {
+        switch (field) {
+            case names::Field::Station: return names::StationName();
+            case names::Field::Device: return names::DeviceName();
+            case names::Field::Channel:
+            case names::Field::Circuit:
+                if (channel < 0 || channel >= kAllChannels) return std::nullopt;
+                return field == names::Field::Channel ? names::ChannelName(channel)
+                                                      : names::CircuitName(channel);
+        }
+        return std::nullopt;
+    }
+};
+}  // namespace
+
+const plugin::NameSource& Names() {
+    static const RecordNames names;
+    return names;
+}
+
+plugin::HostView View() { return plugin::HostView(HostData(), &Names()); }
+
+intptr_t OnRecordName(uintptr_t wParam) {
+    const uint32_t field = platform::HiWord(wParam);
+    if (field > static_cast<uint32_t>(names::Field::Circuit)) return 0;
+    std::optional<std::string> name =
+        Names().Name(static_cast<names::Field>(field), static_cast<int>(platform::LoWord(wParam)));
+    if (!name) return 0;
+    static std::string answer;
+    answer = std::move(*name);
+    return reinterpret_cast<intptr_t>(answer.c_str());
+}
 
 void OnFrameCreated(QWidget* frame, QMenu* analyzeMenu) {
     HostState& s = S();

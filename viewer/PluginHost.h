@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "record/RecordStore.h"
+#include "plugin/HostView.h"
 #include "plugin/PluginSlot.h"
 
 class QWidget;
@@ -38,6 +39,14 @@ int Count();
 
 // The table handed to the plug-ins (filled by FillHostData).
 const DlgHostData* HostData();
+// The record's names for people from the record layer (names::Shown): what the viewer's own
+// windows read, and what a plug-in's kMsgRecordName is answered with.
+const plugin::NameSource& Names();
+// The table as the viewer's own windows read it: HostData() with Names().
+plugin::HostView View();
+// kMsgRecordName: the name (wParam: field in the high word, channel in the low word) as a
+// NUL-terminated UTF-8 text kept until the next call; 0 for a field or channel there is not.
+intptr_t OnRecordName(uintptr_t wParam);
 // Kind and menu text (CP932) of slot n after OnFrameCreated; 0 / empty for another n.
 int Kind(int slot);
 std::string MenuText(int slot);

@@ -4,16 +4,15 @@
 
 #include <vector>
 
-#include "platform/FixedStr.h"
 #include "platform/qt/Draw.h"
 #include "platform/qt/Fonts.h"
-#include "platform/qt/Text.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
 #include "viewer/Panes.h"
 #include "viewer/ViewerMessages.h"
 #include "viewer/core/FrameCore.h"
 #include "record/OscFile.h"
+#include "record/ShownNames.h"
 
 using namespace viewer;
 
@@ -22,8 +21,8 @@ COndraView::PrintEngine& Engine() {
     static COndraView::PrintEngine e;
     return e;
 }
-QString Text(const char* field, size_t n) {
-    return platform::FromCp932(platform::FixedStr(field, n));
+QString Utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // Where both side panes write a channel's row, level with its trace: every analog channel at its
@@ -172,8 +171,8 @@ void CYousoView::paintEvent(QPaintEvent*) {
         if (d.Select[ch] == 1) p.fillRect(QRect(0, row.textTop - 3, 320, 16), band);
         p.setPen(platform::ColorFromRgbRef(ch < kAnalogChannels ? AnalogColour(r.color)
                                                                 : DigitalColour(r.color)));
-        platform::DrawTextTop(p, 4, row.textTop, Text(r.Name, sizeof r.Name));
-        platform::DrawTextTop(p, 200, row.textTop, Text(r.Element, sizeof r.Element));
+        platform::DrawTextTop(p, 4, row.textTop, Utf8(names::ChannelName(ch)));
+        platform::DrawTextTop(p, 200, row.textTop, Utf8(names::CircuitName(ch)));
     }
 }
 

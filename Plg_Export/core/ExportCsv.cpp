@@ -1,5 +1,7 @@
 #include "Plg_Export/core/ExportCsv.h"
 
+#include "platform/Encoding.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -57,10 +59,6 @@ bool AppendWithin(std::string& line, const std::string& piece) {
     if (line.size() + piece.size() > kLineLimit) return false;
     line += piece;
     return true;
-}
-
-std::string Bounded(const char* text, size_t size) {
-    return std::string(text, strnlen(text, size));
 }
 
 // What the three-phase items take of their channels, looked up once per export: the element's
@@ -458,15 +456,33 @@ bool SmallCurrent(const plugin::HostView& host, const OscChannelRecord* ch) {
 // ---------------------------------------------------------------------------------------------
 // Header
 
-std::string ChannelSettingBlock(const plugin::HostView& host, const ChannelTable& table) {
-    std::string out = GetLangText(host.Language(), 129);
+bool NamesNeedUtf8(const plugin::HostView& host, const ChannelTable& table) {
     for (int e = 0; e < table.count; ++e) {
-        const OscChannelRecord* ch = host.Channel(table.channel[e]);
-        out += table.label[e];
+        if (host.Channel(table.channel[e]) == nullptr) continue;
+        if (!names::Cp932Spells(host.ChannelName(table.channel[e])) ||
+            !names::Cp932Spells(host.CircuitName(table.channel[e])))
+            return true;
+    }
+    return false;
+}
+
+std::string ChannelSettingBlock(const plugin::HostView& host, const ChannelTable& table,
+                                bool utf8) {
+    // Language texts and labels are CP932; in a UTF-8 text they are converted.
+    const auto text = [utf8](const std::string& cp932) {
+        return utf8 ? platform::Cp932ToUtf8(cp932) : cp932;
+    };
+    const auto name = [utf8](const std::string& shown) {
+        return utf8 ? shown : platform::Utf8ToCp932(shown);
+    };
+    std::string out = text(GetLangText(host.Language(), 129));
+    for (int e = 0; e < table.count; ++e) {
+        const bool used = host.Channel(table.channel[e]) != nullptr;
+        out += text(table.label[e]);
         out += ',';
-        if (ch != nullptr) out += Bounded(ch->Name, sizeof ch->Name);
+        if (used) out += name(host.ChannelName(table.channel[e]));
         out += ',';
-        if (ch != nullptr) out += Bounded(ch->Element, sizeof ch->Element);
+        if (used) out += name(host.CircuitName(table.channel[e]));
         out += "\r\n";
     }
     out += "\r\n";
@@ -720,11 +736,13 @@ void ForEachRowPosition(const plugin::HostView& host, const ExportOptions& opts,
 bool WriteCsv(const plugin::HostView& host, const ExportOptions& opts,
               const std::function<bool(std::string_view bytes)>& put) {
     const ChannelTable table = SetupChannelTable(host, opts.mode, opts.channelNumber);
-    std::string out = ChannelSettingBlock(host, table);
+    const bool utf8 = NamesNeedUtf8(host, table);
+    std::string out = utf8 ? std::string("\xEF\xBB\xBF") : std::string();
+    out += ChannelSettingBlock(host, table, utf8);
     const HeaderLines h = BuildHeaderLines(host, table, opts);
-    out += h.caption;
+    out += utf8 ? platform::Cp932ToUtf8(h.caption) : h.caption;
     out += "\r\n";
-    out += h.columns;
+    out += utf8 ? platform::Cp932ToUtf8(h.columns) : h.columns;
     out += "\r\n";
     bool ok = true;
     RowWriter rows(host, table, opts);

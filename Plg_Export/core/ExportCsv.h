@@ -1,4 +1,6 @@
-// The text export: calculated values of a time range of the record as CSV text (CP932, CR LF).
+// The text export: calculated values of a time range of the record as CSV text (CR LF), in CP932,
+// or in UTF-8 after a byte-order mark when a channel's name or line as people read it has
+// characters CP932 cannot spell.
 // The channel table of the chosen mode, the two header lines, one row per sample position and the
 // cell formats are built here without Qt from the bounded host view; the dialog only collects the
 // options and hands the bytes to a file.
@@ -57,8 +59,14 @@ int UnitClass(const OscChannelRecord* ch);
 const char* UnitLetter(int unitClass);
 bool SmallCurrent(const plugin::HostView& host, const OscChannelRecord* ch);
 
-// "Channel setting" and one line per table entry (label, name, element), then an empty line.
-std::string ChannelSettingBlock(const plugin::HostView& host, const ChannelTable& table);
+// Whether a name or line of the table's channels (as the host's name service answers them) has
+// characters CP932 cannot spell: the text is then written in UTF-8.
+bool NamesNeedUtf8(const plugin::HostView& host, const ChannelTable& table);
+
+// "Channel setting" and one line per table entry (label, name, element), then an empty line; in
+// CP932, or in UTF-8 when utf8 is set.
+std::string ChannelSettingBlock(const plugin::HostView& host, const ChannelTable& table,
+                                bool utf8 = false);
 
 // The caption line and the column line, without their line ends.
 struct HeaderLines {
@@ -86,7 +94,8 @@ void AppendFixed(std::string& out, double v, int width, int precision);
 void ForEachRowPosition(const plugin::HostView& host, const ExportOptions& opts,
                         const std::function<bool(int32_t p)>& row);
 
-// The whole text, handed to put in pieces; false as soon as put fails.
+// The whole text, handed to put in pieces (UTF-8 ones start with the byte-order mark EF BB BF);
+// false as soon as put fails.
 bool WriteCsv(const plugin::HostView& host, const ExportOptions& opts,
               const std::function<bool(std::string_view bytes)>& put);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "common/OscLayout.h"
@@ -51,6 +52,33 @@ Phase TokenPhase(const std::string& token, bool bareAllowed) {
             return DesignatorPhase(t.substr(2));
     }
     return kNoPhase;
+}
+
+bool IsLineToLine(Phase p) { return p == kPhAB || p == kPhBC || p == kPhCA; }
+
+// Whether a name's token holds two phase marks after its quantity letter, as a line-to-line
+// quantity's does in either order (Uab, Vbc, U12, U21, UL1L2, IL3L1, Urs).
+bool TwoPhaseMarks(const std::string& token) {
+    const std::string t = Upper(token);
+    if (t.size() < 3 || !(t[0] == 'V' || t[0] == 'U' || t[0] == 'I')) return false;
+    const std::string_view marks = std::string_view(t).substr(1);
+    if (marks.size() == 2) {
+        for (const std::string_view family : {"ABC", "RST", "123"}) {
+            const size_t a = family.find(marks[0]), b = family.find(marks[1]);
+            if (a != std::string_view::npos && b != std::string_view::npos && a != b) return true;
+        }
+        return false;
+    }
+    return marks.size() == 4 && marks[0] == 'L' && marks[2] == 'L' && marks[1] != marks[3] &&
+           marks[1] >= '1' && marks[1] <= '3' && marks[3] >= '1' && marks[3] <= '3';
+}
+
+// A phase letter A, B or C that ends a token of a name (HCSA, BUS2B, "Phase A"): a mark only
+// where three names alike but for it form a set.
+Phase TrailingPhaseLetter(const std::string& token) {
+    if (token.empty()) return kNoPhase;
+    const char c = static_cast<char>(token.back() & ~0x20);
+    return c == 'A' ? kPhA : c == 'B' ? kPhB : c == 'C' ? kPhC : kNoPhase;
 }
 
 std::vector<std::string> Tokens(const std::string& text) {
@@ -215,10 +243,69 @@ std::vector<int> CircuitNumbers(const std::vector<ChannelClass>& classes,
     return out;
 }
 
+UnitCode UnitOnSide(const std::string& utf8, char ps) {
+    const std::string text = Trim(utf8);
+    const size_t slash = text.find('/');
+    if (slash == std::string::npos || text.find('/', slash + 1) != std::string::npos)
+        return UnitOf(text);
+    const UnitCode secondary = UnitOf(text.substr(0, slash));
+    const UnitCode primary = UnitOf(text.substr(slash + 1));
+    if (!secondary.known || !primary.known || secondary.quantity != primary.quantity)
+        return UnitOf(text);
+    const bool onSecondary = ps == 'S' || ps == 's';
+    UnitCode u = onSecondary ? secondary : primary;
+    u.exact = false;
+    u.compound = true;
+    u.secondarySide = onSecondary;
+    return u;
+}
+
+namespace {
+
+// A ccbm field that says what a channel is rather than which circuit it belongs to: a phase
+// ("a", "L1", "Va"), or a quantity's letter ("c", "v", "I", "U", as EMTP-type programs write).
+bool NamesNoCircuit(const std::string& circuitUtf8) {
+    const std::string t = Lower(Trim(circuitUtf8));
+    return TokenPhase(LatinTwins(t), true) != kNoPhase || t == "c" || t == "v" || t == "i" ||
+           t == "u";
+}
+
+// The mark of a phase in a name's token: its designator's letters at the token's end ("a" of
+// Va, "L1" of IL1, "1" of U1), and the family of designators it is one of.
+struct Mark {
+    size_t length = 0;
+    char family = 0;  // 'a' A B C, 'r' R S T, '1' 1 2 3, 'l' L1 L2 L3, 'n' the residual
+};
+
+Mark MarkOf(const std::string& token, Phase p) {
+    const std::string t = Upper(token);
+    Mark m;
+    if (p == kPhN) {
+        m.family = 'n';
+        return m;
+    }
+    const size_t n = t.size();
+    if (n >= 2 && t[n - 2] == 'L' && t[n - 1] >= '1' && t[n - 1] <= '3') {
+        m.length = 2;
+        m.family = 'l';
+        return m;
+    }
+    m.length = 1;
+    const char c = n > 0 ? t[n - 1] : 0;
+    m.family = (c == 'R' || c == 'S' || c == 'T') ? 'r' : (c >= '1' && c <= '3') ? '1' : 'a';
+    return m;
+}
+
+}  // namespace
+
 std::vector<ChannelClass> ClassesOf(const Record& r, const std::string& codePage) {
+    // What each channel's ph field and name say of its phase.
     struct Read {
-        Phase field = kNoPhase, circuitPhase = kNoPhase, name = kNoPhase;
+        Phase field = kNoPhase;
         std::string fieldText;
+        Phase name = kNoPhase;  // the phase its name's mark names
+        std::string pattern;    // the name with the mark taken out, and the mark's family
+        bool inSet = false;     // of a complete A/B/C triple of one pattern, quantity and unit
     };
     const size_t count = r.cfg.analog.size();
     std::vector<ChannelClass> out(count);
@@ -228,16 +315,35 @@ std::vector<ChannelClass> ClassesOf(const Record& r, const std::string& codePage
         ChannelClass& c = out[k];
         Read& rd = read[k];
         const std::string unitText = Trim(DecodeText(ch.unit, codePage));
-        c.unit = UnitOf(unitText);
+        c.unit = UnitOnSide(unitText, ch.ps);
         rd.fieldText = Upper(Trim(LatinTwins(DecodeText(ch.phase, codePage))));
         rd.field = TokenPhase(rd.fieldText, true);
         const std::string circuit = Trim(DecodeText(ch.circuit, codePage));
-        rd.circuitPhase = circuit.empty() ? kNoPhase : TokenPhase(LatinTwins(circuit), true);
-        const std::vector<std::string> tokens = Tokens(LatinTwins(DecodeText(ch.name, codePage)));
+        std::vector<std::string> tokens = Tokens(LatinTwins(DecodeText(ch.name, codePage)));
+        // The name's mark: the last token that names a phase after a quantity's letter (or a
+        // pair of them: a line-to-line quantity), else the last that ends in a phase letter,
+        // with every other token ending in the same letter (HCSA-LINA).
         int nameToken = -1;
-        for (int i = static_cast<int>(tokens.size()) - 1; i >= 0 && nameToken < 0; --i)
-            if (TokenPhase(tokens[static_cast<size_t>(i)], false) != kNoPhase) nameToken = i;
-        if (nameToken >= 0) rd.name = TokenPhase(tokens[static_cast<size_t>(nameToken)], false);
+        std::vector<bool> marked(tokens.size(), false);
+        for (int i = static_cast<int>(tokens.size()) - 1; i >= 0 && nameToken < 0; --i) {
+            const std::string& t = tokens[static_cast<size_t>(i)];
+            const Phase p = TokenPhase(t, false);
+            if (TwoPhaseMarks(t) || IsLineToLine(p)) {
+                c.lineToLine = true;
+                nameToken = i;
+            } else if (p != kNoPhase) {
+                rd.name = p;
+                nameToken = i;
+            }
+        }
+        if (nameToken >= 0) {
+            marked[static_cast<size_t>(nameToken)] = true;
+        } else {
+            for (int i = static_cast<int>(tokens.size()) - 1; i >= 0 && rd.name == kNoPhase; --i)
+                rd.name = TrailingPhaseLetter(tokens[static_cast<size_t>(i)]);
+            for (size_t i = 0; i < tokens.size() && rd.name != kNoPhase; ++i)
+                marked[i] = TrailingPhaseLetter(tokens[i]) == rd.name;
+        }
         // An empty unit: a voltage or current when the name says so.
         if (unitText.empty()) {
             const Quantity q = NameQuantity(tokens, nameToken);
@@ -250,24 +356,56 @@ std::vector<ChannelClass> ClassesOf(const Record& r, const std::string& codePage
             }
         }
         c.quantity = c.unit.quantity;
-        // The circuit: the ccbm field unless it only names a phase, else what the name holds
-        // besides its phase (a record of no named circuits is one circuit).
-        if (!circuit.empty() && rd.circuitPhase == kNoPhase) {
-            c.circuit = Lower(circuit);
-        } else if (nameToken >= 0) {
-            for (int i = 0; i < static_cast<int>(tokens.size()); ++i) {
-                if (i == nameToken) continue;
-                if (!c.circuit.empty()) c.circuit += ' ';
-                c.circuit += Lower(tokens[static_cast<size_t>(i)]);
+        // The circuit: the ccbm field unless it says what the channel is, else what the name
+        // holds besides its mark (a record of no named circuits is one circuit).
+        const bool circuitNamed = !circuit.empty() && !NamesNoCircuit(circuit);
+        if (circuitNamed) c.circuit = Lower(circuit);
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            std::string t = Lower(tokens[i]);
+            if (marked[i] && rd.name != kNoPhase) {
+                const Mark m = MarkOf(tokens[i], rd.name);
+                rd.pattern += t.substr(0, t.size() - m.length) + '#' + m.family + ' ';
+                continue;
             }
+            rd.pattern += t + ' ';
+            // A name without a mark is no circuit of its own.
+            if (marked[i] || circuitNamed || (nameToken < 0 && rd.name == kNoPhase)) continue;
+            if (!c.circuit.empty()) c.circuit += ' ';
+            c.circuit += t;
         }
     }
-    // The ph field says nothing where every channel of a circuit that measures something has
-    // the same one (as some recorders write "1" or "A" on every channel); the names then tell.
+    // Names give phases only where three of them, alike but for their marks, name A, B and C of
+    // one quantity in one unit within one circuit; the residual of a circuit's triple joins it.
+    const auto setKey = [&](size_t k) {
+        const ChannelClass& c = out[k];
+        return c.circuit + '\n' + read[k].pattern + '\n' + std::to_string(c.quantity) + ' ' +
+               c.unit.readAs + ' ' + NumberText(c.unit.factor);
+    };
+    const auto triple = [](Phase p) { return p == kPhA || p == kPhB || p == kPhC; };
+    std::map<std::string, unsigned> phasesOf;
+    for (size_t k = 0; k < count; ++k)
+        if (out[k].quantity != kNoQuantity && triple(read[k].name))
+            phasesOf[setKey(k)] |= 1u << read[k].name;
+    std::map<std::string, bool> setIn;  // circuit and quantity: a complete triple
+    constexpr unsigned kAbc = (1u << kPhA) | (1u << kPhB) | (1u << kPhC);
+    for (size_t k = 0; k < count; ++k) {
+        if (out[k].quantity == kNoQuantity || !triple(read[k].name)) continue;
+        read[k].inSet = phasesOf[setKey(k)] == kAbc;
+        if (read[k].inSet) setIn[out[k].circuit + '\n' + std::to_string(out[k].quantity)] = true;
+    }
+    for (size_t k = 0; k < count; ++k)
+        if (out[k].quantity != kNoQuantity && read[k].name == kPhN)
+            read[k].inSet = setIn[out[k].circuit + '\n' + std::to_string(out[k].quantity)];
+    // The ph field of a line-to-line quantity counts only where it names a pair.
+    for (size_t k = 0; k < count; ++k)
+        if (out[k].lineToLine && !IsLineToLine(read[k].field)) read[k].field = kNoPhase;
+    // The ph field wins where it tells the channels of a circuit apart, or where the channel is
+    // of no three-phase set by its name (some recorders write "1" or "A" on every channel of
+    // a circuit, whose names then tell; a simulator writes "A" on single-phase circuits).
     std::map<std::string, std::pair<int, std::string>> said;  // circuit: channels with ph, ph
     std::map<std::string, bool> differs;
     for (size_t k = 0; k < count; ++k) {
-        if (out[k].quantity == kNoQuantity || read[k].fieldText.empty()) continue;
+        if (out[k].quantity == kNoQuantity || read[k].field == kNoPhase) continue;
         auto& [n, text] = said[out[k].circuit];
         if (n++ == 0)
             text = read[k].fieldText;
@@ -278,18 +416,11 @@ std::vector<ChannelClass> ClassesOf(const Record& r, const std::string& codePage
         ChannelClass& c = out[k];
         const Read& rd = read[k];
         if (c.quantity == kNoQuantity) continue;  // only V and A channels form sets
-        const auto it = said.find(c.circuit);
-        const bool fieldSays = rd.field != kNoPhase &&
-                               (it == said.end() || it->second.first < 2 || differs[c.circuit]);
-        if (fieldSays) {
+        if (rd.field != kNoPhase && (differs[c.circuit] || !rd.inSet)) {
             c.phase = rd.field;
-        } else if (rd.circuitPhase != kNoPhase) {
-            c.phase = rd.circuitPhase;
-        } else if (rd.name != kNoPhase) {
+        } else if (rd.inSet) {
             c.phase = rd.name;
             c.phaseFromName = true;
-        } else {
-            c.phase = rd.field;
         }
     }
     return out;
@@ -343,9 +474,9 @@ std::vector<ChannelRow> DigitalRows(const Record& r, const std::string& codePage
     return rows;
 }
 
-Selection DefaultSelection(const Record& r) {
+Selection DefaultSelection(const Record& r, const std::string& codePage) {
     Selection sel;
-    sel.codePage = GuessCodePage(r.cfgBytes);
+    sel.codePage = codePage.empty() ? GuessCodePage(r.cfgBytes) : codePage;
     const int digitalCount = static_cast<int>(r.cfg.digital.size());
     if (digitalCount <= kDigitalChannels) {
         for (int k = 0; k < digitalCount; ++k) sel.digital.push_back(k);

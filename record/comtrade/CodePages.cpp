@@ -87,7 +87,19 @@ bool IsValidUtf8(std::string_view s, bool cutAtFieldEnds = false, std::string* k
     return true;
 }
 
-enum Script { kOther, kAsciiLetter, kLatin, kCyrillic, kKana, kHan, kHalfKana, kSymbol, kBad };
+enum Script {
+    kOther,
+    kAsciiLetter,
+    kLatin,
+    kCyrillic,
+    kKana,
+    kHan,        // a Han character outside the code page's common set
+    kCommonHan,  // GB2312 level 1 in GB18030, JIS level 1 in CP932
+    kHalfKana,
+    kFullWidth,  // a full-width Latin letter or digit
+    kSymbol,
+    kBad
+};
 
 Script ScriptOf(char32_t c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return kAsciiLetter;
@@ -98,6 +110,8 @@ Script ScriptOf(char32_t c) {
     if (c >= 0x3040 && c <= 0x30FF) return kKana;
     if (c >= 0x4E00 && c <= 0x9FFF) return kHan;
     if (c >= 0xFF61 && c <= 0xFF9F) return kHalfKana;
+    if ((c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A))
+        return kFullWidth;
     if (c >= 0xE000 && c <= 0xF8FF) return kBad;  // private use: no text has them
     return kSymbol;
 }
@@ -112,12 +126,14 @@ bool IsUpperLetter(char32_t c) {
 }
 
 // What the scoring asks of a character, in one byte: its script (the low four bits) and flags.
-constexpr uint8_t kLower = 0x10, kUpper = 0x20, kDigit = 0x40, kAsciiUpper = 0x80;
+// The unit prefix marks the Cyrillic kilo and milli (к, м), which stand in lower case before an
+// upper-case unit (кВ, мА, кВт).
+constexpr uint8_t kLower = 0x10, kUpper = 0x20, kDigit = 0x40, kUnitPrefix = 0x80;
 uint8_t ClassOf(char32_t c) {
     return static_cast<uint8_t>(ScriptOf(c) | (IsLowerLetter(c) ? kLower : 0) |
                                 (IsUpperLetter(c) ? kUpper : 0) |
                                 (c >= '0' && c <= '9' ? kDigit : 0) |
-                                (c >= 'A' && c <= 'Z' ? kAsciiUpper : 0));
+                                (c == 0x43A || c == 0x43C ? kUnitPrefix : 0));
 }
 // Every character up to the Cyrillic block from a table (a code page guess scores each
 // character of every candidate decoding, most of them in this range).
@@ -132,79 +148,139 @@ uint8_t ClassOfFast(char32_t c) {
 }
 Script ScriptIn(uint8_t cls) { return static_cast<Script>(cls & 0x0F); }
 
-// The classes of the characters of a UTF-8 text, into `out`.
+// The code point of the UTF-8 character at s[i]; n receives its length.
+char32_t CodePointAt(std::string_view s, size_t i, size_t& n) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; k < n && i + k < s.size(); ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return cp;
+}
+
+// The classes of the characters of a UTF-8 text, appended to `out`.
 void ClassesOfText(std::string_view s, std::vector<uint8_t>& out) {
-    out.clear();
-    out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        char32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
-        for (size_t k = 1; k <= n && i + k < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(ClassOfFast(cp));
-        i += n + 1;
+        size_t n = 1;
+        out.push_back(ClassOfFast(CodePointAt(s, i, n)));
+        i += n;
     }
 }
 
-// How much a decoded text looks like words of one script: letters of the script count for it,
-// symbols, stray controls and letters that mix with the wrong neighbours against it. Accented
-// Latin letters belong among plain ones (a word of accented letters only is another script read
-// as Latin); a Cyrillic or Han character beside a plain letter is a wrong guess.
-double Plausibility(const std::vector<uint8_t>& cls) {
-    double score = 0.0;
-    size_t wordStart = 0;
-    while (wordStart < cls.size()) {
-        // One word: a run of letters (any script) and digits, or one other character.
-        size_t end = wordStart;
-        int ascii = 0, latin = 0;
-        while (end < cls.size()) {
-            const Script s = ScriptIn(cls[end]);
-            if (s == kAsciiLetter)
-                ++ascii;
-            else if (s == kLatin)
-                ++latin;
-            else if (!(s == kCyrillic || s == kKana || s == kHan || s == kHalfKana ||
-                       (cls[end] & kDigit)))
-                break;
-            ++end;
+// The class of one UTF-8 text that should be one character: a bad one when it is none or more.
+uint8_t ClassOfOne(std::string_view utf8) {
+    if (utf8.empty()) return ClassOf(0xFFFD);
+    size_t n = 1;
+    const char32_t cp = CodePointAt(utf8, 0, n);
+    return n == utf8.size() ? ClassOfFast(cp) : ClassOf(0xFFFD);
+}
+
+// A double-byte code page as the guess reads it: which bytes lead a pair, which follow, and
+// which pairs are the common Han characters of its texts.
+struct DoubleByte {
+    const char* page;
+    bool (*lead)(unsigned char);
+    bool (*trail)(unsigned char);
+    bool (*common)(unsigned char lead, unsigned char trail);
+    bool fourBytes;  // GB18030: lead, 30-39, 81-FE, 30-39 is one character
+};
+
+const DoubleByte kGb18030{
+    "GB18030", [](unsigned char c) { return c >= 0x81 && c <= 0xFE; },
+    [](unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; },
+    [](unsigned char l, unsigned char t) { return l >= 0xB0 && l <= 0xD7 && t >= 0xA1; }, true};
+const DoubleByte kCp932{
+    "CP932", [](unsigned char c) { return platform::IsCp932LeadByte(c); },
+    [](unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; },
+    [](unsigned char l, unsigned char t) { return (l >= 0x88 && l <= 0x97) || (l == 0x98 && t <= 0x72); },
+    false};
+
+// The classes of every single byte and every pair of a double-byte code page, decoded once in
+// one conversion: each pair, then a line feed (which no pair swallows).
+struct PairTable {
+    std::vector<uint8_t> single = std::vector<uint8_t>(256);
+    std::vector<uint8_t> pair = std::vector<uint8_t>(65536);
+};
+
+const PairTable& PairTableOf(const DoubleByte& db) {
+    const auto build = [](const DoubleByte& d) {
+        PairTable t;
+        std::string text;
+        for (int b = 0; b < 256; ++b) {
+            text += static_cast<char>(b == '\n' ? ' ' : b);
+            text += '\n';
         }
-        if (end == wordStart) {
-            const Script s = ScriptIn(cls[end]);
-            score += s == kBad ? -10.0 : s == kSymbol ? -1.5 : 0.0;
-            ++end;
-        }
-        for (size_t i = wordStart; i < end; ++i) {
-            switch (ScriptIn(cls[i])) {
-                case kLatin: score += ascii >= latin ? 2.0 : -0.5; break;
-                case kCyrillic: score += ascii > 0 ? -0.5 : 1.5; break;
-                case kKana: score += 5.0; break;  // two bytes each, as a Han character
-                case kHan: score += ascii > 0 ? -2.0 : 2.0; break;
-                case kHalfKana: score += 0.3; break;
-                default: break;
+        for (int l = 0; l < 256; ++l)
+            for (int r = 0; r < 256; ++r)
+                if (d.lead(static_cast<unsigned char>(l)) && d.trail(static_cast<unsigned char>(r))) {
+                    text += static_cast<char>(l);
+                    text += static_cast<char>(r);
+                    text += '\n';
+                }
+        const std::string utf8 = DecodeText(text, d.page);
+        size_t at = 0;
+        const auto next = [&]() {
+            const size_t lf = utf8.find('\n', at);
+            const std::string_view one(utf8.data() + at, (lf == std::string::npos ? utf8.size() : lf) - at);
+            at = lf == std::string::npos ? utf8.size() : lf + 1;
+            return ClassOfOne(one);
+        };
+        for (int b = 0; b < 256; ++b) t.single[static_cast<size_t>(b)] = next();
+        t.single['\n'] = ClassOf('\n');
+        for (int l = 0; l < 256; ++l)
+            for (int r = 0; r < 256; ++r) {
+                const unsigned char lb = static_cast<unsigned char>(l), rb = static_cast<unsigned char>(r);
+                if (!d.lead(lb) || !d.trail(rb)) continue;
+                uint8_t c = next();
+                if (ScriptIn(c) == kHan && d.common(lb, rb))
+                    c = static_cast<uint8_t>((c & 0xF0) | kCommonHan);
+                t.pair[static_cast<size_t>(l << 8 | r)] = c;
             }
-            // An upper-case letter right after a lower-case one is rare in any script.
-            if (i > wordStart && (cls[i] & kUpper) && (cls[i - 1] & kLower) &&
-                !(cls[i] & kAsciiUpper))
-                score -= 1.0;
+        return t;
+    };
+    static const PairTable gb = build(kGb18030), sjis = build(kCp932);
+    return &db == &kGb18030 ? gb : sjis;
+}
+
+// The classes of a text's characters in a double-byte code page, walking its bytes as the code
+// page does: a lead byte and a trail byte are one character; a lead byte without one is bad.
+void ClassesOfDoubleByte(const std::string& bytes, const DoubleByte& db, std::vector<uint8_t>& out) {
+    const PairTable& t = PairTableOf(db);
+    out.clear();
+    out.reserve(bytes.size());
+    const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = at(i);
+        if (c < 0x80 || !db.lead(c)) {
+            out.push_back(t.single[c]);
+            ++i;
+        } else if (i + 1 < bytes.size() && db.trail(at(i + 1))) {
+            out.push_back(t.pair[static_cast<size_t>(c << 8 | at(i + 1))]);
+            i += 2;
+        } else if (db.fourBytes && i + 3 < bytes.size() && at(i + 1) >= 0x30 && at(i + 1) <= 0x39 &&
+                   db.lead(at(i + 2)) && at(i + 3) >= 0x30 && at(i + 3) <= 0x39) {
+            out.push_back(ClassOfOne(DecodeText(bytes.substr(i, 4), db.page)));
+            i += 4;
+        } else {
+            out.push_back(ClassOf(0xFFFD));
+            ++i;
         }
-        wordStart = end;
     }
-    return score;
 }
 
 // The classes of the characters of a text in a code page. A single-byte code page gives each
 // byte its character whatever stands around it, so the classes come from a table of the 256
-// bytes decoded once; a double-byte one is decoded whole.
+// bytes decoded once; a double-byte one from a table of its pairs.
 const std::vector<uint8_t>& ClassesIn(const std::string& bytes, const std::string& cp) {
     thread_local std::vector<uint8_t> cls;
+    if (cp == kGb18030.page || cp == kCp932.page) {
+        ClassesOfDoubleByte(bytes, cp == kGb18030.page ? kGb18030 : kCp932, cls);
+        return cls;
+    }
     const auto tableOf = [](const char* page) {
         std::vector<uint8_t> t(256);
-        std::vector<uint8_t> one;
-        for (int b = 0; b < 256; ++b) {
-            ClassesOfText(DecodeText(std::string(1, static_cast<char>(b)), page), one);
-            t[static_cast<size_t>(b)] = one.size() == 1 ? one[0] : ClassOf(0xFFFD);
-        }
+        for (int b = 0; b < 256; ++b)
+            t[static_cast<size_t>(b)] = ClassOfOne(DecodeText(std::string(1, static_cast<char>(b)), page));
         return t;
     };
     static const char* const kSingleByte[] = {"CP1252/Latin-1", "CP1251", "CP866"};
@@ -216,6 +292,7 @@ const std::vector<uint8_t>& ClassesIn(const std::string& bytes, const std::strin
     const std::vector<uint8_t>* table = nullptr;
     for (size_t k = 0; k < std::size(kSingleByte); ++k)
         if (cp == kSingleByte[k]) table = &tables[k];
+    cls.clear();
     if (!table) {
         ClassesOfText(DecodeText(bytes, cp), cls);
         return cls;
@@ -226,26 +303,113 @@ const std::vector<uint8_t>& ClassesIn(const std::string& bytes, const std::strin
     return cls;
 }
 
-// The double-byte code pages share most byte pairs; what tells them apart is which pairs are
-// their common characters: the GB2312 hanzi (lead B0-F7, trail A1-FE) in GB18030, the JIS level 1
-// kanji and the kana (lead 82, 83, 88-9F) in CP932. Each such pair counts 2 for its code page.
-double CommonCharacters(const std::string& bytes, const std::string& cp) {
-    const bool gb = cp == "GB18030", sjis = cp == "CP932";
-    if (!gb && !sjis) return 0.0;
-    double score = 0.0;
-    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
-        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-        const unsigned char trail = static_cast<unsigned char>(bytes[i + 1]);
-        if (lead < 0x80) continue;
-        if (gb) {
-            if (lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE) score += 2.0;
-            if (lead >= 0x81 && lead <= 0xFE) ++i;
-        } else {
-            if (((lead >= 0x88 && lead <= 0x9F) || lead == 0x82 || lead == 0x83) && trail >= 0x40 &&
-                trail <= 0xFC && trail != 0x7F)
-                score += 2.0;
-            if (platform::IsCp932LeadByte(lead)) ++i;
+bool IsWordCharacter(uint8_t cls) {
+    switch (ScriptIn(cls)) {
+        case kAsciiLetter:
+        case kLatin:
+        case kCyrillic:
+        case kKana:
+        case kHan:
+        case kCommonHan:
+        case kHalfKana:
+        case kFullWidth: return true;
+        default: return (cls & kDigit) != 0;
+    }
+}
+
+// Whether a run of Cyrillic letters has the case of a word: all upper case, all lower case or
+// capitalised (a word of several capitalised ones, each of three letters or more, as names run
+// words together), or a unit with its prefix (кВ, мА, кВт).
+bool CyrillicWordShape(const uint8_t* c, size_t n) {
+    const auto plain = [&](size_t a, size_t b) {
+        bool upper = true, lower = true, capital = (c[a] & kUpper) != 0;
+        for (size_t i = a; i < b; ++i) {
+            upper = upper && (c[i] & kUpper);
+            lower = lower && (c[i] & kLower);
+            if (i > a) capital = capital && (c[i] & kLower);
         }
+        return upper || lower || capital;
+    };
+    if (n >= 2 && (c[0] & kUnitPrefix) && (c[1] & kUpper) && plain(1, n)) return true;
+    size_t from = 0;
+    bool cut = false;
+    for (size_t i = 1; i <= n; ++i) {
+        if (i < n && !((c[i - 1] & kLower) && (c[i] & kUpper))) continue;
+        if (i < n || cut) {
+            if (i - from < 3 || !plain(from, i)) return false;
+            cut = true;
+        }
+        from = i;
+    }
+    return cut || plain(0, n);
+}
+
+// How much a decoded text looks like the names of real records, weighed word by word (a word:
+// a run of letters of any script and digits). Whole words of a script count for it: a Cyrillic
+// word of two letters or more in the case of a word, a run of two or more Han characters (the
+// common ones of the code page far more than the others), kana, full-width letters and digits,
+// Latin letters with diacritics among plain ones. Names mix them with digits and Latin as real
+// names do ("Ua_1СШ-110_ТН_110кВ", "220kV线路", "Iа"): a lone Cyrillic letter beside Latin ones
+// counts a little, a longer Cyrillic run glued to Latin letters nothing; a lone Han character
+// counts a little when common and against when not. Symbols, stray controls and letters out
+// of case count against.
+double Plausibility(const std::vector<uint8_t>& cls) {
+    constexpr double kCyrillicLetter = 1.5, kLoneCyrillic = 0.5, kOutOfCase = -0.5;
+    constexpr double kHanInRun = 3.0, kRareHanInRun = 0.5, kLoneHan = 1.0, kLoneRareHan = -1.0;
+    constexpr double kKanaChar = 5.0, kFullWidthChar = 2.0, kHalfKanaChar = 0.3;
+    constexpr double kSymbolChar = -1.5, kBadChar = -10.0;
+    double score = 0.0;
+    const size_t size = cls.size();
+    for (size_t at = 0; at < size;) {
+        if (!IsWordCharacter(cls[at])) {
+            const Script s = ScriptIn(cls[at]);
+            score += s == kBad ? kBadChar : s == kSymbol ? kSymbolChar : 0.0;
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        int ascii = 0, latin = 0;
+        for (; end < size && IsWordCharacter(cls[end]); ++end) {
+            ascii += ScriptIn(cls[end]) == kAsciiLetter;
+            latin += ScriptIn(cls[end]) == kLatin;
+        }
+        // The word's runs of one script.
+        for (size_t i = at; i < end;) {
+            const Script s = ScriptIn(cls[i]);
+            const bool han = s == kHan || s == kCommonHan;
+            size_t j = i + 1;
+            while (j < end && (ScriptIn(cls[j]) == s ||
+                               (han && (ScriptIn(cls[j]) == kHan || ScriptIn(cls[j]) == kCommonHan))))
+                ++j;
+            const size_t n = j - i;
+            const auto asciiAt = [&](size_t k) { return k >= at && k < end && ScriptIn(cls[k]) == kAsciiLetter; };
+            switch (s) {
+                case kLatin: score += static_cast<double>(n) * (ascii >= latin ? 2.0 : -0.5); break;
+                case kCyrillic:
+                    if (n == 1)
+                        score += kLoneCyrillic;
+                    else if (!CyrillicWordShape(&cls[i], n))
+                        score += kOutOfCase * static_cast<double>(n);
+                    else if (!(asciiAt(i - 1) || asciiAt(j)))
+                        score += kCyrillicLetter * static_cast<double>(n);
+                    break;
+                case kHan:
+                case kCommonHan:
+                    if (n == 1) {
+                        score += s == kCommonHan ? kLoneHan : kLoneRareHan;
+                    } else {
+                        for (size_t k = i; k < j; ++k)
+                            score += ScriptIn(cls[k]) == kCommonHan ? kHanInRun : kRareHanInRun;
+                    }
+                    break;
+                case kKana: score += kKanaChar * static_cast<double>(n); break;
+                case kFullWidth: score += kFullWidthChar * static_cast<double>(n); break;
+                case kHalfKana: score += kHalfKanaChar * static_cast<double>(n); break;
+                default: break;
+            }
+            i = j;
+        }
+        at = end;
     }
     return score;
 }
@@ -265,6 +429,19 @@ const std::vector<std::string>& CodePages() {
     static const std::vector<std::string> pages = {"UTF-8",   "CP1252/Latin-1", "CP1251",
                                                    "CP866",   "GB18030",        "CP932"};
     return pages;
+}
+
+std::string CodePageNamed(const std::string& name) {
+    const std::string wanted = Lower(Trim(name));
+    if (wanted.empty()) return {};
+    for (const std::string& page : CodePages()) {
+        const std::string p = Lower(page);
+        const size_t slash = p.find('/');
+        if (wanted == p || (slash != std::string::npos &&
+                            (wanted == p.substr(0, slash) || wanted == p.substr(slash + 1))))
+            return page;
+    }
+    return {};
 }
 
 std::string GuessCodePage(const std::string& bytes) {
@@ -292,8 +469,7 @@ std::string GuessCodePage(const std::string& bytes) {
     std::string best = "CP1252/Latin-1";
     double bestScore = -1e300;
     for (size_t i = 1; i < CodePages().size(); ++i) {
-        const double score = Plausibility(ClassesIn(marked, CodePages()[i])) +
-                             CommonCharacters(marked, CodePages()[i]);
+        const double score = Plausibility(ClassesIn(marked, CodePages()[i]));
         if (score > bestScore) {
             bestScore = score;
             best = CodePages()[i];

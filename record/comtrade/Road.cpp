@@ -5,6 +5,7 @@
 #include "common/MessageSink.h"
 #include "platform/Encoding.h"
 #include "record/ComtradeImport.h"
+#include "record/RecordStore.h"
 
 namespace comtrade {
 
@@ -39,11 +40,12 @@ bool LoadComtrade(const std::string& path, MessageSink& sink, const SelectionCho
         sink.ShowUtf8(error);
         return false;
     }
-    Selection sel = DefaultSelection(r);
+    Selection sel = DefaultSelection(r, choices.codePage);
     if (choices.selection)
         sel = KeptSelection(r, *choices.selection);
     else if (NeedsSelection(r) && choose && !choose(r, sel))
         return false;
+    if (!choices.codePage.empty()) sel.codePage = choices.codePage;
     if (sel.codePage.empty()) sel.codePage = GuessCodePage(r.cfgBytes);
     if (!MapIntoStore(r, sel, error)) {
         sink.ShowUtf8(path + ": " + error);
@@ -54,6 +56,18 @@ bool LoadComtrade(const std::string& path, MessageSink& sink, const SelectionCho
     info.selection = sel;
     info.dataPath = choices.dataPath;
     info.textsInCodePage = !platform::AllAscii(r.cfgBytes);
+    ViewerState& d = Store().Disp;
+    if (choices.reference >= 0 && choices.reference < Store().Header.ACch) {
+        d.Kijun_ch = choices.reference;
+        if (choices.referenceSlot >= 0 && choices.referenceSlot <= 7)
+            d.Kijun_ch2 = choices.referenceSlot;
+        for (std::string& note : info.notes)
+            if (note.rfind(kReferenceNote, 0) == 0)
+                note = kReferenceNote + std::string("channel ") +
+                       std::to_string(choices.reference + 1) + ", as chosen for this record";
+    }
+    info.reference = d.Kijun_ch;
+    info.referenceSlot = d.Kijun_ch2;
     return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include "calc/Calc.h"
 #include "common/Crc.h"
+#include "common/OscLayout.h"
+#include "common/Units.h"
 #include "common/TimeText.h"
 #include "platform/Encoding.h"
 #include "record/ComputedChannels.h"
@@ -197,9 +199,18 @@ void NoteUnit(Load& L, const std::string& label, const ChannelClass& cl,
                                : ": unit '" + unitText + "' is no voltage or current") +
                           ": measured in its own unit; it enters no phase set");
     } else if (!u.exact) {
-        L.notes.push_back(label + ": unit '" + unitText + "' is read as " + u.readAs +
+        const std::string side =
+            !u.compound ? std::string()
+                        : std::string(" (secondary/primary), the unit of the ") +
+                              (u.secondarySide ? "secondary" : "primary") +
+                              " side the values are on (PS " + (u.secondarySide ? "S" : "P") + ")";
+        L.notes.push_back(label + ": unit '" + unitText + "' is read as " + u.readAs + side +
                           (u.factor != 1.0 ? " (values x " + NumberText(u.factor) + ")" : ""));
     }
+    if (cl.lineToLine)
+        L.notes.push_back(label +
+                          ": two phase marks in the name: a line-to-line quantity, stored "
+                          "without a phase");
 }
 
 // The notes on the phase sets formed from the channels' names, a note for each stored line.
@@ -218,7 +229,7 @@ void NotePhasesFromNames(Load& L, const RecordStore& s) {
     for (int line = 1; line <= kPhaseSets; ++line)
         if (!lines[static_cast<size_t>(line)].empty())
             L.notes.push_back(Printf("line %d: phases from the names (the ph field is empty or the "
-                                     "same on every channel of the circuit): analog ",
+                                     "same on every channel of the set): analog ",
                                      line) +
                               lines[static_cast<size_t>(line)]);
 }
@@ -372,6 +383,74 @@ void StoreDigitalChannels(Load& L, RecordStore& s, bool rowsTaken) {
     StoreDigitalValues(L.r, L.plan, digital, rowsTaken, s);
 }
 
+// Whether stored analog channel c carries an AC signal: a phase channel with a scale, one of
+// whose cycles (taken one after the other) lies above the noise floor.
+bool CarriesAcSignal(const RecordStore& s, int c) {
+    const OscChannelRecord& ch = s.Channels[c];
+    const double conv = LoadF64(reinterpret_cast<const char*>(&ch) + offsetof(OscChannelRecord, Conv));
+    const int32_t n = s.SamplesPerCycle;
+    if (!IsPhaseUsableChannel(ch) || !(conv > 0.0) || n < 1) return false;
+    const int32_t start = std::clamp(s.StartIndex[c], 0, kMaxSamples);
+    const int32_t length = std::min({s.CommonLength, ch.Length, kMaxSamples - start});
+    const int16_t* wave = s.Analog[c] + start;
+    for (int32_t last = n - 1; last < length; last += n)
+        if (CalcWindowHoldsSignalAtRms(wave + last, n, CalcRms(wave + last, n, 1.0))) return true;
+    return false;
+}
+
+// The reference of the phase angles (the Phase window's channel and the plug-ins' slot in the
+// selected sets): the voltage of phase A of the first complete three-phase voltage set that
+// carries an AC signal, else the first channel that carries one; the note says which. Where no
+// channel carries one, the first channel stays the reference.
+void ChooseReference(Load& L, RecordStore& s) {
+    ViewerState& d = s.Disp;
+    const auto label = [&](int c) {
+        const AnalogChannel& src = L.cfg.analog[static_cast<size_t>(L.analog[static_cast<size_t>(c)])];
+        return Printf("channel %d (analog %d '", c + 1, src.number) +
+               DecodeText(src.name, L.codePage) + "')";
+    };
+    int chosen = -1;
+    const char* why = "";
+    for (int set = 0; set < kPhaseSets && chosen < 0; ++set) {
+        const int32_t* sou = d.SouDat[set];
+        if (sou[kSouVa] < 0 || sou[kSouVb] < 0 || sou[kSouVc] < 0) continue;
+        if (sou[kSouVa] < kAnalogChannels && CarriesAcSignal(s, sou[kSouVa])) {
+            chosen = sou[kSouVa];
+            why = "the first voltage of a complete three-phase set";
+        }
+    }
+    for (int c = 0; c < static_cast<int>(L.analog.size()) && chosen < 0; ++c) {
+        if (CarriesAcSignal(s, c)) {
+            chosen = c;
+            why = "the first channel that carries an AC signal";
+        }
+    }
+    if (chosen < 0) {
+        d.Kijun_ch = 0;
+        d.Kijun_ch2 = 0;
+        if (!L.analog.empty())
+            L.notes.push_back("no channel carries an AC signal: the reference for phase angles is " +
+                              label(0));
+        return;
+    }
+    d.Kijun_ch = chosen;
+    // Its slot in the selected sets (Va Vb Vc V0 of the voltage set, Ia Ib Ic I0 of the current
+    // set), else the first slot whose channel carries an AC signal.
+    int slot = -1;
+    const auto slotChannel = [&](int k) {
+        const int32_t set = d.SouIndex[k < 4 ? 0 : 1];
+        if (set < 0 || set >= kPhaseSets) return -1;
+        const int32_t c = d.SouDat[set][k < 4 ? kSouVa + k : kSouIa + (k - 4)];
+        return c >= 0 && c < kAnalogChannels ? static_cast<int>(c) : -1;
+    };
+    for (int k = 0; k < 8 && slot < 0; ++k)
+        if (slotChannel(k) == chosen) slot = k;
+    for (int k = 0; k < 8 && slot < 0; ++k)
+        if (slotChannel(k) >= 0 && CarriesAcSignal(s, slotChannel(k))) slot = k;
+    d.Kijun_ch2 = slot < 0 ? 0 : slot;
+    L.notes.push_back(std::string(kReferenceNote) + label(chosen) + ", " + why);
+}
+
 // The import information kept with the record in the store.
 void KeepImportInfo(Load& L) {
     const Config& cfg = L.cfg;
@@ -386,6 +465,8 @@ void KeepImportInfo(Load& L) {
     info.tmqCode = cfg.tmqCode;
     info.leapSecond = cfg.leapSecond;
     info.revision = cfg.revision;
+    info.reference = Store().Disp.Kijun_ch;
+    info.referenceSlot = Store().Disp.Kijun_ch2;
     info.header = DecodeText(L.r.header, GuessCodePage(L.r.header));
     info.information = DecodeText(L.r.information, GuessCodePage(L.r.information));
     const OscFileHeader& h = Store().Header;
@@ -496,6 +577,7 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     FinishRecordFromText();
     // The recorder's own instant: cursor 1 waits at the trigger until a search finds the fault.
     if (const int32_t p = TriggerCursorPosition(s); p >= 0) s.Disp.NewLine[1] = p;
+    ChooseReference(L, s);
     KeepImportInfo(L);
     KeepFullTexts(r, Selection{L.analog, L.digital, L.codePage},
                   plan.r0Seconds + static_cast<double>(plan.w0) / plan.storedRate,

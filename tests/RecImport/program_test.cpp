@@ -382,6 +382,61 @@ TEST_F(ProgramTest, ComtradeRecordConvertsToo) {
     }
 }
 
+// The code page of a COMTRADE record's names comes from "CodePage" in [Set] of the INI file, and
+// the switch /CodePage=NAME wins over it; the one used is written into the notes. The station's
+// two bytes read as "Па" in code page 1251 and as "相" in GB18030, and the converted file lies in
+// the folder of the name so read. A name that is no code page is said, and the code page guessed.
+TEST_F(ProgramTest, ComtradeCodePageFromTheIniAndTheSwitch) {
+    const std::string cfg =
+        "\xCF\xE0,Relay7,1999\r\n3,3A,0D\r\n"
+        "1,Va,,,kV,0.01,0,0,-32767,32767,1000,1,P\r\n"
+        "2,Vb,,,kV,0.01,0,0,-32767,32767,1000,1,P\r\n"
+        "3,Vc,,,kV,0.01,0,0,-32767,32767,1000,1,P\r\n"
+        "50\r\n1\r\n1000,40\r\n01/02/2024,03:04:05.000000\r\n01/02/2024,03:04:05.010000\r\n"
+        "ASCII\r\n1\r\n";
+    std::string dat;
+    for (int n = 0; n < 40; ++n)
+        dat += std::to_string(n + 1) + "," + std::to_string(n * 1000) + "," +
+               std::to_string(std::lround(8000 * std::sin(2 * M_PI * n / 20.0))) + ",0,0\r\n";
+    const std::string source = (dir / "rec.cfg").string();
+    testdir::WriteText(source, cfg);
+    testdir::WriteText((dir / "rec.dat").string(), dat);
+    struct Case {
+        const char* ini;     // the [Set] line, "" for none
+        const char* option;  // "" for none
+        const char* folder;  // UTF-8
+        std::string said;    // part of standard error
+    };
+    const Case cases[] = {
+        {"CodePage=GB18030", "", "相",
+         "Import notes: code page of the names: GB18030 (CodePage in [Set] of " + ini + ")"},
+        {"CodePage=gb18030", "/CodePage=CP1251", "Па",
+         "Import notes: code page of the names: CP1251 (the switch /CodePage=CP1251)"},
+        {"", "/CodePage=latin-1", "\xC3\x8F\xC3\xA0",
+         "code page of the names: CP1252/Latin-1 (the switch /CodePage=latin-1)"},
+        {"CodePage=EBCDIC", "", "",
+         "CodePage in [Set] of " + ini + ": 'EBCDIC' is no code page the converter knows"},
+        {"", "", "", "code page of the names: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ini) + " " + c.option);
+        fs::remove_all(root);
+        WriteIni(std::string(c.ini) + "\r\n");
+        std::vector<std::string> args = {"RecImport", source, "/NoDisp"};
+        if (*c.option) args.push_back(c.option);
+        testing::internal::CaptureStderr();
+        const int status = RunRecImport(args, Env());
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(status, 0) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        const std::vector<std::string> files = testdir::FilesBelow(root);
+        ASSERT_EQ(files.size(), 1u);
+        if (*c.folder) {
+            EXPECT_EQ(files[0], (fs::path(c.folder) / "osc" / "rec.osc").string());
+        }
+    }
+}
+
 // The converter copied into dir with an INI file beside it that writes below root and starts the
 // fake viewer without waiting; without a screen.
 static fs::path ProgramWritingBelow(const fs::path& dir, const fs::path& root) {

@@ -145,6 +145,15 @@ std::string Name(int c) { return platform::Cp932ToUtf8(platform::FixedStr(Store(
 
 double Scale(int c, int side = 0) { return plugin::ChannelScale(Store().Channels[c], side); }
 
+// Per channel "Elem/Line" as the store holds them, e.g. "1/1 2/1 3/1".
+std::string ElemsAndLines(size_t count) {
+    std::string out;
+    for (size_t c = 0; c < count; ++c)
+        out += (c ? " " : "") + std::to_string(Store().Channels[c].Elem) + "/" +
+               std::to_string(Store().Channels[c].Line);
+    return out;
+}
+
 Layout ThreePhase(const std::vector<std::string>& names, const std::string& unit = "V") {
     Layout s;
     for (const std::string& n : names) s.analog.push_back(Ch{n, "", "", unit});
@@ -248,62 +257,150 @@ TEST(ComtradeMapUnits, UnitTextsAndTheirCodes) {
     }
 }
 
+// A unit of both sides, secondary over primary ("V/kV", as protection terminals write it), is the
+// unit of the side the channel's values are on (its PS field): the channel is a voltage or
+// current of that unit, enters its three-phase set and is measured with its unit; the note says
+// which side was taken.
+TEST(ComtradeMapUnits, CompoundUnitsReadAsTheSideOfTheValues) {
+    struct Case {
+        const char* unit;
+        char ps;
+        uint16_t code;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"V/kV", 'P', 128, "unit 'V/kV' is read as kV (secondary/primary), the unit of the primary side the values are on (PS P)"},
+        {"V/kV", 'S', 0, "unit 'V/kV' is read as V (secondary/primary), the unit of the secondary side the values are on (PS S)"},
+        {"\xD0\x92/\xD0\xBA\xD0\x92", 'P', 128, "unit '\xD0\x92/\xD0\xBA\xD0\x92' is read as kV (secondary/primary), the unit of the primary side the values are on (PS P)"},
+        {"\xD0\x92/\xD0\xBA\xD0\x92", 's', 0, "unit '\xD0\x92/\xD0\xBA\xD0\x92' is read as V (secondary/primary), the unit of the secondary side the values are on (PS S)"},
+        {"A/kA", 'P', 129, "unit 'A/kA' is read as kA (secondary/primary), the unit of the primary side the values are on (PS P)"},
+        {"\xD0\x90/\xD0\xBA\xD0\x90", 'P', 129, "unit '\xD0\x90/\xD0\xBA\xD0\x90' is read as kA (secondary/primary), the unit of the primary side the values are on (PS P)"},
+        {"\xD0\x90/\xD0\xBA\xD0\x90", 'S', 1, "unit '\xD0\x90/\xD0\xBA\xD0\x90' is read as A (secondary/primary), the unit of the secondary side the values are on (PS S)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.unit) + " " + c.ps);
+        const bool voltage = c.code == 0 || c.code == 128;
+        Layout s;
+        for (const char* n : {"a", "b", "c"}) s.analog.push_back(Ch{(voltage ? "U" : "I") + std::string(n), "", "", c.unit});
+        for (Ch& ch : s.analog) {
+            ch.a = 0.01;
+            ch.ps = c.ps;
+            ch.p = 110;
+            ch.s = 0.1;
+        }
+        ASSERT_TRUE(Map(Make(s, 100, [](int k, int64_t j) { return Sine(j, 1000, 20000, 120.0 * k); })));
+        EXPECT_EQ(Store().Channels[0].Unit, c.code);
+        EXPECT_EQ(ElemsAndLines(3), voltage ? "1/1 2/1 3/1" : "4/1 5/1 6/1");
+        EXPECT_TRUE(NotesHave(std::string(voltage ? "analog 1 'Ua': " : "analog 1 'Ia': ") + c.note))
+            << AllNotes();
+        // The RMS Value window shows the value with its unit; the symmetrical components show
+        // values.
+        const StoreHost host(60);
+        const std::string row = measure::RmsRow(host.View(), 0, 60);
+        EXPECT_NE(row.find(voltage ? "V" : "A"), std::string::npos) << row;
+        const seqcomp::Table t = seqcomp::ComputeTable(host.View());
+        EXPECT_EQ(voltage ? t.voltages : t.currents, true);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Phase sets
 // ---------------------------------------------------------------------------------------------
 
-// Per channel "Elem/Line" as the store holds them, e.g. "1/1 2/1 3/1".
-std::string ElemsAndLines(size_t count) {
-    std::string out;
-    for (size_t c = 0; c < count; ++c)
-        out += (c ? " " : "") + std::to_string(Store().Channels[c].Elem) + "/" +
-               std::to_string(Store().Channels[c].Line);
-    return out;
-}
-
+// The phase rule as a table of name, ph, ccbm and unit rows: the ph field wins where it names
+// phases that differ within a circuit, or where the channel is of no three-phase set by its name;
+// names give phases only where three of them, alike but for their marks, name A, B and C of one
+// quantity in one unit (and the residual of such a circuit); the ccbm field never gives a phase;
+// a name with two phase marks is a line-to-line quantity and gets none (noted). The layouts of an
+// EMTP-type record, of a simulator's single-phase circuits and of a recorder's line voltages are
+// among the rows.
 TEST(ComtradeMapPhaseSets, FromPhaseCircuitAndName) {
     struct Case {
         const char* what;
         std::vector<Ch> channels;
         const char* expected;
-        int fromNames = -1;  // 1: a note says the phases came from the names, 0: none says so
+        int fromNames = -1;          // 1: a note says the phases came from the names, 0: none says so
+        const char* lineToLine = "";  // the start of a channel's line-to-line note
     };
     const Case cases[] = {
         {"ph A B C N", {{"U1", "A", "", "V"}, {"U2", "B", "", "V"}, {"U3", "C", "", "V"}, {"U0", "N", "", "V"}},
-         "1/1 2/1 3/1 13/1"},
+         "1/1 2/1 3/1 13/1", 0},
         {"ph R S T E", {{"x", "R", "", "A"}, {"y", "S", "", "A"}, {"z", "T", "", "A"}, {"w", "E", "", "A"}},
-         "4/1 5/1 6/1 14/1"},
+         "4/1 5/1 6/1 14/1", 0},
         {"names IL1 IL2 IL3 IN", {{"IL1", "", "", "A"}, {"IL2", "", "", "A"}, {"IL3", "", "", "A"}, {"IN", "", "", "A"}},
-         "4/1 5/1 6/1 14/1"},
+         "4/1 5/1 6/1 14/1", 1},
         {"names L1 L2 L3 and 3I0", {{"L1", "", "", "kA"}, {"L2", "", "", "kA"}, {"L3", "", "", "kA"}, {"3I0", "", "", "kA"}},
-         "4/1 5/1 6/1 14/1"},
+         "4/1 5/1 6/1 14/1", 1},
         {"ph 1 2 3 0", {{"a", "1", "", "V"}, {"b", "2", "", "V"}, {"c", "3", "", "V"}, {"d", "0", "", "V"}},
          "1/1 2/1 3/1 13/1"},
-        {"ph G residual", {{"Ia", "", "", "A"}, {"Ires", "G", "", "A"}}, "4/1 14/1"},
-        {"circuits by ccbm", {{"VA", "", "Bus", "kV"}, {"VB", "", "Bus", "kV"}, {"IA", "", "Feeder 2", "A"}, {"IB", "", "Feeder 2", "A"}, {"IA", "", "Bus", "A"}},
-         "1/1 2/1 4/2 5/2 4/1"},
-        {"ccbm that is a phase: circuit from the name", {{"Line1 Va", "", "Va", "V"}, {"Line2 Va", "", "Va", "V"}, {"Line1 Ia", "", "Ia", "A"}},
-         "1/1 1/2 4/1"},
-        {"a repeated phase opens a circuit", {{"IA", "", "", "A"}, {"IB", "", "", "A"}, {"IA", "", "", "A"}, {"IB", "", "", "A"}},
-         "4/1 5/1 4/2 5/2"},
-        {"line-to-line", {{"Vab", "", "", "V"}, {"UBC", "", "", "V"}, {"x", "CA", "", "A"}}, "7/1 8/1 12/1"},
+        // A phase the ph field gives alone is taken; a name alone is no set.
+        {"ph G residual", {{"Ia", "", "", "A"}, {"Ires", "G", "", "A"}}, "0/0 14/1", 0},
+        {"circuits by ccbm",
+         {{"VA", "", "Bus", "kV"}, {"VB", "", "Bus", "kV"}, {"VC", "", "Bus", "kV"}, {"IA", "", "Feeder 2", "A"},
+          {"IB", "", "Feeder 2", "A"}, {"IC", "", "Feeder 2", "A"}, {"IA", "", "Bus", "A"}, {"IB", "", "Bus", "A"},
+          {"IC", "", "Bus", "A"}},
+         "1/1 2/1 3/1 4/2 5/2 6/2 4/1 5/1 6/1", 1},
+        {"ccbm that is a phase: circuit from the name",
+         {{"Line1 Va", "", "Va", "V"}, {"Line1 Vb", "", "Vb", "V"}, {"Line1 Vc", "", "Vc", "V"},
+          {"Line2 Va", "", "Va", "V"}, {"Line2 Vb", "", "Vb", "V"}, {"Line2 Vc", "", "Vc", "V"}},
+         "1/1 2/1 3/1 1/2 2/2 3/2", 1},
+        {"ccbm gives no phase", {{"x", "", "A", "V"}, {"y", "", "B", "V"}, {"z", "", "C", "V"}}, "0/0 0/0 0/0", 0},
+        {"a repeated phase opens a circuit",
+         {{"IA", "", "", "A"}, {"IB", "", "", "A"}, {"IC", "", "", "A"}, {"IA", "", "", "A"}, {"IB", "", "", "A"},
+          {"IC", "", "", "A"}},
+         "4/1 5/1 6/1 4/2 5/2 6/2", 1},
+        {"line-to-line names", {{"Vab", "", "", "V"}, {"UBC", "", "", "V"}, {"x", "CA", "", "A"}}, "0/0 0/0 12/1", 0,
+         "analog 1 'Vab': two phase marks in the name: a line-to-line quantity"},
+        {"two phase marks in either order",
+         {{"U12", "", "", "V"}, {"U21", "", "", "V"}, {"Uab", "", "", "V"}, {"UL1L2", "", "", "V"}, {"Vbc", "", "", "V"},
+          {"IL3L1", "", "", "A"}},
+         "0/0 0/0 0/0 0/0 0/0 0/0", 0, "analog 2 'U21': two phase marks"},
         {"other units and plain names", {{"Frequency", "A", "", "Hz"}, {"Line 1", "", "", "V"}, {"Temp", "", "", "C"}},
          "0/0 0/0 0/0"},
-        // The ph field says nothing: empty, or the same on every channel of the circuit.
+        // The ph field says nothing: empty, or the same on every channel of the set.
         {"ph 1 on every channel", {{"Ia", "1", "", "A"}, {"Ib", "1", "", "A"}, {"Ic", "1", "", "A"}, {"Ua", "1", "", "V"}, {"Ub", "1", "", "V"}, {"Uc", "1", "", "V"}},
          "4/1 5/1 6/1 1/1 2/1 3/1", 1},
         {"ph A on every channel of a circuit", {{"F1 IL1", "A", "F1", "A"}, {"F1 IL2", "A", "F1", "A"}, {"F1 IL3", "A", "F1", "A"}},
          "4/1 5/1 6/1", 1},
         {"L after the quantity letter", {{"LINE SUM ILA", "", "", "A"}, {"LINE SUM ILB", "", "", "A"}, {"LINE SUM ILC", "", "", "A"}, {"LINE SUM IN", "", "", "A"}, {"LINE ULA", "", "", "V"}, {"LINE ULB", "", "", "V"}, {"LINE ULC", "", "", "V"}},
          "4/1 5/1 6/1 14/1 1/2 2/2 3/2", 1},
-        {"circuits from the name before the phase", {{"Bay1_UAC_L1", "", "", "V"}, {"Bay1_UAC_L2", "", "", "V"}, {"Bay1_UAC_L3", "", "", "V"}, {"Bay2_UAC_L1", "", "", "V"}},
-         "1/1 2/1 3/1 1/2", 1},
+        {"circuits from the name before the phase",
+         {{"Bay1_UAC_L1", "", "", "V"}, {"Bay1_UAC_L2", "", "", "V"}, {"Bay1_UAC_L3", "", "", "V"},
+          {"Bay2_UAC_L1", "", "", "V"}, {"Bay2_UAC_L2", "", "", "V"}, {"Bay2_UAC_L3", "", "", "V"}},
+         "1/1 2/1 3/1 1/2 2/2 3/2", 1},
         {"R S T after the quantity letter", {{"IR", "", "", "A"}, {"IS", "", "", "A"}, {"IT", "", "", "A"}}, "4/1 5/1 6/1", 1},
         {"Cyrillic phase letters", {{"I\xD0\x90", "", "", "A"}, {"I\xD0\x92", "", "", "A"}, {"I\xD0\xA1", "", "", "A"}, {"U\xD0\xB0", "", "", "V"}, {"U\xD0\xB2", "", "", "V"}, {"U\xD1\x81", "", "", "V"}},
          "4/1 5/1 6/1 1/1 2/1 3/1", 1},
-        {"Cyrillic units, names without ph", {{"Ia", "", "", "\xD0\x90"}, {"Ib", "", "", "\xD0\x90"}, {"Ic", "", "", "\xD0\x90"}, {"Ua", "", "", "\xD0\xBA\xD0\x92"}},
-         "4/1 5/1 6/1 1/1", 1},
+        {"Cyrillic units, names without ph",
+         {{"Ia", "", "", "\xD0\x90"}, {"Ib", "", "", "\xD0\x90"}, {"Ic", "", "", "\xD0\x90"},
+          {"Ua", "", "", "\xD0\xBA\xD0\x92"}, {"Ub", "", "", "\xD0\xBA\xD0\x92"}, {"Uc", "", "", "\xD0\xBA\xD0\x92"}},
+         "4/1 5/1 6/1 1/1 2/1 3/1", 1},
         {"ph that differs is kept", {{"x", "C", "", "A"}, {"y", "B", "", "A"}, {"Ia", "A", "", "A"}}, "6/1 5/1 4/1", 0},
+        {"ph that differs wins over the names", {{"Ia", "C", "", "A"}, {"Ib", "B", "", "A"}, {"Ic", "A", "", "A"}}, "6/1 5/1 4/1", 0},
+        // A triple is of one quantity in one unit, its names alike but for the marks.
+        {"a letter alone as the mark", {{"Voltage A", "", "", "V"}, {"Voltage B", "", "", "V"}, {"Voltage C", "", "", "V"}},
+         "1/1 2/1 3/1", 1},
+        {"no third phase", {{"Va", "", "", "V"}, {"Vb", "", "", "V"}, {"Ia", "", "", "A"}}, "0/0 0/0 0/0", 0},
+        {"one of another unit", {{"Va", "", "", "V"}, {"Vb", "", "", "kV"}, {"Vc", "", "", "V"}}, "0/0 0/0 0/0", 0},
+        {"names not alike", {{"Bus Va", "", "", "V"}, {"Line Vb", "", "", "V"}, {"Vc", "", "", "V"}}, "0/0 0/0 0/0", 0},
+        // An EMTP-type record: ph empty, ccbm "v" on the voltages and "c" on the currents, the
+        // phase as the last letter of each node's name.
+        {"EMTP-type: ccbm v and c, phases in the node names",
+         {{"HCSA", "", "v", "V"}, {"HCSB", "", "v", "V"}, {"HCSC", "", "v", "V"}, {"HCSA-LINA", "", "c", "A"},
+          {"HCSB-LINB", "", "c", "A"}, {"HCSC-LINC", "", "c", "A"}, {"LINA-LOADA", "", "c", "A"},
+          {"LINB-LOADB", "", "c", "A"}, {"LINC-LOADC", "", "c", "A"}},
+         "1/1 2/1 3/1 4/1 5/1 6/1 4/2 5/2 6/2", 1},
+        // A simulator's two single-phase circuits: ph "A" on every channel, the digits number
+        // the circuits.
+        {"simulator: ph A on two single-phase circuits",
+         {{"V1", "A", "LT1", "V"}, {"I1", "A", "LT1", "A"}, {"V2", "A", "LT2", "V"}, {"I2", "A", "LT2", "A"}},
+         "1/1 4/1 1/2 4/2", 0},
+        // A recorder's line voltages U21 and U32 with ph "0" and "1", its currents' ph and ccbm
+        // numbering the inputs.
+        {"line voltages U21 U32 with ph 0 and 1",
+         {{"I1", "7", "1", "A"}, {"I2", "8", "2", "A"}, {"I3", "9", "3", "A"}, {"U21", "0", "105", "V"},
+          {"U32", "1", "106", "V"}, {"Vo", "6", "8", "V"}},
+         "4/1 5/1 6/1 0/0 0/0 0/0", 1, "analog 5 'U32': two phase marks in the name"},
     };
     const fs::path dir = testsupport::FreshDir("ctmap_sets");
     setenv("ONDRA_REGISTRY", (dir / "registry.reg").c_str(), 1);
@@ -315,6 +412,10 @@ TEST(ComtradeMapPhaseSets, FromPhaseCircuitAndName) {
         EXPECT_EQ(ElemsAndLines(c.channels.size()), c.expected);
         if (c.fromNames >= 0) {
             EXPECT_EQ(NotesHave("phases from the names"), c.fromNames == 1) << AllNotes();
+        }
+        EXPECT_EQ(NotesHave("line-to-line"), *c.lineToLine != '\0') << AllNotes();
+        if (*c.lineToLine) {
+            EXPECT_TRUE(NotesHave(c.lineToLine)) << AllNotes();
         }
     }
     unsetenv("ONDRA_REGISTRY");
@@ -369,6 +470,95 @@ TEST(ComtradeMapPhaseSets, ARelayRecordFillsTheSetsTheWindowsUse) {
     for (int e = 0; e < 3; ++e) EXPECT_EQ(d.SouDat[0][e], e);
     EXPECT_EQ(d.SouDat[0][kSouIa], 3);
     EXPECT_EQ(d.SouDat[0][kSouI0], 6);
+}
+
+// The reference of the phase angles of a record opened from COMTRADE: the voltage of phase A of
+// the first complete three-phase set that carries an AC signal, else the first channel that
+// carries one, in the Import notes; the Phase window then shows angles on the live channels where
+// a dead first channel left every row blank. A reference a user chose for the record stays when
+// it is read again.
+TEST(ComtradeMapReference, TheFirstVoltageOfACompleteSetElseTheFirstLiveChannel) {
+    enum Wave { kDead, kLive, kSteady };
+    struct Case {
+        const char* what;
+        std::vector<Ch> channels;
+        std::vector<Wave> waves;
+        int32_t reference, slot;  // Disp.Kijun_ch and Kijun_ch2
+        const char* note;
+    };
+    const Case cases[] = {
+        {"a dead first channel before a current set and a voltage set",
+         {{"Spare", "", "", "V"}, {"Ia", "", "", "A"}, {"Ib", "", "", "A"}, {"Ic", "", "", "A"},
+          {"Va", "", "", "V"}, {"Vb", "", "", "V"}, {"Vc", "", "", "V"}},
+         {kDead, kLive, kLive, kLive, kLive, kLive, kLive}, 4, 0,
+         "the reference for phase angles is channel 5 (analog 5 'Va'), the first voltage of a "
+         "complete three-phase set"},
+        {"no complete set: the first channel with an AC signal",
+         {{"Spare", "", "", "V"}, {"Battery", "", "", "V"}, {"Ia", "", "", "A"}, {"Va", "", "", "V"}},
+         {kDead, kSteady, kLive, kLive}, 2, 0,
+         "the reference for phase angles is channel 3 (analog 3 'Ia'), the first channel that "
+         "carries an AC signal"},
+        {"a set whose phase A is dead",
+         {{"Va", "", "", "V"}, {"Vb", "", "", "V"}, {"Vc", "", "", "V"}, {"Ia", "", "", "A"},
+          {"Ib", "", "", "A"}, {"Ic", "", "", "A"}},
+         {kDead, kLive, kLive, kLive, kLive, kLive}, 1, 1,
+         "is channel 2 (analog 2 'Vb'), the first channel that carries an AC signal"},
+        {"the first channel live",
+         {{"Va", "", "", "V"}, {"Vb", "", "", "V"}, {"Vc", "", "", "V"}},
+         {kLive, kLive, kLive}, 0, 0, "is channel 1 (analog 1 'Va'), the first voltage"},
+        {"nothing live", {{"Va", "", "", "V"}, {"Ia", "", "", "A"}}, {kDead, kSteady}, 0, 0,
+         "no channel carries an AC signal: the reference for phase angles is channel 1 (analog 1 'Va')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Layout s;
+        s.analog = c.channels;
+        Store().Disp.Kijun_ch = 0;
+        Store().Disp.Kijun_ch2 = 0;
+        const Record r = Make(s, 200, [&](int k, int64_t j) {
+            switch (c.waves[static_cast<size_t>(k)]) {
+                case kDead: return static_cast<double>((j * 7 + k) % 5 - 2);  // noise
+                case kSteady: return 5000.0;
+                default: return Sine(j, 1000, 10000, -120.0 * (k % 3));
+            }
+        });
+        ASSERT_TRUE(Map(r));
+        EXPECT_EQ(Store().Disp.Kijun_ch, c.reference);
+        EXPECT_EQ(Store().Disp.Kijun_ch2, c.slot);
+        EXPECT_TRUE(NotesHave(c.note)) << AllNotes();
+        // The Phase window measures every live channel against it.
+        const StoreHost host(100);
+        for (size_t k = 0; k < c.channels.size(); ++k) {
+            const std::string row = measure::PhaseRow(host.View(), static_cast<int>(k), 100);
+            const bool live = c.waves[k] == kLive;
+            EXPECT_EQ(row.find("deg.") != std::string::npos, live) << row;
+        }
+    }
+    // Read again with the reference a user chose: it stays, and the note says so.
+    const fs::path dir = testsupport::FreshDir("ctmap_reference");
+    Layout s = ThreePhase({"Va", "Vb", "Vc", "Ia"});
+    const Record r = Make(s, 200, [](int k, int64_t j) { return Sine(j, 1000, 10000, -120.0 * k); });
+    std::string dat;
+    for (int64_t j = 0; j < 200; ++j) {
+        dat += std::to_string(j + 1) + "," + std::to_string(j * 1000);
+        for (int k = 0; k < 4; ++k) dat += "," + Num(Sine(j, 1000, 10000, -120.0 * k));
+        dat += "\r\n";
+    }
+    testsupport::WriteFile(dir / "chosen.cfg", r.cfgBytes);
+    testsupport::WriteFile(dir / "chosen.dat", dat);
+    CollectingSink sink;
+    LoadChoices choices;
+    choices.reference = 3;
+    choices.referenceSlot = 4;
+    ASSERT_TRUE(LoadComtrade((dir / "chosen.cfg").string(), sink, nullptr, choices));
+    EXPECT_EQ(Store().Disp.Kijun_ch, 3);
+    EXPECT_EQ(Store().Disp.Kijun_ch2, 4);
+    EXPECT_EQ(CurrentImport().reference, 3);
+    EXPECT_TRUE(NotesHave("the reference for phase angles is channel 4, as chosen for this record"))
+        << AllNotes();
+    ASSERT_TRUE(LoadComtrade((dir / "chosen.cfg").string(), sink, nullptr));
+    EXPECT_EQ(Store().Disp.Kijun_ch, 0);
+    EXPECT_EQ(CurrentImport().reference, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1013,45 +1203,108 @@ TEST(ComtradeMapSkew, ALateChannelWithItsSkewHasTheOnTimeAngle) {
 // Names and code pages
 // ---------------------------------------------------------------------------------------------
 
+// A UTF-8 text in a code page of CodePages(), through iconv the other way round.
+std::string InCodePage(const std::string& utf8, const std::string& cp) {
+    if (cp == "UTF-8") return utf8;
+    const char* name = cp == "CP1252/Latin-1" ? "CP1252" : cp.c_str();
+    iconv_t cd = iconv_open(name, "UTF-8");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string in = utf8, out(utf8.size() * 4, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    size_t inLeft = in.size(), outLeft = out.size();
+    EXPECT_NE(iconv(cd, &from, &inLeft, &to, &outLeft), static_cast<size_t>(-1)) << utf8;
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// The guess reads whole words: names as real records hold them, Cyrillic, Han and Latin words
+// mixed with digits and Latin letters, each set of names alone and among a configuration's ASCII
+// lines and fields.
 TEST(ComtradeMapNames, CodePageGuesses) {
     struct Case {
-        const char* utf8;
+        std::vector<const char*> utf8;  // the names of one record
         const char* codePage;
     };
     const Case cases[] = {
-        {"Plain ASCII", "UTF-8"},
-        {"Température Phase A", "CP1252/Latin-1"},
-        {"Spannung Außenleiter Strom Überlast", "CP1252/Latin-1"},
-        {"Напряжение фазы А", "CP1251"},
-        {"Ток нулевой последовательности", "CP866"},
-        {"母线电压 A相", "GB18030"},
-        {"母線電圧 Ａ相 でんあつ", "CP932"},
+        {{"Plain ASCII"}, "UTF-8"},
+        {{"Température Phase A"}, "CP1252/Latin-1"},
+        {{"Spannung Außenleiter Strom Überlast"}, "CP1252/Latin-1"},
+        {{"Tensão Fase A", "Corrente Linha", "Tensión", "Intensité", "Größe"}, "CP1252/Latin-1"},
+        {{"TENSÃO FASE A", "CORRENTE NEUTRO"}, "CP1252/Latin-1"},
+        {{"Напряжение фазы А"}, "CP1251"},
+        // A relay's names: short upper-case words glued to digits, the unit after the digits,
+        // every pair of letters a GB2312 character.
+        {{"Ua_1СШ-110_ТН_110кВ"}, "CP1251"},
+        {{"Ua_1СШ-110_ТН_110кВ", "Ub_1СШ-110_ТН_110кВ", "Uc_1СШ-110_ТН_110кВ", "3U0_1СШ-110_ТН_110кВ",
+          "Ua_2СШ-110_ТН_110кВ", "Ub_2СШ-110_ТН_110кВ"},
+         "CP1251"},
+        {{"1СШ", "2СШ", "ТН", "ВЛ", "АТ-1", "ДЗ", "ТЗНП"}, "CP1251"},
+        {{"Iа_Т1_ВН", "Iв_Т1_ВН", "Iс_Т1_ВН", "Uа_СШ", "Uв_СШ", "Uс_СШ"}, "CP1251"},
+        {{"Ia_ВЛ-110_Южная", "Пуск ДЗ", "Откл. В-110", "РПО", "РПВ"}, "CP1251"},
+        {{"Ток нулевой последовательности"}, "CP866"},
+        {{"Ua_1СШ-110_ТН_110кВ", "Ток фазы В", "Пуск защиты"}, "CP866"},
+        {{"母线电压 A相"}, "GB18030"},
+        {{"220kV线路", "系统A相电压", "2号主变_高压侧_Ia", "2号主变_高压侧_Ib"}, "GB18030"},
+        {{"A相", "B相", "C相", "2号", "I母"}, "GB18030"},
+        {{"I母Ua", "I母Ub", "#1主变高压侧A相电流", "线路保护跳闸", "零序电流"}, "GB18030"},
+        {{"母線電圧 Ａ相 でんあつ"}, "CP932"},
+        {{"１号線 Ｉａ", "１号線 Ｉｂ", "母線電圧", "地絡過電流", "遮断器"}, "CP932"},
+        {{"Ia 送電線1号", "Ib 送電線1号", "ｱｰｽ電流"}, "CP932"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.utf8);
-        std::string bytes = c.utf8;
         const std::string cp = c.codePage;
-        if (cp != "UTF-8") {
-            // The text in the code page, through iconv the other way round.
-            const char* name = cp == "CP1252/Latin-1" ? "CP1252" : cp.c_str();
-            iconv_t cd = iconv_open(name, "UTF-8");
-            ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-            std::string out(bytes.size() * 4, '\0');
-            char* in = bytes.data();
-            size_t inLeft = bytes.size(), outLeft = out.size();
-            char* o = out.data();
-            ASSERT_NE(iconv(cd, &in, &inLeft, &o, &outLeft), static_cast<size_t>(-1));
-            iconv_close(cd);
-            out.resize(out.size() - outLeft);
-            bytes = out;
+        std::string names, bytes, lines;
+        for (size_t i = 0; i < c.utf8.size(); ++i) {
+            const std::string field = InCodePage(c.utf8[i], cp);
+            names += std::string(i ? " " : "") + c.utf8[i];
+            bytes += (i ? " " : "") + field;
+            lines += std::to_string(i + 1) + "," + field + ",A,,kV,1,0,0,-32767,32767,1,1,P\r\n";
         }
+        SCOPED_TRACE(names);
         EXPECT_EQ(GuessCodePage(bytes), cp);
-        EXPECT_EQ(DecodeText(bytes, cp), c.utf8);
-        // The same text as one field among the ASCII lines and fields of a configuration.
-        const std::string cfg = "STATION,1,1999\r\n2,1A,1D\r\n1," + bytes +
-                                ",A,,kV,1,0,0,-32767,32767,1,1,P\r\n2,Trip,,,0\r\n50\r\n";
+        EXPECT_EQ(DecodeText(bytes, cp), names);
+        // The same texts as fields among the ASCII lines and fields of a configuration.
+        const std::string cfg = "STATION,1,1999\r\n" + std::to_string(c.utf8.size() + 1) + "," +
+                                std::to_string(c.utf8.size()) + "A,1D\r\n" + lines +
+                                "1,Trip,,,0\r\n50\r\n";
         EXPECT_EQ(GuessCodePage(cfg), cp);
     }
+}
+
+// A relay record of more channels than the store holds, its names in code page 1251 (every
+// pair of their Cyrillic letters is also a GB18030 character): the names are read whole in the
+// store's full texts, the notes and the selection, its voltages and currents in their sets.
+TEST(ComtradeMapNames, ARelayRecordInCodePage1251) {
+    Layout s;
+    std::vector<std::string> names;
+    for (const char* bus : {"1СШ-110", "2СШ-110"})
+        for (const char* q : {"Ua", "Ub", "Uc", "3U0"}) names.push_back(std::string(q) + "_" + bus + "_ТН_110кВ");
+    for (const char* line : {"ВЛ-110_1", "ВЛ-110_2", "АТ-1_ВН", "АТ-2_ВН"})
+        for (const char* q : {"Ia", "Ib", "Ic", "3I0"}) names.push_back(std::string(q) + "_" + line);
+    for (const std::string& n : names)
+        s.analog.push_back(Ch{InCodePage(n, "CP1251"), "", "", n[0] == 'U' || n[1] == 'U' ? "kV" : "A"});
+    for (const char* d : {"ДЗ", "КЗ_ВЛ-110_1"}) s.digital.push_back(InCodePage(d, "CP1251"));
+    const Record r = Make(s, 200, [](int k, int64_t j) { return Sine(j, 1000, 1000, 120.0 * (k % 4)); });
+    ASSERT_TRUE(NeedsSelection(r));
+    const Selection sel = DefaultSelection(r);
+    EXPECT_EQ(sel.codePage, "CP1251");
+    const std::vector<ChannelRow> rows = AnalogRows(r, sel.codePage);
+    for (size_t k = 0; k < names.size(); ++k) EXPECT_EQ(rows[k].name, names[k]);
+    std::string error;
+    ASSERT_TRUE(MapIntoStore(r, sel, error)) << error;
+    for (size_t i = 0; i < sel.analog.size(); ++i) {
+        const std::string& full = CurrentImport().names[i].full;
+        EXPECT_EQ(full, names[static_cast<size_t>(sel.analog[i])]);
+    }
+    EXPECT_TRUE(NotesHave("8 analog channels left out: 17 'Ia_АТ-1_ВН'")) << AllNotes();
+    EXPECT_EQ(CurrentImport().names[kAnalogChannels].full, "ДЗ");
+    // The complete sets are the buses' voltages and the lines' currents.
+    EXPECT_EQ(Store().Channels[0].Elem, 1);
+    EXPECT_EQ(Store().Channels[1].Elem, 2);
+    EXPECT_EQ(Store().Channels[2].Elem, 3);
+    EXPECT_EQ(Store().Channels[3].Elem, 13);
 }
 
 // A UTF-8 text whose fields a recorder cut by bytes, in the middle of a character, is still
@@ -1319,9 +1572,11 @@ void RoundTrip(const std::string& tag, bool sameLines) {
                            std::string(reinterpret_cast<const char*>(first.dat.get()), first.datSize));
     CollectingSink sink;
     ASSERT_TRUE(LoadComtrade((dir / "rec.cfg").string(), sink, nullptr)) << sink.texts.size();
-    // Nothing is changed or left out; a phase correction is named as the skew it came from.
+    // Nothing is changed or left out; a phase correction is named as the skew it came from, and
+    // the reference of the phase angles as chosen.
     for (const std::string& note : CurrentImport().notes)
-        EXPECT_NE(note.find("is its phase correction"), std::string::npos) << note;
+        if (note.rfind(kReferenceNote, 0) != 0)
+            EXPECT_NE(note.find("is its phase correction"), std::string::npos) << note;
     const Held after = Hold();
     const RecordStore& s = Store();
     const int length = s.Header.Length;

@@ -41,6 +41,12 @@ TEST(ComtradeRoad, NoteLinesHoldStampsCodesNotesAndTexts) {
         "",                             "Header:",
         "Relay 7",                      "line 2"};
     EXPECT_EQ(ImportNoteLines(info), plain);
+    // The reference of the phase angles alone opens the window only where it is not channel 1.
+    info.notes = {std::string(comtrade::kReferenceNote) + "channel 1 (analog 1 'Va')"};
+    info.reference = 0;
+    EXPECT_FALSE(ImportNotesWanted(info));
+    info.reference = 4;
+    EXPECT_TRUE(ImportNotesWanted(info));
     info.notes = {"Channel 3 left out", "Rate 7678.48 Hz resampled"};
     EXPECT_TRUE(ImportNotesWanted(info));
     const std::vector<std::string> lines = ImportNoteLines(info);

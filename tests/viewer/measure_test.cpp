@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/MessageSink.h"
+#include "platform/Encoding.h"
 #include "plugin/HostDataFill.h"
 #include "plugin/ValueRules.h"
 #include "record/Comtrade.h"
@@ -110,6 +111,27 @@ TEST_F(Measure, PhaseRowsInBothConventions) {
         for (int c = 0; c < 16; ++c)
             EXPECT_EQ(measure::PhaseRow(Host(), c, 320).substr(6), "----------") << bad << " " << c;
     }
+}
+
+// Where the reference channel's cycle at the cursor holds no signal, no row can have an angle:
+// the caption says which channel the reference is and that it has none, in either language.
+// Before the first whole cycle, or with a live reference, the caption is the plain one.
+TEST_F(Measure, PhaseCaptionNamesASilentReference) {
+    const auto caption = [&] { return TextAt(measure::BuildPhasePicture(Host()), 8, 4); };
+    st().Setting.IsouMode = 0;  // lead
+    At(320);
+    st().Disp.Kijun_ch = 3;  // Vo: zero
+    EXPECT_EQ(caption(), " Ref 4: no signal");
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ(measure::PhaseRow(Host(), c, 320).substr(6), "----------") << c;
+    st().Setting.Flag_Language = 0;
+    EXPECT_EQ(platform::Cp932ToUtf8(caption()), " 基準4CH:信号なし");
+    st().Setting.Flag_Language = 1;
+    st().Disp.Kijun_ch = 0;
+    EXPECT_EQ(caption(), " Ch. Lead angle");
+    st().Disp.Kijun_ch = 3;
+    At(10);  // no cycle yet: nothing to say of the reference
+    EXPECT_EQ(caption(), " Ch. Lead angle");
 }
 
 TEST_F(Measure, FrequencyFromZeroCrossings) {

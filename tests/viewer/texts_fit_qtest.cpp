@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QComboBox>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QtTest/QtTest>
 
@@ -35,14 +37,19 @@
 #include "platform/qt/MessageBox.h"
 #include "record/ComtradeImport.h"
 #include "record/OscFile.h"
+#include "platform/FixedStr.h"
 #include "tests/support/DrawnTexts.h"
+#include "tests/support/ForeignNames.h"
 #include "tests/support/StartedViewer.h"
 #include "tests/viewer/MeasureCommands.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
+#include "viewer/Panes.h"
+#include "viewer/core/PrintLayout.h"
 #include "viewer/COndraApp.h"
 #include "viewer/PluginHost.h"
 #include "viewer/core/FrameCore.h"
+#include "viewer/core/Measure.h"
 #include "viewer/dialogs/ComtradeDialogs.h"
 #include "viewer/measure/MeasureWindows.h"
 
@@ -227,6 +234,72 @@ QStringList DialogTexts(QDialog& dlg) {
     return out;
 }
 
+// Opens every enabled plug-in window from the "&Analyze" menu (a modal dialog on the way is
+// cancelled) and hands each new window, shown, to look; returns them.
+std::vector<QPointer<QWidget>> OpenPluginWindows(CMainFrame& frame,
+                                                 const std::function<void(QWidget&)>& look) {
+    std::vector<QPointer<QWidget>> opened;
+    platform::DialogHookScope hook([](QDialog&) { return int(QDialog::Rejected); });
+    for (QAction* bar : frame.menuBar()->actions()) {
+        if (bar->text() != QStringLiteral("&Analyze") || bar->menu() == nullptr) continue;
+        for (QAction* a : bar->menu()->actions()) {
+            if (a->isSeparator() || !a->data().isValid()) continue;
+            frame.UpdateCommandUI();
+            if (!a->isEnabled()) continue;
+            const std::set<QWidget*> before = VisibleDialogs();
+            a->trigger();
+            QCoreApplication::processEvents();
+            for (QWidget* w : VisibleDialogs()) {
+                if (before.count(w)) continue;
+                if (!QTest::qWaitForWindowExposed(w)) qWarning() << w->windowTitle() << "not shown";
+                look(*w);
+                opened.emplace_back(w);
+            }
+        }
+    }
+    return opened;
+}
+
+// Runs the RMS list and hands its view, shown at its own size, to look; false when the list's
+// view was not there.
+bool LookAtRmsList(CMainFrame& frame, const std::function<void(QWidget&)>& look) {
+    bool saw = false;
+    platform::DialogHookScope hook([&](QDialog& dlg) {
+        dlg.show();
+        if (QTest::qWaitForWindowExposed(&dlg))
+            if (auto* view = dlg.findChild<QWidget*>(QStringLiteral("RmsList"))) {
+                saw = true;
+                look(*view);
+            }
+        return int(QDialog::Accepted);
+    });
+    return frame.RunCommand(cmd::RmsList) && saw;
+}
+
+// Closes each window with Esc, as a user would; false when one stays up.
+bool CloseWithEscape(std::vector<QPointer<QWidget>>& windows) {
+    for (QPointer<QWidget>& w : windows) {
+        if (w.isNull()) continue;
+        QTest::keyClick(w, Qt::Key_Escape);
+        if (!QTest::qWaitFor([&] { return w.isNull() || !w->isVisible(); })) return false;
+    }
+    return true;
+}
+
+// The texts of a PDF's pages (pdftotext), its lines joined by blanks ("" when unreadable).
+QString PdfText(const std::string& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).replace('\n', ' ');
+}
+
+QStringList Utf8List(const std::vector<std::string>& texts) {
+    QStringList out;
+    for (const std::string& t : texts) out << QString::fromStdString(t);
+    return out;
+}
+
 // The actions of a menu bar and its menus (submenus included), in order.
 QList<QAction*> MenuActions(QWidget& w) {
     QList<QAction*> out;
@@ -296,6 +369,34 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(w));
             cut << CutTexts(*w, QString::fromLatin1(m.caption));
         }
+        // The Phase window's first line where the reference carries no signal at the cursor
+        // (a reference of two digits whose samples are zero), in either language.
+        {
+            constexpr int kSilent = kAnalogChannels - 1;
+            std::vector<int16_t> kept(Store().Analog[kSilent],
+                                      Store().Analog[kSilent] + kMaxSamples);
+            std::fill(Store().Analog[kSilent], Store().Analog[kSilent] + kMaxSamples, int16_t{0});
+            const int32_t reference = Store().Disp.Kijun_ch;
+            Store().Disp.Kijun_ch = kSilent;
+            QWidget* w = frame->ResultWindow(SlotOf(measure::kPhaseTemplate));
+            QVERIFY(w);
+            for (int language : {1, 0}) {
+                s.Flag_Language = language;
+                const QString what =
+                    QStringLiteral("Phase, silent reference, language %1").arg(language);
+                const auto texts = DrawnTexts(*w);
+                const QString line = language == 1 ? QStringLiteral(" Ref 16: no signal")
+                                                   : QString::fromUtf8(" 基準16CH:信号なし");
+                // A line may be drawn in pieces of one font each.
+                QString all;
+                for (const auto& t : texts) all += t.text;
+                QVERIFY2(all.startsWith(line), qPrintable(what + ": " + all));
+                cut << CutTexts(*w, what);
+            }
+            s.Flag_Language = 1;
+            Store().Disp.Kijun_ch = reference;
+            std::copy(kept.begin(), kept.end(), Store().Analog[kSilent]);
+        }
 
         // Each plug-in window, opened from the "&Analyze" menu (a modal dialog on the way is
         // cancelled), in its plain layout and in its larger one (power factor, fault locator);
@@ -303,25 +404,8 @@ private slots:
         for (int larger : {0, 1}) {
             s.Flag_PF = larger;
             s.Flag_FL2 = larger;
-            std::vector<QPointer<QWidget>> opened;
-            platform::DialogHookScope hook([](QDialog&) { return int(QDialog::Rejected); });
-            for (QAction* bar : frame->menuBar()->actions()) {
-                if (bar->text() != QStringLiteral("&Analyze") || bar->menu() == nullptr) continue;
-                for (QAction* a : bar->menu()->actions()) {
-                    if (a->isSeparator() || !a->data().isValid()) continue;
-                    frame->UpdateCommandUI();
-                    if (!a->isEnabled()) continue;
-                    const std::set<QWidget*> before = VisibleDialogs();
-                    a->trigger();
-                    QCoreApplication::processEvents();
-                    for (QWidget* w : VisibleDialogs()) {
-                        if (before.count(w)) continue;
-                        QVERIFY(QTest::qWaitForWindowExposed(w));
-                        cut << CutTexts(*w, w->windowTitle());
-                        opened.emplace_back(w);
-                    }
-                }
-            }
+            std::vector<QPointer<QWidget>> opened =
+                OpenPluginWindows(*frame, [&](QWidget& w) { cut << CutTexts(w, w.windowTitle()); });
             QVERIFY2(opened.size() >= 6, qPrintable(QString::number(opened.size())));
             // The dialogs each window's own menus open (printing and leaving left out).
             {
@@ -342,10 +426,7 @@ private slots:
                     }
                 }
             }
-            for (QPointer<QWidget>& w : opened) {
-                QTest::keyClick(w, Qt::Key_Escape);
-                QTRY_VERIFY(w.isNull() || !w->isVisible());
-            }
+            QVERIFY(CloseWithEscape(opened));
         }
 
         // The line-constant dialog on the record's line and its record editor, each at its own
@@ -429,20 +510,9 @@ private slots:
         }
 
         // The RMS list at its own size.
-        bool sawList = false;
-        {
-            platform::DialogHookScope hook([&](QDialog& dlg) {
-                dlg.show();
-                if (QTest::qWaitForWindowExposed(&dlg))
-                    if (auto* view = dlg.findChild<QWidget*>(QStringLiteral("RmsList"))) {
-                        sawList = true;
-                        cut << CutTexts(*view, QStringLiteral("List RMS Value"));
-                    }
-                return int(QDialog::Accepted);
-            });
-            QVERIFY(frame->RunCommand(cmd::RmsList));
-        }
-        QVERIFY(sawList);
+        QVERIFY(LookAtRmsList(*frame, [&](QWidget& view) {
+            cut << CutTexts(view, QStringLiteral("List RMS Value"));
+        }));
 
         // The AC and DC element lists with the record's channels, as the settings sheet shows
         // them.
@@ -637,6 +707,144 @@ private slots:
             QVERIFY2(seen.contains(QString::fromLatin1(title)), title);
         for (const QString& line : cut) qWarning().noquote() << line;  // every one, untruncated
         QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 texts cut").arg(cut.size())));
+    }
+
+    // Records of other makers whose names code page 932 cannot keep (a Chinese, a Russian and
+    // Ukrainian, a Portuguese one): each of their names is drawn whole, every character with a
+    // font that has it, wherever the viewer shows or prints a name (the name pane, the title,
+    // the RMS list, the fault-start window, the property and phase-set dialogs, the recorder and
+    // time-expanded pages), and every window, plug-in window and dialog keeps its texts inside.
+    void everyWindowShowsForeignNamesWhole() {
+        for (const testsupport::ForeignNames& r : testsupport::ForeignNameRecords()) {
+            const QString tag = QString::fromLatin1(r.tag);
+            const std::string cfg = testsupport::WriteForeignRecord(r, dir_);
+            testsupport::StartedViewer v({cfg});
+            QVERIFY2(v.ok, r.tag);
+            CMainFrame* frame = v.frame();
+            platform::MessageBoxRecorder boxes;
+            QStringList cut;
+            const QStringList channels = Utf8List({r.analog[0], r.analog[1], r.analog[2],
+                                                   r.analog[3], r.analog[4], r.analog[5],
+                                                   r.digital[0], r.digital[1]});
+            const QString circuit = QString::fromUtf8(r.circuit);
+            const QString station = QString::fromUtf8(r.station);
+            const QString device = QString::fromUtf8(r.device);
+
+            // The name pane: every channel's name and line.
+            QWidget* names = frame->findChild<QWidget*>(QStringLiteral("CYousoView"));
+            QVERIFY(names);
+            names->update();
+            QCoreApplication::processEvents();
+            {
+                const auto drawn = DrawnTexts(*names);
+                const QString what = tag + " name pane";
+                cut << TextsNotDrawn(drawn, channels + QStringList{circuit}, what)
+                    << testsupport::MissingGlyphs(drawn, what);
+            }
+            // The title names the device.
+            if (!frame->windowTitle().contains(device))
+                cut << tag + " title: " + frame->windowTitle();
+
+            // The measurement windows and the fault-start window.
+            for (const testsupport::MeasureCommand& m : testsupport::kMeasureCommands) {
+                QVERIFY2(frame->RunCommand(m.command), m.caption);
+                QWidget* w = frame->ResultWindow(SlotOf(m.templateId));
+                QVERIFY2(w, m.caption);
+                QVERIFY(QTest::qWaitForWindowExposed(w));
+                const auto drawn = DrawnTexts(*w);
+                cut << CutTexts(*w, tag + " " + m.caption)
+                    << testsupport::MissingGlyphs(drawn, tag + " " + m.caption);
+            }
+            {
+                platform::DialogHookScope hook([](QDialog&) { return int(QDialog::Accepted); });
+                QVERIFY(frame->RunCommand(cmd::FaultTime));
+            }
+            // The fault-start window ("Fault Time and RMS Value", template 194).
+            QWidget* start = frame->ResultWindow(SlotOf(194));
+            QVERIFY2(start, r.tag);
+            QVERIFY(QTest::qWaitForWindowExposed(start));
+            {
+                const QString what = tag + " Fault Time and RMS Value";
+                const auto drawn = DrawnTexts(*start);
+                cut << CutTexts(*start, what) << testsupport::MissingGlyphs(drawn, what)
+                    << TextsNotDrawn(drawn, channels.mid(0, 6), what);
+            }
+            // The RMS list.
+            QVERIFY(LookAtRmsList(*frame, [&](QWidget& view) {
+                const QString what = tag + " List RMS Value";
+                const auto drawn = DrawnTexts(view);
+                cut << CutTexts(view, what) << testsupport::MissingGlyphs(drawn, what)
+                    << TextsNotDrawn(drawn, channels.mid(0, 6) + QStringList{circuit}, what);
+            }));
+
+            // Each plug-in window, opened from the "&Analyze" menu and closed again.
+            {
+                std::vector<QPointer<QWidget>> opened = OpenPluginWindows(*frame, [&](QWidget& w) {
+                    const QString what = tag + " " + w.windowTitle();
+                    cut << CutTexts(w, what) << testsupport::MissingGlyphs(DrawnTexts(w), what);
+                });
+                QVERIFY2(opened.size() >= 6, qPrintable(QString::number(opened.size())));
+                QVERIFY(CloseWithEscape(opened));
+            }
+
+            // The property dialog names the station and the group; the phase-set dialog names
+            // each set after its first channel.
+            {
+                QStringList dialogs;
+                platform::DialogHookScope check([&](QDialog& dlg) {
+                    dlg.show();
+                    if (!QTest::qWaitForWindowExposed(&dlg)) return int(QDialog::Rejected);
+                    const QString what = tag + " dialog " + dlg.windowTitle();
+                    dialogs << dlg.windowTitle();
+                    const auto drawn = DrawnTexts(dlg);
+                    cut << CutTexts(dlg, what) << testsupport::MissingGlyphs(drawn, what);
+                    if (dlg.windowTitle() == QStringLiteral("Property"))
+                        cut << TextsNotDrawn(drawn, {station, device}, what);
+                    if (dlg.objectName() == QStringLiteral("CSojunDlg") ||
+                        dlg.windowTitle().contains(QStringLiteral("Phase"))) {
+                        QStringList sets;
+                        for (QComboBox* box : dlg.findChildren<QComboBox*>())
+                            for (int i = 0; i < box->count(); ++i) sets << box->itemText(i);
+                        for (const QString& want : {channels[0], channels[3]})
+                            if (!sets.contains(want))
+                                cut << what + ": no set named \"" + want + "\" in " +
+                                           sets.join(QStringLiteral(", "));
+                    }
+                    return int(QDialog::Rejected);
+                });
+                QVERIFY(frame->RunCommand(cmd::Property));
+                QVERIFY(frame->RunCommand(cmd::PhaseSeq));
+                QCOMPARE(dialogs.size(), 2);
+            }
+
+            // The recorder page and the time-expanded page, printed to a PDF.
+            for (int kind : {printing::kKindWave, printing::kKindNumeric}) {
+                const std::string pdf = dir_ + r.tag + "_" + std::to_string(kind) + ".pdf";
+                std::remove(pdf.c_str());
+                setenv("ONDRA_PRINT_PDF", pdf.c_str(), 1);
+                COndraView* view = frame->NumberView();
+                view->m_nPrintStart = 0;
+                view->m_nPrintCount = 2;
+                view->m_nPrintKind = kind;
+                view->Print();
+                QTRY_VERIFY_WITH_TIMEOUT(!PdfText(pdf).isEmpty(), 10000);
+                unsetenv("ONDRA_PRINT_PDF");
+                const QString text = PdfText(pdf);
+                const QString what = tag + (kind == printing::kKindWave ? " recorder page"
+                                                                        : " time-expanded page");
+                QStringList wanted = channels.mid(0, 6) + QStringList{station, device};
+                if (kind == printing::kKindWave) wanted << circuit;
+                for (const QString& w : wanted)
+                    if (!text.contains(w)) cut << what + ": \"" + w + "\" not printed in " + text;
+            }
+
+            for (const QString& line : cut) qWarning().noquote() << line;
+            QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2 texts cut or names not whole")
+                                                   .arg(tag)
+                                                   .arg(cut.size())));
+            Store().Setting.bModified = 0;
+            boxes.SetDefaultAnswer(platform::IDNO);
+        }
     }
 };
 

@@ -16,7 +16,9 @@
 #include <fstream>
 #include <string>
 
+#include "Plg_Rms/RmsLines.h"
 #include "platform/Encoding.h"
+#include "platform/FixedStr.h"
 #include "platform/qt/Dialog.h"
 #include "platform/qt/FileDialog.h"
 #include "platform/qt/MessageBox.h"
@@ -24,10 +26,13 @@
 #include "record/ComtradeImport.h"
 #include "record/RecordStore.h"
 #include "tests/support/DrawnTexts.h"
+#include "tests/support/ForeignNames.h"
 #include "tests/support/StartedViewer.h"
 #include "viewer/ComtradeFeatures.h"
+#include "viewer/PluginHost.h"
 #include "viewer/core/ComtradeRoad.h"
 #include "viewer/core/FrameCore.h"
+#include "viewer/core/Measure.h"
 #include "viewer/core/OutsidePrograms.h"
 #include "viewer/dialogs/ComtradeDialogs.h"
 #include "viewer/dialogs/PropertyDialog.h"
@@ -269,8 +274,13 @@ private slots:
         QCOMPARE(pages->currentText(), QString::fromStdString(picked.codePage));
         QCOMPARE(pages->count(), int(comtrade::CodePages().size()));
         pages->setCurrentText(QStringLiteral("CP1251"));
+        // A reference of the phase angles the user chose since the open stays.
+        Store().Disp.Kijun_ch = 5;
+        Store().Disp.Kijun_ch2 = 6;
         again->click();
         QCOMPARE(offered, 1);
+        QCOMPARE(Store().Disp.Kijun_ch, 5);
+        QCOMPARE(Store().Disp.Kijun_ch2, 6);
         QCOMPARE(comtrade::CurrentImport().selection.analog, picked.analog);
         QCOMPARE(comtrade::CurrentImport().selection.digital, picked.digital);
         QCOMPARE(comtrade::CurrentImport().selection.codePage, std::string("CP1251"));
@@ -289,6 +299,52 @@ private slots:
                      qPrintable(texts()));
         QCOMPARE(pages->currentText(), QStringLiteral("CP1251"));
         w->hide();
+    }
+
+    // A record whose first channel is dead, opened in the viewer: the Phase window and the RMS
+    // plug-in take the voltage set's phase A as their reference and show every live channel's
+    // angle at the cursor the open leaves.
+    void anOpenedRecordTakesALiveReference() {
+        std::string cfg = "Westbrook,R7,1999\r\n7,7A,0D\r\n";
+        const char* names[7] = {"Spare", "Va", "Vb", "Vc", "Ia", "Ib", "Ic"};
+        for (int i = 0; i < 7; ++i)
+            cfg += std::to_string(i + 1) + "," + names[i] + ",,," + (i >= 4 ? "A" : "kV") +
+                   ",0.01,0,0,-32767,32767,1,1,P\r\n";
+        cfg += "50\r\n1\r\n1000,400\r\n01/02/2024,03:04:05.000000\r\n"
+               "01/02/2024,03:04:05.200000\r\nASCII\r\n1\r\n";
+        std::string dat;
+        for (int n = 0; n < 400; ++n) {
+            dat += std::to_string(n + 1) + "," + std::to_string(n * 1000) + "," +
+                   std::to_string(n % 3 - 1);
+            for (int c = 1; c < 7; ++c)
+                dat += "," + std::to_string(std::lround(
+                                 8000 * std::sin(2 * M_PI * (n / 20.0 - ((c - 1) % 3) / 3.0))));
+            dat += "\r\n";
+        }
+        const std::string path = dir_ + "deadfirst.cfg";
+        std::ofstream(path, std::ios::binary) << cfg;
+        std::ofstream(dir_ + "deadfirst.dat", std::ios::binary) << dat;
+        testsupport::StartedViewer v({});
+        QVERIFY(v.ok);
+        OpenRecordFromUser(path);
+        QCOMPARE(Store().OpenedPath, path);
+        QTRY_VERIFY(Store().Disp.JikoFirst == 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(Store().Disp.Kijun_ch, 1);
+        QCOMPARE(Store().Disp.Kijun_ch2, 0);
+        const plugin::HostView host(PluginHost::HostData());
+        int32_t p = -1;
+        QVERIFY(measure::MeasurePos(host, p));
+        for (int c = 1; c < 7; ++c) {
+            const std::string row = measure::PhaseRow(host, c, p);
+            QVERIFY2(row.find("deg.") != std::string::npos, row.c_str());
+        }
+        const std::string caption = measure::PhaseCaption(host);
+        QVERIFY2(caption.find("angle") != std::string::npos, caption.c_str());
+        const rms::Table t = rms::ComputeTable(host);
+        for (int row : {0, 1, 2, 8, 9, 10})
+            QVERIFY2(t.rows[row].angle >= 0, qPrintable(QString::number(row)));
+        if (auto* w = dialogs::ImportNotesWindow()) w->hide();
     }
 
     // A configuration whose data file has another name (two of the shared records): on the
@@ -430,6 +486,46 @@ private slots:
         QVERIFY2(first.rfind("Westbrook,", 0) == 0, first.c_str());
         QCOMPARE(Store().Setting.bModified, 0);
         QVERIFY(Store().RecordFile.empty());
+    }
+
+    // A record whose names code page 932 cannot spell is saved all the same, its names with '?',
+    // and the save says so once: how many names it could not keep. A record whose names all fit
+    // saves without a word.
+    void aSaveSaysWhichNamesItCannotKeep() {
+        testsupport::StartedViewer v({});
+        QVERIFY(v.ok);
+        for (const testsupport::ForeignNames& r : testsupport::ForeignNameRecords()) {
+            const std::string cfg = testsupport::WriteForeignRecord(r, dir_);
+            OpenRecordFromUser(cfg);
+            QCOMPARE(Store().OpenedPath, cfg);
+            // Station and device once, the circuit with each of the eight channels.
+            int unkept = (testsupport::Cp932Fits(r.station) ? 0 : 1) +
+                         (testsupport::Cp932Fits(r.device) ? 0 : 1) +
+                         (testsupport::Cp932Fits(r.circuit) ? 0 : 8);
+            for (const char* n : r.analog) unkept += testsupport::Cp932Fits(n) ? 0 : 1;
+            for (const char* n : r.digital) unkept += testsupport::Cp932Fits(n) ? 0 : 1;
+            QVERIFY(unkept > 0);
+            const fs::path saved = fs::path(dir_) / (std::string(r.tag) + ".osc");
+            fs::remove(saved);
+            platform::MessageBoxRecorder boxes;
+            QVERIFY(v.frame()->GetTemplate()->SaveAs(saved.string()));
+            QVERIFY2(fs::is_regular_file(saved), saved.c_str());
+            const std::string want =
+                std::to_string(unkept) +
+                " names hold characters a waveform data file cannot keep: they are saved with '?'";
+            QCOMPARE(boxes.Texts(), std::vector<std::string>{want});
+            // Renamed to names that fit, it saves without a word.
+            RecordStore& st = Store();
+            platform::FixedStrCopy(st.Header.SSName, "Station");
+            platform::FixedStrCopy(st.Header.GroupName, "Relay");
+            for (int c = 0; c < kStoredChannels; ++c) {
+                platform::FixedStrCopy(st.Channels[c].Name, "Ch" + std::to_string(c));
+                platform::FixedStrCopy(st.Channels[c].Element, "Line");
+            }
+            boxes.Clear();
+            QVERIFY(v.frame()->GetTemplate()->SaveAs(saved.string()));
+            QCOMPARE(boxes.Count(), size_t(0));
+        }
     }
 };
 

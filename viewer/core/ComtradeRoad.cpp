@@ -63,7 +63,12 @@ std::vector<std::string> ImportNoteLines(const comtrade::ImportInfo& info) {
 }
 
 bool ImportNotesWanted(const comtrade::ImportInfo& info) {
-    return info.fromComtrade && (!info.notes.empty() || info.textsInCodePage);
+    if (!info.fromComtrade) return false;
+    if (info.textsInCodePage) return true;
+    // The reference of the phase angles is news only where it is not the first channel.
+    for (const std::string& note : info.notes)
+        if (note.rfind(comtrade::kReferenceNote, 0) != 0 || info.reference != 0) return true;
+    return false;
 }
 
 namespace {

@@ -51,7 +51,8 @@ const std::vector<std::string>& SelectionColumns();
 // not plain ASCII), each note, then the header and information texts.
 std::vector<std::string> ImportNoteLines(const comtrade::ImportInfo& info);
 
-// The notes window opens by itself after a load when the mapping left notes, or when the
+// The notes window opens by itself after a load when the mapping left notes (a reference of the
+// phase angles on the first channel, as every other record has it, is none), or when the
 // record's names are in a code page (which the window lets the user change).
 bool ImportNotesWanted(const comtrade::ImportInfo& info);
 

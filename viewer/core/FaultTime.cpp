@@ -408,7 +408,7 @@ pic::Picture BuildFaultStartPicture(const plugin::HostView& host) {
         const double y = 74 + 20 * c;
         const OscChannelRecord* ch = host.Channel(c);
         if (ch == nullptr) continue;
-        pic.Text(8, y, PaddedNameRow(*ch, c + 1));
+        pic.Utf8Text(8, y, PaddedNameRow(host, c));
         std::string value;
         const double conv =
             LoadF64(reinterpret_cast<const char*>(ch) + offsetof(OscChannelRecord, Conv));

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/FixedStr.h"
+#include "record/ShownNames.h"
 
 namespace viewer::lc {
 
@@ -38,7 +39,8 @@ int EntryChannel(const RecordStore& s, int set, int entry) {
 }
 
 std::string ChannelName(const RecordStore& s, int c) {
-    std::string name = platform::FixedStr(s.Channels[c].Name);
+    const OscChannelRecord& r = s.Channels[c];
+    std::string name = names::Shown(names::Field::Channel, c, r.Name, sizeof r.Name);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
     size_t b = 0;
     while (b < name.size() && name[b] == ' ') ++b;

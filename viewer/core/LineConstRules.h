@@ -24,7 +24,7 @@ enum class SetRole { Current, OtherCurrent, Voltage };
 bool SetExists(const RecordStore& s, SetRole role, int set);
 // The sets the role's list offers, ascending; the other-feeder list starts with 0 (none).
 std::vector<int> OfferedSets(const RecordStore& s, SetRole role);
-// How a list names a set, from its channels' names (CP932): "Ia/Ib/Ic of set 2" (the phase
+// How a list names a set, from its channels' names as people read them (UTF-8): "Ia/Ib/Ic of set 2" (the phase
 // channels assigned; the residual one when no phase is), "none" for other-feeder set 0, and
 // "set 7 (no channels)" for a set the record does not have.
 std::string SetLabel(const RecordStore& s, SetRole role, int set);

@@ -1,13 +1,16 @@
 #include "viewer/core/Measure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "calc/Calc.h"
 #include "common/LangText.h"
 #include "common/TimeText.h"
 #include "common/Units.h"
+#include "platform/Encoding.h"
 #include "plugin/ValueRules.h"
 #include "viewer/core/FaultTime.h"
 
@@ -237,13 +240,33 @@ pic::Picture BuildRmsPicture(const HostView& host) {
                        &RmsRow);
 }
 
+namespace {
+
+std::string PhaseCaptionFor(const HostView& host, const PhaseReference& ref) {
+    // Where the cursor's windows exist but the reference's holds no signal, no row has an
+    // angle: the caption says why.
+    const bool silent = ref.window != nullptr &&
+                        (!Usable(*ref.record) || !ref.signal || !(ref.rms >= 0.01));
+    if (!silent) return Text(host, host.IsouMode() == 0 ? 18 : 19);
+    if (host.Language() != 0) return Format(" Ref %d: no signal", ref.channel + 1);
+    static const std::string reference = platform::Utf8ToCp932(" 基準");
+    static const std::string none = platform::Utf8ToCp932("CH:信号なし");
+    return reference + std::to_string(ref.channel + 1) + none;
+}
+
+}  // namespace
+
+std::string PhaseCaption(const HostView& host) {
+    int32_t p = -1;
+    return PhaseCaptionFor(host, MeasurePhaseReference(host, MeasurePos(host, p) ? p : -1));
+}
+
 pic::Picture BuildPhasePicture(const HostView& host) {
     int32_t p = -1;
     const PhaseReference ref = MeasurePhaseReference(host, MeasurePos(host, p) ? p : -1);
-    return CommonFrame(host, Format("%s", Text(host, host.IsouMode() == 0 ? 18 : 19)),
-                       [&ref](const HostView& h, int c, int32_t at) {
-                           return PhaseRowAgainst(h, ref, c, at);
-                       });
+    return CommonFrame(host, PhaseCaptionFor(host, ref), [&ref](const HostView& h, int c, int32_t at) {
+        return PhaseRowAgainst(h, ref, c, at);
+    });
 }
 
 pic::Picture BuildFrequencyPicture(const HostView& host) {
@@ -361,14 +384,33 @@ int32_t RmsListReferenceSample(const HostView& host, const OscFileHeader& header
 
 namespace {}  // namespace
 
-// "%2d    %.32s %.12s": the name padded with blanks to 32 bytes, the element to 12 (both read
-// within their fields, which may lack a terminating NUL).
-std::string PaddedNameRow(const OscChannelRecord& ch, int n) {
-    std::string name(ch.Name, strnlen(ch.Name, 32));
-    std::string element(ch.Element, strnlen(ch.Element, 12));
-    name.resize(32, ' ');
-    element.resize(12, ' ');
-    return Format("%2d    %.32s %.12s", n, name.c_str(), element.c_str());
+namespace {
+
+// A UTF-8 text in a column of `cells` character cells: cut before the first character that does
+// not fit (never within one), then padded with blanks to the column's width.
+std::string Utf8Column(std::string_view utf8, size_t cells) {
+    std::string out;
+    size_t used = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        size_t len = b < 0xC0 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        len = std::min(len, utf8.size() - i);
+        const size_t w = pic::Utf8Cells(utf8.substr(i, len));
+        if (used + w > cells) break;
+        out.append(utf8.substr(i, len));
+        used += w;
+        i += len;
+    }
+    out.append(cells - used, ' ');
+    return out;
+}
+
+}  // namespace
+
+// The channel's number, its name in a column of 32 cells and its line in one of 12 (UTF-8).
+std::string PaddedNameRow(const HostView& host, int c) {
+    return Format("%2d    ", c + 1) + Utf8Column(host.ChannelName(c), 32) + " " +
+           Utf8Column(host.CircuitName(c), 12);
 }
 
 namespace {
@@ -424,7 +466,7 @@ pic::Picture DrawRmsList(const HostView& host, const OscFileHeader& header, doub
     for (int c = 0; c < kRows; ++c) {
         const double rowY = y(g + 70 + 20 * c);
         const OscChannelRecord* ch = host.Channel(c);
-        if (ch != nullptr) pic.Text(8, rowY, PaddedNameRow(*ch, c + 1));
+        if (ch != nullptr) pic.Utf8Text(8, rowY, PaddedNameRow(host, c));
         // The reference time must leave a whole cycle before it.
         std::string values = q >= host.N() ? RmsListValue(host, c, q) : Text(host, 31);
         for (int32_t p : {c0, c1, c2}) values += RmsListValue(host, c, p);

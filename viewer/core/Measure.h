@@ -49,6 +49,11 @@ std::string PhaseRow(const plugin::HostView& host, int c, int32_t p);
 std::string FrequencyRow(const plugin::HostView& host, int c, int32_t p);
 std::string HarmonicsRow(const plugin::HostView& host, int c, int32_t p);
 
+// The Phase window's caption (CP932): the lead or lag caption, or, where the reference channel's
+// cycle at the cursor holds no signal (so that no row has an angle), which channel it is and
+// that it has none.
+std::string PhaseCaption(const plugin::HostView& host);
+
 // The windows' pictures (window pixels). The result windows share the common frame: caption at
 // (8, 4), channel rows at (8, 24 + 20 (n - 1)), the range caption at (8, 364) and the active
 // cursor's time at (28, 384).
@@ -78,8 +83,9 @@ pic::Picture DrawRmsList(const plugin::HostView& host, const OscFileHeader& head
 // record read from COMTRADE no later than one cycle before its trigger (as the fault search's).
 int32_t RmsListReferenceSample(const plugin::HostView& host, const OscFileHeader& header);
 
-// A channel's list row head "%2d    %.32s %.12s" (name and element padded with blanks).
-std::string PaddedNameRow(const OscChannelRecord& ch, int n);
+// A channel's list row head in UTF-8: its number ("%2d    "), then its name and its line as
+// people read them, in columns of 32 and 12 cells (cut to them, padded with blanks).
+std::string PaddedNameRow(const plugin::HostView& host, int c);
 
 // The common look of the measurement windows: the face of language text 4, height 13.
 pic::Font MeasureFont(int language, double height = 13);

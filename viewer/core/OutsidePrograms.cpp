@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "record/ShownNames.h"
 
 namespace outside {
 
@@ -212,14 +213,13 @@ QL_FullTexts ComtradeExportTexts(const RecordStore& st, const comtrade::ImportIn
     QL_FullTexts t{};
     if (!info.fromComtrade || !sourceIsStore) return t;
     const OscFileHeader& h = st.Header;
-    t.station = info.station.While(h.SSName, sizeof h.SSName);
-    t.device = info.device.While(h.GroupName, sizeof h.GroupName);
+    t.station = names::KeptWhile(names::Field::Station, 0, h.SSName, sizeof h.SSName);
+    t.device = names::KeptWhile(names::Field::Device, 0, h.GroupName, sizeof h.GroupName);
     for (int c = 0; c < kAnalogChannels + kDigitalChannels; ++c) {
         const OscChannelRecord& ch = st.Channels[c];
         const size_t i = static_cast<size_t>(c);
-        if (i < info.names.size()) t.names[c] = info.names[i].While(ch.Name, sizeof ch.Name);
-        if (i < info.circuits.size())
-            t.circuits[c] = info.circuits[i].While(ch.Element, sizeof ch.Element);
+        t.names[c] = names::KeptWhile(names::Field::Channel, c, ch.Name, sizeof ch.Name);
+        t.circuits[c] = names::KeptWhile(names::Field::Circuit, c, ch.Element, sizeof ch.Element);
         if (c < kAnalogChannels && i < info.units.size() && i < info.unitCodes.size() &&
             ch.Unit == info.unitCodes[i] && !info.units[i].full.empty())
             t.units[c] = info.units[i].full.c_str();

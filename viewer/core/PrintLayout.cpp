@@ -8,6 +8,7 @@
 #include "common/LangText.h"
 #include "common/TimeText.h"
 #include "common/Units.h"
+#include "platform/Encoding.h"
 #include "platform/FixedStr.h"
 #include "plugin/ValueRules.h"
 #include "record/ComtradeImport.h"
@@ -25,7 +26,13 @@ constexpr double kSqrt2 = 1.41421356237;
 double Calib(const OscChannelRecord& ch) { return LoadF64(&ch.Calib); }
 double Conv(const OscChannelRecord& ch) { return LoadF64(&ch.Conv); }
 std::string Name(const OscChannelRecord& ch) { return platform::FixedStr(ch.Name); }
-std::string Element(const OscChannelRecord& ch) { return platform::FixedStr(ch.Element); }
+
+// The record's names as people read them (UTF-8), for the pages' cells.
+struct PageNames {
+    std::string station, device;
+    explicit PageNames(const plugin::HostView& host)
+        : station(host.StationName()), device(host.DeviceName()) {}
+};
 
 // A page being drawn: layout distances d below the top become y = -(d + shift) x yScale. A scale
 // below 1 fits a layout taller than the page into it: distances down the page and the texts'
@@ -45,17 +52,24 @@ public:
     }
     void Line(double x1, double d1, double x2, double d2) { pic_.Line(x1, Y(d1), x2, Y(d2)); }
     void Rect(double x1, double d1, double x2, double d2) { pic_.Rect(x1, Y(d1), x2, Y(d2)); }
-    // A single-line text cell, centred vertically.
-    void Cell(double x1, double x2, double d1, double d2, const std::string& t, pic::Align a) {
+    // A single-line text cell, centred vertically; the text in CP932, or in UTF-8.
+    void Cell(double x1, double x2, double d1, double d2, const std::string& t, pic::Align a,
+              bool utf8 = false) {
         if (t.empty()) return;
         const double h = Height();
         const double top = std::min(d1, d2) + (std::fabs(d2 - d1) - h) / 2;
         const double x = a == pic::Align::Left ? x1 : a == pic::Align::Right ? x2 : (x1 + x2) / 2;
-        pic_.Text(x, Y(top), t, a);
+        pic_.Text(x, Y(top), t, a).utf8 = utf8;
+    }
+    // A cell of a UTF-8 text (names as people read them).
+    void NameCell(double x1, double x2, double d1, double d2, const std::string& utf8) {
+        Cell(x1, x2, d1, d2, utf8, pic::Align::Left, true);
     }
     void TextTop(double x, double d, const std::string& t) { pic_.Text(x, Y(d), t); }
     // A text reading upwards from its anchor: its cell lies right of x, its end above d.
-    void UpwardText(double x, double d, const std::string& t) { pic_.RotatedText(x, Y(d), t, 90); }
+    void UpwardText(double x, double d, const std::string& t, bool utf8 = false) {
+        pic_.RotatedText(x, Y(d), t, 90).utf8 = utf8;
+    }
     double Width(const std::string& t) const { return m_.Width(pic_.font(), t); }
     // A text line's height in layout distances.
     double Height() const { return m_.LineHeight(pic_.font()) / scale_; }
@@ -219,8 +233,9 @@ void StampBox(Page& pg, const PrintInput& in, bool firstPage, double L, double R
     } else {
         pg.Cell(L, L + 5400, D(0), D(600), company, pic::Align::Left);
     }
-    pg.Cell(L, L + 5400, D(450), D(1050), platform::FixedStr(h.SSName), pic::Align::Left);
-    pg.Cell(L, L + 5400, D(900), D(1500), platform::FixedStr(h.GroupName), pic::Align::Left);
+    const PageNames shown(in.host);
+    pg.NameCell(L, L + 5400, D(450), D(1050), shown.station);
+    pg.NameCell(L, L + 5400, D(900), D(1500), shown.device);
     std::vector<std::string> names = {"Manager", "Assistant", "Engineer"};
     if (v1) names = StampNames(platform::FixedStr(s.Flag_Stamp));
     for (size_t i = 0; i < names.size(); ++i)
@@ -407,20 +422,19 @@ pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& p
         for (int i = 0; i < 16; ++i) {
             const double row = 1000 + 1490.0 * i;
             const OscChannelRecord& ch = st.Channels[i];
-            pg.Cell(xName, xElem, row + 430, row + 1350, Name(ch), pic::Align::Left);
-            pg.Cell(xElem, xRms, row + 430, row + 1350, Element(ch), pic::Align::Left);
+            pg.NameCell(xName, xElem, row + 430, row + 1350, in.host.ChannelName(i));
+            pg.NameCell(xElem, xRms, row + 430, row + 1350, in.host.CircuitName(i));
             if (cal)
                 pg.Cell(fl, xName, row + 430, row + 1350, RatioText(ch, s.HenseiType, s),
                         pic::Align::Left);
             pg.Cell(xRms, fr - 300, row + 430, row + 1350, RmsText(in.host, i, cursor1),
                     pic::Align::Right);
             if (i < pairs) {
-                const OscChannelRecord& a = st.Channels[16 + 2 * i];
-                const OscChannelRecord& b = st.Channels[16 + 2 * i + 1];
-                pg.Cell(xName, xElem, row + 1160, row + 1650, Name(a), pic::Align::Left);
-                pg.Cell(xElem, xRms, row + 1160, row + 1650, Element(a), pic::Align::Left);
-                pg.Cell(xName, xElem, row + 1460, row + 2050, Name(b), pic::Align::Left);
-                pg.Cell(xElem, xRms, row + 1460, row + 2050, Element(b), pic::Align::Left);
+                const int a = 16 + 2 * i, b = a + 1;
+                pg.NameCell(xName, xElem, row + 1160, row + 1650, in.host.ChannelName(a));
+                pg.NameCell(xElem, xRms, row + 1160, row + 1650, in.host.CircuitName(a));
+                pg.NameCell(xName, xElem, row + 1460, row + 2050, in.host.ChannelName(b));
+                pg.NameCell(xElem, xRms, row + 1460, row + 2050, in.host.CircuitName(b));
             }
         }
         // The information line: cursor 0 to 2, and cursor 1 from the record's start.
@@ -450,17 +464,15 @@ pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& p
     pg.Cell(1000, W - 1000, hTop, hTop + 500, Format("Page No. %d/%d", page, total),
             pic::Align::Right);
     const std::string when = DateTimeText(st);
+    const PageNames shown(in.host);
     if (!cal) {
-        pg.Cell(
-            1000, W - 1000, hTop, hTop + 500,
-            Format("%s %s %s %s", when.c_str(), platform::FixedStr(h.ATCName).c_str(),
-                   platform::FixedStr(h.SSName).c_str(), platform::FixedStr(h.GroupName).c_str()),
-            pic::Align::Left);
+        pg.NameCell(1000, W - 1000, hTop, hTop + 500,
+                    Format("%s %s %s %s", when.c_str(),
+                           platform::Cp932ToUtf8(platform::FixedStr(h.ATCName)).c_str(),
+                           shown.station.c_str(), shown.device.c_str()));
     } else if (!first) {
-        pg.Cell(1000, W - 1000, hTop, hTop + 500,
-                Format("%s %s %s", when.c_str(), platform::FixedStr(h.SSName).c_str(),
-                       platform::FixedStr(h.GroupName).c_str()),
-                pic::Align::Left);
+        pg.NameCell(1000, W - 1000, hTop, hTop + 500,
+                    Format("%s %s %s", when.c_str(), shown.station.c_str(), shown.device.c_str()));
     }
     if (cal)
         StampBox(pg, in, first, first ? fl : colStart, colStart + 2400.0 * pb.count, fr, fb,
@@ -525,6 +537,7 @@ pic::Picture TimeExpandedPage(const PrintInput& in, const ReportTables& report,
     auto row = [](int k) { return 100 + 1180.0 * k; };
     std::string when = DateTimeText(st);
     if (!when.empty()) when.pop_back();
+    const PageNames shown(in.host);
 
     pg.Pen(10);
     if (first) {
@@ -542,14 +555,14 @@ pic::Picture TimeExpandedPage(const PrintInput& in, const ReportTables& report,
             pg.Line(14000, row(k) + 1580, 20400, row(k) + 1580);
         }
         pg.Font(PageFont(language, 320));
-        pg.Cell(1000, 9000, 100, 600, platform::FixedStr(h.SSName), pic::Align::Left);
+        pg.NameCell(1000, 9000, 100, 600, shown.station);
         const std::string labels[4] = {"F/R No.", "Grp. Name", "Date/Time", "Trigger"};
-        const std::string values[4] = {Format("%02X%02X", h.GMENo[1], h.GMENo[0]),
-                                       platform::FixedStr(h.GroupName), when,
-                                       report.basic.triggerFactor};
+        const std::string values[4] = {Format("%02X%02X", h.GMENo[1], h.GMENo[0]), shown.device,
+                                       when, report.basic.triggerFactor};
         for (int r = 0; r < 4; ++r) {
             pg.Cell(1000, 3500, 600 + 1000 * r, 1600 + 1000 * r, labels[r], pic::Align::Left);
-            pg.Cell(3500, 9000, 600 + 1000 * r, 1600 + 1000 * r, values[r], pic::Align::Left);
+            pg.Cell(3500, 9000, 600 + 1000 * r, 1600 + 1000 * r, values[r], pic::Align::Left,
+                    r == 1);
         }
         pg.Cell(9000, 13000, 100, 600, "RANGE", pic::Align::Center);
         pg.Cell(13000, 20400, 100, 600, "ELEMENT NAME", pic::Align::Center);
@@ -557,12 +570,12 @@ pic::Picture TimeExpandedPage(const PrintInput& in, const ReportTables& report,
             const OscChannelRecord& ch = st.Channels[k];
             pg.Cell(9000, 13000, row(k) + 800, row(k) + 1200, RatioText(ch, in.ratioDigit, s),
                     pic::Align::Right);
-            pg.Cell(13000, 20400, row(k) + 800, row(k) + 1200, Name(ch), pic::Align::Left);
+            pg.NameCell(13000, 20400, row(k) + 800, row(k) + 1200, in.host.ChannelName(k));
             if (k < pairs) {
-                pg.Cell(14000, 20400, row(k) + 1180, row(k) + 1580, Name(st.Channels[16 + 2 * k]),
-                        pic::Align::Left);
-                pg.Cell(14000, 20400, row(k) + 1580, row(k) + 1980, Name(st.Channels[17 + 2 * k]),
-                        pic::Align::Left);
+                pg.NameCell(14000, 20400, row(k) + 1180, row(k) + 1580,
+                            in.host.ChannelName(16 + 2 * k));
+                pg.NameCell(14000, 20400, row(k) + 1580, row(k) + 1980,
+                            in.host.ChannelName(17 + 2 * k));
             }
         }
     } else {
@@ -575,13 +588,12 @@ pic::Picture TimeExpandedPage(const PrintInput& in, const ReportTables& report,
         pg.Font(PageFont(language, 320));
         pg.Cell(1000, 8400, 100, 600, "ELEMENT NAME", pic::Align::Center);
         for (int k = 0; k < 16; ++k) {
-            pg.Cell(1000, 8400, row(k) + 800, row(k) + 1200, Name(st.Channels[k]),
-                    pic::Align::Left);
+            pg.NameCell(1000, 8400, row(k) + 800, row(k) + 1200, in.host.ChannelName(k));
             if (k < pairs) {
-                pg.Cell(2000, 8400, row(k) + 1180, row(k) + 1580, Name(st.Channels[16 + 2 * k]),
-                        pic::Align::Left);
-                pg.Cell(2000, 8400, row(k) + 1580, row(k) + 1980, Name(st.Channels[17 + 2 * k]),
-                        pic::Align::Left);
+                pg.NameCell(2000, 8400, row(k) + 1180, row(k) + 1580,
+                            in.host.ChannelName(16 + 2 * k));
+                pg.NameCell(2000, 8400, row(k) + 1580, row(k) + 1980,
+                            in.host.ChannelName(17 + 2 * k));
             }
         }
     }
@@ -593,8 +605,8 @@ pic::Picture TimeExpandedPage(const PrintInput& in, const ReportTables& report,
     const double sx = 500 + std::max(0.0, (500 - pg.Height()) / 2);
     pg.UpwardText(sx, std::min(19980.0, 200 + pg.Width(no)), no);
     pg.UpwardText(sx, bottom - 100,
-                  Format("%s  %s  %s", when.c_str(), platform::FixedStr(h.SSName).c_str(),
-                         platform::FixedStr(h.GroupName).c_str()));
+                  Format("%s  %s  %s", when.c_str(), shown.station.c_str(), shown.device.c_str()),
+                  true);
 
     const double margin = TimeExpandedMargin(first);
     if (pb.first >= 0) {

@@ -46,12 +46,12 @@ QComboBox* CLineConstEditDlg::SetList(lc::SetRole role, int id, int set) {
     auto* c = new QComboBox(this);
     c->setObjectName(Id(id));
     for (int s : lc::OfferedSets(store_, role))
-        c->addItem(platform::FromCp932(lc::SetLabel(store_, role, s)), s);
+        c->addItem(QString::fromStdString(lc::SetLabel(store_, role, s)), s);
     // A record may name a set the record does not have (its channels were moved since): it is
     // shown as it stands, and OK refuses it until another is chosen.
     int at = c->findData(set);
     if (at < 0) {
-        c->addItem(platform::FromCp932(lc::SetLabel(store_, role, set)), set);
+        c->addItem(QString::fromStdString(lc::SetLabel(store_, role, set)), set);
         at = c->count() - 1;
     }
     c->setCurrentIndex(at);
@@ -165,7 +165,7 @@ void CLineConstDlg::Fill(int select) {
         auto* item = new QTreeWidgetItem(list_);
         const auto texts = lc::RowTexts(store_, r);
         for (int c = 0; c < lc::kColumns; ++c) {
-            item->setText(c, platform::FromCp932(texts[c]));
+            item->setText(c, QString::fromStdString(texts[c]));
             if (c >= 3) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         }
     }

@@ -19,6 +19,7 @@
 #include "viewer/core/DialogRules.h"
 #include "platform/qt/EditCheck.h"
 #include "record/ComtradeImport.h"
+#include "record/ShownNames.h"
 #ifdef ONDRA_HAVE_ELEMCONF
 #include "ElemConf/ElemConfApi.h"
 #include "ElemConf/YousoSheet.h"
@@ -32,6 +33,12 @@ constexpr int kPropertyFontPixels = 12;  // 9 points at 96 dots per inch
 
 QLabel* Value(const std::string& cp932, int id, QWidget* parent) {
     auto* l = new QLabel(platform::FromCp932(cp932), parent);
+    l->setObjectName(QString::number(id));
+    return l;
+}
+
+QLabel* Utf8Value(const std::string& utf8, int id, QWidget* parent) {
+    auto* l = new QLabel(QString::fromStdString(utf8), parent);
     l->setObjectName(QString::number(id));
     return l;
 }
@@ -55,8 +62,11 @@ CPropertyDlg::CPropertyDlg(RecordStore& store, const std::string& commentCp932, 
         Value(dlg::TriggerTimeText(h, store.DateFormat, comtrade::StartFractionNanoseconds(store)),
               1057, this));
     add("Control Center :", Value(platform::FixedStr(h.ATCName), 1058, this));
-    add("Substation :", Value(platform::FixedStr(h.SSName), 1059, this));
-    add("Group :", Value(platform::FixedStr(h.GroupName), 1060, this));
+    add("Substation :",
+        Utf8Value(names::Shown(names::Field::Station, 0, h.SSName, sizeof h.SSName), 1059, this));
+    add("Group :",
+        Utf8Value(names::Shown(names::Field::Device, 0, h.GroupName, sizeof h.GroupName), 1060,
+                  this));
     add("Sampling frequency :", Value(dlg::SamplingFrequencyText(h), 1063, this));
     add("Trig. factor :",
         Value(dlg::TriggerFactorText(h.Factor, store.Setting.Flag_Denryoku), 1153, this));
@@ -66,9 +76,7 @@ CPropertyDlg::CPropertyDlg(RecordStore& store, const std::string& commentCp932, 
     const comtrade::ImportInfo& import = comtrade::CurrentImport();
     if (import.fromComtrade) {
         auto full = [&](const char* label, const std::string& utf8, int id) {
-            auto* l = new QLabel(QString::fromStdString(utf8), this);
-            l->setObjectName(QString::number(id));
-            add(label, l);
+            add(label, Utf8Value(utf8, id, this));
         };
         full("Start time :", import.startStamp, 1326);
         full("Trig. stamp :", import.triggerStamp, 1327);

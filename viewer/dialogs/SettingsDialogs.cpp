@@ -24,6 +24,7 @@
 #include "viewer/Panes.h"
 #include "viewer/ViewerMessages.h"
 #include "viewer/dialogs/DialogParts.h"
+#include "record/ShownNames.h"
 
 using namespace viewer;
 
@@ -301,7 +302,8 @@ void CSojunDlg::FillSetLists() {
         QSignalBlocker quiet(sets_[g]);
         sets_[g]->clear();
         for (int k = 0; k < kPhaseSets; ++k)
-            sets_[g]->addItem(platform::FromCp932(platform::FixedStr(names[g][k])));
+            sets_[g]->addItem(QString::fromStdString(names::SetName(
+                names[g][k], kSetNameSize, tables_.SouDat[k], kSouDatEntries)));
         selection_.set[g] = dlg::SetIndexOf(tables_.SouIndex[g]);
         sets_[g]->setCurrentIndex(selection_.set[g]);
     }

@@ -33,7 +33,7 @@ namespace measure {
 
 namespace {
 
-plugin::HostView ViewerHost() { return plugin::HostView(PluginHost::HostData()); }
+plugin::HostView ViewerHost() { return PluginHost::View(); }
 
 struct WindowInfo {
     int templateId;

@@ -235,7 +235,7 @@ PagePlan PlanPages(int kind, int start, int count, QWidget* frameWidget, const P
     auto* frame = qobject_cast<CMainFrame*>(frameWidget);
     auto in = std::make_shared<PrintInput>();
     in->st = &st;
-    in->host = plugin::HostView(PluginHost::HostData());
+    in->host = PluginHost::View();
     in->start = start;
     in->count = count;
     in->ratioDigit = frame ? frame->ratioDigit : 0;
