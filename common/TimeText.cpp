@@ -182,6 +182,48 @@ std::string FormatSampleTime(const OscFileHeader& header, double offset, unsigne
     return text + fraction;
 }
 
+namespace {
+int64_t FloorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+uint8_t ToBcd(int v) { return static_cast<uint8_t>((v / 10) * 16 + v % 10); }
+}  // namespace
+
+TriggerInstant TriggerInstantOf(const OscFileHeader& header, double samplingFrequency,
+                                int64_t startNanoseconds) {
+    // 0.1 ms ticks from the start's whole second, rounded down. A whole-number rate (every
+    // record's) is worked in exact integers.
+    constexpr int64_t kNsPerTick = 100000;
+    constexpr long double kTickLimit = 1e16L;  // some 30000 years
+    const int64_t startNs = std::clamp<int64_t>(startNanoseconds, 0, 999999999);
+    const int64_t dataSample = header.DataSample;
+    const double fs = samplingFrequency;
+    int64_t ticks = 0;
+    if (fs > 0 && fs <= 2147483647.0 && fs == std::floor(fs)) {
+        const int64_t rate = static_cast<int64_t>(fs);
+        ticks = FloorDiv(startNs * rate + dataSample * 1000000000LL, rate * kNsPerTick);
+    } else if (fs > 0 && std::isfinite(fs)) {
+        const long double t = static_cast<long double>(startNs) / kNsPerTick +
+                              static_cast<long double>(dataSample) * 10000.0L / fs;
+        ticks = static_cast<int64_t>(std::floor(std::clamp(t, -kTickLimit, kTickLimit)));
+    } else {
+        ticks = startNs / kNsPerTick;
+    }
+    const int64_t seconds = FloorDiv(ticks, 10000);
+    TriggerInstant out{};
+    out.tenthsOfMs = static_cast<int32_t>(ticks - seconds * 10000);
+    std::copy(header.Date, header.Date + 7, out.date);
+    if (seconds == 0) return out;
+    const int64_t first = DaysFromCivil(0, 1, 1) * 86400;
+    const int64_t last = DaysFromCivil(9999, 12, 31) * 86400 + 86399;
+    const Civil c = CivilFromSeconds(std::clamp(HeaderSeconds(header) + seconds, first, last));
+    const int year = static_cast<int>(c.year);
+    const int fields[7] = {year / 100, year % 100, c.month, c.day, c.hour, c.minute, c.second};
+    for (int i = 0; i < 7; ++i) out.date[i] = ToBcd(fields[i]);
+    return out;
+}
+
 int ClampScrollOrigin(int& time, int length, int visibleSamples) {
     const int64_t limit = static_cast<int64_t>(length) - visibleSamples;
     const int64_t clamped = std::max<int64_t>(0, std::min<int64_t>(time, limit));

@@ -73,6 +73,21 @@ Civil CivilFromSeconds(int64_t t);
 // asked for and the header's PreTime is 0 (unless kEvenWithoutPreTime).
 std::string FormatSampleTime(const OscFileHeader& header, double offset, unsigned flags);
 
+// The trigger's instant as the title, the property dialog and the printed pages show it: the
+// header's date and time (the start's whole second) moved on by the trigger's offset from that
+// second, startNanoseconds (how far after it the record starts: 0 for a record that starts on a
+// whole second) plus DataSample / samplingFrequency. The offset's whole seconds are carried into
+// the seconds, minutes, hours and date through the calendar (a header whose offset carries none
+// keeps its own date bytes as they are); what is left is the fraction in 0.1 ms, truncated, so
+// that the time shown is the trigger's true time to its last digit. Without a sampling frequency
+// the samples move nothing. The instant stays within the years 0 to 9999.
+struct TriggerInstant {
+    uint8_t date[7];  // BCD as the header's: century, year, month, day, hour, minute, second
+    int32_t tenthsOfMs;  // of the second, 0-9999
+};
+TriggerInstant TriggerInstantOf(const OscFileHeader& header, double samplingFrequency,
+                                int64_t startNanoseconds);
+
 // Keeps the display origin time within 0..length - visibleSamples (never negative) and returns
 // length - visibleSamples.
 int ClampScrollOrigin(int& time, int length, int visibleSamples);

@@ -15,6 +15,7 @@
 #include "record/Comtrade.h"
 
 class MessageSink;
+struct RecordStore;
 
 namespace comtrade {
 
@@ -88,6 +89,12 @@ struct ImportInfo {
     uint8_t keptDate[7] = {};
     int32_t keptDataSample = 0, keptSample = 0;
 
+    // How far after the second its header's date holds the first stored sample lies (the store's
+    // date is kept to the second), with that date and the sampling frequency it holds for.
+    int64_t startNanoseconds = 0;
+    uint8_t startDate[7] = {};
+    int32_t startRate = 0;
+
     // Set by LoadComtrade, for a load of the same record again: the channels and the code page
     // it was mapped with, the data file named for it (empty: the one beside it), and whether
     // the configuration's texts are other than plain ASCII (their code page then matters).
@@ -105,6 +112,11 @@ inline constexpr const char* kReferenceNote = "the reference for phase angles is
 // The import information of the record in the store; reset (fromComtrade false) by every load
 // of another record through the per-record clear list.
 ImportInfo& CurrentImport();
+
+// How far after the whole second of its header's date the record in the store starts, in
+// nanoseconds: a record read from COMTRADE keeps its start's fraction while the header's date and
+// sampling frequency are those it was read with; 0 for any other record.
+int64_t StartFractionNanoseconds(const RecordStore& s);
 
 // Maps the record onto the store with the selection. A record that cannot be mapped (no steady
 // rate, fewer than 8 samples per cycle or more than the store holds, no rows, no channel whose

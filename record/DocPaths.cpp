@@ -7,6 +7,8 @@
 #include "platform/Encoding.h"
 #include "platform/FixedStr.h"
 #include "platform/Paths.h"
+#include "common/TimeText.h"
+#include "record/ComtradeImport.h"
 #include "record/RecordStore.h"
 #include "record/ShownNames.h"
 
@@ -158,9 +160,12 @@ int SubSecondOf(int dataSample, double frequency) {
 std::string FormatDocumentTitle(const std::string& frameworkTitle) {
     const RecordStore& s = Store();
     if (s.SamplingFrequency == 0.0) return frameworkTitle;
+    // The trigger's own time: the start's second moved on by the trigger's offset from it.
+    const TriggerInstant at =
+        TriggerInstantOf(s.Header, s.SamplingFrequency, comtrade::StartFractionNanoseconds(s));
     const OscFileHeader& h = s.Header;
-    const uint8_t* d = h.Date;
-    const int sub = SubSecondOf(h.DataSample, s.SamplingFrequency);
+    const uint8_t* d = at.date;
+    const int sub = at.tenthsOfMs;
     char text[256];
     if (s.DateFormat == 1) {
         std::snprintf(text, sizeof text, "%04x/%02x/%02x %02x:%02x:%02x.%04d ", d[0] * 256 + d[1],

@@ -175,12 +175,30 @@ void ClearPerRecordBlocks() {
     s.LineConstHead.total = sizeof(LineConstHeader);  // head only: no records
     s.Setting.LineConstCount = 0;
     std::memset(s.ViewBlock, 0, sizeof s.ViewBlock);
+    // Cursors placed on the previous record mean nothing on this one (they may even lie past
+    // its end); a file that saved its own restores them after this.
+    ResetCursorState(s.Disp);
     // The list as it stands now, held for the whole run: a hook may register or unregister
     // others.
     const std::shared_ptr<const ClearHookList> hooks = ClearHooks();
     for (const ClearHook& h : *hooks) {
         if (h.fn) h.fn();
     }
+}
+
+void ResetCursorState(ViewerState& d) {
+    for (int k = 0; k < kCursors; ++k) {
+        d.NewLine[k] = 0;
+        d.CursorOnOff[k] = 0;
+    }
+    d.Active = 1;
+}
+
+int32_t TriggerCursorPosition(const RecordStore& s) {
+    const int64_t n = s.SamplesPerCycle;
+    const int64_t end = std::min<int64_t>(s.Header.Length, s.CommonLength);
+    const int64_t p = std::max<int64_t>(s.Header.DataSample, n);
+    return n >= 1 && p < end ? static_cast<int32_t>(p) : -1;
 }
 
 void ResetRecordForNewDocument() {

@@ -129,9 +129,18 @@ int RegisterPerRecordClear(std::function<void()> clear);
 void UnregisterPerRecordClear(int id);
 
 // Releases what belongs to the previous record: the report text (length 0), the line-constant
-// records (head total 12, LineConstCount 0), a zeroed view block, then every registered clear
-// function.
+// records (head total 12, LineConstCount 0), a zeroed view block, the cursor state
+// (ResetCursorState), then every registered clear function.
 void ClearPerRecordBlocks();
+
+// The cursor state a record starts from when it brings none of its own: every cursor at the
+// first sample and shown, cursor 1 the active one.
+void ResetCursorState(ViewerState& d);
+
+// Where cursor 1 waits at a record's trigger: the header's trigger sample, at least one cycle in
+// (so that the one-cycle windows measure there), or -1 when that lies outside the record's time
+// axis (the header's Length and the common axis) or the record has no samples per cycle.
+int32_t TriggerCursorPosition(const RecordStore& s);
 
 // New, empty document: resets header, stored channel records, buffers, phase-set names and the
 // display state as a new document starts; relay records keep their values. Also clears the

@@ -37,6 +37,7 @@ struct Load {
     Plan plan;
     std::vector<std::string> notes;
     bool changedText = false;          // a name is cut or changed in the store
+    int64_t startNs = 0;               // the first stored sample after its second, in ns
     std::vector<CountCopy> copies;     // of each selected analog channel
     std::vector<ChannelClass> classes;  // of every analog channel of the record
 };
@@ -138,6 +139,7 @@ void StoreHeader(Load& L, RecordStore& s) {
             secs = last;
             ns = 0;
         }
+        L.startNs = ns;
         const Civil c = CivilFromSeconds(secs);
         const int year = static_cast<int>(std::clamp<int64_t>(c.year, 0, 9999));
         h.Date[0] = Bcd(year / 100);
@@ -467,6 +469,10 @@ void KeepImportInfo(Load& L) {
     info.referenceSlot = Store().Disp.Kijun_ch2;
     info.header = DecodeText(L.r.header, GuessCodePage(L.r.header));
     info.information = DecodeText(L.r.information, GuessCodePage(L.r.information));
+    const OscFileHeader& h = Store().Header;
+    info.startNanoseconds = L.startNs;
+    std::memcpy(info.startDate, h.Date, sizeof info.startDate);
+    info.startRate = h.Sample;
 }
 
 }  // namespace
@@ -479,6 +485,14 @@ ImportInfo& CurrentImport() {
     static const int registered = RegisterPerRecordClear([] { info = ImportInfo{}; });
     (void)registered;
     return info;
+}
+
+int64_t StartFractionNanoseconds(const RecordStore& s) {
+    const ImportInfo& info = CurrentImport();
+    if (!info.fromComtrade || s.Header.Sample != info.startRate ||
+        std::memcmp(s.Header.Date, info.startDate, sizeof info.startDate) != 0)
+        return 0;
+    return info.startNanoseconds;
 }
 
 bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
@@ -561,6 +575,8 @@ bool MapIntoStore(const Record& r, const Selection& selIn, std::string& error) {
     s.SamplingFrequency = plan.storedRate;
     s.SamplesPerCycle = plan.spc;
     FinishRecordFromText();
+    // The recorder's own instant: cursor 1 waits at the trigger until a search finds the fault.
+    if (const int32_t p = TriggerCursorPosition(s); p >= 0) s.Disp.NewLine[1] = p;
     ChooseReference(L, s);
     KeepImportInfo(L);
     KeepFullTexts(r, Selection{L.analog, L.digital, L.codePage},

@@ -726,3 +726,21 @@ TEST_F(PrintPages, TracesStayInTheirOwnRows) {
         EXPECT_EQ(traces, kAnalogChannels) << l.name;
     }
 }
+
+// The trigger more than a second after the record's start (and over a minute): the stamp box and
+// every page's header strip show its own time, the offset carried into the seconds and minutes.
+TEST_F(PrintPages, TriggerTimeCarried) {
+    const uint8_t date[7] = {0x20, 0x26, 0x12, 0x15, 0x08, 0x30, 0x05};
+    std::memcpy(st().Header.Date, date, 7);
+    st().Header.DataSample = 1920 * 55 + 960;  // 55.5 s at 1920 Hz
+    st().DateFormat = 1;
+    const auto pages = printing::PaginateRecorder(21000, 3000, 20);
+    st().Setting.Flag_Kouseichi = 1;
+    const pic::Picture stamped = printing::RecorderPage(Input(), pages, 1, 4, 21000, measure);
+    EXPECT_TRUE(HasText(stamped, "2026/12/15"));
+    EXPECT_TRUE(HasText(stamped, "08:31:00.5000"));
+    st().Setting.Flag_Kouseichi = 0;
+    const pic::Picture plain = printing::RecorderPage(
+        Input(), printing::PaginateRecorder(21000, 0, 20), 2, 4, 21000, measure);
+    EXPECT_TRUE(HasText(plain, "2026/12/15 08:31:00.5000 ATC SS1 G1"));
+}

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <unistd.h>
@@ -10,6 +11,9 @@
 #include "tools/recordgen/RecordGen.h"
 #include "record/OscFile.h"
 #include "record/DocPaths.h"
+#include "record/Comtrade.h"
+#include "record/ComtradeImport.h"
+#include "tests/viewer/ThreePhaseComtrade.h"
 #include "platform/Encoding.h"
 #include "platform/FixedStr.h"
 
@@ -167,7 +171,48 @@ TEST(DocPaths, Title) {
     s.SamplingFrequency = 1e-300;
     const std::string t = FormatDocumentTitle("x");
     EXPECT_NE(std::string::npos, t.find(std::string(33, 'g')));
-    EXPECT_NE(std::string::npos, t.find(".2147483647 "));
+    // The offset is carried into the date, which stays within the years a date can hold, and
+    // the fraction keeps its four digits.
+    EXPECT_EQ(t.substr(0, 25), "31/12/9999 23:59:59.0000 ");
+}
+
+// The title's time is the trigger's own: the start's second moved on by the trigger's offset,
+// carried into seconds, minutes, hours and the date; for a record of another recorder the offset
+// counts from the start's whole second, so the start's fraction is not lost.
+TEST(DocPaths, TitleTimeIsTheTriggers) {
+    FreshDocument();
+    RecordStore& s = Store();
+    std::snprintf(s.Header.GroupName, sizeof s.Header.GroupName, "G1");
+    GetDocPathFlags().hasFileName = 0;
+    s.DateFormat = 1;
+    s.SamplingFrequency = 3200;
+    struct Case {
+        uint8_t date[7];
+        int32_t dataSample;
+        const char* title;
+    };
+    const Case cases[] = {
+        {{0x20, 0x16, 0x08, 0x24, 0x10, 0x09, 0x46}, 4800, "2016/08/24 10:09:47.5000 G1"},
+        {{0x20, 0x16, 0x08, 0x24, 0x10, 0x09, 0x46}, 3200 * 74 + 1, "2016/08/24 10:11:00.0003 G1"},
+        {{0x20, 0x16, 0x12, 0x31, 0x23, 0x59, 0x59}, 4800, "2017/01/01 00:00:00.5000 G1"},
+        {{0x20, 0x16, 0x08, 0x24, 0x10, 0x09, 0x46}, -800, "2016/08/24 10:09:45.7500 G1"},
+    };
+    for (const Case& c : cases) {
+        std::memcpy(s.Header.Date, c.date, 7);
+        s.Header.DataSample = c.dataSample;
+        EXPECT_EQ(FormatDocumentTitle("x"), c.title) << c.dataSample;
+    }
+
+    // 17:37:12.422969, the trigger 1.5 s later: 17:37:13.922969.
+    const testrec::ComtradeTexts t = testrec::ThreePhaseComtrade(
+        1600, 1500, "BUS", "LINE", [](int, int) { return 1.0; }, "17:37:12.422969");
+    comtrade::Record r;
+    std::string error;
+    ASSERT_TRUE(testrec::ParseComtrade(t, r, error)) << error;
+    ASSERT_TRUE(comtrade::MapIntoStore(r, comtrade::DefaultSelection(r), error)) << error;
+    ASSERT_EQ(s.Header.DataSample, 1500);
+    EXPECT_EQ(FormatDocumentTitle("x"), "2024/02/01 17:37:13.9229 R7");
+    comtrade::CurrentImport() = comtrade::ImportInfo{};
 }
 
 TEST(DocPaths, ACsvRecordOpenedAndSavedLeavesItsTextAlone) {

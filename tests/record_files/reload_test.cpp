@@ -9,11 +9,14 @@
 
 #include "Fixture.h"
 #include "calc/Calc.h"
+#include "record/Comtrade.h"
+#include "record/ComtradeImport.h"
 #include "record/ComputedChannels.h"
 #include "record/Memo.h"
 #include "record/OscFile.h"
 #include "record/Parameter.h"
 #include "record/RichMemo.h"
+#include "tests/viewer/ThreePhaseComtrade.h"
 #include "tools/recordgen/RecordGen.h"
 
 namespace {
@@ -463,4 +466,69 @@ TEST(Reload, NothingOfThePreviousRecordsBlocksStays) {
         EXPECT_EQ(after.keyed, fresh.keyed);
         EXPECT_TRUE(after == fresh);
     }
+}
+
+// Every record opened starts from its own cursor state, never from the one the record held
+// before left (whose cursors may lie past the new record's end): a waveform data file's saved
+// cursors, else every cursor at the start with cursor 1 active, and a record of another recorder
+// with cursor 1 at its trigger. A file that is refused leaves the cursors of the record held.
+TEST(Reload, EachRecordStartsFromItsOwnCursors) {
+    SyntheticRecordOptions saved;
+    saved.length = 2000;
+    saved.trigger = 700;
+    saved.cursorsAtTrigger = true;
+    SyntheticRecordOptions plain = saved;
+    plain.cursorsAtTrigger = false;
+    // Made before the cursors are set: making a file goes through the store.
+    const std::vector<uint8_t> savedFile = MakeSyntheticOscFile(saved);
+    const std::vector<uint8_t> convertedFile = MakeConverterStyleFile(plain);
+    const std::string csv = MakeSyntheticCsv(plain);
+    const testrec::ComtradeTexts cff =
+        testrec::ThreePhaseComtrade(300, 60, "BUS", "LINE", [](int, int) { return 1.0; });
+    struct Case {
+        const char* what;
+        std::function<bool()> load;
+        // After the load; -1: as they were before it, cursor1 -2: as the file saved them.
+        int32_t cursor0, cursor1;
+    };
+    const Case cases[] = {
+        {"waveform data file with its cursors",
+         [&] { return Load(savedFile); }, 700, -2},
+        {"converted file", [&] { return Load(convertedFile); }, 0, 0},
+        {"CSV text record",
+         [&] { return Load(std::vector<uint8_t>(csv.begin(), csv.end())); }, 0, 0},
+        {"COMTRADE record",
+         [&] {
+             comtrade::Record r;
+             std::string error;
+             return testrec::ParseComtrade(cff, r, error) &&
+                    comtrade::MapIntoStore(r, comtrade::DefaultSelection(r), error);
+         },
+         0, 60},
+        {"refused file", [] { return !Load(std::vector<uint8_t>(300, 0x41)); }, -1, -1},
+    };
+    for (const Case& c : cases) {
+        ResetStoreForTest();
+        ViewerState& d = Store().Disp;
+        for (int k = 0; k < kCursors; ++k) d.NewLine[k] = 50000 + k, d.CursorOnOff[k] = k % 2;
+        d.Active = 5;
+        ASSERT_TRUE(c.load()) << c.what;
+        if (c.cursor0 == -1) {
+            EXPECT_EQ(d.NewLine[0], 50000) << c.what;
+            EXPECT_EQ(d.Active, 5) << c.what;
+            continue;
+        }
+        EXPECT_EQ(d.NewLine[0], c.cursor0) << c.what;
+        if (c.cursor1 >= 0) {
+            EXPECT_EQ(d.NewLine[1], c.cursor1) << c.what;
+        }
+        for (int k = 0; k < kCursors; ++k) {
+            EXPECT_LT(d.NewLine[k], Store().CommonLength) << c.what << " " << k;
+            EXPECT_EQ(d.CursorOnOff[k], 0) << c.what << " " << k;
+        }
+        if (c.cursor1 != -2) {
+            EXPECT_EQ(d.Active, 1) << c.what;
+        }
+    }
+    comtrade::CurrentImport() = comtrade::ImportInfo{};
 }

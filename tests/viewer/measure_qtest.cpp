@@ -3,6 +3,8 @@
 // list and the difference-voltage setting run modally; the fault-time search runs after a record
 // is shown and from its menu command.
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -16,13 +18,16 @@
 #include "plugin/HostView.h"
 #include "plugin/Skeleton.h"
 #include "record/OscFile.h"
+#include "tests/support/DrawnTexts.h"
 #include "tests/support/PluginProbe.h"
 #include "tests/support/StartedViewer.h"
 #include "tests/viewer/FaultRecord.h"
 #include "tests/viewer/MeasureCommands.h"
+#include "tests/viewer/ThreePhaseComtrade.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/CMainFrame.h"
 #include "viewer/COndraApp.h"
+#include "viewer/ComtradeFeatures.h"
 #include "viewer/PluginHost.h"
 #include "viewer/core/FaultTime.h"
 #include "viewer/Panes.h"
@@ -230,6 +235,88 @@ private slots:
         const double x = (d.NewLine[0] - d.Time) * viewer::EffectiveX(d);
         QVERIFY(x >= 0 && x < v.frame()->WaveView()->viewport()->width());
         QCOMPARE(Drawn(*w), Expected(*w, measure::kFaultStartTemplate));
+    }
+
+    // Records opened one after another, by File > Open and by a drop: each starts from its own
+    // cursors, never from those the record before left (cursor 0 past a short record's end, a
+    // fault time of the record before). Where the search finds nothing the window says so.
+    void eachRecordOpenedStartsFromItsOwnCursors() {
+        Viewer v({WriteRecord("first.osc", true)});
+        QVERIFY(v.ok);
+        const int slot = SlotOf(measure::kFaultStartTemplate);
+        auto firstLine = [&]() -> QByteArray {
+            QWidget* w = v.frame()->ResultWindow(slot);
+            return w ? TextsOf(*w).value(0) : QByteArray();
+        };
+        QTRY_VERIFY(firstLine().startsWith("Fault time :"));
+        QVERIFY(Store().Disp.NewLine[2] > 2400);
+
+        // A healthy record as the converter writes it: no cursors of its own.
+        SyntheticRecordOptions o;
+        o.frequency = 4800;
+        o.length = 2400;
+        o.fault = false;
+        const std::string healthy = g_dir + "healthy.osc";
+        const std::vector<uint8_t> bytes = MakeConverterStyleFile(o);
+        QVERIFY(WriteFileAtomically(healthy, bytes.data(), bytes.size()));
+        // The search on opening is on (the record before brought its own option).
+        Store().Setting.JikoTime = 1;
+        OpenRecordFromUser(healthy);
+        QCOMPARE(Store().OpenedPath, healthy);
+        QTRY_COMPARE(firstLine(), QByteArray("No fault found: cursor 1 at 0.0ms"));
+        for (int k = 0; k < kCursors; ++k) QCOMPARE(Store().Disp.NewLine[k], 0);
+        QCOMPARE(Store().Disp.Active, 1);
+
+        // A record of another recorder, 33 ms long, dropped on the window: cursor 1 a cycle in
+        // (its trigger lies in the first cycle), the others at its start.
+        const testrec::ComtradeTexts t =
+            testrec::ThreePhaseComtrade(33, 15, "BUS", "LINE", [](int, int) { return 1.0; });
+        const std::string cfg = g_dir + "short.cfg";
+        QVERIFY(WriteFileAtomically(cfg, reinterpret_cast<const uint8_t*>(t.cfg.data()),
+                                    t.cfg.size()));
+        QVERIFY(WriteFileAtomically(g_dir + "short.dat",
+                                    reinterpret_cast<const uint8_t*>(t.dat.data()), t.dat.size()));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(cfg))});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(v.frame(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        Store().Setting.JikoTime = 1;
+        QCoreApplication::sendEvent(v.frame(), &drop);
+        QTRY_COMPARE(Store().OpenedPath, cfg);
+        QTRY_COMPARE(firstLine(),
+                     QByteArray("No fault found: cursor 1 at 20.0ms, the trigger at 15.0ms"));
+        QCOMPARE(Store().Disp.NewLine[0], 0);
+        QCOMPARE(Store().Disp.NewLine[1], 20);
+        QCOMPARE(Store().Disp.NewLine[2], 0);
+    }
+
+    // A record of another recorder with a dip at its trigger: the window names the trigger
+    // beside the fault's times, within the window.
+    void faultWindowNamesTheTrigger() {
+        const testrec::ComtradeTexts t = testrec::ThreePhaseComtrade(
+            400, 300, "BUS", "LINE", [](int i, int n) {
+                const bool fault = n >= 300 && n < 360;
+                return fault && i == 0 ? 0.5 : fault && i == 3 ? 4.0 : 1.0;
+            });
+        const std::string cfg = g_dir + "dip.cfg";
+        QVERIFY(WriteFileAtomically(cfg, reinterpret_cast<const uint8_t*>(t.cfg.data()),
+                                    t.cfg.size()));
+        QVERIFY(WriteFileAtomically(g_dir + "dip.dat",
+                                    reinterpret_cast<const uint8_t*>(t.dat.data()), t.dat.size()));
+        Viewer v({cfg});
+        QVERIFY(v.ok);
+        const int slot = SlotOf(measure::kFaultStartTemplate);
+        QTRY_VERIFY(v.frame()->ResultWindow(slot) != nullptr);
+        QWidget* w = v.frame()->ResultWindow(slot);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY(TextsOf(*w).contains("Trigger : 300.0ms"));
+        QVERIFY(TextsOf(*w).contains("the fault holds it"));
+        const QStringList outside = testsupport::TextsOutside(
+            testsupport::DrawnTexts(*w), QRectF(w->rect()), w->windowTitle());
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join('\n')));
     }
 
     void faultTimeCommandAndItsBox() {

@@ -3,14 +3,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
+#include "common/MessageSink.h"
 #include "platform/Encoding.h"
+#include "plugin/HostDataFill.h"
 #include "plugin/ValueRules.h"
 #include "record/Comtrade.h"
 #include "record/ComtradeImport.h"
+#include "record/OscFile.h"
 #include "tests/plugin/SineRecord.h"
+#include "tests/support/DemoRecord.h"
+#include "tests/support/ScratchDir.h"
+#include "tests/viewer/ThreePhaseComtrade.h"
 #include "tools/recordgen/RecordGen.h"
 #include "viewer/core/FaultTime.h"
 #include "viewer/core/FrameCore.h"
@@ -754,4 +763,210 @@ TEST(FaultSearchComtrade, ReferenceBeforeTheTriggerAndCursorOneAtIt) {
         }
     }
     comtrade::CurrentImport() = comtrade::ImportInfo{};
+}
+
+// Where the line is energised, and which disturbance ----------------------------------------
+
+namespace {
+
+// A host table over the process-wide store, as the viewer's windows read it.
+struct StoreHost {
+    DlgHostData data{};
+    uint8_t* lineConst = nullptr;
+    StoreHost() { plugin::FillHostDataFrom(Store(), data, &lineConst); }
+    plugin::HostView View() const { return plugin::HostView(&data); }
+};
+
+std::string TextAtOf(const pic::Picture& picture, double x, double y) {
+    for (const pic::Primitive& p : picture.items())
+        if (p.kind == pic::Kind::Text && p.pts[0].x == x && p.pts[0].y == y) return p.text;
+    return {};
+}
+
+void SearchSettings(RecordStore& st) {
+    st.Setting.Flag_Language = 1;
+    st.Setting.Flag_TimeOfRefVal = 0.15;
+    st.Setting.SecondCycle = 0;
+    st.Disp.JikoAdjust = 0;
+}
+
+// The network record of recgen, converted as the converter converts it and loaded as the viewer
+// loads it; false with the reason.
+bool LoadNetworkRecord(const recgen::NetworkModel& model, uint32_t n, std::string& why) {
+    std::string converted;
+    const std::filesystem::path dir = testsupport::FreshDir("fault_search_network");
+    if (!testsupport::ConvertNetworkRecord(dir, model, n, 4800, "line.rec", converted, why))
+        return false;
+    SilentSink sink;
+    if (!OscFileReader(sink).LoadFile(converted)) {
+        why = "cannot load " + converted;
+        return false;
+    }
+    SearchSettings(Store());
+    return true;
+}
+
+// The COMTRADE record mapped into the store as the viewer opens it.
+void MapComtrade(const testrec::ComtradeTexts& t) {
+    comtrade::Record r;
+    std::string error;
+    ASSERT_TRUE(testrec::ParseComtrade(t, r, error)) << error;
+    ASSERT_TRUE(comtrade::MapIntoStore(r, comtrade::DefaultSelection(r), error)) << error;
+    SearchSettings(Store());
+}
+
+// The fault-start window's value of channel c (0-based) at cursor 1.
+double RowValue(const pic::Picture& w, int c) {
+    return std::atof(TextAtOf(w, 408, 74 + 20 * c).c_str());
+}
+
+}  // namespace
+
+// A line whose voltage transformers sit on the line side loses its voltages with its currents
+// when the breaker opens: the dead stretch that follows is no fault point. The lowest point lies
+// in the fault, the recovery where the line went dead, and the window reads the fault's values
+// at cursor 1. With the transformers on the bus side the search finds what it always found.
+TEST(FaultSearchEnergised, NoFaultPointOnADeadLine) {
+    struct Case {
+        const char* name;
+        bool lineSide, secondFeeder;
+        uint32_t n;  // samples at 4800 Hz
+    };
+    const Case cases[] = {
+        {"line side, the record ends in the dead time", true, false, 4800},
+        {"line side, reclosed onto the healthy line", true, true, 9600},
+        {"bus side", false, true, 4800},
+    };
+    for (const Case& c : cases) {
+        recgen::NetworkModel model;
+        model.lineSideVoltages = c.lineSide;
+        model.secondFeeder = c.secondFeeder;
+        recgen::NetworkEvents ev;
+        recgen::NetworkSpec(model, c.n, 4800, &ev);
+        std::string why;
+        ASSERT_TRUE(LoadNetworkRecord(model, c.n, why)) << c.name << ": " << why;
+        RecordStore& st = Store();
+        const int32_t n = st.SamplesPerCycle;
+        ASSERT_EQ(n, 96) << c.name;
+        int32_t before[3] = {-1, -1, -1};
+        const int oldChannel = ReferenceSearch(st, before);
+        ASSERT_EQ(measure::FindFaultTime(st), 1) << c.name;
+        const int32_t* cur = st.Disp.NewLine;
+        if (!c.lineSide) {
+            // The bus-side record's point is the one it always was.
+            EXPECT_EQ(measure::LastFaultTime().channel, oldChannel) << c.name;
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(cur[k], before[k]) << c.name << " " << k;
+            continue;
+        }
+        EXPECT_GE(cur[0], static_cast<int32_t>(ev.fault)) << c.name;
+        EXPECT_LT(cur[0], static_cast<int32_t>(ev.fault) + n) << c.name;
+        EXPECT_GT(cur[1], cur[0]) << c.name;
+        EXPECT_LT(cur[1], static_cast<int32_t>(ev.cleared)) << c.name;
+        EXPECT_GE(cur[2], static_cast<int32_t>(ev.cleared)) << c.name;
+        EXPECT_LE(cur[2], static_cast<int32_t>(ev.cleared) + n) << c.name;
+        // The window at cursor 1: Va at its fault value, Ia carrying the fault current.
+        const StoreHost host;
+        const pic::Picture w = measure::BuildFaultStartPicture(host.View());
+        EXPECT_GT(RowValue(w, 0), 0.8 * ev.vaFaultVolts / 1000.0) << c.name;  // kV
+        EXPECT_LT(RowValue(w, 0), 1.05 * ev.vaFaultVolts / 1000.0) << c.name;
+        EXPECT_GT(RowValue(w, 4), 0.5 * ev.relayAmps / 1000.0) << c.name;      // kA
+    }
+}
+
+// A record of another recorder with its voltages and currents in one circuit, dead from 150 ms:
+// the same on every kind of record.
+TEST(FaultSearchEnergised, ComtradeLineGoesDead) {
+    const testrec::ComtradeTexts t =
+        testrec::ThreePhaseComtrade(300, 60, "LINE", "LINE", [](int i, int n) {
+            if (n >= 150) return 0.0;
+            if (n < 60) return 1.0;
+            return i == 0 ? 0.4 : i == 3 ? 6.0 : 1.0;
+        });
+    MapComtrade(t);
+    RecordStore& st = Store();
+    ASSERT_EQ(st.Channels[0].Line, st.Channels[3].Line);
+    ASSERT_EQ(measure::FindFaultTime(st), 1);
+    EXPECT_GE(st.Disp.NewLine[0], 60);
+    EXPECT_LT(st.Disp.NewLine[0], 80);
+    EXPECT_GE(st.Disp.NewLine[1], 79);  // the first window wholly in the fault
+    EXPECT_LT(st.Disp.NewLine[1], 150);
+    EXPECT_GE(st.Disp.NewLine[2], 150);
+    EXPECT_LE(st.Disp.NewLine[2], 170);
+    comtrade::CurrentImport() = comtrade::ImportInfo{};
+}
+
+// A record of another recorder was made for its trigger: the disturbance that holds it is the
+// fault, although an earlier, deeper dip recovered before it; only where nothing is found at the
+// trigger does the earlier dip stand. The window's note names the trigger either way, and where
+// nothing is found at all, its first line says so in place of a fault time of 0.0 ms.
+TEST(FaultSearchComtrade, TheTriggersDisturbanceFirst) {
+    // Va dips to 35 % over 180-240 ms, and to 88 % over 300-360 ms, with a fault current.
+    auto twoDips = [](int i, int n) {
+        if (i == 0 && n >= 180 && n < 240) return 0.35;
+        if (i == 0 && n >= 300 && n < 360) return 0.88;
+        if (i == 3 && n >= 300 && n < 360) return 3.0;
+        return 1.0;
+    };
+    struct Case {
+        const char* name;
+        int triggerMs;
+        std::function<double(int, int)> level;
+        int found;
+        int32_t startFrom, startTo;  // cursor 0 within
+        const char* line1;           // the window's first line ("" for a fault time)
+        const char* trigger;         // beside it ("" for none)
+        const char* note;            // beside the second line
+    };
+    const Case cases[] = {
+        {"two dips, trigger at the second", 300, twoDips, 1, 300, 320, "",
+         "Trigger : 300.0ms", "the fault holds it"},
+        {"trigger inside the first dip", 210, twoDips, 1, 180, 200, "", "Trigger : 210.0ms",
+         "the fault holds it"},
+        {"no dip at the trigger", 270, twoDips, 1, 180, 200, "", "Trigger : 270.0ms",
+         "no fault there: first dip"},
+        {"healthy", 60, [](int, int) { return 1.0; }, 0, 0, 0,
+         "No fault found: cursor 1 at the trigger, 60.0ms", "", ""},
+    };
+    for (const Case& c : cases) {
+        MapComtrade(testrec::ThreePhaseComtrade(400, c.triggerMs, "BUS", "LINE", c.level));
+        RecordStore& st = Store();
+        ASSERT_EQ(st.Header.DataSample, c.triggerMs) << c.name;
+        EXPECT_EQ(measure::FaultSearchOnOpen(st), c.found) << c.name;
+        if (c.found == 1) {
+            EXPECT_GE(st.Disp.NewLine[0], c.startFrom) << c.name;
+            EXPECT_LT(st.Disp.NewLine[0], c.startTo) << c.name;
+        }
+        const StoreHost host;
+        const pic::Picture w = measure::BuildFaultStartPicture(host.View());
+        if (*c.line1) {
+            EXPECT_EQ(TextAtOf(w, 8, 14), c.line1) << c.name;
+            EXPECT_EQ(TextAtOf(w, 8, 34), "") << c.name;  // no lowest point to show
+        } else {
+            EXPECT_EQ(TextAtOf(w, 8, 14).rfind("Fault time :", 0), 0u) << c.name;
+            EXPECT_EQ(TextAtOf(w, 8, 34).rfind("Minimum voltage point :", 0), 0u) << c.name;
+        }
+        EXPECT_EQ(TextAtOf(w, 408, 14), c.trigger) << c.name;
+        EXPECT_EQ(TextAtOf(w, 408, 34), c.note) << c.name;
+    }
+    comtrade::CurrentImport() = comtrade::ImportInfo{};
+}
+
+// A native record on which the search found nothing: the window says so, with cursor 1's time;
+// before any search on the record it shows the fault time as the cursors give it.
+TEST_F(Measure, FaultStartWindowAfterNothingFound) {
+    HeaderAndCursors(320, 400, 480);
+    ClearPerRecordBlocks();  // as a load does
+    EXPECT_EQ(TextAt(measure::BuildFaultStartPicture(Host()), 8, 14),
+              "Fault time :    50.0ms ,    2.5cycle");
+    ASSERT_EQ(measure::FindFaultTime(st()), 0);  // no voltage channel
+    const pic::Picture w = measure::BuildFaultStartPicture(Host());
+    EXPECT_EQ(TextAt(w, 8, 14), "No fault found: cursor 1 at 125.0ms");
+    EXPECT_EQ(TextAt(w, 8, 34), "");
+    EXPECT_EQ(TextAt(w, 408, 74), "    100.00V ");  // the rows still read cursor 1
+    // A new record starts unsearched; a search on another store says nothing of this one.
+    ClearPerRecordBlocks();
+    EXPECT_EQ(TextAt(measure::BuildFaultStartPicture(Host()), 8, 14).rfind("Fault time :", 0), 0u);
+    testrec::OwnStore other;
+    ASSERT_EQ(measure::FindFaultTime(*other.st), 0);
+    EXPECT_EQ(TextAt(measure::BuildFaultStartPicture(Host()), 8, 14).rfind("Fault time :", 0), 0u);
 }

@@ -196,6 +196,10 @@ TEST(Property, TimesAndTitles) {
     EXPECT_EQ(TriggerTimeText(h, 0), "15/03/2024 10:20:30.5000");
     EXPECT_EQ(SamplingFrequencyText(h), "4800Hz");
     EXPECT_EQ(RecordingTimeText(h), "2.00sec");
+    // An offset of more than a second is carried into the seconds and minutes.
+    h.DataSample = 4800 * 61 + 1200;
+    EXPECT_EQ(TriggerTimeText(h, 1), "2024/03/15 10:21:31.2500");
+    h.DataSample = 2400;
     h.Sample = 0;
     EXPECT_EQ(TriggerTimeText(h, 1), "2024/03/15 10:20:30.0000");
     EXPECT_EQ(RecordingTimeText(h), "0.00sec");  // never "inf"

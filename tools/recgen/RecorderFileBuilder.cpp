@@ -360,7 +360,10 @@ RecorderSpec NetworkSpec(const NetworkModel& model, uint32_t n, uint16_t fs,
             if (m > ev.open && ev.phaseOpen[k] == UINT32_MAX && (prev[k] <= 0) != (i[k] <= 0))
                 ev.phaseOpen[k] = m;
             prev[k] = i[k];
-            if (ev.phaseOpen[k] <= m && !closed) i[k] = 0;
+            if (ev.phaseOpen[k] <= m && !closed) {
+                i[k] = 0;
+                if (model.lineSideVoltages) v[k] = 0;
+            }
         }
         if (ev.cleared == UINT32_MAX && ev.phaseOpen[0] != UINT32_MAX &&
             ev.phaseOpen[1] != UINT32_MAX && ev.phaseOpen[2] != UINT32_MAX) {

@@ -111,7 +111,9 @@ void Synthesize(RecorderSpec& layout, const FaultModel& model, FaultEvents* even
 // resistance) so that the recorded phasors obey the line equations exactly: healthy load, the
 // fault with a decaying offset in the fault current, the trip, the breaker opening phase by phase
 // on current zeros, a dead time, a successful reclose and healthy load to the end. The voltage
-// transformers are on the bus side, so the voltages recover while the line is dead.
+// transformers are on the bus side, so the voltages recover while the line is dead; with
+// lineSideVoltages they are on the line side, so each phase's voltage is gone (the recorder's
+// noise only) from its pole's opening to the reclose.
 struct NetworkModel {
     double frequency = 50.0;
     double faultSeconds = 0.35;  // fault inception, seconds from the first sample
@@ -132,6 +134,7 @@ struct NetworkModel {
     double deadSeconds = 1.0;    // from the breaker opening to the reclose
     double batteryVolts = 110.0;
     bool secondFeeder = false;  // channels 8-11: the healthy parallel feeder
+    bool lineSideVoltages = false;  // the voltage transformers on the line side of the breaker
     int noise = 3;             // +- counts of noise
     uint32_t seed = 0x2545F491u;
 };

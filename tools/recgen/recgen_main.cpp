@@ -2,10 +2,10 @@
 // computed from a network model, with trip, breaker opening, dead time and reclose; or, with
 // --fault, a fault of any kind on a 220 kV line fed from both ends (tools/recgen/LineModel.h).
 //   recgen OUTPUT [--n N] [--fs HZ] [--freq HZ] [--fault-ms MS] [--distance-km KM]
-//                 [--group NAME] [--device NAME] [--kind K] [--second-feeder] [--fill]
+//                 [--group NAME] [--device NAME] [--kind K] [--second-feeder] [--line-side-vt]
+//                 [--fill]
 //                 [--fault KIND [--fault-ohm R] [--line-km L] [--load-a A] [--load-deg D]
-//                  [--open-ms MS] [--remote-open-ms MS] [--no-remote-source] [--line-side-vt]
-//                  [--no-residual]]
+//                  [--open-ms MS] [--remote-open-ms MS] [--no-remote-source] [--no-residual]]
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -24,7 +24,7 @@ void Usage(std::FILE* to) {
         to,
         "usage: recgen OUTPUT [--n N] [--fs HZ] [--freq HZ] [--fault-ms MS] "
         "[--distance-km KM] [--group NAME] [--device NAME] [--kind K] [--second-feeder] "
-        "[--fill]\n"
+        "[--line-side-vt] [--fill]\n"
         "  A phase-a-to-earth fault on a 110 kV line (50 Hz, or 60 Hz with --freq 60):\n"
         "  --freq  network frequency in Hz (default 50)\n"
         "  --fault-ms  fault inception from the first sample (default 350)\n"
@@ -34,6 +34,8 @@ void Usage(std::FILE* to) {
         "  --group  group name (default G1), --device  recorder name (default DEV01,\n"
         "       the converter's folder), --kind  trigger kind (default 7)\n"
         "  --second-feeder  the healthy parallel feeder's currents as a third phase set\n"
+        "  --line-side-vt  the relay's voltages from the line side of its breaker: gone while\n"
+        "       the line is open (also with --fault)\n"
         "  --fill  fill the areas the converter does not read with 0xA5\n"
         "  --fault KIND  instead, a fault on a 220 kV line fed from both ends: KIND names\n"
         "       the faulted phases and g for earth (ag, bc, abg, abc, ...; none: no\n"
@@ -46,7 +48,6 @@ void Usage(std::FILE* to) {
         "    --open-ms, --remote-open-ms  the breakers' commands after the inception\n"
         "       (default 80 each; below 0: none)\n"
         "    --no-remote-source  the far end feeds a load only\n"
-        "    --line-side-vt  the relay's voltages from the line side of its breaker\n"
         "    --no-residual  no residual-current channel\n"
         "  The fault's default instant is then 200 ms.\n"
         "  The group name the record carries is the one given followed by the record's\n"
@@ -56,8 +57,9 @@ void Usage(std::FILE* to) {
 // The record's group name: the one given, then the figures that make this record what it is, so
 // that the converter, which names its file after the group (and the time stamp, the same in
 // every record), gives two different records two names: "G1_50Hz_350ms_18km", with "_n", "_fs",
-// "_k" and "_2f" / "_fill" for a length, rate, trigger kind, second feeder or fill other than the
-// defaults. A name longer than the field's 33 bytes keeps its first 26 and a checksum of the whole.
+// "_k", "_2f", "_lv" and "_fill" for a length, rate, trigger kind, second feeder, line-side
+// voltage transformers or fill other than the defaults. A name longer than the field's 33 bytes
+// keeps its first 26 and a checksum of the whole.
 std::string NamedAfter(const std::string& group, const recgen::NetworkModel& m, long n, long fs,
                        long kind, bool fill, const std::string& fault = {}) {
     const long defaultFs = m.frequency == 60.0 ? 5760 : 4800;
@@ -71,6 +73,7 @@ std::string NamedAfter(const std::string& group, const recgen::NetworkModel& m, 
     if (fs != defaultFs) name += "_fs" + std::to_string(fs);
     if (kind != 7) name += "_k" + std::to_string(kind);
     if (m.secondFeeder) name += "_2f";
+    if (m.lineSideVoltages) name += "_lv";
     if (fill) name += "_fill";
     constexpr size_t kField = 33;
     if (name.size() <= kField) return name;
@@ -143,7 +146,7 @@ int main(int argc, char** argv) {
         else if (a == "--no-remote-source")
             line.remoteSource = false;
         else if (a == "--line-side-vt")
-            line.lineSideVt = true;
+            line.lineSideVt = model.lineSideVoltages = true;
         else if (a == "--no-residual")
             line.residualChannel = false;
         else if (a == "--group" && hasValue)

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/LangText.h"
+#include "common/TimeText.h"
 #include "common/Units.h"
 #include "platform/Encoding.h"
 #include "platform/FixedStr.h"
@@ -146,17 +147,17 @@ void ShownChannels(const int32_t (&souDat)[kPhaseSets][kSouDatEntries], const Se
             shown[col] = ChannelOfItem(ChannelListItem(souDat[SetIndexOf(sel.set[col / 4])][col]));
 }
 
-std::string TriggerTimeText(const OscFileHeader& h, int32_t dateFormat) {
-    const unsigned year = static_cast<unsigned>(h.Date[0]) * 256u + h.Date[1];
-    const long long fraction =
-        h.Sample != 0 ? static_cast<long long>(h.DataSample) * 10000 / h.Sample : 0;
+std::string TriggerTimeText(const OscFileHeader& h, int32_t dateFormat, int64_t startNanoseconds) {
+    const TriggerInstant at = TriggerInstantOf(h, h.Sample, startNanoseconds);
+    const uint8_t* d = at.date;
+    const unsigned year = static_cast<unsigned>(d[0]) * 256u + d[1];
     char text[80];
     if (dateFormat == 1)
-        std::snprintf(text, sizeof text, "%04x/%02x/%02x %02x:%02x:%02x.%04lld", year, h.Date[2],
-                      h.Date[3], h.Date[4], h.Date[5], h.Date[6], fraction);
+        std::snprintf(text, sizeof text, "%04x/%02x/%02x %02x:%02x:%02x.%04d", year, d[2], d[3],
+                      d[4], d[5], d[6], static_cast<int>(at.tenthsOfMs));
     else
-        std::snprintf(text, sizeof text, "%02x/%02x/%04x %02x:%02x:%02x.%04lld", h.Date[3],
-                      h.Date[2], year, h.Date[4], h.Date[5], h.Date[6], fraction);
+        std::snprintf(text, sizeof text, "%02x/%02x/%04x %02x:%02x:%02x.%04d", d[3], d[2], year,
+                      d[4], d[5], d[6], static_cast<int>(at.tenthsOfMs));
     return text;
 }
 

@@ -98,8 +98,10 @@ void ShownChannels(const int32_t (&souDat)[kPhaseSets][kSouDatEntries], const Se
 constexpr int kCommentBytes = 40;
 inline constexpr const char* kMsgCommentTooLong = "Comment can be entered by \n 40 digit \n or few";
 
-// Trigger time from the header's BCD date and trigger sample; dateFormat 1 year first.
-std::string TriggerTimeText(const OscFileHeader& h, int32_t dateFormat);
+// Trigger time from the header's BCD date and trigger sample, startNanoseconds after its second
+// where the record starts there (TriggerInstantOf); dateFormat 1 year first.
+std::string TriggerTimeText(const OscFileHeader& h, int32_t dateFormat,
+                            int64_t startNanoseconds = 0);
 std::string SamplingFrequencyText(const OscFileHeader& h);  // "%dHz"
 std::string RecordingTimeText(const OscFileHeader& h);      // "%.2fsec"; "0.00sec" at 0 Hz
 // The trigger-factor text of the header's four factor bytes.

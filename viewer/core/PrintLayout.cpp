@@ -11,6 +11,7 @@
 #include "platform/Encoding.h"
 #include "platform/FixedStr.h"
 #include "plugin/ValueRules.h"
+#include "record/ComtradeImport.h"
 #include "viewer/core/FrameCore.h"
 #include "viewer/core/Measure.h"
 
@@ -121,7 +122,18 @@ double AmplitudeFactor(const OscChannelRecord& ch, const ViewerSettings& s, doub
     return a;
 }
 
-std::string DateTimeText(const OscFileHeader& h) { return FormatSampleTime(h, 0, kNoPreTrigger); }
+// The trigger's instant of the record, as the title shows it.
+TriggerInstant TriggerOf(const RecordStore& st) {
+    return TriggerInstantOf(st.Header, st.Header.Sample, comtrade::StartFractionNanoseconds(st));
+}
+
+// The header strip's date and time: the trigger's.
+std::string DateTimeText(const RecordStore& st) {
+    const TriggerInstant at = TriggerOf(st);
+    OscFileHeader h = st.Header;
+    std::copy(at.date, at.date + 7, h.Date);
+    return FormatSampleTime(h, 0, kNoPreTrigger | kNoFraction) + Format(".%04d", at.tenthsOfMs);
+}
 
 // The traces of one block at x: digital strokes, then the analog lines through samples 0 to n,
 // each clipped to its channel's row (from the row's top to the next row's), so that a trace
@@ -199,7 +211,7 @@ std::vector<std::string> StampNames(const std::string& stamp) {
 }
 
 void StampBox(Page& pg, const PrintInput& in, bool firstPage, double L, double R, double frameR,
-              double frameB, int language, int f) {
+              double frameB, int language) {
     const RecordStore& st = *in.st;
     const ViewerSettings& s = st.Setting;
     const OscFileHeader& h = st.Header;
@@ -239,12 +251,12 @@ void StampBox(Page& pg, const PrintInput& in, bool firstPage, double L, double R
     pg.Cell(L + 5400, L + 7200, D(0), D(600), "Ref.#   ", pic::Align::Center);
     pg.Cell(L + 5400, L + 7200, D(1290), D(1890), "Event   ", pic::Align::Center);
     pg.Cell(L + 5400, L + 7200, D(2490), D(3090), "Weather ", pic::Align::Center);
-    const std::string date =
-        st.DateFormat == 0
-            ? Format("%02X/%02X/%02X%02X", h.Date[3], h.Date[2], h.Date[0], h.Date[1])
-            : Format("%02X%02X/%02X/%02X", h.Date[0], h.Date[1], h.Date[2], h.Date[3]);
-    const int frac = f > 0 ? static_cast<int>(h.DataSample * 10000.0 / f) : 0;
-    const std::string time = Format("%02X:%02X:%02X.%04d", h.Date[4], h.Date[5], h.Date[6], frac);
+    const TriggerInstant at = TriggerOf(st);
+    const uint8_t* d = at.date;
+    const std::string date = st.DateFormat == 0
+                                 ? Format("%02X/%02X/%02X%02X", d[3], d[2], d[0], d[1])
+                                 : Format("%02X%02X/%02X/%02X", d[0], d[1], d[2], d[3]);
+    const std::string time = Format("%02X:%02X:%02X.%04d", d[4], d[5], d[6], at.tenthsOfMs);
     pg.Cell(L + 7200, L + 10000, D(1290), D(1890), date, pic::Align::Right);
     pg.Cell(L + 7200, L + 10000, D(1890), D(2490), time, pic::Align::Right);
     pg.Cell(L + 10000, L + 13500, D(0), D(600), "Fault name", pic::Align::Left);
@@ -461,7 +473,7 @@ pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& p
     const double hTop = cal ? -3200 : 0;
     pg.Cell(1000, W - 1000, hTop, hTop + 500, Format("Page No. %d/%d", page, total),
             pic::Align::Right);
-    const std::string when = DateTimeText(h);
+    const std::string when = DateTimeText(st);
     const PageNames shown(in.host);
     if (!cal) {
         pg.NameCell(1000, W - 1000, hTop, hTop + 500,
@@ -474,7 +486,7 @@ pic::Picture RecorderPage(const PrintInput& in, const std::vector<PageBlocks>& p
     }
     if (cal)
         StampBox(pg, in, first, first ? fl : colStart, colStart + 2400.0 * pb.count, fr, fb,
-                 language, f);
+                 language);
 
     for (int c = 0; c < pb.count; ++c) {
         const double x = colStart + 2400.0 * c;
@@ -535,7 +547,7 @@ pic::Picture TimeExpandedPage(const PrintInput& in, const ReportTables& report,
         g.digitalBase[2 * k + 1] = row + 1680;
     }
     auto row = [](int k) { return 100 + 1180.0 * k; };
-    std::string when = DateTimeText(h);
+    std::string when = DateTimeText(st);
     if (!when.empty()) when.pop_back();
     const PageNames shown(in.host);
 

@@ -58,7 +58,9 @@ CPropertyDlg::CPropertyDlg(RecordStore& store, const std::string& commentCp932, 
         grid->addWidget(new QLabel(QString::fromLatin1(label), this), row, 0);
         grid->addWidget(value, row++, 1);
     };
-    add("Trig. time :", Value(dlg::TriggerTimeText(h, store.DateFormat), 1057, this));
+    add("Trig. time :",
+        Value(dlg::TriggerTimeText(h, store.DateFormat, comtrade::StartFractionNanoseconds(store)),
+              1057, this));
     add("Control Center :", Value(platform::FixedStr(h.ATCName), 1058, this));
     add("Substation :",
         Utf8Value(names::Shown(names::Field::Station, 0, h.SSName, sizeof h.SSName), 1059, this));

@@ -308,6 +308,8 @@ bool RunFaultTimeBox(CMainFrame& frame) {
     if (!found) {
         platform::ShowMessageBox(&frame, "Voltage drop was not found out", platform::AppCaption(),
                                  platform::MB_OK);
+        // An open fault-start window says now that nothing was found.
+        frame.OnStateChanged(CMainFrame::kStateCursor);
         return false;
     }
     QDialog dlg(&frame);
